@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian packages the build, the game and the tests need.
+# Idempotent: does nothing when everything is already there.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config libsdl2-dev libegl-dev libgl-dev \
+libgl1-mesa-dri libegl-mesa0 libepoxy-dev libopenal-dev libboost-dev \
+libboost-python-dev libboost-stacktrace-dev libpython3.11-dev python3.11 \
+libimgui-dev libstb-dev libgtest-dev libbenchmark-dev doxygen xvfb xauth sox zip"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" != "0" ]; then
+    SUDO="sudo"
+fi
+
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends $missing
