@@ -1,2 +1,0 @@
-// Keeps the engine library non-empty while the first subsystems land.
-namespace kivra { const char* buildName() { return "Kivra"; } }
