@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Thrown by value by PoolAllocator when it cannot obtain a page.
 class OAException {
 public:
-    enum OA_EXCEPTION {
+    enum OA_EXCEPTION : int32_t {
         E_NO_MEMORY,  // the system heap refused a page
         E_NO_PAGES,   // the pool reached its page limit
         E_BAD_ADDRESS,

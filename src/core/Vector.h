@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 
 // Tolerance of every maths comparison and of the clean-up of near-zero values.
@@ -10,7 +11,7 @@ inline constexpr float PI = 3.14159265358979323846f;
 class Matrix4;
 
 // Index names for the four components of a Vec4.
-enum VectorComponentID
+enum VectorComponentID : int32_t
 {
     X_COMPONENT = 0,
     Y_COMPONENT = 1,

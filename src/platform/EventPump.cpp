@@ -107,10 +107,14 @@ bool EventPump::poll(PlatformEvent& out)
     }
     if (gQuitQueued)
     {
-        // The queue ran dry without the request in it: someone flushed it.
-        // The request still stands.
+        // The queue ran dry without the request in it: someone flushed it,
+        // or it was posted while this round of polling ran (SDL hands out
+        // only the events queued before the round began). The request still
+        // stands; a copy left waiting must not end a later round again.
         gQuitQueued = false;
         gQuitReached = true;
+        if (gQuitEventType != 0 && gQuitEventType != kNoEventType)
+            SDL_FlushEvent(gQuitEventType);
     }
     return false;
 }

@@ -1,0 +1,54 @@
+"""Builds levels and maps from their scripts.
+
+A level named N is the module N of this folder; its build(level) fills the
+new level (an Obj of its Coordinator). Every level gets its branch post
+office ("BranchPostOffice/postOffice") and its persistent-state recorder
+("PersistentState/persist") before build runs.
+
+A map named M is the module maps.M; its build(root) fills the map's root
+entity, which loadMap has made a child of the level, named M, with a
+"transform" component that places the map's box in the world.
+"""
+
+import importlib
+import re
+
+import engine
+
+_PLAIN_NAME = re.compile(r"[A-Za-z0-9_]+\Z")
+
+
+def _checkName(name, what):
+    if not isinstance(name, str) or not _PLAIN_NAME.match(name):
+        raise ValueError("Not a %s name: %r (letters, digits and _ only)" % (what, name))
+
+
+def loadLevel(levelName):
+    """Builds the level and answers its Coordinator's handle."""
+    _checkName(levelName, "level")
+    module = importlib.import_module(levelName)
+    level = engine.new("Coordinator", "Level")
+    try:
+        level.setLevelName(levelName)
+        engine.addComponent(engine.entity(level, "BranchPostOffice"), "postOffice", "BranchPostOffice")
+        engine.addComponent(engine.entity(level, "PersistentState"), "persist", "PersistentStateComponent")
+        module.build(level)
+    except BaseException:
+        level.murder()  # a half-built level must not linger
+        raise
+    return level.handle
+
+
+def loadMap(levelHandle, mapName):
+    """Builds the map under the level and answers its root's handle."""
+    _checkName(mapName, "map")
+    module = importlib.import_module("maps." + mapName)
+    root = engine.entity(levelHandle, mapName, "MapRootEntity")
+    try:
+        root.setMapName(mapName)
+        engine.addComponent(root, "transform", "TransformComponent")
+        module.build(root)
+    except BaseException:
+        root.murder()
+        raise
+    return root.handle

@@ -1,0 +1,1 @@
+"""Map scripts: the module maps.M builds the map M (see loader.loadMap)."""

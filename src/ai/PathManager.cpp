@@ -1,0 +1,7 @@
+#include "ai/PathManager.h"
+
+PathManager::PathManager() = default;
+
+PathManager::~PathManager() = default;
+
+void PathManager::doFrame() {}

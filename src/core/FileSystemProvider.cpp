@@ -1,0 +1,5 @@
+#include "core/FileSystemProvider.h"
+
+FileSystemProvider::FileSystemProvider() = default;
+
+FileSystemProvider::~FileSystemProvider() = default;

@@ -1,0 +1,5 @@
+#include "core/MapRootEntity.h"
+
+MapRootEntity::MapRootEntity() = default;
+
+MapRootEntity::~MapRootEntity() = default;

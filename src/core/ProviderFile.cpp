@@ -1,0 +1,5 @@
+#include "core/ProviderFile.h"
+
+ProviderFile::ProviderFile() = default;
+
+ProviderFile::~ProviderFile() = default;

@@ -1,0 +1,5 @@
+#include "core/SimpleComponent.h"
+
+SimpleComponent::SimpleComponent() = default;
+
+SimpleComponent::~SimpleComponent() = default;

@@ -1,0 +1,9 @@
+#include "core/System.h"
+
+System::System() = default;
+
+System::~System() = default;
+
+UpdaterSet System::getUpdaters() {
+    return UpdaterSet();
+}

@@ -1,0 +1,8 @@
+"""A level whose script fails halfway."""
+
+import engine
+
+
+def build(level):
+    engine.entity(level, "HalfBuilt")
+    raise RuntimeError("the level script is broken")

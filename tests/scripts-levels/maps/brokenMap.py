@@ -1,0 +1,5 @@
+"""A map whose script fails."""
+
+
+def build(root):
+    raise KeyError("no such prop")
