@@ -267,27 +267,6 @@ void checkStatus(const PyStatus& status) {
     }
 }
 
-// A plain dotted module name ("loader", "objects.GameObjects"): names from
-// content must not become relative imports or anything else.
-bool isModuleName(const String& name) {
-    if (name.empty())
-        return false;
-    bool segmentStart = true;
-    for (char c : name) {
-        if (c == '.') {
-            if (segmentStart)
-                return false;
-            segmentStart = true;
-            continue;
-        }
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !(digit && !segmentStart))
-            return false;
-        segmentStart = false;
-    }
-    return !segmentStart;
-}
 
 }  // namespace
 
@@ -652,7 +631,7 @@ PythonObject loadFromPattern(const String& module, const String& pattern, const 
                              String name) {
     if (!pythonStarted)
         throw std::logic_error("loadFromPattern: the Python interpreter is not running");
-    if (!isModuleName(module))
+    if (!isPlainModuleName(module))
         raise(PyExc_ValueError, String::fromStaticCString("Not a module name: '") + module +
                                     String::fromStaticCString("'"));
     PyRef mod(PyImport_ImportModule(module.toCString()));
@@ -749,4 +728,24 @@ void outputDebugStringFromPython(bp::object text) {
 
 void writeLogFromPython(const String& text) {
     Logger().writeLine(Logger_::I_INFO, text);
+}
+
+bool isPlainModuleName(const String& name) {
+    if (name.empty())
+        return false;
+    bool segmentStart = true;
+    for (char c : name) {
+        if (c == '.') {
+            if (segmentStart)
+                return false;
+            segmentStart = true;
+            continue;
+        }
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && !segmentStart))
+            return false;
+        segmentStart = false;
+    }
+    return !segmentStart;
 }

@@ -64,6 +64,10 @@ void setPythonHooksConnected(bool connected);
 // second Python exception". Never throws; call it from the main thread.
 String getCurrentPythonTraceback();
 
+// True for a plain dotted module name ("loader", "objects.GameObjects"):
+// names from content must not become relative imports or paths.
+bool isPlainModuleName(const String& name);
+
 // To be called inside a catch (...) handler: the text of the exception being
 // handled. A Python error (the binding's error exception) gives its traceback
 // (and the pending error is taken); a C++ exception gives "C++ exception: "

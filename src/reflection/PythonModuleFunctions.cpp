@@ -12,28 +12,6 @@ using python_layer::PyRef;
 
 namespace {
 
-// A plain dotted module name ("loader", "objects.GameObjects"): no relative
-// imports, no paths.
-bool isPlainModuleName(const String& name) {
-    if (name.empty())
-        return false;
-    bool segmentStart = true;
-    for (char c : name) {
-        if (c == '.') {
-            if (segmentStart)
-                return false;
-            segmentStart = true;
-            continue;
-        }
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !(digit && !segmentStart))
-            return false;
-        segmentStart = false;
-    }
-    return !segmentStart;
-}
-
 [[noreturn]] void raisePending() {
     boost::python::throw_error_already_set();
     throw std::logic_error("unreachable");  // throw_error_already_set always throws
