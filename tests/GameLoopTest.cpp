@@ -130,6 +130,24 @@ TEST_F(GameLoopTest, TheLastRequestBeforeTheChangeWins) {
     }
 }
 
+TEST_F(GameLoopTest, AChangeQueuedByTheNewLevelWhileItBuildsRunsNextFrame) {
+    Handle<Coordinator> a = makeCurrent("LevelA");
+    loop().queueLoadLevel(str("ChainToC"));
+    loop().doFrame();
+    EXPECT_EQ(currentName(), "ChainToC");
+    EXPECT_EQ(text(loop().getQueuedLevel()), "LevelC");
+
+    loop().doFrame();
+    EXPECT_EQ(currentName(), "LevelC");
+    EXPECT_TRUE(loop().getQueuedLevel().empty());
+
+    if (Coordinator* left = get(current()))
+        left->murder();
+    loop().setCurrentlyActiveCoordinator(Handle<Coordinator>());
+    cremateDeadObjects();
+    EXPECT_EQ(a.lookup().get(), nullptr);
+}
+
 TEST_F(GameLoopTest, ALevelThatFailsToLoadLeavesTheGameWhereItWas) {
     Handle<Coordinator> a = makeCurrent("LevelA");
     LogLines log;

@@ -31,7 +31,11 @@ Handle<Coordinator> changeLevel(String& queuedLevel, Handle<Coordinator> current
         if (Coordinator* screen = loadingScreen.lookup().get())
             screen->doFrame();
 
+    // Taken before the new level is built, so a change that the new level
+    // itself queues while loading waits for the next frame instead of being
+    // dropped.
     String wanted = queuedLevel;
+    queuedLevel = String();
     Handle<Coordinator> next;
     if (!wanted.empty())
         next = loadLevel(wanted);
@@ -55,7 +59,6 @@ Handle<Coordinator> changeLevel(String& queuedLevel, Handle<Coordinator> current
     // The old level and the loading screen are destroyed only now, after the
     // new level has been built.
     cremateDeadObjects();
-    queuedLevel = String();
     return loaded ? next : current;
 }
 
