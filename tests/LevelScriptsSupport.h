@@ -10,6 +10,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "GameFolderSupport.h"
 #include "FrameTestSupport.h"
 
 #include "core/GameLoopSystem.h"
@@ -63,25 +64,11 @@ protected:
         static bool prepared = false;
         if (!prepared) {
             prepared = true;
-            fs::path zip = sourceRoot() / "python.zip";
-            if (!fs::exists(zip)) {
-                startupError = "python.zip is missing (" + zip.string() + "): build the target python_zip";
+            fs::path root = makeGameFolder("kivra-levels", sourceRoot() / "python.zip", startupError);
+            if (root.empty())
                 return;
-            }
-            char pattern[] = "/tmp/kivra-levels-XXXXXX";
-            if (!mkdtemp(pattern)) {
-                startupError = "no temporary folder";
-                return;
-            }
-            static fs::path root = pattern;
-            std::atexit([] {
-                std::error_code ignored;
-                fs::remove_all(root, ignored);  // the links go, not what they point at
-            });
             workFolder = root / "bin";
-            fs::create_directory(workFolder);
             fs::create_directory(root / "scripts");
-            fs::create_symlink(zip, root / "python.zip");
             if (!overlay(sourceRoot() / "scripts", root / "scripts", startupError) ||
                 !overlay(sourceRoot() / "tests" / "scripts-levels", root / "scripts", startupError))
                 return;

@@ -1,5 +1,6 @@
 // Message types, the global post office and the level post offices.
 
+#include "FakeReflectedThing.h"
 #include "CoreRecordsForTests.h"
 #include "reflected/MessageProbe.h"
 
@@ -50,7 +51,7 @@ std::vector<std::string>& callLog() {
 // A handler double: logs its calls, keeps the arguments of the last one and
 // answers what `behaviour` says (SUCCESS by default). Counts its references,
 // so tests see the post offices take and give them back.
-class Recorder : public IReflectedThing {
+class Recorder : public FakeReflectedThing {
 public:
     explicit Recorder(std::string label) : label(std::move(label)) {}
 
@@ -63,20 +64,6 @@ public:
     String toString() const override { return String::copyFrom(label); }
     String getName() const override { return String::copyFrom(label); }
     String getQualifiedName() const override { return String::copyFrom(label); }
-    Kind getKind() const override { return FUNCTION; }
-    IReflectionProvider* getReflectionProvider() const override { return nullptr; }
-    ReflectorPtr getEnclosingScope() const override { return ReflectorPtr(); }
-    String getDefinitionLocation() const override { return String(); }
-    ReflectorPtr getMember(const String&) const override { return ReflectorPtr(); }
-    MemberList getMemberList() const override { return MemberList(); }
-    PropertyList getPropertyList() const override { return PropertyList(); }
-    ErrorReturn<PropertyDesc> getProperty(const String&) const override {
-        return ErrorReturn<PropertyDesc>(PropertyDesc(), ErrorCode::NO_SUCH_PROPERTY);
-    }
-    ReflectorPtr getOverriddenThing() const override { return ReflectorPtr(); }
-    size_t getArgCount() const override { return 0; }
-    TypeDescription getReturnType() const override { return nullptr; }
-    TypeDescription getArgType(size_t) const override { return nullptr; }
     ErrorReturn<Variant> do_call(SavedArguments& args) const override {
         ++calls;
         callLog().push_back(label);
@@ -87,8 +74,6 @@ public:
             return behaviour(args);
         return ErrorReturn<Variant>(ErrorCode::SUCCESS);
     }
-    Handle<Object> construct_a(IAllocator&, AllocationCategory&) const override { return Handle<Object>(); }
-    bool isSubclassOf(const ReflectorPtr&) const override { return false; }
 
 private:
     void acquireRef() const override { ++held; }

@@ -9,6 +9,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "GameFolderSupport.h"
 #include "core/Assertions.h"
 #include "core/IConsoleOutputProvider.h"
 #include "core/Logger.h"
@@ -341,25 +342,11 @@ protected:
         static fs::path bin;
         if (!started) {
             started = true;
-            fs::path zip = testsFolder().parent_path() / "python.zip";
-            if (!fs::exists(zip)) {
-                startupError = "python.zip is missing (" + zip.string() + "): build the target python_zip";
+            fs::path root = makeGameFolder("kivra-python", testsFolder().parent_path() / "python.zip", startupError);
+            if (root.empty())
                 return;
-            }
-            char pattern[] = "/tmp/kivra-python-XXXXXX";
-            if (!mkdtemp(pattern)) {
-                startupError = "no temporary folder";
-                return;
-            }
-            static fs::path root = pattern;
-            std::atexit([] {
-                std::error_code ignored;
-                fs::remove_all(root, ignored);  // the links go, not what they point at
-            });
             bin = root / "bin";
-            fs::create_directory(bin);
             fs::create_directory_symlink(testsFolder() / "scripts", root / "scripts");
-            fs::create_symlink(zip, root / "python.zip");
             fs::current_path(bin);
 
             bindPythonTestRecords();

@@ -7,6 +7,7 @@
 //   Object <- RtOther
 //   Object <- RtAbstract (no factory)
 
+#include "FakeReflectedThing.h"
 #include "core/Allocators.h"
 #include "core/ErrorCode.h"
 #include "core/Handle.h"
@@ -114,7 +115,7 @@ Handle<T> rtMake() {
 
 // A reflected thing that counts its references and keeps the arguments of
 // its last call; everything else answers nothing.
-class RtCountingThing : public IReflectedThing {
+class RtCountingThing : public FakeReflectedThing {
 public:
     mutable int acquired = 0;
     mutable int released = 0;
@@ -127,19 +128,8 @@ public:
     String toString() const override { return String::fromStaticCString("FUNCTION counting"); }
     String getName() const override { return String::fromStaticCString("counting"); }
     String getQualifiedName() const override { return String::fromStaticCString("Rt::counting"); }
-    Kind getKind() const override { return FUNCTION; }
-    IReflectionProvider* getReflectionProvider() const override { return nullptr; }
-    ReflectorPtr getEnclosingScope() const override { return ReflectorPtr(); }
     String getDefinitionLocation() const override { return String::fromStaticCString("here(1)"); }
-    ReflectorPtr getMember(const String&) const override { return ReflectorPtr(); }
-    MemberList getMemberList() const override { return MemberList(); }
-    PropertyList getPropertyList() const override { return PropertyList(); }
-    ErrorReturn<PropertyDesc> getProperty(const String&) const override {
-        return ErrorReturn<PropertyDesc>(PropertyDesc(), ErrorCode::NO_SUCH_PROPERTY);
-    }
-    ReflectorPtr getOverriddenThing() const override { return ReflectorPtr(); }
     size_t getArgCount() const override { return argCount; }
-    TypeDescription getReturnType() const override { return nullptr; }
     TypeDescription getArgType(size_t i) const override { return reinterpret_cast<TypeDescription>(i + 100); }
     ErrorReturn<Variant> do_call(SavedArguments& args) const override {
         ++calls;
@@ -148,8 +138,6 @@ public:
             lastArgs.push_back(args[i]);
         return ErrorReturn<Variant>(Variant(static_cast<int32_t>(args.getArgCount())), ErrorCode::SUCCESS);
     }
-    Handle<Object> construct_a(IAllocator&, AllocationCategory&) const override { return Handle<Object>(); }
-    bool isSubclassOf(const ReflectorPtr&) const override { return false; }
 
 private:
     void acquireRef() const override { ++acquired; }

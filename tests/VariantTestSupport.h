@@ -5,6 +5,7 @@
 // fake objects, so the Variant side of the Python seam is tested without an
 // interpreter.
 
+#include "FakeReflectedThing.h"
 #include "reflection/IReflectedThing.h"
 #include "reflection/PythonObject.h"
 #include "reflection/SavedArguments.h"
@@ -23,7 +24,7 @@ inline std::string text(const String& s) {
 
 // A reflected thing with a reference ledger. Its kind and enumerator value
 // are settable, and do_call keeps a copy of the last arguments.
-class CountingThing : public IReflectedThing {
+class CountingThing : public FakeReflectedThing {
 public:
     explicit CountingThing(Kind kind = FUNCTION, uint64_t enumValue = 0) : kind(kind), enumValue(enumValue) {}
 
@@ -38,27 +39,12 @@ public:
     String getName() const override { return String::fromStaticCString("counting"); }
     String getQualifiedName() const override { return getName(); }
     Kind getKind() const override { return kind; }
-    IReflectionProvider* getReflectionProvider() const override { return nullptr; }
-    ReflectorPtr getEnclosingScope() const override { return ReflectorPtr(); }
-    String getDefinitionLocation() const override { return String(); }
-    ReflectorPtr getMember(const String&) const override { return ReflectorPtr(); }
-    MemberList getMemberList() const override { return MemberList(); }
-    PropertyList getPropertyList() const override { return PropertyList(); }
-    ErrorReturn<PropertyDesc> getProperty(const String&) const override {
-        return ErrorReturn<PropertyDesc>(ErrorCode::NO_SUCH_PROPERTY);
-    }
     uint64_t getEnumValue() const override { return kind == ENUMVALUE ? enumValue : 0; }
-    ReflectorPtr getOverriddenThing() const override { return ReflectorPtr(); }
-    size_t getArgCount() const override { return 0; }
-    TypeDescription getReturnType() const override { return nullptr; }
-    TypeDescription getArgType(size_t) const override { return nullptr; }
     ErrorReturn<Variant> do_call(SavedArguments& args) const override {
         ++calls;
         lastArgs = args;
         return ErrorReturn<Variant>(Variant());
     }
-    Handle<Object> construct_a(IAllocator&, AllocationCategory&) const override { return Handle<Object>(); }
-    bool isSubclassOf(const ReflectorPtr&) const override { return false; }
 
 private:
     void acquireRef() const override { ++acquired; }

@@ -5,6 +5,7 @@
 // mode, synthetic SDL events handled through the window procedure, and a
 // recorder of every input message in the order sent.
 
+#include "FakeReflectedThing.h"
 #include "CoreRecordsForTests.h"
 
 #include "core/GlobalConfigSystem.h"
@@ -45,7 +46,7 @@ struct Message {
 // A handler of every input message. It lives as long as the program (the
 // post office keeps its handlers) and records only while a test points it at
 // a list.
-class MessageRecorder : public IReflectedThing {
+class MessageRecorder : public FakeReflectedThing {
 public:
     static MessageRecorder& instance() {
         static MessageRecorder* recorder = new MessageRecorder();
@@ -66,20 +67,7 @@ public:
     String toString() const override { return String::fromStaticCString("MessageRecorder"); }
     String getName() const override { return toString(); }
     String getQualifiedName() const override { return toString(); }
-    Kind getKind() const override { return FUNCTION; }
-    IReflectionProvider* getReflectionProvider() const override { return nullptr; }
-    ReflectorPtr getEnclosingScope() const override { return ReflectorPtr(); }
-    String getDefinitionLocation() const override { return String(); }
-    ReflectorPtr getMember(const String&) const override { return ReflectorPtr(); }
-    MemberList getMemberList() const override { return MemberList(); }
-    PropertyList getPropertyList() const override { return PropertyList(); }
-    ErrorReturn<PropertyDesc> getProperty(const String&) const override {
-        return ErrorReturn<PropertyDesc>(PropertyDesc(), ErrorCode::NO_SUCH_PROPERTY);
-    }
-    ReflectorPtr getOverriddenThing() const override { return ReflectorPtr(); }
     size_t getArgCount() const override { return 4; }
-    TypeDescription getReturnType() const override { return nullptr; }
-    TypeDescription getArgType(size_t) const override { return nullptr; }
     ErrorReturn<Variant> do_call(SavedArguments& args) const override {
         if (sink && args.getArgCount() > 0) {
             Message m;
@@ -90,8 +78,6 @@ public:
         }
         return ErrorReturn<Variant>(Variant());
     }
-    Handle<Object> construct_a(IAllocator&, AllocationCategory&) const override { return Handle<Object>(); }
-    bool isSubclassOf(const ReflectorPtr&) const override { return false; }
 
 private:
     MessageRecorder() = default;

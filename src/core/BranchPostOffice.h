@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Component.h"
+#include "core/AbstractComponent.h"
 #include "core/PostOffice.h"
 #include "reflection/EnableReflector.h"
 

@@ -1,5 +1,0 @@
-#pragma once
-
-// The component base classes together.
-#include "core/AbstractComponent.h"
-#include "core/SimpleComponent.h"
