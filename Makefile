@@ -1,10 +1,17 @@
-# Two entry points for a fresh Debian 12 machine:
-#   make run   installs what is missing, builds, and runs the game from bin/
-#   make test  installs what is missing, builds, and runs every test
-BUILD_DIR ?= build
+# Entry points for a fresh Debian 12 machine:
+#   make run     installs what is missing, builds, and runs the game from bin/
+#   make test    installs what is missing, builds, and runs every test
+# and for CI and developers:
+#   make ci            the default build and tests, the layer check, the format check
+#   make layer-check   every layer a shared library linked with -z defs
+#   make sanitize      the tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   make release       the -O3 build
+#   make format / format-check
 JOBS ?= $(shell nproc)
+PYTHON := /usr/bin/python3.11
+FORMAT_FILES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 'tools/*.cpp' 'tools/*.h')
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench ci layer-check sanitize release format format-check clean
 
 all: build
 
@@ -12,19 +19,41 @@ deps:
 	./cmake/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DPython3_EXECUTABLE=/usr/bin/python3.11
+	cmake --preset default
 
 build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build build -j $(JOBS)
 
 run: build
 	cd bin && ./Kivra
 
 test: build
-	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
+	ctest --test-dir build -j $(JOBS) --output-on-failure
 
 bench: build
-	$(BUILD_DIR)/bench/kivra_bench
+	build/bench/kivra_bench
+
+layer-check: deps
+	cmake --preset layers
+	cmake --build build-layers -j $(JOBS)
+	ctest --test-dir build-layers -j $(JOBS) --output-on-failure -R LayerIncludeTest
+
+sanitize: deps
+	cmake --preset sanitize
+	cmake --build build-sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+release: deps
+	cmake --preset release
+	cmake --build build-release -j $(JOBS)
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
+
+ci: test layer-check format-check
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf build build-release build-sanitize build-layers

@@ -3,12 +3,10 @@
 # Doxygen reads the headers below src/ (not src/platform/, our thin OS
 # layers) and those of tests/reflected/; generate_reflection.py turns its XML
 # into C++ in ${CMAKE_BINARY_DIR}/reflection: several translation units of the
-# engine's records (compiled into kivra_engine) and one of the test binary's
-# own reflected classes (compiled into kivra_tests). Adding, removing or
-# editing a header regenerates them; nobody keeps a list of classes.
-#
-# Included from the top-level CMakeLists.txt once kivra_engine and
-# kivra_tests exist.
+# engine's records (compiled into the layer that owns each header), one
+# that binds them (compiled into every program) and one of the test binary's
+# own reflected classes. Adding, removing or editing a header regenerates
+# them; nobody keeps a list of classes.
 
 set(KIVRA_REFLECTION_DIR ${CMAKE_BINARY_DIR}/reflection)
 set(KIVRA_REFLECTION_GENERATOR ${CMAKE_SOURCE_DIR}/cmake/reflection/generate_reflection.py)
@@ -18,7 +16,7 @@ set(KIVRA_REFLECTION_FREE_FUNCTIONS ${CMAKE_SOURCE_DIR}/cmake/reflection/reflect
 find_program(KIVRA_DOXYGEN doxygen REQUIRED)
 
 file(GLOB_RECURSE KIVRA_REFLECTION_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
-list(FILTER KIVRA_REFLECTION_HEADERS EXCLUDE REGEX ".*/src/platform/.*")
+list(FILTER KIVRA_REFLECTION_HEADERS EXCLUDE REGEX ".*/src/(platform|program)/.*")
 list(SORT KIVRA_REFLECTION_HEADERS)
 file(GLOB KIVRA_REFLECTION_TEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reflected/*.h)
 list(SORT KIVRA_REFLECTION_TEST_HEADERS)
@@ -87,14 +85,27 @@ endforeach()
 # Tables and template instances only: without debug information they build
 # in about half the time.
 set_source_files_properties(${KIVRA_REFLECTION_ENGINE_SOURCES} PROPERTIES COMPILE_OPTIONS "-g0")
-set_source_files_properties(${KIVRA_REFLECTION_TEST_SOURCES} DIRECTORY ${CMAKE_SOURCE_DIR}/tests
-                            PROPERTIES COMPILE_OPTIONS "-g0")
 
-target_sources(kivra_engine PRIVATE ${KIVRA_REFLECTION_ENGINE_SOURCES})
-add_dependencies(kivra_engine kivra_reflection_database)
-if(TARGET kivra_tests)
-    target_sources(kivra_tests PRIVATE ${KIVRA_REFLECTION_TEST_SOURCES})
-    # The generated unit includes "tests/reflected/...".
-    target_include_directories(kivra_tests PRIVATE ${CMAKE_SOURCE_DIR})
-    add_dependencies(kivra_tests kivra_reflection_database)
-endif()
+# Each layer compiles the units of its own headers (named after the layer by
+# the generator); the binding unit goes into every program through
+# kivra_engine.
+foreach(_kivra_file IN LISTS KIVRA_REFLECTION_ENGINE_SOURCES)
+    get_filename_component(_kivra_name ${_kivra_file} NAME_WE)
+    string(REGEX REPLACE "^ReflectionDB_([a-z]+)(_[0-9]+)?$" "\\1" _kivra_layer ${_kivra_name})
+    if(_kivra_layer STREQUAL "bind")
+        set(KIVRA_REFLECTION_BIND_SOURCE ${_kivra_file})
+        continue()
+    endif()
+    if(NOT TARGET kivra_${_kivra_layer})
+        message(FATAL_ERROR "No layer kivra_${_kivra_layer} for ${_kivra_file}")
+    endif()
+    get_target_property(_kivra_type kivra_${_kivra_layer} TYPE)
+    if(_kivra_type STREQUAL "INTERFACE_LIBRARY")
+        message(FATAL_ERROR "The layer kivra_${_kivra_layer} has reflected headers but no sources")
+    endif()
+    target_sources(kivra_${_kivra_layer} PRIVATE ${_kivra_file})
+    add_dependencies(kivra_${_kivra_layer} kivra_reflection_database)
+endforeach()
+add_library(kivra_reflection_bind INTERFACE)
+target_sources(kivra_reflection_bind INTERFACE ${KIVRA_REFLECTION_BIND_SOURCE})
+add_dependencies(kivra_reflection_bind kivra_reflection_database)

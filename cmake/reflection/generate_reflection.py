@@ -87,11 +87,48 @@ def relpath(path, root):
     return os.path.relpath(os.path.abspath(path), os.path.abspath(root)).replace(os.sep, "/")
 
 
+# The library each source folder is compiled into (first matching prefix).
+# Each library compiles the generated units of its own headers, so a unit only
+# names symbols of its library and those below it; keep in step with the
+# layers in CMakeLists.txt. The base layer sits below the reflection runtime,
+# so the records of its headers are compiled one layer up, by the object layer.
+LIBRARY_OF_FOLDER = [
+    ("src/core/base/", "object"), ("src/core/memory/", "object"), ("src/core/math/", "object"),
+    ("src/core/object/", "object"), ("src/reflection/runtime/", "object"),
+    ("src/reflection/database/", "object"), ("src/reflection/python/", "script"),
+    ("src/core/", "core"), ("src/audio/", "audio"), ("src/physics/", "physics"),
+    ("src/render/", "render"), ("src/ai/", "ai"), ("src/game/", "game"), ("src/tools/", "tools"),
+]
+
+
+# Which libraries each library may use (itself included). An invoker whose
+# signature names a class of a library its record's library may not use is
+# linked by the binding unit instead, which every program compiles with all
+# headers in view.
+LIBRARY_USES = {
+    "object": {"object"},
+    "script": {"object", "script"},
+    "core": {"object", "script", "core"},
+    "audio": {"object", "core", "audio"},
+    "physics": {"object", "core", "audio", "physics"},
+    "render": {"object", "core", "audio", "physics", "render"},
+    "ai": {"object", "core", "audio", "physics", "ai"},
+    "game": {"object", "core", "audio", "physics", "render", "ai", "game"},
+    "tools": {"object", "core", "audio", "physics", "render", "ai", "game", "tools"},
+}
+
+
+def library_of_unit(unit):
+    return unit.rsplit("_", 1)[0] if unit[-1:].isdigit() else unit
+
+
 def folder_of(rel):
-    """The subsystem folder of a header path relative to the source root."""
-    parts = rel.split("/")
-    if parts[0] == "src":
-        return parts[1] if len(parts) > 2 else "src"
+    """The library that compiles a header's records (relative path)."""
+    for prefix, library in LIBRARY_OF_FOLDER:
+        if rel.startswith(prefix):
+            return library
+    if rel.startswith("src/"):
+        raise GeneratorError("no library for the header %s" % rel)
     return "tests"
 
 
@@ -1061,32 +1098,87 @@ class Emitter:
             self.ref(e.record), c_string(e.ref_text), PROT_NAME[e.prot], int(e.static), int(e.const),
             int(e.explicit), int(e.inline), int(e.mutable), VIRT_NAME[e.virt])
 
+    def invoker_headers(self, r):
+        """The headers that the invoker of record r needs (a Handle<X>
+        parameter needs X complete)."""
+        model = self.db.model
+        needed = set()
+        if r.invoker is None:
+            return needed
+        m = model.members.get(r.key)
+        if m is None:
+            return needed
+        elems = [m.type] + [p.type for p in m.params]
+        for e in elems:
+            if e is None:
+                continue
+            for ref in e.iter("ref"):
+                c = model.compounds.get(ref.get("refid"))
+                if c is not None and c.is_class and c.file:
+                    needed.add(c.file)
+                mm = model.members.get(ref.get("refid"))
+                if isinstance(mm, Member) and mm.kind in ("typedef", "enum") and mm.file:
+                    needed.add(mm.file)
+        return needed
+
+    def is_deferred(self, r):
+        """True when the invoker of r names a class of a layer above r's."""
+        if r.invoker is None or r.unit in ("bind", "tests"):
+            return False
+        allowed = LIBRARY_USES.get(library_of_unit(r.unit))
+        if allowed is None:
+            return False
+        for h in self.invoker_headers(r):
+            if h.startswith("src/") and folder_of(h) not in allowed:
+                return True
+        return False
+
+    def deferred_records(self):
+        return [r for r in self.db.order if getattr(r, "unit", None) and self.is_deferred(r)]
+
     def includes_for(self, unit, own_headers):
         """The unit's own headers, and those of classes that its invokers'
         signatures name (a Handle<X> parameter needs X complete)."""
-        model = self.db.model
         needed = set(own_headers)
         for r in self.unit_records[unit]:
-            if r.invoker is None:
-                continue
-            m = model.members.get(r.key)
-            if m is None:
-                continue
-            elems = [m.type] + [p.type for p in m.params]
-            for e in elems:
-                if e is None:
-                    continue
-                for ref in e.iter("ref"):
-                    c = model.compounds.get(ref.get("refid"))
-                    if c is not None and c.is_class and c.file:
-                        needed.add(c.file)
-                    mm = model.members.get(ref.get("refid"))
-                    if isinstance(mm, Member) and mm.kind in ("typedef", "enum") and mm.file:
-                        needed.add(mm.file)
+            if not self.is_deferred(r):
+                needed |= self.invoker_headers(r)
         usable = set(self.db.files)
         if self.engine_db is not None:
             usable |= self.engine_db.files
         return sorted(h for h in needed if h in usable)
+
+    def deferred_lines(self):
+        """The link table "late": the invokers that is_deferred moved out of
+        their layer's units, with every header they need."""
+        records = self.deferred_records()
+        usable = set(self.db.files)
+        headers = set()
+        for r in records:
+            headers |= self.invoker_headers(r)
+            headers.add(self.db.model.members[r.key].owner.file if r.key in self.db.model.members else "")
+        out = ["// Invokers whose signatures name classes of a layer above their own."]
+        for h in sorted(h for h in headers if h in usable):
+            out.append('#include "%s"' % self.include_path(h))
+        out.append("")
+        out.append("namespace %s {" % DB_NAMESPACE)
+        out.append("struct Tag_late;")
+        units = sorted(set(r.unit for r in records))
+        out.extend(self.external_arrays(units))
+        out.append("}  // namespace %s" % DB_NAMESPACE)
+        out.append("template <>")
+        out.append("AutoReflector::LinkTable ARInvokers2::links<%s::Tag_late>() {" % DB_NAMESPACE)
+        out.append("    static const AutoReflector::DoxyLink table[] = {")
+        for r in records:
+            out.append("        {%s, nullptr, nullptr, nullptr, nullptr, kv_reflection::invoker<%s, %d>()}," % (
+                self.ref(r), r.invoker, r.param_count))
+        if not records:
+            out.append("        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},")
+        out.append("    };")
+        out.append("    return {table, std::size(table)};")
+        out.append("}")
+        out.append("")
+        return out
 
     @staticmethod
     def include_path(h):
@@ -1102,7 +1194,7 @@ class Emitter:
         db = self.db
         records = self.unit_records[unit]
         out = [HEADER_COMMENT]
-        out.append('#include "reflection/ReflectionDatabase.h"')
+        out.append('#include "reflection/database/ReflectionDatabase.h"')
         out.append("")
         for h in self.includes_for(unit, own_headers):
             out.append('#include "%s"' % self.include_path(h))
@@ -1167,7 +1259,7 @@ class Emitter:
             if r.constructible:
                 factory = "ARInvokers::constructor_invoker_factory<%s>()" % r.constructible
                 invoker = "ARInvokers::class_invoker_factory<%s>()" % r.constructible
-            elif r.invoker:
+            elif r.invoker and not self.is_deferred(r):
                 invoker = "kv_reflection::invoker<%s, %d>()" % (r.invoker, r.param_count)
             if members == bases == all_bases == factory == invoker == "nullptr":
                 continue
@@ -1338,13 +1430,14 @@ def main():
     emitter = Emitter(engine, units, "bind")
     for name, headers in units:
         write_if_changed(os.path.join(args.out_dir, "ReflectionDB_%s.cpp" % name), emitter.emit_unit(name, headers))
-    unit_names = [name for name, _ in units] + ["bind"]
+    unit_names = [name for name, _ in units] + ["bind", "late"]
     bind_bottom = emitter.database_lines("engineDatabase", unit_names, "engineOrder", "bind")
+    bind_bottom += [""] + emitter.deferred_lines()
     bind_bottom += [
-        "",
-        "AutoReflector::Database& AutoReflector::engineDatabase() {",
-        "    return %s::engineDatabase;" % DB_NAMESPACE,
-        "}",
+        "namespace {",
+        "// The layers below cannot name this unit: it hands the database over.",
+        "const bool engineDatabaseSet = AutoReflector::setEngineDatabase(%s::engineDatabase);" % DB_NAMESPACE,
+        "}  // namespace",
     ]
     bind_arrays = set(name for name, _ in units)
     write_if_changed(os.path.join(args.out_dir, "ReflectionDB_bind.cpp"),

@@ -9,13 +9,13 @@
 // the befriended class, private enumerations, shared enumerator values,
 // templates and operators next to ordinary members.
 
-#include "core/ErrorCode.h"
-#include "core/Handle.h"
-#include "core/Object.h"
-#include "core/String.h"
-#include "core/Vector.h"
-#include "reflection/EnableReflector.h"
-#include "reflection/Variant.h"
+#include "core/base/ErrorCode.h"
+#include "core/base/String.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "core/object/Object.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "reflection/runtime/Variant.h"
 
 #include <cstdint>
 

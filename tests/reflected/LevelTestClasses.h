@@ -4,12 +4,12 @@
 // and a system that write what runs into one trace, so a test can read the
 // order of a frame. Their records are generated with the test binary's.
 
-#include "core/Handle.h"
-#include "core/SimpleComponent.h"
-#include "core/String.h"
-#include "core/System.h"
-#include "core/UpdaterSet.h"
-#include "reflection/EnableReflector.h"
+#include "core/base/String.h"
+#include "core/level/SimpleComponent.h"
+#include "core/object/Handle.h"
+#include "core/system/System.h"
+#include "core/system/UpdaterSet.h"
+#include "reflection/runtime/EnableReflector.h"
 
 #include <functional>
 #include <stdexcept>

@@ -4,11 +4,11 @@
 // object-group and level tests. Their records, factories and invokers are
 // generated from this header like the engine's own.
 
-#include "core/AbstractComponent.h"
-#include "core/Handle.h"
-#include "core/SimpleComponent.h"
-#include "core/String.h"
-#include "reflection/EnableReflector.h"
+#include "core/base/String.h"
+#include "core/level/AbstractComponent.h"
+#include "core/level/SimpleComponent.h"
+#include "core/object/Handle.h"
+#include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
 #include <string>

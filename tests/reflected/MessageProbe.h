@@ -3,10 +3,10 @@
 // An engine object whose members serve as bound message handlers in the post
 // office tests.
 
-#include "core/Object.h"
-#include "reflection/EnableReflector.h"
-#include "reflection/IReflectedThing.h"
-#include "reflection/ReflectorPtr.h"
+#include "core/object/Object.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/ReflectorPtr.h"
 
 #include <cstdint>
 #include <vector>

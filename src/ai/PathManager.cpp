@@ -1,7 +1,0 @@
-#include "ai/PathManager.h"
-
-PathManager::PathManager() = default;
-
-PathManager::~PathManager() = default;
-
-void PathManager::doFrame() {}

@@ -1,9 +1,0 @@
-#include "audio/SoundManager.h"
-
-SoundManager::SoundManager() = default;
-
-SoundManager::~SoundManager() = default;
-
-void SoundManager::doFrame() {
-    SimpleManager::doFrame();
-}

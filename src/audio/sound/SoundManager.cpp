@@ -1,0 +1,9 @@
+#include "audio/sound/SoundManager.h"
+
+SoundManager::SoundManager() = default;
+
+SoundManager::~SoundManager() = default;
+
+void SoundManager::doFrame() {
+    SimpleManager::doFrame();
+}

@@ -1,5 +1,0 @@
-#include "core/AssetLoader.h"
-
-AssetLoader::AssetLoader() = default;
-
-AssetLoader::~AssetLoader() = default;

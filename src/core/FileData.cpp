@@ -1,5 +1,0 @@
-#include "core/FileData.h"
-
-FileData::FileData() = default;
-
-FileData::~FileData() = default;

@@ -1,5 +1,0 @@
-#include "core/FileSystemProvider.h"
-
-FileSystemProvider::FileSystemProvider() = default;
-
-FileSystemProvider::~FileSystemProvider() = default;

@@ -1,5 +1,0 @@
-#include "core/MapRootEntity.h"
-
-MapRootEntity::MapRootEntity() = default;
-
-MapRootEntity::~MapRootEntity() = default;

@@ -1,5 +1,0 @@
-#include "core/ProviderFile.h"
-
-ProviderFile::ProviderFile() = default;
-
-ProviderFile::~ProviderFile() = default;

@@ -1,5 +1,0 @@
-#include "core/SimpleComponent.h"
-
-SimpleComponent::SimpleComponent() = default;
-
-SimpleComponent::~SimpleComponent() = default;

@@ -1,9 +1,0 @@
-#include "core/System.h"
-
-System::System() = default;
-
-System::~System() = default;
-
-UpdaterSet System::getUpdaters() {
-    return UpdaterSet();
-}

@@ -1,5 +1,0 @@
-#include "core/TimeSource.h"
-
-TimeSource::TimeSource() = default;
-
-TimeSource::~TimeSource() = default;

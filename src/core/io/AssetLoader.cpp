@@ -1,0 +1,5 @@
+#include "core/io/AssetLoader.h"
+
+AssetLoader::AssetLoader() = default;
+
+AssetLoader::~AssetLoader() = default;

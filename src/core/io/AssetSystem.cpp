@@ -1,0 +1,166 @@
+#include "core/io/AssetSystem.h"
+
+#include "core/base/Logger.h"
+#include "core/io/Asset.h"
+#include "core/io/AssetLoader.h"
+#include "core/memory/Allocators.h"
+#include "core/object/ObjectMap.h"
+#include "core/profiler/FunctionTimeProfiler.h"
+#include "reflection/runtime/IReflectedThing.h"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Names whose load is under way, innermost last, so that a request for a
+// name from inside its own load is refused instead of recursing. Kept outside
+// the system object: a loader runs outside code, which might even destroy the
+// system.
+std::vector<String> loadsInProgress;
+
+// Takes a name off the list of loads under way however the load ends.
+struct LoadInProgress {
+    explicit LoadInProgress(const String& name) { loadsInProgress.push_back(name); }
+    ~LoadInProgress() { loadsInProgress.pop_back(); }
+    LoadInProgress(const LoadInProgress&) = delete;
+    LoadInProgress& operator=(const LoadInProgress&) = delete;
+};
+
+// The name as it can be shown in the log: zero bytes made visible.
+std::string printable(const String& name) {
+    std::string text;
+    for (char c : name)
+        text += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return text;
+}
+
+String describe(const ReflectorPtr& type) {
+    return type ? type->toString() : String::fromStaticCString("<null class>");
+}
+
+}  // namespace
+
+AssetSystem::AssetSystem() : cache(11), loaders(11) {
+    cache.max_load_factor(1.0f);
+    loaders.max_load_factor(1.0f);
+}
+
+AssetSystem::~AssetSystem() = default;
+
+const String& AssetSystem::dynamicAssetName() {
+    static const String name = String::fromStaticCString("<dynamic>");
+    return name;
+}
+
+bool AssetSystem::isValidAssetName(const String& name) {
+    std::string_view text(name.toCString(), name.size());
+    if (text.empty() || text.front() == '/')
+        return false;
+    if (text.find('\\') != std::string_view::npos || text.find('\0') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t slash = text.find('/', start);
+        std::string_view segment = text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
+        if (segment == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+AssetLoader* AssetSystem::getLoader(const ReflectorPtr& assetLoader) {
+    LoaderCache::iterator found = loaders.find(assetLoader);
+    if (found != loaders.end()) {
+        if (AssetLoader* loader = found->second.lookup().get())
+            return loader;
+        // The loader was destroyed (a script murdered it): make another.
+        loaders.erase(found);
+    }
+
+    if (!assetLoader || assetLoader->getKind() != IReflectedThing::CLASS ||
+        !assetLoader->isSubclassOf(ReflectorPtr(AssetLoader::staticType))) {
+        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: %s is not an asset loader class.") %
+                                     describe(assetLoader).toCString());
+        return nullptr;
+    }
+    Handle<Object> created = assetLoader->construct_a(DefaultAllocator(), defaultAllocationCategory);
+    Handle<AssetLoader> h = checked_handle_cast<AssetLoader>(created);
+    AssetLoader* loader = h.lookup().get();
+    if (!loader) {
+        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: constructing %s gave no asset loader.") %
+                                     describe(assetLoader).toCString());
+        if (Object* stray = ObjectMap().lookup(created))
+            stray->murder();
+        return nullptr;
+    }
+    loaders.emplace(assetLoader, h);
+    return loader;
+}
+
+Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName, ReflectorPtr callback,
+                                     RequestHandle h) {
+    AssetCache::iterator cached = cache.find(assetName);
+    if (cached != cache.end()) {
+        // Only handles checked to be assets are cached, and ids are never
+        // reused: resolving without the class test is enough.
+        if (cached->second.asset.lookupNoCheck())
+            return cached->second.asset;
+        // The asset no longer exists (destroyed by a script): load it anew.
+        cache.erase(cached);
+    }
+
+    const bool dynamic = assetName == dynamicAssetName();
+    if (!dynamic && !isValidAssetName(assetName)) {
+        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: \"%s\" is not a valid asset name (asset "
+                                               "names are relative, separated by \"/\", without \"..\" segments).") %
+                                     printable(assetName));
+        return Handle<Asset>();
+    }
+    if (!dynamic && std::find(loadsInProgress.begin(), loadsInProgress.end(), assetName) != loadsInProgress.end()) {
+        KV_LOG(Logger_::I_ERROR,
+               boost::format("AssetSystem::startLoad: \"%s\" was requested from inside its own load.") %
+                   assetName.toCString());
+        return Handle<Asset>();
+    }
+
+    AssetLoader* loader = getLoader(assetLoader);
+    if (!loader)
+        return Handle<Asset>();
+
+    Handle<AssetSystem> self = getTypedHandle();
+    Handle<Asset> asset;
+    {
+        LoadInProgress inProgress(assetName);
+        static const String func = String::fromStaticCString("AssetSystem::startLoad");
+        FunctionTimeProfiler scope(func, assetName + String::fromStaticCString(":") + assetLoader->getName(), true);
+        asset = loader->startLoad(assetName, callback, h);
+    }
+
+    if (!asset.lookup()) {
+        // Nothing to hand out; a later request asks the loader again.
+        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: %s made no asset for \"%s\".") %
+                                     describe(assetLoader).toCString() % assetName.toCString());
+        return Handle<Asset>();
+    }
+    if (!self.lookup())
+        return asset;  // the loader's code destroyed the asset system
+    if (!dynamic)
+        cache.insert_or_assign(assetName, AssetCacheEntry{assetLoader, assetName, asset});
+    return asset;
+}
+
+void AssetSystem::systemStartup() {}
+
+void AssetSystem::systemShutdown() {}
+
+System::DependencyList AssetSystem::systemDependencies() {
+    return DependencyList();
+}

@@ -1,0 +1,5 @@
+#include "core/io/FileData.h"
+
+FileData::FileData() = default;
+
+FileData::~FileData() = default;

@@ -1,0 +1,5 @@
+#include "core/io/FileSystemProvider.h"
+
+FileSystemProvider::FileSystemProvider() = default;
+
+FileSystemProvider::~FileSystemProvider() = default;

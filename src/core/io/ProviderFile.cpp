@@ -1,0 +1,5 @@
+#include "core/io/ProviderFile.h"
+
+ProviderFile::ProviderFile() = default;
+
+ProviderFile::~ProviderFile() = default;

@@ -1,0 +1,5 @@
+#include "core/level/MapRootEntity.h"
+
+MapRootEntity::MapRootEntity() = default;
+
+MapRootEntity::~MapRootEntity() = default;

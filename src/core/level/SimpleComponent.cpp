@@ -1,0 +1,5 @@
+#include "core/level/SimpleComponent.h"
+
+SimpleComponent::SimpleComponent() = default;
+
+SimpleComponent::~SimpleComponent() = default;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/level/AbstractManager.h"
+#include "core/object/Handle.h"
+#include "reflection/runtime/EnableReflector.h"
+
+#include <set>
+#include <vector>
+
+class SimpleComponent;
+
+// The manager of most keys: keeps its components in a set ordered by object
+// id and calls each one's doFrame once per frame. Base of several managers
+// of other subsystems.
+class SimpleManager : public AbstractManager {
+    ENABLE_REFLECTOR_AND_DC(SimpleManager)
+public:
+    // Ascending object id (unsigned); no id twice. Handles only.
+    typedef std::set<Handle<SimpleComponent>> ComponentSet;
+
+    // One pass over the components in ascending id order, calling each
+    // SimpleComponent's doFrame. After every call the pass continues with the
+    // smallest id above the one just visited, as the set then stands: a
+    // component added during the pass (a newer id) is visited in the same
+    // pass, one removed is not visited after its removal. Ids that no longer
+    // resolve, or whose object is no SimpleComponent, are passed over; dying
+    // components are still called until they are cremated.
+    void doFrame() override;
+    // Through the class record, with the default allocator and the default
+    // allocation category.
+    Handle<AbstractComponent> constructComponent(const ReflectorPtr& type) override;
+    // Inserts the component's id (no class test here; the pass tests).
+    void addComponentToManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
+    // Erases the component's id if present.
+    void removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
+    // Murders the component (unless dying already); it stays in the set, and
+    // so keeps receiving doFrame, until its cremation detaches it.
+    void destroyComponent(Handle<AbstractComponent> component) override;
+
+    const ComponentSet& getComponents() const { return components; }
+
+protected:
+    SimpleManager();
+    ~SimpleManager() override;
+
+    // Insert and erase one id in `components`, keeping every pass under way
+    // correct. Subclasses that change the set themselves use these.
+    void insertComponent(const Handle<SimpleComponent>& component);
+    void eraseComponent(const Handle<SimpleComponent>& component);
+
+    ComponentSet components;
+
+private:
+    // Where a pass stands. A pass keeps the iterator of the element after the
+    // one being called rather than searching for the next id after every call
+    // (a walk down the tree per component): an erase of that element moves
+    // it on first, and an insertion during the call makes the pass search
+    // once from the id it called (the new id may lie anywhere after it).
+    struct Pass {
+        ComponentSet::iterator next;
+        bool inserted = false;
+    };
+    // Passes under way, innermost last (a component's doFrame may run a pass
+    // of this manager again, through a script for example).
+    std::vector<Pass*> passes;
+};

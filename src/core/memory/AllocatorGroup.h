@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/memory/Allocators.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class PoolAllocator;
+
+namespace detail {
+// A classic pool class regrown for our header and rounded to the alignment.
+constexpr size_t poolClientSize(size_t classicSize) {
+    return (classicSize - 20 + kAllocationHeaderSize + kAllocationAlignment - 1) / kAllocationAlignment *
+           kAllocationAlignment;
+}
+}  // namespace detail
+
+// Tries its allocators in order, then the heap. The default group holds five
+// pools. Their client sizes are the classic 32/64/128/256/512-byte classes
+// grown by what the 64-bit allocation header adds over a 20-byte one and
+// rounded to the block alignment, so each pool still serves the same element
+// sizes behind the header (16, 48, 112, 240 and 496 bytes).
+class AllocatorGroup : public IAllocator {
+public:
+    typedef std::vector<IAllocator*> AllocatorList;
+
+    static constexpr size_t kPoolCount = 5;
+    static constexpr std::array<size_t, kPoolCount> kPoolClientSizes = {
+        detail::poolClientSize(32), detail::poolClientSize(64), detail::poolClientSize(128),
+        detail::poolClientSize(256), detail::poolClientSize(512)};
+
+    AllocatorGroup();
+    ~AllocatorGroup() override;
+
+    AllocatorGroup(const AllocatorGroup&) = delete;
+    AllocatorGroup& operator=(const AllocatorGroup&) = delete;
+
+    // The first non-null result of the allocators in order, else the heap's;
+    // a null block (realSize 0, this group) when all refuse.
+    AllocationResult ballocate(size_t size) override;
+    // Always false: blocks go back to the allocator named in their header.
+    bool deallocate(void* object) override;
+
+    AllocatorList allocators;
+
+private:
+    // The pools this group made, in size order. While `allocators` still
+    // starts with these, a request goes straight to the first pool that fits.
+    std::vector<std::unique_ptr<PoolAllocator>> ownedPools;
+    std::array<IAllocator*, kPoolCount> ownedList{};
+};

@@ -1,0 +1,527 @@
+#include "core/object/Object.h"
+#include "platform/os/Process.h"
+
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
+#include "core/object/FrameInProgressScope.h"
+#include "core/object/ObjectMap.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/PartialFunctionApplication.h"
+#include "reflection/runtime/Reflection.h"
+#include "reflection/runtime/ReflectorPtr.h"
+#include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/Variant.h"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+namespace {
+
+// ---- process-wide state of death and cremation -----------------------------
+
+// Handles of the objects murdered since the last cremation, in murder order.
+// Never destroyed: objects may still be murdered from exit handlers.
+std::vector<Handle<Object>>& morgue() {
+    static std::vector<Handle<Object>>* list = new std::vector<Handle<Object>>();
+    return *list;
+}
+
+bool cremationRunning = false;
+int deferralDepth = 0;  // frames in progress plus hierarchy notifications
+int frameDepth = 0;     // frames in progress
+bool cremationRequested = false;
+
+// Holds cremation off while code up the stack may still hold raw pointers
+// into the object tree.
+struct CremationDeferral {
+    CremationDeferral() { ++deferralDepth; }
+    ~CremationDeferral() { --deferralDepth; }
+    CremationDeferral(const CremationDeferral&) = delete;
+    CremationDeferral& operator=(const CremationDeferral&) = delete;
+};
+
+ObjectPathRootResolver currentLevelResolver = nullptr;
+ObjectPathRootResolver systemRegistryResolver = nullptr;
+EditedPropertyRecorder editedPropertyRecorder = nullptr;
+PersistentCallRecorder persistentCallRecorder = nullptr;
+
+// The C++ name of an object's class, for objects whose class has no record.
+std::string demangledClassName(const Object& obj) {
+    return Process::demangle(typeid(obj).name());
+}
+
+// The address as the names and texts of objects show it: every hexadecimal
+// digit of a pointer, upper case.
+std::string addressText(const void* p) {
+    char buf[2 * sizeof(uintptr_t) + 1];
+    std::snprintf(buf, sizeof buf, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(uintptr_t)),
+                  reinterpret_cast<uintptr_t>(p));
+    return buf;
+}
+
+bool nameEquals(const String& name, std::string_view segment) {
+    return name.size() == segment.size() &&
+           (segment.empty() || std::memcmp(name.begin(), segment.data(), segment.size()) == 0);
+}
+
+void recordPersistentCall(Object& caller, const String& funcName, const SavedArguments& args) {
+    PersistentCallRecorder recorder = persistentCallRecorder;
+    if (!recorder)
+        return;
+    Object* level = caller.getAncestorOfType(String::fromStaticCString("Coordinator")).lookup().get();
+    if (!level)
+        return;
+    Object* component = level->getDescendantByPath(String::fromStaticCString("PersistentState/persist")).lookup().get();
+    if (!component)
+        return;
+    ReflectorPtr wanted = Reflection().getType(String::fromStaticCString("PersistentStateComponent"));
+    ReflectorPtr actual = component->getType();
+    if (!wanted || !actual || !actual->isSubclassOf(wanted))
+        return;
+    recorder(*component, caller.getHandle(), funcName, args);
+}
+
+}  // namespace
+
+// ---- FrameInProgressScope ----------------------------------------------------
+
+namespace detail {
+void beginFrameInProgress() {
+    ++frameDepth;
+    ++deferralDepth;
+}
+
+void endFrameInProgress() {
+    --frameDepth;
+    --deferralDepth;
+    if (frameDepth == 0 && deferralDepth == 0 && cremationRequested && !cremationRunning)
+        cremateDeadObjects();
+}
+
+bool isFrameInProgress() {
+    return frameDepth > 0;
+}
+
+bool isCremationRequested() {
+    return cremationRequested;
+}
+}  // namespace detail
+
+// ---- Object ------------------------------------------------------------------
+
+Object::Object() : dying(false), parent(), this_(), children(), name(), pattern() {}
+
+Object::~Object() = default;
+
+ReflectorPtr Object::getType() const {
+    return ReflectorPtr(staticType);
+}
+
+void Object::handleMessage(const Message&) {}
+
+void Object::onMurder() {}
+
+void Object::onLoadComplete() {}
+
+void Object::applyDebugDraw(const Handle<DebugCollectorComponent>&) {}
+
+void Object::onHierarchyChange(Handle<Object>, Handle<Object>) {}
+
+String Object::typeName() const {
+    ReflectorPtr type = getType();
+    if (type)
+        return type->getName();
+    return String::copyFrom(demangledClassName(*this));
+}
+
+String Object::typeText() const {
+    ReflectorPtr type = getType();
+    if (type)
+        return type->toString();
+    return String::copyFrom("CLASS " + demangledClassName(*this));
+}
+
+String Object::toString() const {
+    std::string text = "<";
+    text += getName().toCString();
+    text += ": ";
+    text += typeText().toCString();
+    text += " instance at 0x";
+    text += addressText(this);
+    text += ">";
+    return String::copyFrom(text);
+}
+
+String Object::getName() const {
+    if (name.empty()) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "_%" PRIx64, static_cast<uint64_t>(std::time(nullptr)));
+        std::string generated = "unnamed__";
+        generated += typeName().toCString();
+        generated += "_0x";
+        generated += addressText(this);
+        generated += suffix;
+        name = String::copyFrom(generated);
+    }
+    return name;
+}
+
+void Object::setName(const String& newName) {
+    if (newName.empty()) {
+        name = String();
+        return;
+    }
+    if (newName == name)
+        return;
+    name = newName;
+}
+
+// ---- the tree ------------------------------------------------------------------
+
+void Object::setParent(Handle<Object> newParent) {
+    if (newParent.getId() == parent.getId())
+        return;
+    if (!this_.isValid()) {
+        KV_WARN("setParent on an object that has no handle yet (still being constructed); ignored.");
+        return;
+    }
+    Object* newParentObj = ObjectMap().lookup(newParent);
+    // The tree must stay a tree: refuse to hang the object below itself. Only
+    // an object with children can have the new parent in its subtree, so
+    // attaching a leaf costs no walk.
+    bool cycle = newParentObj == this;
+    if (!cycle && !children.empty()) {
+        for (Object* ancestor = newParentObj; ancestor; ancestor = ObjectMap().lookup(ancestor->parent)) {
+            if (ancestor == this) {
+                cycle = true;
+                break;
+            }
+        }
+    }
+    if (cycle) {
+        KV_WARN(boost::format("setParent refused: %s would become its own ancestor.") % toString().toCString());
+        return;
+    }
+
+    Handle<Object> oldParent = parent;
+    if (Object* oldParentObj = ObjectMap().lookup(oldParent)) {
+        ChildList& list = oldParentObj->children;
+        list.erase(std::remove(list.begin(), list.end(), this_), list.end());
+    }
+    parent = newParent;
+    if (newParentObj)
+        newParentObj->children.push_back(this_);
+    sendHierarchyChangeNotification(this_, oldParent);
+}
+
+void Object::sendHierarchyChangeNotification(Handle<Object> reparentedObject, Handle<Object> oldParent) {
+    // Hooks run here; they must not free anything under this walk.
+    CremationDeferral deferral;
+    onHierarchyChange(reparentedObject, oldParent);
+    if (children.empty())
+        return;
+    // Pre-order over the subtree with an explicit stack (no recursion depth
+    // limit), resolving every handle as it is reached.
+    std::vector<Handle<Object>> pending(children.rbegin(), children.rend());
+    while (!pending.empty()) {
+        Handle<Object> h = pending.back();
+        pending.pop_back();
+        Object* obj = ObjectMap().lookup(h);
+        if (!obj)
+            continue;
+        obj->onHierarchyChange(reparentedObject, oldParent);
+        pending.insert(pending.end(), obj->children.rbegin(), obj->children.rend());
+    }
+}
+
+Handle<Object> Object::getAncestorOfType(const ReflectorPtr& type) const {
+    if (!type)
+        return Handle<Object>();
+    for (const Object* obj = this; obj; obj = ObjectMap().lookup(obj->parent)) {
+        ReflectorPtr objType = obj->getType();
+        if (objType && (objType == type || objType->isSubclassOf(type)))
+            return obj->this_;
+    }
+    return Handle<Object>();
+}
+
+Handle<Object> Object::getAncestorOfType(const String& type) const {
+    ReflectorPtr record = Reflection().getType(type);
+    if (!record)
+        return Handle<Object>();
+    return getAncestorOfType(record);
+}
+
+Handle<Object> Object::childBySegment(std::string_view segment) const {
+    if (segment.empty() || segment == ".")
+        return this_;
+    if (segment == "..")
+        return parent;
+    for (size_t i = 0; i < children.size(); ++i) {
+        Object* child = ObjectMap().lookup(children[i]);
+        if (child && nameEquals(child->getName(), segment))
+            return children[i];
+    }
+    return Handle<Object>();
+}
+
+Handle<Object> Object::getChild(const String& childName) const {
+    return childBySegment(std::string_view(childName.toCString(), childName.size()));
+}
+
+Handle<Object> Object::getDescendantByPath(const String& path) const {
+    std::string_view rest(path.toCString(), path.size());
+    const Object* current = this;
+    for (;;) {
+        if (rest.empty())
+            return current->this_;
+        size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return current->childBySegment(rest);
+        current = ObjectMap().lookup(current->childBySegment(rest.substr(0, slash)));
+        if (!current)
+            return Handle<Object>();
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+Handle<Object> getObjectByPath(const String& path, const Handle<Object>& relativeTo) {
+    Handle<Object> start = relativeTo;
+    String rest = path;
+    if (path.startsWith(String::fromStaticCString("c:/"))) {
+        start = currentLevelResolver ? currentLevelResolver() : Handle<Object>();
+        rest = path.slice(3);
+    } else if (path.startsWith(String::fromStaticCString("s:/"))) {
+        start = systemRegistryResolver ? systemRegistryResolver() : Handle<Object>();
+        rest = path.slice(3);
+    }
+    Object* base = ObjectMap().lookup(start);
+    if (!base)
+        return Handle<Object>();
+    return base->getDescendantByPath(rest);
+}
+
+void setCurrentLevelResolver(ObjectPathRootResolver resolver) {
+    currentLevelResolver = resolver;
+}
+
+void setSystemRegistryResolver(ObjectPathRootResolver resolver) {
+    systemRegistryResolver = resolver;
+}
+
+// ---- reflection ------------------------------------------------------------------
+
+ErrorReturn<Variant> Object::getPropertyValue(const String& propertyName) {
+    ReflectorPtr type = getType();
+    if (!type)
+        return ErrorReturn<Variant>(ErrorCode::NO_SUCH_PROPERTY);
+    ErrorReturn<PropertyDesc> prop = type->getProperty(propertyName);
+    if (!prop.code.succeeded())
+        return ErrorReturn<Variant>(prop.code);
+    ReflectorPtr getter = prop.value.getGetter();
+    if (!getter)
+        return ErrorReturn<Variant>(ErrorCode::PROPERTY_NOT_READABLE);
+    return getter->call(this_);
+}
+
+ErrorCode Object::setPropertyValue(const String& propertyName, const Variant& value, bool markForSaving) {
+    ReflectorPtr type = getType();
+    if (!type)
+        return ErrorCode(ErrorCode::NO_SUCH_PROPERTY);
+    ErrorReturn<PropertyDesc> prop = type->getProperty(propertyName);
+    if (!prop.code.succeeded())
+        return prop.code;
+    ReflectorPtr setter = prop.value.getSetter();
+    if (!setter)
+        return ErrorCode(ErrorCode::PROPERTY_NOT_WRITABLE);
+    ErrorReturn<Variant> result = setter->call(this_, value);
+    if (result.code.succeeded() && markForSaving && pattern && editedPropertyRecorder) {
+        String traceback;
+        if (!editedPropertyRecorder(pattern, propertyName, traceback)) {
+            const String file = String::fromStaticCString(__FILE__);
+            Logger().writeLine(Logger_::I_CRITICAL, traceback, file, __LINE__);
+            Logger().writeLine(Logger_::I_CRITICAL,
+                               boost::format("Failed to set pattern property `%s' of object %s") %
+                                   propertyName.toCString() % toString().toCString(),
+                               file, __LINE__);
+        }
+    }
+    return result.code;
+}
+
+ReflectorPtr Object::bind(String function) {
+    ReflectorPtr type = getType();
+    ReflectorPtr member = type ? type->getMember(function) : ReflectorPtr();
+    if (!member)
+        KV_WARN(boost::format("bind: %s has no member named \"%s\"; calls of the result will fail.") %
+                toString().toCString() % function.toCString());
+    return PartialFunctionApplication::construct(member, this_);
+}
+
+void setEditedPropertyRecorder(EditedPropertyRecorder recorder) {
+    editedPropertyRecorder = recorder;
+}
+
+// ---- persistent state ------------------------------------------------------------
+
+void Object::addToPersistentStateNoArgs(String funcName) {
+    SavedArguments args(0);
+    recordPersistentCall(*this, funcName, args);
+}
+
+void Object::addToPersistentStateOneArg(String funcName, const Variant& arg) {
+    SavedArguments args(1);
+    args[0] = arg;
+    recordPersistentCall(*this, funcName, args);
+}
+
+void Object::addToPersistentStateTwoArgs(String funcName, const Variant& argOne, const Variant& argTwo) {
+    SavedArguments args(2);
+    args[0] = argOne;
+    args[1] = argTwo;
+    recordPersistentCall(*this, funcName, args);
+}
+
+void setPersistentCallRecorder(PersistentCallRecorder recorder) {
+    persistentCallRecorder = recorder;
+}
+
+// ---- death ---------------------------------------------------------------------
+
+void Object::murder() {
+    if (dying)
+        return;
+    dying = true;
+    if (this_.isValid())
+        morgue().push_back(this_);
+    omnifilicide();
+}
+
+void Object::omnifilicide() {
+    // Every descendant in post-order (a child's own descendants before the
+    // child, siblings in list order), each murdered once. Nothing runs user
+    // code here, so the child lists hold still during the walk; an explicit
+    // stack keeps deep trees off the call stack.
+    if (children.empty())
+        return;
+    struct Frame {
+        Object* obj;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{this, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.obj->children.size()) {
+            Object* child = ObjectMap().lookup(top.obj->children[top.next++]);
+            if (child)
+                stack.push_back(Frame{child, 0});
+            continue;
+        }
+        Object* done = top.obj;
+        stack.pop_back();
+        if (done != this && !done->dying) {
+            done->dying = true;
+            if (done->this_.isValid())
+                morgue().push_back(done->this_);
+        }
+    }
+}
+
+size_t getPendingCremationCount() {
+    return morgue().size();
+}
+
+void cremateDeadObjects() {
+    if (cremationRunning)
+        return;  // from a hook: what was murdered meanwhile waits for the next one
+    if (deferralDepth > 0) {
+        cremationRequested = true;
+        return;
+    }
+    cremationRequested = false;
+
+    struct RunningFlag {
+        RunningFlag() { cremationRunning = true; }
+        ~RunningFlag() { cremationRunning = false; }
+    } running;
+
+    std::vector<Handle<Object>> dead;
+    dead.swap(morgue());
+
+    // Pass 1: every hook runs while every dying object still exists.
+    for (const Handle<Object>& h : dead) {
+        Object* obj = ObjectMap().lookup(h);
+        if (!obj)
+            continue;
+        try {
+            obj->onMurder();
+        } catch (const std::exception& e) {
+            KV_LOG(Logger_::I_ERROR, boost::format("onMurder of handle %u threw: %s") % h.getId() % e.what());
+        } catch (...) {
+            KV_LOG(Logger_::I_ERROR, boost::format("onMurder of handle %u threw an exception.") % h.getId());
+        }
+    }
+
+    // Pass 2, in murder order: detach, destroy, free, deregister.
+    for (const Handle<Object>& h : dead) {
+        Object* obj = ObjectMap().lookup(h);
+        if (!obj)
+            continue;
+        obj->setParent(Handle<Object>());
+        // The block starts at the most derived object, wherever the Object
+        // part sits inside it.
+        void* block = dynamic_cast<void*>(obj);
+        obj->~Object();
+        deallocate(block);
+        ObjectMap().deregisterHandle(h);
+    }
+
+    // Hand the list's storage back to the morgue when nothing was murdered
+    // meanwhile, so a frame's murders do not regrow it from nothing.
+    dead.clear();
+    if (morgue().empty())
+        morgue().swap(dead);
+}
+
+// ---- creation ------------------------------------------------------------------
+
+Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category, size_t size,
+                                      size_t alignment, Object* (*build)(void* block)) {
+    if (alignment > kAllocationAlignment) {
+        KV_LOG(Logger_::I_CRITICAL,
+               boost::format("Cannot create an object that needs %zu-byte alignment (blocks give %zu).") % alignment %
+                   kAllocationAlignment);
+        return Handle<Object>();
+    }
+    Allocation* block = ballocate(allocator, category, size, 1);
+    if (!block) {
+        KV_LOG(Logger_::I_CRITICAL, boost::format("Out of memory: cannot create an object of %zu bytes.") % size);
+        return Handle<Object>();
+    }
+    Object* obj = nullptr;
+    try {
+        obj = build(block);
+    } catch (...) {
+        // Nothing was registered; give the block back so nothing stays counted.
+        deallocate(block);
+        throw;
+    }
+    Handle<Object> h = ObjectMap().registerPointer(obj);
+    if (!h.isValid()) {
+        obj->~Object();
+        deallocate(block);
+    }
+    return h;
+}

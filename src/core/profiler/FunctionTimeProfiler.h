@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/base/String.h"
+#include "core/object/Handle.h"
+#include "core/profiler/ProfilerSystem.h"
+
+// A profiled scope: construction records a begin event with the registry's
+// profiler (creating the profiler if need be), destruction records the
+// matching end event. A verbose scope also logs its duration when it closes,
+// "<key>/<func> completed in <n> ms" below one second, "... <n> s" from one
+// second on.
+//
+// Put one on the stack around the work to measure:
+//
+//     FunctionTimeProfiler scope(String::fromStaticCString("Coordinator::loadMap"), key, true);
+//
+// A scope opened without a system registry records nothing; one that closes
+// after its profiler is gone records nothing either. Not an engine object and
+// not copyable.
+class FunctionTimeProfiler {
+public:
+    FunctionTimeProfiler(const String& func, const String& profileKey, bool verbose = false);
+    ~FunctionTimeProfiler();
+
+    FunctionTimeProfiler(const FunctionTimeProfiler&) = delete;
+    FunctionTimeProfiler& operator=(const FunctionTimeProfiler&) = delete;
+
+    // The id of the begin record; -1 when nothing was recorded.
+    EventID getBeginID() const noexcept { return beginID; }
+
+private:
+    // Logs the duration from the begin record to the end record `endID`; no
+    // line when either record has been spilled or no clock rate is known.
+    void reportDuration(ProfilerSystem& profiler, EventID endID) const;
+
+    EventID beginID;
+    String func;
+    String profileKey;
+    bool verbose;
+    // The profiler the begin event went to; the end event goes to the same
+    // one, if it still exists.
+    Handle<ProfilerSystem> profiler;
+};
+
+namespace detail {
+// "Class::function" out of a compiler's decorated function signature
+// ("void Class::function(int) const"): the name before the parameter list,
+// without the return type.
+String qualifiedFunctionName(const char* prettyFunction);
+}  // namespace detail
+
+// Profiling of whole functions: PROFILE_FN("KEY") at the top of a function
+// opens a scope named after the enclosing function (its qualified name) under
+// the category KEY (a string literal) until the function returns. Building
+// with FN_PROFILING_ENABLED defined as 0 removes these scopes.
+#ifndef FN_PROFILING_ENABLED
+#define FN_PROFILING_ENABLED 1
+#endif
+
+#define KV_PROFILE_CONCAT_INNER(a, b) a##b
+#define KV_PROFILE_CONCAT(a, b) KV_PROFILE_CONCAT_INNER(a, b)
+
+#if FN_PROFILING_ENABLED
+#define PROFILE_FN(key)                                                        \
+    static const String KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__) = \
+        ::detail::qualifiedFunctionName(__PRETTY_FUNCTION__);                  \
+    FunctionTimeProfiler KV_PROFILE_CONCAT(kvFunctionScope_, __LINE__)(        \
+        KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__), String::fromStaticCString(key))
+#else
+#define PROFILE_FN(key) \
+    do {                \
+    } while (0)
+#endif

@@ -1,0 +1,243 @@
+#include "core/profiler/ProfilerSystem.h"
+
+#include "core/base/Assertions.h"
+#include "core/debug/IDebugDrawCollector.h"
+#include "core/math/Vector.h"
+#include "core/object/ObjectMap.h"
+#include "core/system/SystemSystem.h"
+#include "core/time/TimeSystem.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Where and how the spans of a frame are drawn: 10 units of x per second, rows
+// from y 0.1 down the screen in steps of 0.008.
+constexpr double kUnitsPerSecond = 10.0;
+constexpr float kFirstRowY = 0.1f;
+constexpr float kRowStep = 0.008f;
+
+// The registry's profiler, remembered by handle: it resolves to nothing once
+// the profiler is gone, and ids are never reused.
+Handle<ProfilerSystem> cachedProfiler;
+
+// Set while the profiler asks the registry for the time system: anything
+// recorded meanwhile (a scope opened by the time system's configuration) is
+// stamped 0 instead of asking again.
+bool fetchingTimeSystem = false;
+
+}  // namespace
+
+ProfilerSystem::ProfilerSystem()
+    : currentRecords(0), frameBeginIDs(0), frameCtr(0), lastID(0), showResults(false), timeSystemHandle() {}
+
+ProfilerSystem::~ProfilerSystem() = default;
+
+ProfilerSystem* ProfilerSystem::getProfiler() {
+    if (ProfilerSystem* p = cachedProfiler.lookup().get())
+        return p;
+    if (!SystemSystem::getInstance())
+        return nullptr;
+    cachedProfiler = getSystem<ProfilerSystem>();
+    return cachedProfiler.lookup().get();
+}
+
+// ---- time --------------------------------------------------------------------------
+
+TimeSystem* ProfilerSystem::timeSystem() {
+    if (TimeSystem* ts = timeSystemHandle.lookup().get())
+        return ts;
+    if (fetchingTimeSystem || !SystemSystem::getInstance())
+        return nullptr;
+    fetchingTimeSystem = true;
+    Handle<TimeSystem> h = getSystem<TimeSystem>();
+    fetchingTimeSystem = false;
+    timeSystemHandle = h;
+    return h.lookup().get();
+}
+
+TimerTicks ProfilerSystem::timestamp() {
+    TimeSystem* ts = timeSystem();
+    return ts ? ts->now() : 0;
+}
+
+TimerTicks ProfilerSystem::ticksPerSecond() {
+    TimeSystem* ts = timeSystem();
+    if (!ts)
+        return 0;
+    ts->checkTPS();
+    return ts->getTicksPerSecondCache();
+}
+
+// ---- recording ----------------------------------------------------------------------
+
+EventID ProfilerSystem::recordEvent(const String& profileKey, const String& verboseDesc, EventType type,
+                                    CounterType counterType, int64_t value, EventID associatedID) {
+    return store(profileKey, verboseDesc, type, counterType, value, associatedID);
+}
+
+EventID ProfilerSystem::record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType,
+                               int64_t value, EventID associatedID) {
+    return store(std::move(profileKey), std::move(verboseDesc), type, counterType, value, associatedID);
+}
+
+namespace {
+// Puts `text` into a record's field. A field that already holds the same
+// text (the spilled record had the same key, or was the same scope) is left
+// as it is: sharing it again would only cost two reference-count updates.
+template <class Text>
+void putText(String& field, Text&& text) {
+    if (field.toCString() != text.toCString())
+        field = std::forward<Text>(text);
+}
+}  // namespace
+
+template <class Text>
+EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType type, CounterType counterType,
+                              int64_t value, EventID associatedID) {
+    TimerTicks when = timestamp();
+    EventID id = ++lastID;
+    if (currentRecords.full()) {
+        if (currentRecords.capacity() == 0)
+            return id;  // before start-up nothing is held
+        // The oldest record becomes the newest, overwritten in place.
+        currentRecords.rotate(currentRecords.end() - 1);
+        EventRecord& slot = currentRecords.front();
+        slot.id = id;
+        slot.timestamp = when;
+        slot.associatedID = associatedID;
+        putText(slot.profileKey, std::forward<Text>(profileKey));
+        putText(slot.verboseDesc, std::forward<Text>(verboseDesc));
+        slot.type = type;
+        slot.counterType = counterType;
+        slot.value = value;
+    } else {
+        currentRecords.push_front(EventRecord{id, when, associatedID, std::forward<Text>(profileKey),
+                                              std::forward<Text>(verboseDesc), type, counterType, value});
+    }
+
+    if (type == ET_END) {
+        if (EventRecord* begin = getRecord(associatedID)) {
+            begin->associatedID = id;
+        } else {
+            Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "ProfilerSystem", 76,
+                                      "ET_END event record created with invalid or already-spilled associatedID");
+        }
+    }
+    return id;
+}
+
+void ProfilerSystem::newFrame() {
+    static const String frameKey = String::fromStaticCString("FRAME");
+    if (frameCtr > 0)
+        recordEvent(frameKey, String(), ET_END, CT_MARKER, 0, getFrameBeginEventID(-1));
+    EventID begin = recordEvent(frameKey, String(), ET_BEGIN, CT_MARKER, 0, -1);
+    frameBeginIDs.push_front(begin);
+    ++frameCtr;
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+EventID ProfilerSystem::getFrameBeginEventID(int32_t frameID) const {
+    // -1 is index 0 (the newest), -2 index 1, ...; 0 and above give a negative index.
+    int64_t index = -static_cast<int64_t>(frameID) - 1;
+    if (index < 0 || index >= static_cast<int64_t>(frameBeginIDs.size()))
+        return -1;
+    return frameBeginIDs[static_cast<size_t>(index)];
+}
+
+const ProfilerSystem::EventRecord* ProfilerSystem::getRecord(EventID id) const {
+    // Ids start at 1; anything below cannot be held (and lastID - id must not
+    // overflow).
+    if (id < 1 || id > lastID)
+        return nullptr;
+    uint64_t index = static_cast<uint64_t>(lastID - id);
+    if (index >= currentRecords.size())
+        return nullptr;
+    return &currentRecords[static_cast<size_t>(index)];
+}
+
+ProfilerSystem::EventRecord* ProfilerSystem::getRecord(EventID id) {
+    return const_cast<EventRecord*>(std::as_const(*this).getRecord(id));
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void ProfilerSystem::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
+    if (!showResults)
+        return;
+    if (IDebugDrawCollector* collector = IDebugDrawCollector::resolve(dcc))
+        drawLastFrame(*collector);
+}
+
+void ProfilerSystem::drawLastFrame(IDebugDrawCollector& collector) {
+    if (!showResults)
+        return;
+    const EventRecord* frame = getRecord(getFrameBeginEventID(-2));
+    if (!frame)
+        return;  // no complete frame held yet
+    TimerTicks tps = ticksPerSecond();
+    if (tps <= 0)
+        return;  // no clock to scale by
+
+    // The records are copied out of the ring before any drawing: the
+    // collector is outside code, and the ring must not be read through
+    // pointers that a recording might invalidate.
+    const EventID frameBegin = frame->id;
+    const EventID frameEnd = frame->associatedID;
+    const TimerTicks frameStart = frame->timestamp;
+    const double scale = kUnitsPerSecond / static_cast<double>(tps);
+    const float minLength = 0.0f;
+
+    struct Bar {
+        float start;
+        float length;
+    };
+    std::vector<Bar> bars;
+    for (EventID id = frameBegin; id < frameEnd; ++id) {
+        const EventRecord* begin = getRecord(id);
+        if (!begin || begin->type != ET_BEGIN)
+            continue;
+        const EventRecord* end = getRecord(begin->associatedID);
+        if (!end)
+            continue;
+        float start = static_cast<float>(scale * static_cast<double>(begin->timestamp - frameStart));
+        float length = static_cast<float>(scale * static_cast<double>(end->timestamp - begin->timestamp));
+        if (length < minLength)
+            continue;
+        bars.push_back(Bar{start, length});
+    }
+
+    const Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+    float y = kFirstRowY;
+    for (const Bar& bar : bars) {
+        collector.addVector2D(LS_LINE, Vec4(bar.start, y, 0.0f, 1.0f), Vec4(bar.length, 0.0f, 0.0f, 0.0f), white);
+        y += kRowStep;
+    }
+
+    // The budgets of 60, 30 and 20 frames a second.
+    const Vec4 up(0.0f, 0.1f, 0.0f, 0.0f);
+    collector.addVector2D(LS_VECTOR, Vec4(1.0f / 6.0f, 0.05f, 0.0f, 1.0f), up, Vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    collector.addVector2D(LS_VECTOR, Vec4(1.0f / 3.0f, 0.05f, 0.0f, 1.0f), up, Vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    collector.addVector2D(LS_VECTOR, Vec4(0.5f, 0.05f, 0.0f, 1.0f), up, Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+// ---- System ---------------------------------------------------------------------------------
+
+void ProfilerSystem::systemStartup() {
+    // Ids restart at 1, so nothing held before may stay: its ids would no
+    // longer match its place in the ring.
+    currentRecords.clear();
+    frameBeginIDs.clear();
+    currentRecords.set_capacity(RECORD_CAPACITY);
+    frameBeginIDs.set_capacity(FRAME_CAPACITY);
+    lastID = 0;
+    frameCtr = 0;
+}
+
+void ProfilerSystem::systemShutdown() {}
+
+System::DependencyList ProfilerSystem::systemDependencies() {
+    return DependencyList();
+}

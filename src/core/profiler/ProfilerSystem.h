@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/base/String.h"
+#include "core/object/Handle.h"
+#include "core/system/System.h"
+#include "core/time/TimeTypes.h"
+#include "reflection/runtime/EnableReflector.h"
+
+#include <boost/circular_buffer.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+class DebugCollectorComponent;
+class IDebugDrawCollector;
+class TimeSystem;
+
+// Id of one recorded profiler event: counted from 1, one per event; -1 means
+// none.
+typedef int64_t EventID;
+
+enum EventType : int32_t {
+    ET_BEGIN = 0,
+    ET_END = 1,
+    ET_INSTANTANEOUS = 2,
+    NUM_EVENT_TYPES = 3,
+};
+
+enum CounterType : int32_t {
+    CT_MARKER = 0,
+    CT_TIME = 1,
+    CT_COUNT = 2,
+    NUM_COUNTER_TYPES = 3,
+};
+
+// The event profiler: a fixed-size ring of timed events (the begin and end of
+// every profiled scope, one "FRAME" span per game-loop frame), from which any
+// span can be measured afterwards, and an on-screen view of the last complete
+// frame as horizontal bars.
+//
+// Events are recorded by FunctionTimeProfiler scopes and by the game loop's
+// newFrame. The ring holds the newest RECORD_CAPACITY events; older ones are
+// dropped ("spilled") as new ones arrive, so memory never grows after
+// start-up. Timestamps are the time system's `now`.
+class ProfilerSystem : public System {
+    ENABLE_REFLECTOR_AND_DC(ProfilerSystem)
+public:
+    // One recorded event. Copied by value into the ring; the two texts are
+    // shared, not copied.
+    struct EventRecord {
+        EventID id;
+        TimerTicks timestamp;  // TimeSystem::now() when recorded
+        EventID associatedID;  // an end: its begin; a begin: its end once recorded, else -1
+        String profileKey;     // category ("UPDATER", "COLLISION", "FRAME", ...)
+        String verboseDesc;    // the scope's function name; empty for frames
+        EventType type;
+        CounterType counterType;
+        int64_t value;
+    };
+
+    typedef boost::circular_buffer<EventRecord> RecordRing;
+    typedef boost::circular_buffer<EventID> FrameIDRing;
+
+    static constexpr size_t RECORD_CAPACITY = 20000;
+    static constexpr size_t FRAME_CAPACITY = 100;
+
+    // ---- recording -----------------------------------------------------------
+
+    // Records one event at the current time and answers its id. An end event
+    // links its begin record (found by associatedID) to itself; an end whose
+    // begin is not held (-1, a future id, or spilled) is still stored and
+    // reported as a minor assertion.
+    EventID recordEvent(const String& profileKey, const String& verboseDesc = String(),
+                        EventType type = ET_INSTANTANEOUS, CounterType counterType = CT_MARKER, int64_t value = 0,
+                        EventID associatedID = -1);
+    // Closes the current frame (from the second call on) and opens the next.
+    void newFrame();
+
+    // ---- reading ---------------------------------------------------------------
+
+    // The begin id of a frame counted back from the current one: -1 the
+    // current frame, -2 the previous, down to -FRAME_CAPACITY. -1 for frames
+    // not held, and for 0 and positive arguments.
+    EventID getFrameBeginEventID(int32_t frameID = -1) const;
+    // The record with that id, or null when it is not held (never recorded,
+    // or spilled). The pointer stays valid until the record is spilled.
+    EventRecord* getRecord(EventID id);
+    const EventRecord* getRecord(EventID id) const;
+
+    EventID getLastID() const noexcept { return lastID; }
+    int32_t getFrameCount() const noexcept { return frameCtr; }
+    const RecordRing& getRecords() const noexcept { return currentRecords; }
+    const FrameIDRing& getFrameBeginIDs() const noexcept { return frameBeginIDs; }
+
+    // The current time source's ticks per second (0 when no time system
+    // answers).
+    TimerTicks ticksPerSecond();
+
+    // ---- drawing ---------------------------------------------------------------
+
+    bool getShowResults() const { return showResults; }
+    void setShowResults(bool val) { showResults = val; }
+
+    // While showResults is on, draws the spans of the last complete frame
+    // into the collector's screen-space lines: one white bar per span, in the
+    // order the spans began, 10 units a second from the start of the frame,
+    // and upright arrows at the 60, 30 and 20 frames-per-second budgets.
+    // Nothing is drawn before a frame has completed, or for a handle that is
+    // not a debug-draw collector.
+    void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
+    void drawLastFrame(IDebugDrawCollector& collector);
+
+    // ---- System ----------------------------------------------------------------
+
+    // Sizes both rings (dropping anything held) and zeroes the counters.
+    void systemStartup() override;
+    void systemShutdown() override;
+    // None.
+    DependencyList systemDependencies() override;
+
+    // The registry's profiler, created on first request; null when there is
+    // no registry or the profiler cannot be had. What profiler scopes use.
+    static ProfilerSystem* getProfiler();
+
+private:
+    ProfilerSystem();
+    ~ProfilerSystem() override;
+
+    // recordEvent with texts that the record may take over: a scope hands its
+    // own copies to its end record instead of sharing them once more.
+    EventID record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType, int64_t value,
+                   EventID associatedID);
+    // Both of the above: Text is const String& or String.
+    template <class Text>
+    EventID store(Text&& profileKey, Text&& verboseDesc, EventType type, CounterType counterType, int64_t value,
+                  EventID associatedID);
+    friend class FunctionTimeProfiler;
+
+    // The time system, through a handle kept from the last request.
+    TimeSystem* timeSystem();
+    TimerTicks timestamp();
+
+    RecordRing currentRecords;
+    FrameIDRing frameBeginIDs;
+    int32_t frameCtr;
+    EventID lastID;
+    bool showResults;
+    Handle<TimeSystem> timeSystemHandle;
+};

@@ -1,0 +1,9 @@
+#include "core/system/System.h"
+
+System::System() = default;
+
+System::~System() = default;
+
+UpdaterSet System::getUpdaters() {
+    return UpdaterSet();
+}

@@ -1,0 +1,29 @@
+#include "core/time/QPCTimeSource.h"
+
+#include <ctime>
+
+QPCTimeSource::QPCTimeSource() : lastFrameStart(readCounter()) {}
+
+QPCTimeSource::~QPCTimeSource() = default;
+
+TimerTicks QPCTimeSource::readCounter() noexcept {
+    timespec ts{};
+    // CLOCK_MONOTONIC cannot fail on Linux with a valid pointer.
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<TimerTicks>(ts.tv_sec) * counterFrequency + static_cast<TimerTicks>(ts.tv_nsec);
+}
+
+TimerTicks QPCTimeSource::ticksPerSecond() {
+    return counterFrequency;
+}
+
+TimerTicks QPCTimeSource::newFrame() {
+    TimerTicks reading = readCounter();
+    TimerTicks elapsed = reading - lastFrameStart;
+    lastFrameStart = reading;
+    return elapsed;
+}
+
+TimerTicks QPCTimeSource::now() {
+    return readCounter();
+}

@@ -1,0 +1,5 @@
+#include "core/time/TimeSource.h"
+
+TimeSource::TimeSource() = default;
+
+TimeSource::~TimeSource() = default;

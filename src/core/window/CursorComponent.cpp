@@ -1,0 +1,46 @@
+#include "core/window/CursorComponent.h"
+
+#include "core/base/Logger.h"
+#include "core/input/InputSystem.h"
+#include "core/level/TransformComponent.h"
+#include "core/math/Vector.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "reflection/runtime/IReflectedThing.h"
+
+#include <boost/format.hpp>
+
+CursorComponent::CursorComponent() : warnedMissingPicture(false), warnedMissingTransform(false) {}
+
+CursorComponent::~CursorComponent() = default;
+
+void CursorComponent::doFrame() {
+    WindowSystem2* window = getSystemDeref<WindowSystem2>();
+    InputSystem* input = getSystemDeref<InputSystem>();
+
+    // The picture is any sibling with a reflected "setVisible(bool)" (the
+    // renderer's graphics components, which live above this layer).
+    Handle<AbstractComponent> picture = getSibling(String::fromStaticCString("graphics2"));
+    Object* pictureObject = picture.lookup().get();
+    ReflectorPtr setVisible =
+        pictureObject ? pictureObject->getType()->getMember(String::fromStaticCString("setVisible")) : ReflectorPtr();
+    if (setVisible) {
+        setVisible->call(picture, window && window->getCursorMode() == WindowSystem2::CURSOR_ABSOLUTE);
+    } else if (!warnedMissingPicture) {
+        warnedMissingPicture = true;
+        KV_LOG(Logger_::I_WARNING, boost::format("CursorComponent %s: no \"graphics2\" picture beside it; nothing "
+                                                 "to show.") %
+                                       toString().toCString());
+    }
+
+    if (TransformComponent* transform =
+            getSiblingAs<TransformComponent>(String::fromStaticCString("transform")).lookup().get()) {
+        if (input)
+            transform->setPosition(Vec4(input->getMouseX(), input->getMouseY(), 0.02f, 1.0f));
+    } else if (!warnedMissingTransform) {
+        warnedMissingTransform = true;
+        KV_LOG(Logger_::I_WARNING, boost::format("CursorComponent %s: no \"transform\" beside it; the picture is "
+                                                 "not moved.") %
+                                       toString().toCString());
+    }
+}

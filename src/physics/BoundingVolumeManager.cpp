@@ -1,9 +1,0 @@
-#include "physics/BoundingVolumeManager.h"
-
-BoundingVolumeManager::BoundingVolumeManager() = default;
-
-BoundingVolumeManager::~BoundingVolumeManager() = default;
-
-void BoundingVolumeManager::doFrame() {
-    SimpleManager::doFrame();
-}

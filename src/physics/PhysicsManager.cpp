@@ -1,9 +1,0 @@
-#include "physics/PhysicsManager.h"
-
-PhysicsManager::PhysicsManager() = default;
-
-PhysicsManager::~PhysicsManager() = default;
-
-void PhysicsManager::doFrame() {
-    SimpleManager::doFrame();
-}

@@ -1,0 +1,109 @@
+// The program: brings the engine up in a fixed order, opens the game window,
+// alternates between handling the window's events and running one game frame
+// until the quit request arrives, then tears everything down.
+//
+// It reads no command line and no environment of its own: the first level is
+// named by the Python module "GameConfig", the scripts and assets are found
+// beside the working folder ("../scripts", "../assets/..."), so the program
+// runs from bin/.
+
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
+#include "core/input/InputSystem.h"
+#include "core/level/Coordinator.h"
+#include "core/system/GameLoopSystem.h"
+#include "core/system/SystemSystem.h"
+#include "core/time/TimeSource.h"
+#include "core/time/TimeSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "platform/input/EventPump.h"
+#include "program/GameScripts.h"
+#include "reflection/python/PythonIntegration.h"
+
+#include <boost/format.hpp>
+
+namespace {
+
+// Start-up step: the first level, named by "GameConfig". A broken
+// "GameConfig" ends the program: there is nothing to play.
+void loadFirstLevel() {
+    String levelName;
+    try {
+        levelName = readInitialLevelName();
+    } catch (...) {
+        const String traceback = describeCurrentException();
+        Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "main", 78, traceback.toCString());
+        Assertions::endProcess();
+    }
+
+    // A level script that fails is reported by loadLevel, which answers the
+    // invalid handle; the game then runs without a level until it is closed.
+    Handle<Coordinator> level = loadLevel(levelName);
+    if (!level.lookup())
+        KV_LOG(Logger_::I_ERROR, boost::format("The first level \"%s\" did not load; the game runs without a level.") %
+                                     levelName.toCString());
+    if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
+        loop->setCurrentlyActiveCoordinator(level);
+}
+
+// Start-up step: a time source exists, and the first frame's interval starts
+// now rather than with the start-up work above.
+void startClock() {
+    TimeSystem* time = getSystemDeref<TimeSystem>();
+    if (!time)
+        return;
+    time->checkTPS();
+    if (TimeSource* source = time->getSource().lookup().get())
+        source->newFrame();
+}
+
+int runMainLoop() {
+    SystemSystem::setMainLoopRunning(true);
+    for (;;) {
+        InputSystem* input = getSystemDeref<InputSystem>();
+        if (input)
+            input->update();
+
+        WindowSystem2* window = getSystemDeref<WindowSystem2>();
+        if (!window) {
+            KV_LOG(Logger_::I_CRITICAL, "The game window is gone; the game cannot go on.");
+            EventPump::postQuit(1);
+            break;
+        }
+        if (!window->pumpMessages())
+            break;
+
+        if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
+            loop->doFrame();
+    }
+    SystemSystem::setMainLoopRunning(false);
+    return EventPump::quitCode();
+}
+
+void shutDown() {
+    if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
+        if (Coordinator* level = loop->getCurrentlyActiveCoordinator().lookup().get())
+            if (!level->isDying())
+                level->murder();
+    SystemSystem::shutdown();
+}
+
+}  // namespace
+
+int main() {
+    WindowSystem2::registerWindowClass();
+    SystemSystem::bootstrap();
+    initPython();
+    installScriptSystemConfigurator();
+
+    loadFirstLevel();
+    startClock();
+
+    // The input system opens the game window (it reads the cursor's place in
+    // it) and owns the event queue that the loop drains.
+    getSystemDeref<InputSystem>();
+
+    const int exitCode = runMainLoop();
+    shutDown();
+    return exitCode;
+}

@@ -1,9 +1,0 @@
-#include "reflection/PythonObject.h"
-
-namespace detail {
-PythonHooks thePythonHooks;
-}
-
-void installPythonHooks(const PythonHooks& hooks) {
-    detail::thePythonHooks = hooks;
-}

@@ -1,0 +1,220 @@
+// The Python module "_Kivra": how scripts see the engine.
+
+#include "reflection/python/PythonBindings.h"  // Python.h and Boost.Python first
+
+#include "core/math/Vector.h"
+#include "core/memory/Allocators.h"
+#include "core/object/Object.h"
+#include "reflection/runtime/ObjectChildrenIterator.h"
+#include "reflection/runtime/ObjectChildrenView.h"
+#include "reflection/runtime/Reflection.h"
+
+#include <cstdio>
+
+namespace bp = boost::python;
+
+namespace {
+
+// ---- "Handle_" ---------------------------------------------------------------
+
+uint32_t handleHash(const Handle<Object>& h) {
+    return h.getId();
+}
+
+// ---- "IReflectedThing" -----------------------------------------------------------
+
+// The class record's factory under the default allocation category: scripts
+// have no way to name a category.
+Handle<Object> constructFromScript(const ReflectorPtr& thing) {
+    return thing->construct(defaultAllocationCategory);
+}
+
+// ---- children --------------------------------------------------------------------
+
+Handle<Object> nextChild(ObjectChildrenIterator& it) {
+    Handle<Object> child;
+    if (!it.next(child)) {
+        PyErr_SetString(PyExc_StopIteration, "Stop Iteration");
+        bp::throw_error_already_set();
+    }
+    return child;
+}
+
+// The view's errors: its object is gone, or the path names nothing.
+void raiseViewError(const ObjectChildrenView& view, const String& path, const ErrorCode& code) {
+    if (code.getCode() == ErrorCode::BAD_HANDLE) {
+        PyErr_SetString(PyExc_ValueError, "Attempt to locate children of a dead object");
+    } else {
+        String where = view.getObject().toString();
+        PyErr_Format(PyExc_KeyError, "Child %s not found in %s", path.toCString(), where.toCString());
+    }
+    bp::throw_error_already_set();
+}
+
+Handle<Object> viewGetItem(const ObjectChildrenView& view, const String& path) {
+    ErrorReturn<Handle<Object>> r = view.getitem(path);
+    if (!r.code.succeeded())
+        raiseViewError(view, path, r.code);
+    return r.value;
+}
+
+bool viewHasKey(const ObjectChildrenView& view, const String& path) {
+    ErrorReturn<bool> r = view.has_key(path);
+    if (!r.code.succeeded())
+        raiseViewError(view, path, r.code);
+    return r.value;
+}
+
+// ---- "_ReflectionSystem" --------------------------------------------------------
+
+Reflection_* reflectionInstance() {
+    return &Reflection();
+}
+
+// ---- "Vec4" ------------------------------------------------------------------------
+
+template <int I>
+float getComponent(const Vec4& v) {
+    return v.v[I];
+}
+
+template <int I>
+void setComponent(Vec4& v, float value) {
+    v.v[I] = value;
+}
+
+template <int I>
+void addComponentProperty(bp::class_<Vec4>& cls, const char* name) {
+    cls.add_property(name, &getComponent<I>, &setComponent<I>);
+}
+
+Vec4 vecAdd(const Vec4& a, const Vec4& b) {
+    return a + b;
+}
+Vec4 vecSub(const Vec4& a, const Vec4& b) {
+    return a - b;
+}
+Vec4 vecScale(const Vec4& a, float f) {
+    return a * f;
+}
+Vec4 vecScaleInt(const Vec4& a, int f) {
+    return a * static_cast<float>(f);
+}
+Vec4 vecMul(const Vec4& a, const Vec4& b) {
+    return a * b;
+}
+bp::object vecAddInPlace(bp::back_reference<Vec4&> self, const Vec4& b) {
+    self.get() += b;
+    return self.source();
+}
+bp::object vecSubInPlace(bp::back_reference<Vec4&> self, const Vec4& b) {
+    self.get() -= b;
+    return self.source();
+}
+bool vecEquals(const Vec4& a, const Vec4& b) {
+    return a == b;
+}
+Vec4 vecCross(const Vec4& a, const Vec4& b) {
+    return a.cross(b);
+}
+float vecDot(const Vec4& a, const Vec4& b) {
+    return a.dot(b);
+}
+float vecMagnitude(const Vec4& a) {
+    return a.magnitude();
+}
+float vecMagnitudeSquared(const Vec4& a) {
+    return a.magnitudeSquared();
+}
+void vecClamp(Vec4& a) {
+    a.clamp();
+}
+void vecReset(Vec4& a) {
+    a.reset();
+}
+void vecNormalize(Vec4& a) {
+    a.normalize();
+}
+// Not one of the module's operations, but a vector should show its values
+// in the interpreter and in assertion messages.
+String vecRepr(const Vec4& a) {
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "Vec4(%g, %g, %g, %g)", a.x, a.y, a.z, a.w);
+    return String::copyFrom(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+}  // namespace
+
+BOOST_PYTHON_MODULE(_Kivra) {
+    using namespace boost::python;
+
+    def("OutputDebugString", &outputDebugStringFromPython);
+
+    class_<Handle<Object>>("Handle_", init<>())
+        .def("_getType", &getHandleType)
+        .def(self == self)
+        .def(self != self)
+        // A real truth test under Python 3: `if handle:` asks whether the
+        // object is still there.
+        .def("__bool__", &handleIsValid)
+        .def("__hash__", &handleHash);
+
+    class_<IReflectedThing, ReflectorPtr, boost::noncopyable>("IReflectedThing", no_init)
+        .add_property("name", &IReflectedThing::getName)
+        .add_property("qualifiedName", &IReflectedThing::getQualifiedName)
+        .def("getMember", &IReflectedThing::getMember)
+        .def("isSubclassOf", &IReflectedThing::isSubclassOf)
+        .def("construct_", &constructFromScript)
+        .def("__getattr__", &IReflectedThing::getMember)
+        .def("__call__", &callReflectedThing);
+
+    class_<ObjectChildrenIterator>("ObjectChildrenIterator", no_init)
+        .def("__iter__", &ObjectChildrenIterator::iter)
+        .def("next", &nextChild)
+        .def("__next__", &nextChild);
+
+    class_<ObjectChildrenView>("ObjectChildrenView", init<optional<Handle<Object>>>())
+        .def("itervalues", &ObjectChildrenView::iter)
+        .def("values", &ObjectChildrenView::iter)
+        .def("__getitem__", &viewGetItem)
+        .def("has_key", &viewHasKey)
+        .def("__contains__", &viewHasKey);
+
+    class_<Reflection_, boost::noncopyable>("_ReflectionSystem", no_init).def("get", &Reflection_::getType);
+
+    def("_ReflectionInstance", &reflectionInstance, return_value_policy<reference_existing_object>());
+
+    def("writeLog", &writeLogFromPython);
+
+    class_<Vec4> vec("Vec4", init<optional<float, float, float, float>>());
+    addComponentProperty<0>(vec, "x");
+    addComponentProperty<1>(vec, "y");
+    addComponentProperty<2>(vec, "z");
+    addComponentProperty<3>(vec, "w");
+    addComponentProperty<0>(vec, "r");
+    addComponentProperty<1>(vec, "g");
+    addComponentProperty<2>(vec, "b");
+    addComponentProperty<3>(vec, "a");
+    addComponentProperty<0>(vec, "s");
+    addComponentProperty<1>(vec, "t");
+    addComponentProperty<2>(vec, "p");
+    addComponentProperty<3>(vec, "q");
+    vec.def("__add__", &vecAdd)
+        .def("__sub__", &vecSub)
+        .def("__mul__", &vecScale)
+        .def("__rmul__", &vecScale)
+        .def("__mul__", &vecScaleInt)
+        .def("__rmul__", &vecScaleInt)
+        .def("__iadd__", &vecAddInPlace)
+        .def("__isub__", &vecSubInPlace)
+        .def("__eq__", &vecEquals)
+        .def("__mul__", &vecMul)
+        .def("dot", &vecDot)
+        .def("cross", &vecCross)
+        .def("magnitude", &vecMagnitude)
+        .def("magnitudeSquared", &vecMagnitudeSquared)
+        .def("clamp", &vecClamp)
+        .def("reset", &vecReset)
+        .def("normalize", &vecNormalize)
+        .def("__repr__", &vecRepr);
+}

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "core/base/ErrorCode.h"
+#include "core/memory/Allocators.h"
+#include "core/object/Handle.h"
+#include "core/object/Object.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/Variant.h"
+
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace invoker_detail {
+
+// What a function pointer or member function pointer takes and gives.
+template <class F>
+struct FnTraits {
+    static constexpr bool supported = false;
+};
+
+template <bool Member, class C, class R, class... A>
+struct FnTraitsBase {
+    static constexpr bool supported = true;
+    static constexpr bool isMember = Member;
+    static constexpr size_t arity = sizeof...(A);
+    // Arguments a call takes: the parameters, plus the receiver of a member.
+    static constexpr size_t paramCount = arity + (Member ? 1 : 0);
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> : FnTraitsBase<false, void, R, A...> {};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraitsBase<false, void, R, A...> {};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...)> : FnTraitsBase<true, C, R, A...> {};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraitsBase<true, C, R, A...> {};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraitsBase<true, C, R, A...> {};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraitsBase<true, C, R, A...> {};
+
+template <class T>
+struct IsErrorReturn : std::false_type {};
+template <class U>
+struct IsErrorReturn<ErrorReturn<U>> : std::true_type {
+    using Value = U;
+};
+
+// A parameter converts when its type without const and reference is a type
+// that Variant::get reads. Pointers and other classes do not.
+template <class P>
+inline constexpr bool paramConvertible =
+    !std::is_pointer_v<std::remove_reference_t<P>> && VariantReadable<std::remove_cvref_t<P>>;
+
+// Results: nothing, an ErrorCode, an ErrorReturn of nothing or of a value that
+// a Variant stores, or such a value itself.
+template <class R>
+constexpr bool resultConvertible() {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_void_v<R> || std::is_same_v<D, ErrorCode> || std::is_same_v<D, ErrorReturn<void>>)
+        return true;
+    else if constexpr (std::is_pointer_v<std::remove_reference_t<R>>)
+        return false;
+    else if constexpr (IsErrorReturn<D>::value)
+        return VariantStorable<typename IsErrorReturn<D>::Value>;
+    else
+        return VariantStorable<D>;
+}
+
+template <class Tuple>
+struct AllParamsConvertible;
+template <class... A>
+struct AllParamsConvertible<std::tuple<A...>> {
+    static constexpr bool value = (paramConvertible<A> && ...);
+};
+
+inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail) {
+    return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, detail));
+}
+
+// Reads slot `slot` as a D into `out`; false when it does not convert.
+template <class D>
+inline bool readArg(const Variant& v, D& out) {
+    ErrorReturn<D> r = v.template get<D>();
+    if (!r.code.succeeded())
+        return false;
+    out = std::move(r.value);
+    return true;
+}
+
+// The member's (or function's) result as the call's result.
+template <class R, class Call>
+inline ErrorReturn<Variant> makeResult(Call&& call) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_void_v<R>) {
+        call();
+        return ErrorReturn<Variant>(ErrorCode());
+    } else if constexpr (std::is_same_v<D, ErrorReturn<Variant>>) {
+        return call();
+    } else if constexpr (std::is_same_v<D, ErrorReturn<void>>) {
+        return ErrorReturn<Variant>(ErrorCode(call().code));
+    } else if constexpr (IsErrorReturn<D>::value) {
+        // The callee's own code, success or not, with its value converted.
+        D r = call();
+        return ErrorReturn<Variant>(Variant(r.value), r.code);
+    } else if constexpr (std::is_same_v<D, ErrorCode>) {
+        return ErrorReturn<Variant>(ErrorCode(call()));
+    } else {
+        return ErrorReturn<Variant>(Variant(call()), ErrorCode::SUCCESS);
+    }
+}
+
+}  // namespace invoker_detail
+
+// The invoker and factory templates of the reflection layer.
+//
+// Every reflected class befriends this structure, so its templates may build
+// objects with private constructors. The generated record tables (see
+// DoxyElement.h) take member pointers inside ARInvokers2 and hand them to
+// invoker_or_null.
+struct ARInvokers {
+    // An invoker: takes a call's arguments, answers its result.
+    typedef ErrorReturn<Variant> (*function_invoker_type)(SavedArguments& args);
+    // A class factory: builds one object in a block from the allocator,
+    // charged to the category, registers it and answers its handle.
+    typedef Handle<Object> (*constructor_invoker_type)(IAllocator& allocator, AllocationCategory& category);
+
+    // ---- invokers ----------------------------------------------------------
+
+    // The arguments a call of M takes: its parameters, plus the receiver of
+    // a member function. Generated tables may static_assert it against the
+    // documented paramCount.
+    template <auto M>
+    static constexpr size_t param_count() {
+        return invoker_detail::FnTraits<decltype(M)>::paramCount;
+    }
+
+    // True when M gets an invoker: a free, static or member function (of a
+    // class derived from Object) whose parameter and result types all convert.
+    template <auto M>
+    static constexpr bool is_invocable() {
+        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        if constexpr (!Tr::supported) {
+            return false;
+        } else {
+            if constexpr (Tr::isMember) {
+                if constexpr (!std::is_base_of_v<Object, typename Tr::Class>)
+                    return false;
+            }
+            return invoker_detail::AllParamsConvertible<typename Tr::Args>::value &&
+                   invoker_detail::resultConvertible<typename Tr::Result>();
+        }
+    }
+
+    // The invoker of M, or null when M's types do not convert.
+    template <auto M>
+    static constexpr function_invoker_type invoker_or_null() {
+        if constexpr (is_invocable<M>())
+            return &function_invoker<M>;
+        else
+            return nullptr;
+    }
+
+    // The invoker of M. The checks, in order, the first failure ending the
+    // call before anything of M runs:
+    //  1. the argument count equals param_count<M>() (WRONG_ARGUMENT_COUNT);
+    //  member functions only:
+    //  2. slot 0 holds a handle (THIS_POINTER_ARG_NOT_A_HANDLE);
+    //  3. it resolves to a live object of M's class or a class derived from it
+    //     (BAD_THIS_POINTER);
+    //  then:
+    //  4. each argument converts to its parameter's type, a handle argument
+    //     naming a live object of another class included (WRONG_ARGUMENT_TYPE).
+    // M runs on the resolved object (virtual members dispatch to the most
+    // derived override); non-const reference parameters receive the invoker's
+    // own copy. Exceptions from M pass through.
+    template <auto M>
+    static ErrorReturn<Variant> function_invoker(SavedArguments& args) {
+        static_assert(is_invocable<M>(), "function_invoker: use invoker_or_null for unconvertible signatures");
+        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        constexpr size_t offset = Tr::isMember ? 1 : 0;
+
+        if (args.getArgCount() != Tr::paramCount)
+            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
+        if constexpr (Tr::paramCount > maxCallArgs) {
+            // No call can bring that many arguments.
+            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
+        } else {
+            typename Tr::Class* receiver = nullptr;
+            if constexpr (Tr::isMember) {
+                using C = typename Tr::Class;
+                if (args[0].getType() != Variant::VT_HANDLE)
+                    return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
+                // The handle's id, resolved once and class-checked: an id that
+                // names nothing, or an object that is not a C, is refused.
+                const Handle<Object>& h = std::get<Handle<Object>>(args[0].getStorage());
+                receiver = detail::objectAs<C>(ObjectMap().lookupId(h.getId()));
+                if (!receiver)
+                    return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
+            }
+            return invokeWith<M, offset>(args, receiver,
+                                         std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>());
+        }
+    }
+
+    // ---- class factories ---------------------------------------------------
+
+    // Builds a default T in a block from `allocator` charged to `category`,
+    // then registers it, so the object has no id while its constructor runs.
+    // Out of memory is a critical report; a constructor that throws gives
+    // its block back and the exception passes on.
+    template <class T>
+    static Handle<Object> constructor_invoker(IAllocator& allocator, AllocationCategory& category) {
+        static_assert(std::is_base_of_v<Object, T>, "only engine objects have factories");
+        static_assert(!std::is_abstract_v<T>, "an abstract class has no factory");
+        return createRegisteredObject(allocator, category, sizeof(T), alignof(T), &build<T>);
+    }
+
+    template <class T>
+    static constexpr constructor_invoker_type constructor_invoker_factory() {
+        return &constructor_invoker<T>;
+    }
+
+    // The invoker of a constructible class's record: ignores its arguments and
+    // builds one default T through T's record, under the default allocator
+    // and defaultAllocationCategory. Answers the handle as VT_HANDLE.
+    template <class T>
+    static ErrorReturn<Variant> class_invoker(SavedArguments& /*args*/) {
+        Handle<Object> h = T::staticType->construct_a(DefaultAllocator(), defaultAllocationCategory);
+        return ErrorReturn<Variant>(Variant(h), ErrorCode::SUCCESS);
+    }
+
+    template <class T>
+    static constexpr function_invoker_type class_invoker_factory() {
+        return &class_invoker<T>;
+    }
+
+private:
+    template <class T>
+    static Object* build(void* block) {
+        return new (block) T();
+    }
+
+    template <auto M, size_t Offset, class C, size_t... I>
+    static ErrorReturn<Variant> invokeWith(SavedArguments& args, C* receiver, std::index_sequence<I...>) {
+        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        using Args = typename Tr::Args;
+        std::tuple<std::remove_cvref_t<std::tuple_element_t<I, Args>>...> values;
+        // Left to right; the first argument that does not convert stops.
+        bool converted = (invoker_detail::readArg(args[I + Offset], std::get<I>(values)) && ...);
+        if (!converted)
+            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_TYPE);
+        return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
+            if constexpr (Tr::isMember)
+                return (receiver->*M)(std::forward<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
+            else
+                return M(std::forward<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
+        });
+    }
+};

@@ -1,0 +1,9 @@
+#include "reflection/runtime/PythonObject.h"
+
+namespace detail {
+PythonHooks thePythonHooks;
+}
+
+void installPythonHooks(const PythonHooks& hooks) {
+    detail::thePythonHooks = hooks;
+}

@@ -1,0 +1,32 @@
+#include "reflection/runtime/Variant.h"
+
+#include "reflection/runtime/IReflectedThing.h"
+
+String Variant::toString() const {
+    static const String text = String::fromStaticCString("<variant>");
+    return text;
+}
+
+// An enumeration parameter accepts an enumerator record (a script passing the
+// reflected enumerator) or a number. Any other record is refused rather than
+// read as 0: a function or class handed where an enumerator belongs is a
+// script error that must not pass as the first enumerator.
+ErrorReturn<int32_t> Variant::readEnumValue() const {
+    if (getType() == VT_REFLECTOR) {
+        const ReflectorPtr& p = std::get<VT_REFLECTOR>(storage);
+        if (!p || p->getKind() != IReflectedThing::ENUMVALUE)
+            return variant_detail::notConvertible<int32_t>();
+        return variant_detail::converted(static_cast<int32_t>(static_cast<uint32_t>(p->getEnumValue())));
+    }
+    return get<int32_t>();
+}
+
+ErrorReturn<PythonObject> Variant::readPythonObject() const {
+    if (getType() == VT_PYTHON)
+        return variant_detail::converted(std::get<VT_PYTHON>(storage));
+    auto hook = pythonHooks().fromVariant;
+    PythonObject out;
+    if (!hook || !hook(*this, out))
+        return variant_detail::notConvertible<PythonObject>();
+    return variant_detail::converted(out);
+}

@@ -1,5 +1,0 @@
-#include "render/GraphicsComponent2.h"
-
-GraphicsComponent2::GraphicsComponent2() : visible(true) {}
-
-GraphicsComponent2::~GraphicsComponent2() = default;

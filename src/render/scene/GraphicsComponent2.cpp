@@ -1,0 +1,5 @@
+#include "render/scene/GraphicsComponent2.h"
+
+GraphicsComponent2::GraphicsComponent2() : visible(true) {}
+
+GraphicsComponent2::~GraphicsComponent2() = default;

@@ -1,0 +1,137 @@
+#pragma once
+
+// Levels built by the game's own Python modules. The interpreter starts once
+// per process (the Python tests share it); each suite using this fixture
+// runs from a working folder of its own whose "../scripts" holds the game's
+// scripts/ with the test levels of tests/scripts-levels/ laid beside them,
+// and whose "../python.zip" is the project's standard library. Every new
+// system is configured by the real "serialization" module.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "support/FrameTestSupport.h"
+#include "support/GameFolderSupport.h"
+
+#include "core/system/GameLoopSystem.h"
+#include "program/GameScripts.h"
+#include "reflection/database/AutoReflector.h"
+#include "reflection/python/PythonIntegration.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace frametest {
+
+class ScriptedLevelTest : public FrameTest {
+protected:
+    static std::filesystem::path sourceRoot() { return projectRoot(); }
+
+    // Links every file of `from` into `to`, folders merged; a name taken
+    // already is an error.
+    static bool overlay(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+            fs::path target = to / entry.path().filename();
+            if (entry.path().filename() == "__pycache__")
+                continue;
+            if (entry.is_directory()) {
+                fs::create_directories(target);
+                if (!overlay(entry.path(), target, error))
+                    return false;
+            } else if (fs::exists(target)) {
+                error = "two scripts named " + target.string();
+                return false;
+            } else {
+                fs::create_symlink(entry.path(), target);
+            }
+        }
+        return true;
+    }
+
+    static void dropImportCaches() {
+        PyRun_SimpleString("import importlib, sys\nsys.path_importer_cache.clear()\nimportlib.invalidate_caches()\n");
+    }
+
+    static void SetUpTestSuite() {
+        namespace fs = std::filesystem;
+        previousFolder = fs::current_path();
+        static bool prepared = false;
+        if (!prepared) {
+            prepared = true;
+            fs::path root = makeGameFolder("kivra-levels", sourceRoot() / "python.zip", startupError);
+            if (root.empty())
+                return;
+            workFolder = root / "bin";
+            fs::create_directory(root / "scripts");
+            if (!overlay(sourceRoot() / "scripts", root / "scripts", startupError) ||
+                !overlay(sourceRoot() / "tests" / "scripts-levels", root / "scripts", startupError))
+                return;
+            fs::current_path(workFolder);
+            AutoReflector::initAutoReflector();
+            if (!isPythonInitialized())
+                initPython();
+            // Keep compiled files out of the source tree.
+            PySys_SetObject("dont_write_bytecode", Py_True);
+        }
+        if (workFolder.empty())
+            return;
+        fs::current_path(workFolder);
+        dropImportCaches();
+        // Other suites of this binary put stand-ins in the engine's Python
+        // seams: connected for this suite only.
+        setPythonHooksConnected(true);
+    }
+
+    static void TearDownTestSuite() {
+        setPythonHooksConnected(false);
+        std::filesystem::current_path(previousFolder);
+        if (isPythonInitialized())
+            dropImportCaches();
+    }
+
+    void SetUp() override {
+        if (!startupError.empty())
+            GTEST_FAIL() << startupError;
+        previousConfigurator = SystemSystem::setSystemConfigurator(&configureSystemThroughScripts);
+        FrameTest::SetUp();
+    }
+
+    void TearDown() override {
+        if (GameLoopSystem* loop = GameLoop())
+            if (Coordinator* current = loop->getCurrentlyActiveCoordinator().lookup().get())
+                if (!current->isDying())
+                    current->murder();
+        FrameTest::TearDown();
+        SystemSystem::setSystemConfigurator(previousConfigurator);
+        EXPECT_EQ(PyErr_Occurred(), nullptr) << "a Python error was left pending";
+        PyErr_Clear();
+    }
+
+    // loadLevel, with the level murdered after the test.
+    Handle<Coordinator> load(const char* name) {
+        Handle<Coordinator> level = loadLevel(str(name));
+        if (level.isValid())
+            owned.push_back(up(level));
+        return level;
+    }
+
+    // A level as the game's current one.
+    Handle<Coordinator> makeCurrent(const char* name) {
+        Handle<Coordinator> level = load(name);
+        GameLoop()->setCurrentlyActiveCoordinator(level);
+        return level;
+    }
+
+    static inline std::string startupError;
+    static inline std::filesystem::path previousFolder;
+    static inline std::filesystem::path workFolder;
+    SystemSystem::SystemConfigurator previousConfigurator = nullptr;
+};
+
+}  // namespace frametest

@@ -1,0 +1,204 @@
+#pragma once
+
+// The game window, the input system and the messages they send, under SDL's
+// offscreen driver: a system registry whose window opens windowed at a known
+// mode, synthetic SDL events handled through the window procedure, and a
+// recorder of every input message in the order sent.
+
+#include "support/CoreRecordsForTests.h"
+#include "support/FakeReflectedThing.h"
+
+#include "core/base/IConsoleOutputProvider.h"
+#include "core/base/Logger.h"
+#include "core/input/InputSystem.h"
+#include "core/input/TextBuffSystem.h"
+#include "core/message/MessageType.h"
+#include "core/message/PostOffice.h"
+#include "core/object/ObjectMap.h"
+#include "core/system/GlobalConfigSystem.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "platform/input/EventPump.h"
+#include "platform/window/SdlVideo.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/Variant.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+// One delivered message: its type's text and the sender's arguments.
+struct Message {
+    std::string type;
+    std::vector<Variant> args;
+
+    int64_t integer(size_t i) const { return i < args.size() ? args[i].get<int64_t>().value : -999999; }
+    double real(size_t i) const { return i < args.size() ? args[i].get<double>().value : -999999.0; }
+    bool flag(size_t i) const { return i < args.size() && args[i].get<bool>().value; }
+};
+
+// A handler of every input message. It lives as long as the program (the
+// post office keeps its handlers) and records only while a test points it at
+// a list.
+class MessageRecorder : public FakeReflectedThing {
+public:
+    static MessageRecorder& instance() {
+        static MessageRecorder* recorder = new MessageRecorder();
+        return *recorder;
+    }
+
+    // Subscribes to every message of the input system (again: no effect).
+    void subscribe() {
+        const MessageType* types[] = {&KeyDownMessage,    &KeyUpMessage, &MouseDownMessage, &MouseUpMessage,
+                                      &MouseWheelMessage, &MousePos,     &MouseMove,        &ButtonPressed,
+                                      &LeftJoyPos,        &RightJoyPos,  &LeftTriggerPos,   &RightTriggerPos};
+        for (const MessageType* type : types)
+            PostOffice().registerMessageHandler(ReflectorPtr(type), ReflectorPtr(this));
+    }
+
+    std::vector<Message>* sink = nullptr;
+
+    String toString() const override { return String::fromStaticCString("MessageRecorder"); }
+    String getName() const override { return toString(); }
+    String getQualifiedName() const override { return toString(); }
+    size_t getArgCount() const override { return 4; }
+    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
+        if (sink && args.getArgCount() > 0) {
+            Message m;
+            m.type = args[0].get<ReflectorPtr>().value->toString().toCString();
+            for (size_t i = 1; i < args.getArgCount(); ++i)
+                m.args.push_back(args[i]);
+            sink->push_back(m);
+        }
+        return ErrorReturn<Variant>(Variant());
+    }
+
+private:
+    MessageRecorder() = default;
+};
+
+// Collects the log lines written while it exists.
+class LogCapture : public IConsoleOutputProvider {
+public:
+    LogCapture() { Logger().addOutputProvider(this); }
+    ~LogCapture() override { Logger().removeOutputProvider(this); }
+    void writeLine(Logger_::Importance, const String& message, const String&, int32_t) override {
+        lines.push_back(message.toCString());
+    }
+    int count(const std::string& part) const {
+        int n = 0;
+        for (const std::string& line : lines)
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+// The window opens windowed at the first mode of the adapter's list.
+inline bool configureWindowed(const Handle<Object>& system, String&) {
+    if (WindowSystem2* window = checked_handle_cast<WindowSystem2>(system).lookup().get())
+        window->setFullScreen(false);
+    return true;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        registerCoreRecordsForTests();
+        SystemSystem::bootstrap();
+        ASSERT_NE(SystemSystem::getInstance(), nullptr);
+        previousConfigurator = SystemSystem::setSystemConfigurator(&configureWindowed);
+        input = getSystemDeref<InputSystem>();
+        window = getSystemDeref<WindowSystem2>();
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->getPlatformWindow().isOpen());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EventPump::clearQuit();
+        MessageRecorder::instance().subscribe();
+        MessageRecorder::instance().sink = &messages;
+    }
+
+    void TearDown() override {
+        MessageRecorder::instance().sink = nullptr;
+        SystemSystem::setSystemConfigurator(previousConfigurator);
+        SystemSystem::shutdown();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EventPump::clearQuit();
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+    static SDL_Event key(bool down, SDL_Keycode sym, SDL_Scancode scancode, bool repeat = false) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = scancode;
+        return event;
+    }
+    static SDL_Event press(SDL_Keycode sym, SDL_Scancode scancode, bool repeat = false) {
+        return key(true, sym, scancode, repeat);
+    }
+    static SDL_Event release(SDL_Keycode sym, SDL_Scancode scancode) { return key(false, sym, scancode); }
+
+    static SDL_Event motion(int x, int y, int dx, int dy) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        event.motion.xrel = dx;
+        event.motion.yrel = dy;
+        return event;
+    }
+    static SDL_Event button(bool down, uint8_t sdlButton, int x, int y) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = sdlButton;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    }
+    static SDL_Event wheel(int notches, int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.mouseX = x;
+        event.wheel.mouseY = y;
+        return event;
+    }
+    static SDL_Event windowEvent(SDL_WindowEventID kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        return event;
+    }
+
+    // Handles everything pushed so far, as the main loop does; the recorded
+    // messages are what it sent. Answers pumpMessages' result.
+    bool pump() { return window->pumpMessages(); }
+
+    // The types of the recorded messages, in order.
+    std::vector<std::string> types() const {
+        std::vector<std::string> out;
+        for (const Message& m : messages)
+            out.push_back(m.type);
+        return out;
+    }
+
+    std::vector<Message> messages;
+    InputSystem* input = nullptr;
+    WindowSystem2* window = nullptr;
+    SystemSystem::SystemConfigurator previousConfigurator = nullptr;
+};
+
+}  // namespace windowtest
