@@ -13,8 +13,7 @@ void installScriptSystemConfigurator() {
 
 bool configureSystemThroughScripts(const Handle<Object>& system, String& errorText) {
     try {
-        callPythonModuleFunction(String::fromStaticCString("serialization"),
-                                 String::fromStaticCString("configureSystem"), {Variant(system)});
+        callPythonModuleFunction("serialization"_s, "configureSystem"_s, {Variant(system)});
         return true;
     } catch (...) {
         errorText = describeCurrentException();
@@ -23,8 +22,7 @@ bool configureSystemThroughScripts(const Handle<Object>& system, String& errorTe
 }
 
 String readInitialLevelName() {
-    Variant value =
-        getPythonModuleAttribute(String::fromStaticCString("GameConfig"), String::fromStaticCString("initialLevel"));
+    Variant value = getPythonModuleAttribute("GameConfig"_s, "initialLevel"_s);
     if (value.getType() != Variant::VT_STRING)
         throw std::runtime_error("GameConfig.initialLevel is not a text");
     return value.get<String>().value;

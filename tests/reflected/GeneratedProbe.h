@@ -64,7 +64,7 @@ public:
     Count add(Count a) const { return a + count; }
     double add(double a, double b) const { return a + b + 0.5; }
 
-    virtual String describe() const { return String::fromStaticCString("probe"); }
+    virtual String describe() const { return "probe"_s; }
     static Count twice(Count x) { return 2 * x; }
     // A default argument is still an argument to pass.
     Count scaled(Count factor = 2) const { return count * factor; }
@@ -109,7 +109,7 @@ class GenProbeChild : public GenProbe {
     ENABLE_REFLECTOR_AND_DC(GenProbeChild)
 
 public:
-    String describe() const override { return String::fromStaticCString("child"); }
+    String describe() const override { return "child"_s; }
     void setCount(Count c) { count = c + 1000; }
 };
 

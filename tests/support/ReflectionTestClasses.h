@@ -36,7 +36,7 @@ public:
     // A later setter of the same property: the one the property keeps.
     void setValue(double v) { value = static_cast<int32_t>(v) * 100; }
 
-    virtual String describe() const { return String::fromStaticCString("base"); }
+    virtual String describe() const { return "base"_s; }
     int32_t add(int32_t a, int32_t b) const { return a + b; }
     String join(const String& a, const String& b) const { return a + b; }
     Mode getMode() const { return mode; }
@@ -82,7 +82,7 @@ private:
 class RtDerived : public RtBase {
     ENABLE_REFLECTOR_AND_DC(RtDerived)
 public:
-    String describe() const override { return String::fromStaticCString("derived"); }
+    String describe() const override { return "derived"_s; }
 };
 
 class RtOther : public Object {
@@ -125,10 +125,10 @@ public:
 
     int held() const { return acquired - released; }
 
-    String toString() const override { return String::fromStaticCString("FUNCTION counting"); }
-    String getName() const override { return String::fromStaticCString("counting"); }
-    String getQualifiedName() const override { return String::fromStaticCString("Rt::counting"); }
-    String getDefinitionLocation() const override { return String::fromStaticCString("here(1)"); }
+    String toString() const override { return "FUNCTION counting"_s; }
+    String getName() const override { return "counting"_s; }
+    String getQualifiedName() const override { return "Rt::counting"_s; }
+    String getDefinitionLocation() const override { return "here(1)"_s; }
     size_t getArgCount() const override { return argCount; }
     TypeDescription getArgType(size_t i) const override { return reinterpret_cast<TypeDescription>(i + 100); }
     ErrorReturn<Variant> do_call(SavedArguments& args) const override {

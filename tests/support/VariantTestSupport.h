@@ -35,8 +35,8 @@ public:
     mutable SavedArguments lastArgs{0};
     mutable int calls = 0;
 
-    String toString() const override { return String::fromStaticCString("FUNCTION counting"); }
-    String getName() const override { return String::fromStaticCString("counting"); }
+    String toString() const override { return "FUNCTION counting"_s; }
+    String getName() const override { return "counting"_s; }
     String getQualifiedName() const override { return getName(); }
     Kind getKind() const override { return kind; }
     uint64_t getEnumValue() const override { return kind == ENUMVALUE ? enumValue : 0; }

@@ -64,7 +64,7 @@ public:
 
     std::vector<Message>* sink = nullptr;
 
-    String toString() const override { return String::fromStaticCString("MessageRecorder"); }
+    String toString() const override { return "MessageRecorder"_s; }
     String getName() const override { return toString(); }
     String getQualifiedName() const override { return toString(); }
     size_t getArgCount() const override { return 4; }

@@ -23,7 +23,7 @@ struct BenchLevel {
         AutoReflector::initAutoReflector();
         SystemSystem::bootstrap();
         level = construct<Coordinator>(defaultAllocationCategory);
-        level.lookup()->setName(String::fromStaticCString("BenchLevel"));
+        level.lookup()->setName("BenchLevel"_s);
     }
     ~BenchLevel() {
         if (Coordinator* c = level.lookup().get())
@@ -37,7 +37,7 @@ struct BenchLevel {
     // also run by that key's SimpleManager (a per-frame call that does
     // nothing, so the frame measures the schedule and the managers' passes).
     void populate(int64_t n, const char* perFrameKey) {
-        static const String transform = String::fromStaticCString("transform");
+        static const String transform = "transform"_s;
         for (int64_t i = 0; i < n; ++i) {
             Handle<Entity> e = construct<Entity>(defaultAllocationCategory);
             Entity* entity = e.lookup().get();
@@ -101,7 +101,7 @@ BENCHMARK(BM_LevelFramePerEntity)
 // the class record, naming, parenting and listing.
 void BM_AddComponentToEntity(benchmark::State& state) {
     BenchLevel level;
-    const String key = String::fromStaticCString("dummy");
+    const String key = "dummy"_s;
     (*level).getManager(key);
     int64_t made = 0;
     for (auto _ : state) {

@@ -47,7 +47,7 @@ void profiledScopes(benchmark::State& state, bool deterministicClock, size_t nam
     std::vector<String> funcs;
     for (size_t i = 0; i < names; ++i)
         funcs.push_back(String::copyFrom("Updater" + std::to_string(i) + "::doFrame"));
-    const String key = String::fromStaticCString("UPDATER");
+    const String key = "UPDATER"_s;
     // Fill the ring first, so every iteration measures the steady state in
     // which each new record spills the oldest.
     for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)

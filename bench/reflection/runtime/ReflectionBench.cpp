@@ -65,7 +65,7 @@ struct ReflBenchWorld {
         AutoReflector::bindLinks(ARInvokers2::links<ReflBenchTableTag>());
         AutoReflector::registerRecords(records, std::size(records));
         target = ReflBenchTarget::staticType->construct(defaultAllocationCategory);
-        add = ReflBenchTarget::staticType->getMember(String::fromStaticCString("add"));
+        add = ReflBenchTarget::staticType->getMember("add"_s);
     }
 };
 

@@ -103,7 +103,7 @@ void Assertions::endProcess() {
 
 void Assertions::doAssert(AssertMode mode, int32_t cat, const String& file, int32_t line, const String& expr,
                           const String& message) {
-    const String text = message.empty() ? String::fromStaticCString("<no message>") : message;
+    const String text = message.empty() ? "<no message>"_s : message;
 
     if (reportInProgress) {
         breakIfDebugged();
@@ -118,8 +118,7 @@ void Assertions::doAssert(AssertMode mode, int32_t cat, const String& file, int3
     switch (mode) {
         case AM_CRITICAL_ASSERT: {
             Logger().writeLine(Logger_::I_CRITICAL, getConsoleAssertMessage(mode, expr, text, file, line), file, line);
-            const String boxText =
-                getMessageBoxMessage(expr, text, file, line) + String::fromStaticCString(" The game will now abort.");
+            const String boxText = getMessageBoxMessage(expr, text, file, line) + " The game will now abort."_s;
             hooks.showMessageBox("Critical assertion failed!", boxText.toCString(), MessageBox::ICON_ERROR);
             breakIfDebugged();
             endProcess();

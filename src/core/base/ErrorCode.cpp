@@ -108,7 +108,7 @@ String hresultDescription(HRESULT hr) {
         if (const char* text = strerrordesc_np(hr & 0xFFFF))
             return String::fromStaticCString(text);
     }
-    return String::fromStaticCString("Unknown error");
+    return "Unknown error"_s;
 }
 
 String ErrorCode::getCodeName(int32_t code) {
@@ -120,8 +120,7 @@ String ErrorCode::getCodeName(int32_t code) {
 String ErrorCode::getErrorString() const {
     switch (value) {
         case DX_ERROR:
-            return String::fromStaticCString("[") + hresultName(hr) + String::fromStaticCString("] ") +
-                   hresultDescription(hr);
+            return "["_s + hresultName(hr) + "] "_s + hresultDescription(hr);
 
         case CALL_FAILURE:
             if (hr >= 0 && hr < static_cast<HRESULT>(sizeof callFailureNames / sizeof callFailureNames[0]))
@@ -142,20 +141,20 @@ String ErrorCode::getErrorString() const {
         }
 
         default:
-            return String::fromStaticCString("<No error description.>");
+            return "<No error description.>"_s;
     }
 }
 
 String ErrorCode::toString() const {
-    return getCodeName(value) + String::fromStaticCString(": ") + getErrorString();
+    return getCodeName(value) + ": "_s + getErrorString();
 }
 
 String ErrorCode::getTraceback() const {
-    return String::fromStaticCString("Traceback not available.");
+    return "Traceback not available."_s;
 }
 
 String ErrorCode::getLongErrorString() const {
-    return toString() + String::fromStaticCString(", at:\n") + getTraceback();
+    return toString() + ", at:\n"_s + getTraceback();
 }
 
 ErrorCode dxCall(HRESULT code) {

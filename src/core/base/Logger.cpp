@@ -10,8 +10,7 @@
 #include <string>
 
 const String Logger_::importanceNames[NUM_IMPORTANCES] = {
-    String::fromStaticCString("Critical"),    String::fromStaticCString("Error"), String::fromStaticCString("Warning"),
-    String::fromStaticCString("Information"), String::fromStaticCString("Debug"), String(),
+    "Critical"_s, "Error"_s, "Warning"_s, "Information"_s, "Debug"_s, String(),
 };
 
 namespace {

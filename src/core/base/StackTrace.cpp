@@ -64,13 +64,13 @@ void StackTrace::resolve(Frame& frame) {
 
     std::string name = f.name();
     if (name.empty())
-        frame.function = String::fromStaticCString("Unknown function");
+        frame.function = "Unknown function"_s;
     else
         frame.function = String::copyFrom(name.data(), std::min(name.size(), MAX_FUNCTION_NAME));
 
     std::string file = f.source_file();
     if (file.empty()) {
-        frame.file = String::fromStaticCString("Unknown file");
+        frame.file = "Unknown file"_s;
         frame.line = 0;
     } else {
         frame.file = String::copyFrom(file);
@@ -98,10 +98,10 @@ String StackTrace::toString() const {
 
 void StackTrace::dumpToConsole() {
     const String self = String::fromStaticCString(__FILE__);
-    Logger().writeLine(Logger_::I_STACKTRACE, String::fromStaticCString("-- Begin stack trace:"), self, 44);
+    Logger().writeLine(Logger_::I_STACKTRACE, "-- Begin stack trace:"_s, self, 44);
     for (unsigned i = 0; i < numFrames; ++i) {
         Frame f = getFrame(i).value;
         Logger().writeLine(Logger_::I_STACKTRACE, f.function, f.file, f.line);
     }
-    Logger().writeLine(Logger_::I_STACKTRACE, String::fromStaticCString("-- End stack trace:"), self, 50);
+    Logger().writeLine(Logger_::I_STACKTRACE, "-- End stack trace:"_s, self, 50);
 }

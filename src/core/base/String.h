@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/format/format_fwd.hpp>
@@ -109,6 +110,10 @@ public:
     }
     // Never null: the empty string gives a static "".
     const char* toCString() const noexcept { return data ? data->bytes : ""; }
+    // The bytes as a view, without copying; valid while this String lives.
+    std::string_view view() const noexcept {
+        return data ? std::string_view(data->bytes, data->length) : std::string_view();
+    }
     std::vector<char> toCharVector() const;
     String toString() const override { return *this; }
 
@@ -140,6 +145,12 @@ private:
 
     StringPrivate* data;
 };
+
+// Static text: "name"_s links to the literal without copying, as
+// String::fromStaticCString does.
+inline String operator""_s(const char* text, size_t) {
+    return String::fromStaticCString(text);
+}
 
 // Hash used by every hash container keyed by String (Boost and std alike):
 // Boost's hash_range combination over the characters as signed bytes, in

@@ -40,7 +40,7 @@ std::string printable(const String& name) {
 }
 
 String describe(const ReflectorPtr& type) {
-    return type ? type->toString() : String::fromStaticCString("<null class>");
+    return type ? type->toString() : "<null class>"_s;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ AssetSystem::AssetSystem() : cache(11), loaders(11) {
 AssetSystem::~AssetSystem() = default;
 
 const String& AssetSystem::dynamicAssetName() {
-    static const String name = String::fromStaticCString("<dynamic>");
+    static const String name = "<dynamic>"_s;
     return name;
 }
 
@@ -139,8 +139,8 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
     Handle<Asset> asset;
     {
         LoadInProgress inProgress(assetName);
-        static const String func = String::fromStaticCString("AssetSystem::startLoad");
-        FunctionTimeProfiler scope(func, assetName + String::fromStaticCString(":") + assetLoader->getName(), true);
+        static const String func = "AssetSystem::startLoad"_s;
+        FunctionTimeProfiler scope(func, assetName + ":"_s + assetLoader->getName(), true);
         asset = loader->startLoad(assetName, callback, h);
     }
 

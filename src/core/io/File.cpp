@@ -21,7 +21,7 @@ File::Type File::getFileType() {
 }
 
 String File::getFileName() {
-    return String::fromStaticCString("ZOMG!");
+    return "ZOMG!"_s;
 }
 
 int64_t File::getModificationTime() {

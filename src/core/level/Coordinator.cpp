@@ -141,11 +141,11 @@ void Coordinator::addManagerClass(String key, ReflectorPtr type, String fn, int 
 }
 
 void Coordinator::addManagerClass(String key, ReflectorPtr type, int priority, bool runOnStop) {
-    addManagerClass(key, type, String::fromStaticCString("doFrame"), priority, runOnStop);
+    addManagerClass(key, type, "doFrame"_s, priority, runOnStop);
 }
 
 void Coordinator::addNullManager(String key) {
-    addManagerClass(key, Reflection().getType(String::fromStaticCString("NullManager")), ManagerDesc::UpdaterList());
+    addManagerClass(key, Reflection().getType("NullManager"_s), ManagerDesc::UpdaterList());
 }
 
 const Coordinator::ManagerDesc* Coordinator::findManagerClass(const String& key) const {
@@ -179,7 +179,7 @@ Handle<AbstractManager> Coordinator::getManager(const String& name) {
     }
 
     manager->setParent(getHandle());
-    manager->setName(name + String::fromStaticCString("Manager"));
+    manager->setName(name + "Manager"_s);
     managers.emplace_back(name, handle);
     manager->setKey(name);
     for (const ManagerUpdateDesc& u : desc.updaters)
@@ -247,8 +247,7 @@ Handle<MapRootEntity> Coordinator::findMap(Vec4 worldPosition) {
         if (!map)
             continue;
         anyMap = true;
-        TransformComponent* transform =
-            map->getComponentAs<TransformComponent>(String::fromStaticCString("transform")).lookup().get();
+        TransformComponent* transform = map->getComponentAs<TransformComponent>("transform"_s).lookup().get();
         if (!transform)
             continue;  // a map without a place cannot hold a position
 
@@ -275,16 +274,14 @@ Handle<MapRootEntity> Coordinator::findMap(Vec4 worldPosition) {
 }
 
 Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
-    FunctionTimeProfiler scope(String::fromStaticCString("Coordinator::loadMap"),
-                               levelName + String::fromStaticCString(".") + mapName, true);
+    FunctionTimeProfiler scope("Coordinator::loadMap"_s, levelName + "."_s + mapName, true);
     if (!detail::isPlainContentName(mapName)) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).") %
                    text(mapName));
         return Handle<MapRootEntity>();
     }
-    Variant result = callPythonModuleFunction(String::fromStaticCString("loader"), String::fromStaticCString("loadMap"),
-                                              {Variant(getHandle()), Variant(mapName)});
+    Variant result = callPythonModuleFunction("loader"_s, "loadMap"_s, {Variant(getHandle()), Variant(mapName)});
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
     Handle<MapRootEntity> map;
     if (asHandle.code.succeeded())
@@ -293,8 +290,8 @@ Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("Coordinator::loadMap: the loader gave no map for \"%s\".") % text(mapName));
 
-    Handle<PersistentStateComponent> persist = checked_handle_cast<PersistentStateComponent>(
-        getDescendantByPath(String::fromStaticCString("PersistentState/persist")));
+    Handle<PersistentStateComponent> persist =
+        checked_handle_cast<PersistentStateComponent>(getDescendantByPath("PersistentState/persist"_s));
     if (PersistentStateComponent* recorder = persist.lookup().get())
         recorder->persistState(map);
     return map;
@@ -319,8 +316,8 @@ void Coordinator::doFrame() {
     // Updaters, scripts and handlers below hold raw pointers to the levels,
     // managers and updater sets being walked: nothing is freed until the end.
     FrameInProgressScope frame;
-    static const String updaterKey = String::fromStaticCString("UPDATER");
-    static const String master = String::fromStaticCString("master");
+    static const String updaterKey = "UPDATER"_s;
+    static const String master = "master"_s;
 
     CombinedUpdaterRange::IteratorList begins;
     CombinedUpdaterRange::IteratorList ends;
@@ -395,7 +392,7 @@ bool isPlainContentName(const String& name) {
 }  // namespace detail
 
 Handle<Coordinator> loadLevel(const String& levelName) {
-    FunctionTimeProfiler scope(String::fromStaticCString("loadLevel"), levelName, true);
+    FunctionTimeProfiler scope("loadLevel"_s, levelName, true);
     if (!detail::isPlainContentName(levelName)) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("loadLevel: \"%s\" is not a level name (letters, digits and _ only).") % text(levelName));
@@ -403,8 +400,7 @@ Handle<Coordinator> loadLevel(const String& levelName) {
     }
     Variant result;
     try {
-        result = callPythonModuleFunction(String::fromStaticCString("loader"), String::fromStaticCString("loadLevel"),
-                                          {Variant(levelName)});
+        result = callPythonModuleFunction("loader"_s, "loadLevel"_s, {Variant(levelName)});
     } catch (...) {
         reportCurrentException(__FILE__, __LINE__);
         return Handle<Coordinator>();

@@ -36,7 +36,7 @@ void PersistentStateComponent::addFunction(Handle<Object> obj, const String& fun
         ReflectorPtr type = p->getType();
         if (type && type->isSubclassOf(mapRoot))
             break;
-        path = p->getName() + String::fromStaticCString("/") + path;
+        path = p->getName() + "/"_s + path;
     }
     insertRecord(path, funcName, args);
 }

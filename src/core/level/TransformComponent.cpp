@@ -162,7 +162,7 @@ Matrix4 TransformComponent::getSpaceChangeTransform(CoordinateSpace space, unsig
 
     MapRootEntity* map = findMap().lookup().get();
     TransformComponent* mapTransform =
-        map ? map->getComponentAs<TransformComponent>(String::fromStaticCString("transform")).lookup().get() : nullptr;
+        map ? map->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
     if (!mapTransform) {
         KV_ERROR(boost::format("No map transform for the space change of %s: %s -> %s") % getName().toCString() %
                  getCoordinateSpaceName(nativeSpace) % getCoordinateSpaceName(space));

@@ -15,7 +15,7 @@ String MessageType::getName() const {
 }
 
 String MessageType::getQualifiedName() const {
-    return String::fromStaticCString("<Message>");
+    return "<Message>"_s;
 }
 
 IReflectedThing::Kind MessageType::getKind() const {
@@ -31,7 +31,7 @@ ReflectorPtr MessageType::getEnclosingScope() const {
 }
 
 String MessageType::getDefinitionLocation() const {
-    return String::fromStaticCString("<unknown>(0)");
+    return "<unknown>(0)"_s;
 }
 
 ReflectorPtr MessageType::getMember(const String&) const {

@@ -16,7 +16,7 @@
 namespace {
 
 String describe(const ReflectorPtr& thing) {
-    return thing ? thing->toString() : String::fromStaticCString("<null>");
+    return thing ? thing->toString() : "<null>"_s;
 }
 
 // A partial application puts its bound arguments in front of the delivery;
@@ -145,7 +145,7 @@ bool PostOffice_::submitMessage(const ReflectorPtr& messageType, const SavedArgu
     // Every message also reaches the current level, whether or not anybody
     // here listened to it. The level is looked up after the global handlers
     // ran, since they may have changed it.
-    Handle<Object> branchHandle = getObjectByPath(String::fromStaticCString("c:/BranchPostOffice/postOffice"));
+    Handle<Object> branchHandle = getObjectByPath("c:/BranchPostOffice/postOffice"_s);
     if (BranchPostOffice* branch = unchecked_handle_cast<BranchPostOffice>(branchHandle).lookup().get())
         branch->submitMessage(messageType, sa);
     return true;

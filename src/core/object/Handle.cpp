@@ -9,7 +9,7 @@
 namespace detail {
 const String& handleText() {
     // Never destroyed: handles may be printed from exit handlers.
-    static const String* text = new String(String::fromStaticCString("<Handle>"));
+    static const String* text = new String("<Handle>"_s);
     return *text;
 }
 }  // namespace detail

@@ -79,13 +79,13 @@ void recordPersistentCall(Object& caller, const String& funcName, const SavedArg
     PersistentCallRecorder recorder = persistentCallRecorder;
     if (!recorder)
         return;
-    Object* level = caller.getAncestorOfType(String::fromStaticCString("Coordinator")).lookup().get();
+    Object* level = caller.getAncestorOfType("Coordinator"_s).lookup().get();
     if (!level)
         return;
-    Object* component = level->getDescendantByPath(String::fromStaticCString("PersistentState/persist")).lookup().get();
+    Object* component = level->getDescendantByPath("PersistentState/persist"_s).lookup().get();
     if (!component)
         return;
-    ReflectorPtr wanted = Reflection().getType(String::fromStaticCString("PersistentStateComponent"));
+    ReflectorPtr wanted = Reflection().getType("PersistentStateComponent"_s);
     ReflectorPtr actual = component->getType();
     if (!wanted || !actual || !actual->isSubclassOf(wanted))
         return;
@@ -299,10 +299,10 @@ Handle<Object> Object::getDescendantByPath(const String& path) const {
 Handle<Object> getObjectByPath(const String& path, const Handle<Object>& relativeTo) {
     Handle<Object> start = relativeTo;
     String rest = path;
-    if (path.startsWith(String::fromStaticCString("c:/"))) {
+    if (path.startsWith("c:/"_s)) {
         start = currentLevelResolver ? currentLevelResolver() : Handle<Object>();
         rest = path.slice(3);
-    } else if (path.startsWith(String::fromStaticCString("s:/"))) {
+    } else if (path.startsWith("s:/"_s)) {
         start = systemRegistryResolver ? systemRegistryResolver() : Handle<Object>();
         rest = path.slice(3);
     }

@@ -43,7 +43,7 @@ void FunctionTimeProfiler::reportDuration(ProfilerSystem& p, EventID endID) cons
     // Wrapping subtraction: readings of two different sources may lie far apart.
     TimerTicks span =
         static_cast<TimerTicks>(static_cast<uint64_t>(end->timestamp) - static_cast<uint64_t>(begin->timestamp));
-    const String source = String::fromStaticCString("ProfilerSystem");
+    const String source = "ProfilerSystem"_s;
     if (span < tps) {
         TimerTicks scaled;
         double milliseconds;

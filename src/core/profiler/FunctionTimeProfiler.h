@@ -12,7 +12,7 @@
 //
 // Put one on the stack around the work to measure:
 //
-//     FunctionTimeProfiler scope(String::fromStaticCString("Coordinator::loadMap"), key, true);
+//     FunctionTimeProfiler scope("Coordinator::loadMap"_s, key, true);
 //
 // A scope opened without a system registry records nothing; one that closes
 // after its profiler is gone records nothing either. Not an engine object and

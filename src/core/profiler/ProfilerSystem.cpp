@@ -129,7 +129,7 @@ EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType t
 }
 
 void ProfilerSystem::newFrame() {
-    static const String frameKey = String::fromStaticCString("FRAME");
+    static const String frameKey = "FRAME"_s;
     if (frameCtr > 0)
         recordEvent(frameKey, String(), ET_END, CT_MARKER, 0, getFrameBeginEventID(-1));
     EventID begin = recordEvent(frameKey, String(), ET_BEGIN, CT_MARKER, 0, -1);

@@ -22,7 +22,7 @@ Handle<Object> currentLevelRoot() {
 // the level to run this frame. Not a member, so that scripts cannot run it
 // by name in the middle of a frame.
 Handle<Coordinator> changeLevel(String& queuedLevel, Handle<Coordinator> current) {
-    static const String loadingScreenName = String::fromStaticCString("LoadingScreen");
+    static const String loadingScreenName = "LoadingScreen"_s;
 
     Handle<Coordinator> loadingScreen = loadLevel(loadingScreenName);
     // Two whole frames, so the loading screen is drawn and shown twice. Its

@@ -22,7 +22,7 @@ bool shutdownInProgress = false;
 SystemSystem::SystemConfigurator systemConfigurator = nullptr;
 
 String describe(const ReflectorPtr& type) {
-    return type ? type->toString() : String::fromStaticCString("<null class>");
+    return type ? type->toString() : "<null class>"_s;
 }
 
 // "s:/" paths start at the registry.

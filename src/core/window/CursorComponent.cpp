@@ -20,10 +20,9 @@ void CursorComponent::doFrame() {
 
     // The picture is any sibling with a reflected "setVisible(bool)" (the
     // renderer's graphics components, which live above this layer).
-    Handle<AbstractComponent> picture = getSibling(String::fromStaticCString("graphics2"));
+    Handle<AbstractComponent> picture = getSibling("graphics2"_s);
     Object* pictureObject = picture.lookup().get();
-    ReflectorPtr setVisible =
-        pictureObject ? pictureObject->getType()->getMember(String::fromStaticCString("setVisible")) : ReflectorPtr();
+    ReflectorPtr setVisible = pictureObject ? pictureObject->getType()->getMember("setVisible"_s) : ReflectorPtr();
     if (setVisible) {
         setVisible->call(picture, window && window->getCursorMode() == WindowSystem2::CURSOR_ABSOLUTE);
     } else if (!warnedMissingPicture) {
@@ -33,8 +32,7 @@ void CursorComponent::doFrame() {
                                        toString().toCString());
     }
 
-    if (TransformComponent* transform =
-            getSiblingAs<TransformComponent>(String::fromStaticCString("transform")).lookup().get()) {
+    if (TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookup().get()) {
         if (input)
             transform->setPosition(Vec4(input->getMouseX(), input->getMouseY(), 0.02f, 1.0f));
     } else if (!warnedMissingTransform) {

@@ -67,15 +67,14 @@ System::DependencyList WindowSystem2::systemDependencies() {
     // The adapter system is above the window in the layers: it is named, not
     // included.
     DependencyList dependencies;
-    if (ReflectorPtr adapter = Reflection().getType(String::fromStaticCString("GraphicsAdapterSystem")))
+    if (ReflectorPtr adapter = Reflection().getType("GraphicsAdapterSystem"_s))
         dependencies.push_back(adapter);
     return dependencies;
 }
 
 UpdaterSet WindowSystem2::getUpdaters() {
     UpdaterSet updaters;
-    updaters.insert(Updater(String::fromStaticCString("WindowSystem2::constrainCursorIfNeeded"),
-                            bind(String::fromStaticCString("constrainCursorIfNeeded")), 50, true));
+    updaters.insert(Updater("WindowSystem2::constrainCursorIfNeeded"_s, bind("constrainCursorIfNeeded"_s), 50, true));
     return updaters;
 }
 
@@ -106,11 +105,11 @@ WindowCoordinate WindowSystem2::convertWindowCoordinate(const WindowCoordinate& 
 int WindowSystem2::adapterDisplay() {
     // The display the adapter system chose ("getAdapterID"); the first one
     // when there is none.
-    Handle<System> adapter = getSystem(String::fromStaticCString("GraphicsAdapterSystem"));
-    ReflectorPtr type = Reflection().getType(String::fromStaticCString("GraphicsAdapterSystem"));
+    Handle<System> adapter = getSystem("GraphicsAdapterSystem"_s);
+    ReflectorPtr type = Reflection().getType("GraphicsAdapterSystem"_s);
     if (!adapter.isValid() || !type)
         return 0;
-    ReflectorPtr member = type->getMember(String::fromStaticCString("getAdapterID"));
+    ReflectorPtr member = type->getMember("getAdapterID"_s);
     if (!member)
         return 0;
     const ErrorReturn<Variant> id = member->call(adapter);

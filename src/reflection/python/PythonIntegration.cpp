@@ -584,7 +584,7 @@ String getCurrentPythonTraceback() {
 
 String describeCurrentException() {
     if (!std::current_exception())
-        return String::fromStaticCString("No exception is being handled.");
+        return "No exception is being handled."_s;
     try {
         throw;
     } catch (const bp::error_already_set&) {
@@ -592,12 +592,12 @@ String describeCurrentException() {
     } catch (const std::exception& e) {
         String text = String::copyFrom(std::string("C++ exception: ") + e.what());
         if (pythonStarted && PyErr_Occurred())
-            text = text + String::fromStaticCString("\n") + getCurrentPythonTraceback();
+            text = text + "\n"_s + getCurrentPythonTraceback();
         return text;
     } catch (...) {
         if (pythonStarted && PyErr_Occurred())
             return getCurrentPythonTraceback();
-        return String::fromStaticCString("Unknown C++ exception.");
+        return "Unknown C++ exception."_s;
     }
 }
 
@@ -629,8 +629,7 @@ PythonObject loadFromPattern(const String& module, const String& pattern, const 
     if (!pythonStarted)
         throw std::logic_error("loadFromPattern: the Python interpreter is not running");
     if (!isPlainModuleName(module))
-        raise(PyExc_ValueError,
-              String::fromStaticCString("Not a module name: '") + module + String::fromStaticCString("'"));
+        raise(PyExc_ValueError, "Not a module name: '"_s + module + "'"_s);
     PyRef mod(PyImport_ImportModule(module.toCString()));
     PyRef patternName(mod ? python_layer::stringToPython(pattern) : nullptr);
     PyRef function(patternName ? PyObject_GetAttr(mod.get(), patternName.get()) : nullptr);
@@ -655,9 +654,7 @@ Handle<Object> loadFromPatternToHandle(const String& module, const String& patte
         bp::throw_error_already_set();
     const Handle<Object>* h = boundValueFromPython<Handle<Object>>(item.get());
     if (!h)
-        raise(PyExc_TypeError, String::fromStaticCString("Item 0 of what pattern ") + module +
-                                   String::fromStaticCString(".") + pattern +
-                                   String::fromStaticCString(" answered is not a Handle_"));
+        raise(PyExc_TypeError, "Item 0 of what pattern "_s + module + "."_s + pattern + " answered is not a Handle_"_s);
     return *h;
 }
 
@@ -675,8 +672,7 @@ bp::object callReflectedThing(const ReflectorPtr& thing, bp::object args) {
     if (count < 0)
         bp::throw_error_already_set();
     auto failed = [&](const ErrorCode& code) {
-        raise(PyExc_RuntimeError, String::fromStaticCString("Call to ") + thing->toString() +
-                                      String::fromStaticCString(" failed: ") + code.toString());
+        raise(PyExc_RuntimeError, "Call to "_s + thing->toString() + " failed: "_s + code.toString());
     };
     if (!SavedArguments::fits(static_cast<size_t>(count)))
         failed(ErrorCode(ErrorCode::CALL_FAILURE, IReflectedThing::WRONG_ARGUMENT_COUNT));

@@ -22,7 +22,7 @@ PyRef moduleAttribute(const String& module, const String& name) {
     if (!isPythonInitialized())
         throw std::logic_error("the Python interpreter is not running");
     if (!isPlainModuleName(module)) {
-        String text = String::fromStaticCString("Not a module name: '") + module + String::fromStaticCString("'");
+        String text = "Not a module name: '"_s + module + "'"_s;
         PyErr_SetString(PyExc_ValueError, text.toCString());
         raisePending();
     }

@@ -115,8 +115,7 @@ String PythonReflectedThing::getName() const {
 }
 
 String PythonReflectedThing::getQualifiedName() const {
-    return textAttribute(pyObj.get(), "__module__") + String::fromStaticCString("::") +
-           textAttribute(pyObj.get(), "__name__");
+    return textAttribute(pyObj.get(), "__module__") + "::"_s + textAttribute(pyObj.get(), "__name__");
 }
 
 ReflectorPtr PythonReflectedThing::getMember(const String& name) const {

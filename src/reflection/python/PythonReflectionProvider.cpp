@@ -46,11 +46,10 @@ ReflectorPtr PythonReflectionProvider::getType(const String& classname) const {
         // else (an error inside the module) deserves its traceback.
         bool ordinary =
             attribute || (module ? PyErr_ExceptionMatches(PyExc_AttributeError) != 0 : kivraModuleIsMissing());
-        String text = attribute ? String::fromStaticCString("None\n") : python_layer::takePythonErrorText();
+        String text = attribute ? "None\n"_s : python_layer::takePythonErrorText();
         if (reportedMissing.insert(classname).second) {
             Logger().writeLine(ordinary ? Logger_::I_DEBUG : Logger_::I_ERROR,
-                               String::fromStaticCString("Python type provider: no type ") + classname +
-                                   String::fromStaticCString(" in the module Kivra:\n") + text);
+                               "Python type provider: no type "_s + classname + " in the module Kivra:\n"_s + text);
         }
         return ReflectorPtr();
     }

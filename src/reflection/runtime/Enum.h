@@ -11,7 +11,7 @@
 //
 //   enumToString(IReflectedThing::DEFINE)        "DEFINE"
 //   enumToString(IReflectedThing::DEFINE, true)  "IReflectedThing::Kind::DEFINE"
-//   stringToEnum<IReflectedThing::Kind>(String::fromStaticCString("TYPEDEF"))  == 1
+//   stringToEnum<IReflectedThing::Kind>("TYPEDEF"_s)  == 1
 //
 // Enumerators are tried in declaration order, so a value that several share
 // reads as the first one's name; names compare exactly (case, blanks).

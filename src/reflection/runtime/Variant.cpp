@@ -3,7 +3,7 @@
 #include "reflection/runtime/IReflectedThing.h"
 
 String Variant::toString() const {
-    static const String text = String::fromStaticCString("<variant>");
+    static const String text = "<variant>"_s;
     return text;
 }
 

@@ -24,7 +24,7 @@ void DebugCollectorComponent::doFrame() {
 
     // Only the current level's collector walks the systems, so they are
     // asked once per frame however many levels collect.
-    const Handle<Object> current = getObjectByPath(String::fromStaticCString("c:/"));
+    const Handle<Object> current = getObjectByPath("c:/"_s);
     if (level.isValid() && current.getId() == level.getId()) {
         if (SystemSystem* registry = SystemSystem::getInstance())
             walkHierarchyForDebugDraw(registry->getHandle());

@@ -146,9 +146,7 @@ TEST_F(AssertionsTest, ExpressionAppearsInBothTexts) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "no spawns\n\nThe failing expression was:\n\tcount > 0\n\nat file Game.cpp, line 12.");
 
-    EXPECT_EQ(text(Assertions::getMessageBoxMessage(String(), String::fromStaticCString("m"),
-                                                    String::fromStaticCString("f"), 3)),
-              "m\n\nat file f, line 3.");
+    EXPECT_EQ(text(Assertions::getMessageBoxMessage(String(), "m"_s, "f"_s, 3)), "m\n\nat file f, line 3.");
 }
 
 TEST_F(AssertionsTest, MessageForms) {
@@ -159,7 +157,7 @@ TEST_F(AssertionsTest, MessageForms) {
     KV_WARN(boost::format("%d of %d") % 3 % 4);
     EXPECT_EQ(reportLine().message, "Minor assertion failed: [  ] 3 of 4");
 
-    KV_WARN(String::fromStaticCString("a String"));
+    KV_WARN("a String"_s);
     EXPECT_EQ(reportLine().message, "Minor assertion failed: [  ] a String");
 }
 

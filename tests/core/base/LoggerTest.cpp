@@ -70,7 +70,7 @@ TEST_F(LoggerTest, ProvidersSeeEachLineBeforeTheHistoryAndInOrder) {
     Logger().addOutputProvider(&first);  // a second add changes nothing
 
     const uint32_t countBefore = Logger().getLogCount();
-    Logger().writeLine(Logger_::I_WARNING, String::fromStaticCString("x"), String::fromStaticCString("F"), 7);
+    Logger().writeLine(Logger_::I_WARNING, "x"_s, "F"_s, 7);
 
     Logger().removeOutputProvider(&first);
     Logger().removeOutputProvider(&second);

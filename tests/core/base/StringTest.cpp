@@ -34,7 +34,7 @@ TEST(StringTest, EveryEmptyFormIsTheBufferlessEmptyString) {
     const String forms[] = {
         String(),
         String::fromStaticCString(nullptr),
-        String::fromStaticCString(""),
+        ""_s,
         String::copyFrom("", 0),
         String::copyFrom("abc", 0),
         String::copyFrom(nullptr, 5),
@@ -166,7 +166,7 @@ TEST(StringTest, ConcatenationSharesAnEmptySide) {
     EXPECT_EQ(watch.newObjects(), 1);
     EXPECT_EQ(abcd, S("abcd"));
     EXPECT_STREQ(abcd.toCString(), "abcd");
-    EXPECT_EQ(String::fromStaticCString("x") + String::copyFrom("\0y", 2), String::copyFrom("x\0y", 3));
+    EXPECT_EQ("x"_s + String::copyFrom("\0y", 2), String::copyFrom("x\0y", 3));
 }
 
 TEST(StringTest, SliceAndFixIndex) {
@@ -199,7 +199,7 @@ TEST(StringTest, SliceAndFixIndex) {
 
 TEST(StringTest, EqualityAndStartsWith) {
     EXPECT_EQ(S("abc"), S("abc"));  // distinct buffers, same bytes
-    EXPECT_EQ(String::fromStaticCString("abc"), S("abc"));
+    EXPECT_EQ("abc"_s, S("abc"));
     EXPECT_NE(S("abc"), S("abd"));
     EXPECT_NE(S("abc"), S("ab"));
     EXPECT_NE(S("a"), String());
@@ -230,7 +230,7 @@ TEST(StringTest, OrderingIsUnsignedBytewiseWithEmptyFirst) {
     byName[S("b")] = 2;
     byName[String()] = 0;
     byName[S("a")] = 1;
-    byName[String::fromStaticCString("a")] = 11;  // same key, other buffer
+    byName["a"_s] = 11;  // same key, other buffer
     int expected = 0;
     for (const auto& [key, value] : byName)
         EXPECT_EQ(value % 10, expected++) << key;

@@ -180,7 +180,7 @@ TEST_F(InputTest, ScriptCallsOutsideTheTablesChangeNothing) {
     EXPECT_EQ(log.count("InputSystem::"), 4);
 
     // The same through reflection, as a script reaches them.
-    ReflectorPtr isKeyDown = InputSystem::staticType->getMember(String::fromStaticCString("isKeyDown"));
+    ReflectorPtr isKeyDown = InputSystem::staticType->getMember("isKeyDown"_s);
     ASSERT_TRUE(isKeyDown);
     ErrorReturn<Variant> r = isKeyDown->call(input->getTypedHandle(), 4000000000u);
     ASSERT_TRUE(r.code.succeeded());

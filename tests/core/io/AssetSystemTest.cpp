@@ -53,7 +53,7 @@ public:
         if (loaderLog().override)
             return loaderLog().override(assetName);
         Handle<Asset> asset = unchecked_handle_cast<Asset>(Asset::staticType->construct(defaultAllocationCategory));
-        if (assetName == String::fromStaticCString("missing.dds"))
+        if (assetName == "missing.dds"_s)
             asset.lookup()->setStatus(ErrorCode(ErrorCode::LOST_ASSET));
         return asset;
     }

@@ -37,7 +37,7 @@ class FakeProviderFile : public ProviderFile {
 public:
     FakeProviderFile() = default;
     File::Type getFileType() override { return File::FILE; }
-    String getFileName() override { return String::fromStaticCString("real.txt"); }
+    String getFileName() override { return "real.txt"_s; }
     int64_t getModificationTime() override { return 1234; }
     void startGetFileData(ReflectorPtr, RequestHandle) override { ++dataRequests; }
     int dataRequests = 0;
@@ -145,7 +145,7 @@ TEST_F(FileTest, CopiesFromTwoSourcesStillGiveNoNewestCopy) {
     EXPECT_EQ(records[2].lookup()->dataRequests, 0);
 
     // Through reflection, with a handle argument of the wrong class refused.
-    ReflectorPtr addCopy = File::staticType->getMember(String::fromStaticCString("addCopy"));
+    ReflectorPtr addCopy = File::staticType->getMember("addCopy"_s);
     ASSERT_TRUE(addCopy);
     ErrorReturn<Variant> wrong = addCopy->call(file, records[1], records[1]);
     EXPECT_EQ(wrong.code.getCode(), ErrorCode::CALL_FAILURE);
@@ -155,13 +155,13 @@ TEST_F(FileTest, CopiesFromTwoSourcesStillGiveNoNewestCopy) {
 
 TEST_F(FileTest, TheFileSystemKnowsNoFileAndCannotBeMadeByTheRegistry) {
     Handle<TestFileSystem> fs = make<TestFileSystem>();
-    ErrorReturn<Handle<File>> found = fs.lookup()->getFile(String::fromStaticCString("config.txt"));
+    ErrorReturn<Handle<File>> found = fs.lookup()->getFile("config.txt"_s);
     EXPECT_EQ(found.code.getCode(), ErrorCode::UNKNOWN_KEY);
     EXPECT_FALSE(found.value.isValid());
-    fs.lookup()->addFileCopy(String::fromStaticCString("config.txt"), provider(0), record(0));
-    EXPECT_EQ(fs.lookup()->getFile(String::fromStaticCString("config.txt")).code.getCode(), ErrorCode::UNKNOWN_KEY);
+    fs.lookup()->addFileCopy("config.txt"_s, provider(0), record(0));
+    EXPECT_EQ(fs.lookup()->getFile("config.txt"_s).code.getCode(), ErrorCode::UNKNOWN_KEY);
 
-    fs.lookup()->startGetFileData(String::fromStaticCString("config.txt"), ReflectorPtr(), 1);
+    fs.lookup()->startGetFileData("config.txt"_s, ReflectorPtr(), 1);
     EXPECT_TRUE(log->contains("no file named \"config.txt\""));
 
     SystemSystem::bootstrap();

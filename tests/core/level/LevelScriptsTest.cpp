@@ -25,7 +25,7 @@ typedef std::vector<std::string> Lines;
 
 namespace {
 
-MessageType showcaseMessage(String::fromStaticCString("ShowcaseMessage"));
+MessageType showcaseMessage("ShowcaseMessage"_s);
 
 class LevelScriptsTest : public ScriptedLevelTest {
 protected:

@@ -30,9 +30,9 @@ namespace {
 
 // Message kinds of these tests only (message types live as long as the
 // program, like the program's own).
-MessageType TestPing(String::fromStaticCString("TestPing"));
-MessageType TestPong(String::fromStaticCString("TestPong"));
-MessageType TestTwin(String::fromStaticCString("TestPing"));  // same text, another kind
+MessageType TestPing("TestPing"_s);
+MessageType TestPong("TestPong"_s);
+MessageType TestTwin("TestPing"_s);  // same text, another kind
 
 std::string text(const String& s) {
     return std::string(s.toCString());
@@ -191,13 +191,13 @@ TEST_F(PostOfficeTest, MessageTypeAnswersAsAStaticCallableThing) {
     EXPECT_EQ(t.getKind(), IReflectedThing::FUNCTION);
     EXPECT_EQ(t.getReflectionProvider(), getMessageReflectionProvider());
     EXPECT_EQ(getMessageReflectionProvider(), getMessageReflectionProvider());
-    EXPECT_FALSE(getMessageReflectionProvider()->getType(String::fromStaticCString("KeyDownMessage")));
+    EXPECT_FALSE(getMessageReflectionProvider()->getType("KeyDownMessage"_s));
     EXPECT_FALSE(t.getEnclosingScope());
     EXPECT_EQ(text(t.getDefinitionLocation()), "<unknown>(0)");
-    EXPECT_FALSE(t.getMember(String::fromStaticCString("name")));
+    EXPECT_FALSE(t.getMember("name"_s));
     EXPECT_TRUE(t.getMemberList().empty());
     EXPECT_TRUE(t.getPropertyList().empty());
-    ErrorReturn<PropertyDesc> property = t.getProperty(String::fromStaticCString("name"));
+    ErrorReturn<PropertyDesc> property = t.getProperty("name"_s);
     EXPECT_EQ(property.code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
     EXPECT_TRUE(property.value.getName().empty());
     EXPECT_EQ(t.getEnumValue(), 0u);
@@ -331,12 +331,11 @@ TEST_F(PostOfficeTest, AFailedCallUnsubscribesOnlyThatHandler) {
 TEST_F(PostOfficeTest, BoundMembersReceiveMessagesUntilTheirObjectIsCremated) {
     MessageProbe* probe = make<MessageProbe>();
     Handle<Object> probeHandle = probe->getHandle();
-    ReflectorPtr handler = probe->bind(String::fromStaticCString("handleKeyMessage"));
+    ReflectorPtr handler = probe->bind("handleKeyMessage"_s);
     PostOffice().registerMessageHandler(ptr(KeyDownMessage), handler);
     PostOffice().registerMessageHandler(ptr(KeyUpMessage), handler);
     // Binding the same member again makes another handler; both stay.
-    PostOffice().registerMessageHandler(ptr(KeyDownMessage),
-                                        probe->bind(String::fromStaticCString("handleKeyMessage")));
+    PostOffice().registerMessageHandler(ptr(KeyDownMessage), probe->bind("handleKeyMessage"_s));
     EXPECT_EQ(globalCount(KeyDownMessage), 2u);
 
     KeyDownMessage.call(65);
@@ -410,7 +409,7 @@ TEST_F(PostOfficeTest, SendsThatCannotFitTheSlotsAreRefused) {
     Recorder& plain = recorder("plain");
     PostOffice().registerMessageHandler(ptr(TestPing), ptr(plain));
     MessageProbe* probe = make<MessageProbe>();
-    PostOffice().registerMessageHandler(ptr(TestPing), probe->bind(String::fromStaticCString("handleMouse")));
+    PostOffice().registerMessageHandler(ptr(TestPing), probe->bind("handleMouse"_s));
     LogCapture log;
 
     // Five arguments leave no slot for the type: nobody is called.
@@ -492,7 +491,7 @@ TEST_F(PostOfficeTest, WithoutALevelPostOfficeOnlyGlobalHandlersHear) {
 TEST_F(PostOfficeTest, ScriptsSubscribeThroughTheReflectedRegistration) {
     BranchPostOffice* branch = makeLevelWithBranch();
     Recorder& r = recorder("r");
-    ReflectorPtr reg = BranchPostOffice::staticType->getMember(String::fromStaticCString("registerMessageHandler"));
+    ReflectorPtr reg = BranchPostOffice::staticType->getMember("registerMessageHandler"_s);
     ASSERT_TRUE(reg);
     ErrorReturn<Variant> result = reg->call(branch->getTypedHandle(), ptr(KeyDownMessage), ptr(r));
     EXPECT_EQ(result.code.getCode(), ErrorCode::SUCCESS);
@@ -500,7 +499,7 @@ TEST_F(PostOfficeTest, ScriptsSubscribeThroughTheReflectedRegistration) {
     EXPECT_EQ(r.calls, 1);
 
     // Delivery and the table stay out of reach of scripts.
-    ReflectorPtr submit = BranchPostOffice::staticType->getMember(String::fromStaticCString("submitMessage"));
+    ReflectorPtr submit = BranchPostOffice::staticType->getMember("submitMessage"_s);
     if (submit) {
         EXPECT_EQ(submit->call(branch->getTypedHandle(), ptr(KeyDownMessage)).code.getCode(), ErrorCode::NOT_CALLABLE);
     }
@@ -559,10 +558,9 @@ protected:
         levels.push_back(level);
         level.lookup()->setName(String::copyFrom(name));
         Handle<Entity> entity = construct<Entity>(defaultAllocationCategory);
-        entity.lookup()->setName(String::fromStaticCString("BranchPostOffice"));
+        entity.lookup()->setName("BranchPostOffice"_s);
         entity.lookup()->setParent(unchecked_handle_cast<Object>(level));
-        Handle<BranchPostOffice> office =
-            entity.lookup()->addComponent<BranchPostOffice>(String::fromStaticCString("postOffice"));
+        Handle<BranchPostOffice> office = entity.lookup()->addComponent<BranchPostOffice>("postOffice"_s);
         return office.lookup().get();
     }
 
@@ -575,7 +573,7 @@ TEST_F(PostOfficeInLevelTest, MessagesReachOnlyTheCurrentLevel) {
     BranchPostOffice* second = makeLevel("Second");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->getManager(), levels[0].lookup()->getManager(String::fromStaticCString("postOffice")));
+    EXPECT_EQ(first->getManager(), levels[0].lookup()->getManager("postOffice"_s));
     Recorder& inFirst = recorder("first");
     Recorder& inSecond = recorder("second");
     first->registerMessageHandler(ptr(KeyDownMessage), ptr(inFirst));

@@ -44,7 +44,7 @@ TEST_F(Objects, FreshObjectAndItsGeneratedName) {
     EXPECT_TRUE(std::regex_match(first, generated)) << first;
     EXPECT_EQ(obj.getName().toCString(), first);  // generated once, then kept
 
-    obj.setName(String::fromStaticCString("named"));
+    obj.setName("named"_s);
     EXPECT_STREQ(obj.getName().toCString(), "named");
     String same = String::copyFrom("named");
     obj.setName(same);
@@ -154,26 +154,26 @@ TEST_F(Objects, PathLookup) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(deref(c.from).getDescendantByPath(String::copyFrom(c.path)), c.expected) << c.path;
-    EXPECT_EQ(deref(root).getChild(String::fromStaticCString("a")), a);
+    EXPECT_EQ(deref(root).getChild("a"_s), a);
     EXPECT_NE(a, a2);
 
     // getObjectByPath: relative, and rooted at the level and system registry.
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("a/b"), root), b);
-    EXPECT_FALSE(getObjectByPath(String::fromStaticCString("a/b")).isValid());   // no start
-    EXPECT_FALSE(getObjectByPath(String::fromStaticCString("c:/a")).isValid());  // no level yet
-    EXPECT_FALSE(getObjectByPath(String::fromStaticCString("s:/")).isValid());   // no registry yet
+    EXPECT_EQ(getObjectByPath("a/b"_s, root), b);
+    EXPECT_FALSE(getObjectByPath("a/b"_s).isValid());   // no start
+    EXPECT_FALSE(getObjectByPath("c:/a"_s).isValid());  // no level yet
+    EXPECT_FALSE(getObjectByPath("s:/"_s).isValid());   // no registry yet
 
     static Handle<Object> level, registry;
     level = root;
     registry = a;
     setCurrentLevelResolver([] { return level; });
     setSystemRegistryResolver([] { return registry; });
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("c:/")), root);
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("c:/a/b"), sib), b);
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("s:/")), a);
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("s:/b")), b);
+    EXPECT_EQ(getObjectByPath("c:/"_s), root);
+    EXPECT_EQ(getObjectByPath("c:/a/b"_s, sib), b);
+    EXPECT_EQ(getObjectByPath("s:/"_s), a);
+    EXPECT_EQ(getObjectByPath("s:/b"_s), b);
     // The prefixes are lower case only; otherwise the path is relative.
-    EXPECT_FALSE(getObjectByPath(String::fromStaticCString("C:/a"), root).isValid());
+    EXPECT_FALSE(getObjectByPath("C:/a"_s, root).isValid());
     cleanUp({root});
 }
 
@@ -191,9 +191,9 @@ TEST_F(Objects, AncestorOfType) {
     EXPECT_FALSE(deref(mid).getAncestorOfType(RtOther::staticType).isValid());
     EXPECT_FALSE(leaf.getAncestorOfType(ReflectorPtr()).isValid());
 
-    EXPECT_EQ(leaf.getAncestorOfType(String::fromStaticCString("RtBase")), up(derived));
-    EXPECT_EQ(deref(mid).getAncestorOfType(String::fromStaticCString("RtBase")), up(base));
-    EXPECT_FALSE(leaf.getAncestorOfType(String::fromStaticCString("NoSuchClass")).isValid());
+    EXPECT_EQ(leaf.getAncestorOfType("RtBase"_s), up(derived));
+    EXPECT_EQ(deref(mid).getAncestorOfType("RtBase"_s), up(base));
+    EXPECT_FALSE(leaf.getAncestorOfType("NoSuchClass"_s).isValid());
 
     EXPECT_EQ(leaf.getAncestorOfType<RtBase>(), unchecked_handle_cast<RtBase>(derived));
     EXPECT_EQ(deref(mid).getAncestorOfType<RtBase>(), base);
@@ -206,24 +206,21 @@ TEST_F(Objects, PropertiesGoThroughTheClassRecord) {
     RtBase& obj = *h.lookup();
     obj.value = 7;
 
-    ErrorReturn<Variant> got = obj.getPropertyValue(String::fromStaticCString("value"));
+    ErrorReturn<Variant> got = obj.getPropertyValue("value"_s);
     ASSERT_TRUE(got.code.succeeded());
     EXPECT_EQ(got.value.get<int32_t>().value, 7);
 
     // The property keeps the last setter of its name (the double one, x100).
-    EXPECT_TRUE(obj.setPropertyValue(String::fromStaticCString("value"), Variant(3)).succeeded());
+    EXPECT_TRUE(obj.setPropertyValue("value"_s, Variant(3)).succeeded());
     EXPECT_EQ(obj.value, 300);
 
-    EXPECT_EQ(obj.getPropertyValue(String::fromStaticCString("nothing")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
-    EXPECT_EQ(obj.setPropertyValue(String::fromStaticCString("nothing"), Variant(1)).getCode(),
-              ErrorCode::NO_SUCH_PROPERTY);
+    EXPECT_EQ(obj.getPropertyValue("nothing"_s).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
+    EXPECT_EQ(obj.setPropertyValue("nothing"_s, Variant(1)).getCode(), ErrorCode::NO_SUCH_PROPERTY);
     // "type" has a getter (getType) and no setter.
-    EXPECT_TRUE(obj.getPropertyValue(String::fromStaticCString("type")).code.succeeded());
-    EXPECT_EQ(obj.setPropertyValue(String::fromStaticCString("type"), Variant(1)).getCode(),
-              ErrorCode::PROPERTY_NOT_WRITABLE);
+    EXPECT_TRUE(obj.getPropertyValue("type"_s).code.succeeded());
+    EXPECT_EQ(obj.setPropertyValue("type"_s, Variant(1)).getCode(), ErrorCode::PROPERTY_NOT_WRITABLE);
     // The setter's own failure comes back unchanged.
-    ErrorCode wrongType =
-        obj.setPropertyValue(String::fromStaticCString("value"), Variant(String::fromStaticCString("x")));
+    ErrorCode wrongType = obj.setPropertyValue("value"_s, Variant("x"_s));
     EXPECT_EQ(wrongType.getCode(), ErrorCode::CALL_FAILURE);
     EXPECT_EQ(wrongType.getHRESULT(), IReflectedThing::WRONG_ARGUMENT_TYPE);
     cleanUp({up(h)});
@@ -236,12 +233,12 @@ TEST_F(Objects, MarkForSavingRecordsTheNameInThePattern) {
     setEditedPropertyRecorder([](const PythonObject&, const String& name, String& traceback) {
         recorded.push_back(name.toCString());
         if (fail)
-            traceback = String::fromStaticCString("Traceback: boom");
+            traceback = "Traceback: boom"_s;
         return !fail;
     });
     Handle<RtBase> h = rtMake<RtBase>();
     RtBase& obj = *h.lookup();
-    const String value = String::fromStaticCString("value");
+    const String value = "value"_s;
 
     // No pattern (None): the property is set and nothing is recorded.
     EXPECT_TRUE(obj.setPropertyValue(value, Variant(1.0), true).succeeded());
@@ -260,7 +257,7 @@ TEST_F(Objects, MarkForSavingRecordsTheNameInThePattern) {
     EXPECT_TRUE(obj.setPropertyValue(value, Variant(2.0), true).succeeded());
     EXPECT_EQ(recorded, std::vector<std::string>({"value"}));
     // A failed set records nothing.
-    obj.setPropertyValue(value, Variant(String::fromStaticCString("x")), true);
+    obj.setPropertyValue(value, Variant("x"_s), true);
     EXPECT_EQ(recorded.size(), 1u);
 
     // A Python error while recording is logged and does not change the result.
@@ -280,7 +277,7 @@ TEST_F(Objects, MarkForSavingRecordsTheNameInThePattern) {
 
 TEST_F(Objects, BindMakesTheMemberCallableOnThisObject) {
     Handle<RtBase> h = rtMake<RtBase>();
-    ReflectorPtr add = h.lookup()->bind(String::fromStaticCString("add"));
+    ReflectorPtr add = h.lookup()->bind("add"_s);
     ASSERT_TRUE(add);
     EXPECT_EQ(add->getArgCount(), 2u);
     ErrorReturn<Variant> r = add->call(2, 3);
@@ -289,7 +286,7 @@ TEST_F(Objects, BindMakesTheMemberCallableOnThisObject) {
 
     // An unknown member is reported, and calling the result fails cleanly.
     LogCapture log;
-    ReflectorPtr nothing = h.lookup()->bind(String::fromStaticCString("noSuchMember"));
+    ReflectorPtr nothing = h.lookup()->bind("noSuchMember"_s);
     EXPECT_TRUE(log.contains("noSuchMember"));
     ASSERT_TRUE(nothing);
     EXPECT_EQ(nothing->call().code.getCode(), ErrorCode::NOT_CALLABLE);
@@ -316,9 +313,9 @@ TEST_F(Objects, PersistentStateNeedsALevelWithTheComponent) {
     calls = 0;
     setPersistentCallRecorder([](Object&, const Handle<Object>&, const String&, const SavedArguments&) { ++calls; });
     Handle<Object> h = up(make("loose"));
-    deref(h).addToPersistentStateNoArgs(String::fromStaticCString("f"));
-    deref(h).addToPersistentStateOneArg(String::fromStaticCString("f"), Variant(1));
-    deref(h).addToPersistentStateTwoArgs(String::fromStaticCString("f"), Variant(1), Variant(2));
+    deref(h).addToPersistentStateNoArgs("f"_s);
+    deref(h).addToPersistentStateOneArg("f"_s, Variant(1));
+    deref(h).addToPersistentStateTwoArgs("f"_s, Variant(1), Variant(2));
     EXPECT_EQ(calls, 0);
     cleanUp({h});
 }

@@ -21,7 +21,7 @@ typedef std::vector<std::string> Lines;
 
 UpdaterSet TraceSystem::getUpdaters() {
     UpdaterSet set;
-    ReflectorPtr tickMember = getType()->getMember(String::fromStaticCString("tick"));
+    ReflectorPtr tickMember = getType()->getMember("tick"_s);
     for (const auto& [name, priority] : frametest::systemUpdaters()) {
         String n = String::copyFrom(name);
         set.insert(Updater(n, PartialFunctionApplication::construct(tickMember, getHandle(), n), priority, true));

@@ -262,12 +262,12 @@ TEST_F(SystemRegistryTest, DependenciesAreBuiltBetweenConstructingAndConfiguring
     EXPECT_EQ(configured()[0].getId(), leaf.getId());
     EXPECT_EQ(configured()[2].getId(), top.getId());
     EXPECT_EQ(top.lookup()->getParent().getId(), registry->getHandle().getId());
-    EXPECT_EQ(getObjectByPath(String::fromStaticCString("s:/Mid")).getId(), mid.getId());
+    EXPECT_EQ(getObjectByPath("s:/Mid"_s).getId(), mid.getId());
 
     // A repeated request answers the same handle and logs nothing.
     size_t linesBefore = log->lines.size();
     EXPECT_EQ(getSystem<regtest::Top>().getId(), top.getId());
-    EXPECT_EQ(getSystemN(String::fromStaticCString("regtest::Top")).getId(), top.getId());
+    EXPECT_EQ(getSystemN("regtest::Top"_s).getId(), top.getId());
     EXPECT_EQ(log->lines.size(), linesBefore);
 
     log->lines.clear();
@@ -311,8 +311,8 @@ TEST_F(SystemRegistryTest, RequestsForWhatIsNoSystemGiveTheInvalidHandleAndAnErr
         {"not a system class", [] { return getSystem(rec(regtest::NotASystem::staticType)); }},
         {"a time keeper", [] { return getSystem(rec(TimeKeeper::staticType)); }},
         {"the abstract base", [] { return getSystem(rec(System::staticType)); }},
-        {"unknown name", [] { return getSystem(String::fromStaticCString("NoSuchSystem")); }},
-        {"unknown name (N)", [] { return getSystemN(String::fromStaticCString("")); }},
+        {"unknown name", [] { return getSystem("NoSuchSystem"_s); }},
+        {"unknown name (N)", [] { return getSystemN(""_s); }},
         {"direct construction of nothing",
          [] { return SystemSystem::getInstance()->constructSystem(rec(regtest::NotASystem::staticType)); }},
     };
@@ -374,7 +374,7 @@ TEST_F(SystemRegistryTest, ShutdownIsRefusedWhileTheMainLoopOrAFrameRuns) {
     {
         // A script calling the reflected shutdown from inside a frame.
         FrameInProgressScope frame;
-        ReflectorPtr shutdownRecord = SystemSystem::staticType->getMember(String::fromStaticCString("shutdown"));
+        ReflectorPtr shutdownRecord = SystemSystem::staticType->getMember("shutdown"_s);
         ASSERT_TRUE(shutdownRecord);
         EXPECT_TRUE(shutdownRecord->call().code.succeeded());
         EXPECT_NE(SystemSystem::getInstance(), nullptr);
@@ -402,25 +402,25 @@ TEST_F(SystemRegistryTest, WithoutARegistryLookupsAnswerNothing) {
     log->lines.clear();
     EXPECT_FALSE(getSystem<regtest::Leaf>().isValid());
     EXPECT_EQ(getSystemDeref<TimeSystem>(), nullptr);
-    EXPECT_FALSE(getSystem(String::fromStaticCString("TimeSystem")).isValid());
+    EXPECT_FALSE(getSystem("TimeSystem"_s).isValid());
     EXPECT_TRUE(log->contains("No system registry"));
-    EXPECT_FALSE(getObjectByPath(String::fromStaticCString("s:/")).isValid());
+    EXPECT_FALSE(getObjectByPath("s:/"_s).isValid());
     SystemSystem::shutdown();  // a second one only warns
     EXPECT_TRUE(log->contains("there is no system registry"));
 }
 
 TEST_F(SystemRegistryTest, ScriptsReachTheRegistryThroughItsRecords) {
     // The free lookup by name, as a script calls it.
-    ReflectorPtr byName = Reflection().getType(String::fromStaticCString("getSystemN"));
+    ReflectorPtr byName = Reflection().getType("getSystemN"_s);
     ASSERT_TRUE(byName);
-    ErrorReturn<Variant> r = byName->call(String::fromStaticCString("regtest::Leaf"));
+    ErrorReturn<Variant> r = byName->call("regtest::Leaf"_s);
     ASSERT_TRUE(r.code.succeeded());
     ErrorReturn<Handle<System>> h = r.value.get<Handle<System>>();
     ASSERT_TRUE(h.code.succeeded());
     EXPECT_EQ(h.value.getId(), getSystem<regtest::Leaf>().getId());
 
     // The member form, with the registry's own handle as the receiver.
-    ReflectorPtr member = SystemSystem::staticType->getMember(String::fromStaticCString("getSystem"));
+    ReflectorPtr member = SystemSystem::staticType->getMember("getSystem"_s);
     ASSERT_TRUE(member);
     r = member->call(SystemSystem::getInstance()->getHandle(), rec(regtest::Mid::staticType));
     ASSERT_TRUE(r.code.succeeded());
@@ -428,9 +428,9 @@ TEST_F(SystemRegistryTest, ScriptsReachTheRegistryThroughItsRecords) {
 }
 
 TEST_F(SystemRegistryTest, StartedSystemsContributeTheirUpdaters) {
-    behaviours()["Leaf"].updaters.insert(Updater(String::fromStaticCString("Leaf::late"), ReflectorPtr(), 90));
-    behaviours()["Leaf"].updaters.insert(Updater(String::fromStaticCString("Leaf::early"), ReflectorPtr(), 10, true));
-    behaviours()["Mid"].updaters.insert(Updater(String::fromStaticCString("Mid::middle"), ReflectorPtr(), 50));
+    behaviours()["Leaf"].updaters.insert(Updater("Leaf::late"_s, ReflectorPtr(), 90));
+    behaviours()["Leaf"].updaters.insert(Updater("Leaf::early"_s, ReflectorPtr(), 10, true));
+    behaviours()["Mid"].updaters.insert(Updater("Mid::middle"_s, ReflectorPtr(), 50));
     getSystem<regtest::Leaf>();
     getSystem<regtest::Mid>();
 
@@ -441,7 +441,7 @@ TEST_F(SystemRegistryTest, StartedSystemsContributeTheirUpdaters) {
 }
 
 bool failingConfigurator(const Handle<Object>&, String& errorText) {
-    errorText = String::fromStaticCString("Traceback: boom");
+    errorText = "Traceback: boom"_s;
     return false;
 }
 

@@ -224,12 +224,11 @@ TEST_F(TimeTest, SourceClassesAreCheckedBeforeUse) {
         const char* logged;  // null: nothing reported
     };
     const std::vector<Case> cases = {
-        {"by name", [](TimeSystem& ts) { ts.setSource(String::fromStaticCString("BSTimeSource")); },
-         BSTimeSource::staticType, nullptr},
+        {"by name", [](TimeSystem& ts) { ts.setSource("BSTimeSource"_s); }, BSTimeSource::staticType, nullptr},
         {"by record", [](TimeSystem& ts) { ts.setSource(ReflectorPtr(BSTimeSource::staticType)); },
          BSTimeSource::staticType, nullptr},
-        {"unknown name", [](TimeSystem& ts) { ts.setSource(String::fromStaticCString("SundialTimeSource")); },
-         QPCTimeSource::staticType, "no class named \"SundialTimeSource\""},
+        {"unknown name", [](TimeSystem& ts) { ts.setSource("SundialTimeSource"_s); }, QPCTimeSource::staticType,
+         "no class named \"SundialTimeSource\""},
         {"not a time source", [](TimeSystem& ts) { ts.setSource(ReflectorPtr(TimeKeeper::staticType)); },
          QPCTimeSource::staticType, "is not a time source"},
         {"abstract source", [](TimeSystem& ts) { ts.setSource(ReflectorPtr(TimeSource::staticType)); },
@@ -283,7 +282,7 @@ bool setSourceByHandle(const Handle<Object>& system, String&) {
 
 bool setSourceByName(const Handle<Object>& system, String&) {
     if (TimeSystem* ts = checked_handle_cast<TimeSystem>(system).lookup().get())
-        ts->setSource(String::fromStaticCString("BSTimeSource"));
+        ts->setSource("BSTimeSource"_s);
     return true;
 }
 
@@ -320,12 +319,12 @@ TEST_F(TimeTest, ScriptsCallTheConcreteSourceThroughTheBaseRecords) {
     // A clock driven entirely through its records.
     Handle<Object> clock = own<Object>(TimeKeeper::staticType);
     ASSERT_TRUE(clock.lookup());
-    ReflectorPtr setScaling = TimeKeeper::staticType->getMember(String::fromStaticCString("setScaling"));
-    ReflectorPtr newFrame = TimeKeeper::staticType->getMember(String::fromStaticCString("newFrame"));
+    ReflectorPtr setScaling = TimeKeeper::staticType->getMember("setScaling"_s);
+    ReflectorPtr newFrame = TimeKeeper::staticType->getMember("newFrame"_s);
     ASSERT_TRUE(setScaling && newFrame);
     EXPECT_TRUE(setScaling->call(clock, int64_t(3), 1).code.succeeded());
     EXPECT_TRUE(newFrame->call(clock, int64_t(5)).code.succeeded());
-    ErrorReturn<Variant> frameTime = clock.lookup()->getPropertyValue(String::fromStaticCString("frameTime"));
+    ErrorReturn<Variant> frameTime = clock.lookup()->getPropertyValue("frameTime"_s);
     ASSERT_TRUE(frameTime.code.succeeded());
     EXPECT_EQ(frameTime.value.get<int64_t>().value, 7);
 }

@@ -174,7 +174,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheLoopOnceTheWaitingEventsAreHandled) {
 }
 
 TEST_F(WindowTest, ScriptsQuitWithAnExitCodeThroughTheWindow) {
-    ReflectorPtr postQuit = WindowSystem2::staticType->getMember(String::fromStaticCString("postQuit"));
+    ReflectorPtr postQuit = WindowSystem2::staticType->getMember("postQuit"_s);
     ASSERT_TRUE(postQuit);
     ErrorReturn<Variant> r = postQuit->call(window->getTypedHandle(), 7);
     ASSERT_TRUE(r.code.succeeded()) << r.code.toString().toCString();

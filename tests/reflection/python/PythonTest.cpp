@@ -69,7 +69,7 @@ public:
     // An engine member that builds a child from a script pattern and lets a
     // Python error through, as engine code called from scripts does.
     Handle<Object> spawn(const String& module, const String& pattern) {
-        return loadFromPatternToHandle(module, pattern, getHandle(), String::fromStaticCString("spawned"));
+        return loadFromPatternToHandle(module, pattern, getHandle(), "spawned"_s);
     }
 
     float speed = 0.0f;
@@ -447,8 +447,7 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     Handle<Object> level = make<PyProbe>();
     PythonObject result;
     try {
-        result = loadFromPattern(String::fromStaticCString("fixture_objects"), String::fromStaticCString("build"),
-                                 level, String::fromStaticCString("root"));
+        result = loadFromPattern("fixture_objects"_s, "build"_s, level, "root"_s);
     } catch (...) {
         FAIL() << text(describeCurrentException());
     }
@@ -457,7 +456,7 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     ns.set("result", result);
 
     // The objects as the engine sees them.
-    Handle<Object> rootHandle = level.lookup()->getChild(String::fromStaticCString("root"));
+    Handle<Object> rootHandle = level.lookup()->getChild("root"_s);
     PyProbe* root = checked_handle_cast<PyProbe>(rootHandle).lookup().get();
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->speed, 1.5f);
@@ -482,7 +481,7 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     // A bound method works the same way.
     SavedArguments args(2);
     args[0] = rootHandle;
-    args[1] = String::fromStaticCString("ping");
+    args[1] = "ping"_s;
     ErrorReturn<Variant> heard = callFromEngine(root->listener, args);
     ASSERT_TRUE(heard.code.succeeded());
     EXPECT_EQ(text(heard.value.get<String>().value), "heard ping");
@@ -602,7 +601,7 @@ TEST_F(PythonTest, PythonCallablesAreCountedReflectedThings) {
         ReflectorPtr m1 = getReflectorForPythonObject(ns.object("g.greet"));
         ReflectorPtr m2 = getReflectorForPythonObject(ns.object("g.greet"));
         EXPECT_EQ(m1, m2);
-        ErrorReturn<Variant> greeting = m1->call(String::fromStaticCString("you"));
+        ErrorReturn<Variant> greeting = m1->call("you"_s);
         EXPECT_EQ(text(greeting.value.get<String>().value), "hi you");
 
         // Objects that take no attributes work too.
@@ -610,13 +609,13 @@ TEST_F(PythonTest, PythonCallablesAreCountedReflectedThings) {
         ReflectorPtr builtin = getReflectorForPythonObject(ns.object("len"));
         ASSERT_TRUE(tuple && builtin);
         EXPECT_EQ(text(tuple->getName()), "");
-        EXPECT_EQ(builtin->call(String::fromStaticCString("abc")).value.get<int32_t>().value, 3);
+        EXPECT_EQ(builtin->call("abc"_s).value.get<int32_t>().value, 3);
 
         // Members: attributes, null without an error when missing.
         ReflectorPtr cls = getReflectorForPythonObject(ns.object("Greeter"));
-        EXPECT_EQ(text(cls->getMember(String::fromStaticCString("greet"))->getName()), "greet");
-        EXPECT_FALSE(cls->getMember(String::fromStaticCString("absent")));
-        EXPECT_EQ(cls->getProperty(String::fromStaticCString("greeting")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
+        EXPECT_EQ(text(cls->getMember("greet"_s)->getName()), "greet");
+        EXPECT_FALSE(cls->getMember("absent"_s));
+        EXPECT_EQ(cls->getProperty("greeting"_s).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
         EXPECT_EQ(PyErr_Occurred(), nullptr);
         EXPECT_GT(PythonReflectedThing::liveCount(), liveBefore);
     }
@@ -665,21 +664,21 @@ TEST_F(PythonTest, APythonErrorInACallbackIsReportedAndFails) {
 TEST_F(PythonTest, EngineCallSitesStopPythonErrorsAtTheBoundary) {
     LogRecorder log;
     Handle<Object> probe = make<PyProbe>();
-    ReflectorPtr spawn = PyProbe::staticType->getMember(String::fromStaticCString("spawn"));
+    ReflectorPtr spawn = PyProbe::staticType->getMember("spawn"_s);
     ASSERT_TRUE(spawn);
 
     // An engine member that lets a Python error through, called from an
     // engine loop: reported, CALL_FAILURE, nothing escapes.
     SavedArguments args(3);
     args[0] = probe;
-    args[1] = String::fromStaticCString("patterns");
-    args[2] = String::fromStaticCString("broken");
+    args[1] = "patterns"_s;
+    args[2] = "broken"_s;
     ErrorReturn<Variant> r = callFromEngine(spawn, args);
     EXPECT_EQ(r.code.getCode(), ErrorCode::CALL_FAILURE);
     EXPECT_EQ(log.count(Logger_::I_ERROR, "ZeroDivisionError"), 1u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 
-    args[2] = String::fromStaticCString("lamp");
+    args[2] = "lamp"_s;
     r = callFromEngine(spawn, args);
     ASSERT_TRUE(r.code.succeeded());
     EXPECT_EQ(text(r.value.get<Handle<Object>>().value.lookup()->getName()), "spawned");
@@ -746,27 +745,27 @@ TEST_F(PythonTest, VariantsArriveAsTheirPythonTypes) {
 
 TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
     LogRecorder log;
-    EXPECT_EQ(Reflection().getType(String::fromStaticCString("PyProbe")).get(), PyProbe::staticType);
+    EXPECT_EQ(Reflection().getType("PyProbe"_s).get(), PyProbe::staticType);
 
-    ReflectorPtr scripted = Reflection().getType(String::fromStaticCString("ScriptType"));
+    ReflectorPtr scripted = Reflection().getType("ScriptType"_s);
     ASSERT_TRUE(scripted);
     const size_t live = PythonReflectedThing::liveCount();
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(Reflection().getType(String::fromStaticCString("ScriptType")), scripted);
+        EXPECT_EQ(Reflection().getType("ScriptType"_s), scripted);
     EXPECT_EQ(PythonReflectedThing::liveCount(), live);
     EXPECT_EQ(scripted->call(1, 2).value.get<int32_t>().value, 2);
 
     // Unknown everywhere: null like any other provider, no Python error,
     // one debug line however often it is asked.
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(Reflection().getType(String::fromStaticCString("NoSuchTypeAnywhere2")));
-    EXPECT_FALSE(Reflection().getType(String::fromStaticCString("NothingHere")));
+        EXPECT_FALSE(Reflection().getType("NoSuchTypeAnywhere2"_s));
+    EXPECT_FALSE(Reflection().getType("NothingHere"_s));
     EXPECT_EQ(PyErr_Occurred(), nullptr);
     EXPECT_EQ(log.count(Logger_::I_DEBUG, "NoSuchTypeAnywhere2"), 1u);
 
     // An error that was pending before the lookup is still pending after it.
     PyErr_SetString(PyExc_KeyError, "kept");
-    EXPECT_FALSE(Reflection().getType(String::fromStaticCString("NoSuchTypeAnywhere2")));
+    EXPECT_FALSE(Reflection().getType("NoSuchTypeAnywhere2"_s));
     EXPECT_EQ(text(getCurrentPythonTraceback()), "KeyError: 'kept'\n");
 }
 
@@ -774,13 +773,11 @@ TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
 
 TEST_F(PythonTest, PatternsBuildObjectsAndTheirErrorsPropagate) {
     Handle<Object> parent = make<PyProbe>();
-    Handle<Object> bulb =
-        loadFromPatternToHandle(String::fromStaticCString("patterns"), String::fromStaticCString("lamp"), parent,
-                                String::fromStaticCString("bulb"));
+    Handle<Object> bulb = loadFromPatternToHandle("patterns"_s, "lamp"_s, parent, "bulb"_s);
     ASSERT_TRUE(bulb.lookup());
     EXPECT_EQ(bulb.lookup()->getParent(), parent);
     EXPECT_EQ(text(bulb.lookup()->getName()), "bulb");
-    loadFromPatternToHandle(String::fromStaticCString("patterns"), String::fromStaticCString("lamp"), parent);
+    loadFromPatternToHandle("patterns"_s, "lamp"_s, parent);
     Namespace ns;
     ns.exec("import patterns");
     EXPECT_EQ(ns.str("patterns.names_seen[-2:]"), "['bulb', '']");
@@ -837,15 +834,14 @@ TEST_F(PythonTest, EditedPropertiesAreRecordedInThePattern) {
     ns.exec("class Pattern:\n    def __init__(self):\n        self._editedProps = set()\np = Pattern()\n");
     Handle<Object> probe = make<PyProbe>();
     probe.lookup()->setPattern(ns.object("p"));
-    EXPECT_TRUE(probe.lookup()->setPropertyValue(String::fromStaticCString("speed"), Variant(2.0f), true).succeeded());
-    EXPECT_TRUE(
-        probe.lookup()->setPropertyValue(String::fromStaticCString("label"), Variant(String()), false).succeeded());
+    EXPECT_TRUE(probe.lookup()->setPropertyValue("speed"_s, Variant(2.0f), true).succeeded());
+    EXPECT_TRUE(probe.lookup()->setPropertyValue("label"_s, Variant(String()), false).succeeded());
     EXPECT_EQ(ns.str("sorted(p._editedProps)"), "['speed']");
 
     // A pattern without the set: logged, nothing left pending.
     LogRecorder log;
     probe.lookup()->setPattern(ns.object("object()"));
-    EXPECT_TRUE(probe.lookup()->setPropertyValue(String::fromStaticCString("speed"), Variant(3.0f), true).succeeded());
+    EXPECT_TRUE(probe.lookup()->setPropertyValue("speed"_s, Variant(3.0f), true).succeeded());
     EXPECT_EQ(log.count(Logger_::I_CRITICAL, "AttributeError"), 1u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 }

@@ -87,7 +87,7 @@ TEST(ReflectionCallFormTest, ValuesArePackedThroughTheirVariantConversion) {
     EXPECT_EQ(fn.lastArgs[3].getType(), Variant::VT_BOOL);
 
     Handle<Object> h = unchecked_handle_cast<Object>(rtMake<RtDerived>());
-    ErrorReturn<Variant> r = fn.call(unchecked_handle_cast<RtDerived>(h), Variant(String::fromStaticCString("x")));
+    ErrorReturn<Variant> r = fn.call(unchecked_handle_cast<RtDerived>(h), Variant("x"_s));
     ASSERT_EQ(fn.lastArgs.size(), 2u);
     EXPECT_EQ(fn.lastArgs[0].getType(), Variant::VT_HANDLE);
     EXPECT_EQ(fn.lastArgs[0].get<Handle<Object>>().value, h);
@@ -144,13 +144,13 @@ TEST_F(ReflectionRecordTest, GetMemberFindsTheFirstNonVariableOfThatExactName) {
         ASSERT_TRUE(m) << c.name;
         EXPECT_EQ(text(m->getQualifiedName()), c.expected);
     }
-    EXPECT_EQ(base.getMember(String::fromStaticCString("setValue")).get(), &rtRecord("RtBase::setValue"));
+    EXPECT_EQ(base.getMember("setValue"_s).get(), &rtRecord("RtBase::setValue"));
 
-    ReflectorPtr run = rtRecord("RtBase::Mode").getMember(String::fromStaticCString("MODE_RUN"));
+    ReflectorPtr run = rtRecord("RtBase::Mode").getMember("MODE_RUN"_s);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->getKind(), IReflectedThing::ENUMVALUE);
     EXPECT_EQ(run->getEnumValue(), 7u);
-    EXPECT_FALSE(rtRecord("RtBase::add").getMember(String::fromStaticCString("add")));
+    EXPECT_FALSE(rtRecord("RtBase::add").getMember("add"_s));
 }
 
 TEST_F(ReflectionRecordTest, MemberListsAreCopiesOfEveryEntryVariablesIncluded) {
@@ -169,7 +169,7 @@ TEST_F(ReflectionRecordTest, MemberListsAreCopiesOfEveryEntryVariablesIncluded) 
 
 TEST_F(ReflectionRecordTest, SubclassTestIsIdentityOrMembershipInAllBases) {
     ReflectorPtr base(RtBase::staticType), derived(RtDerived::staticType), object(Object::staticType);
-    ReflectorPtr stringizable = object->getMember(String::fromStaticCString("toString"));
+    ReflectorPtr stringizable = object->getMember("toString"_s);
     const DoxyElement* objectRecord = static_cast<const DoxyElement*>(Object::staticType);
     ReflectorPtr iStringizable(objectRecord->allBases[1].obj);
     RtCountingThing notARecord;
@@ -216,7 +216,7 @@ class RtExtraProvider : public IReflectionProvider {
 public:
     RtCountingThing thing;
     ReflectorPtr getType(const String& name) const override {
-        if (name == String::fromStaticCString("RtOnlyInExtraProvider") || name == String::fromStaticCString("RtBase"))
+        if (name == "RtOnlyInExtraProvider"_s || name == "RtBase"_s)
             return ReflectorPtr(&thing);
         return ReflectorPtr();
     }
