@@ -91,9 +91,12 @@ void BM_LevelFramePerEntity(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// The per-entity cost should stay flat from a thousand entities to a hundred
+// thousand: at most 25 ns an entity at 100k.
 BENCHMARK(BM_LevelFramePerEntity)
-    ->RangeMultiplier(2)
-    ->Range(1250, 10000)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 

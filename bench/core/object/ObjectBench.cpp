@@ -4,10 +4,13 @@
 #include "core/object/Object.h"
 #include "core/object/ObjectMap.h"
 
+#include "support/InterleavedPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -121,5 +124,46 @@ void BM_CreateMurderCremateTree(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (count + 1)));
 }
 BENCHMARK(BM_CreateMurderCremateTree)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The pair: one object created, murdered and cremated, against what the
+// same life costs with the standard library's parts: a block of the same
+// size from new, its id entered in and erased from an unordered_map, and
+// delete. Both run beside a live population of 1000 objects (entries).
+void BM_ObjectLifeVsNewAndMap(benchmark::State& state) {
+    Population pop(1000);
+    struct Plain {
+        alignas(BenchLeaf) unsigned char bytes[sizeof(BenchLeaf)];
+    };
+    std::unordered_map<uint32_t, Plain*> table;
+    uint32_t nextId = 1;
+    for (size_t i = 0; i < 1000; ++i)
+        table.emplace(nextId++, new Plain());
+    bench_pair::runInterleaved(
+        state,
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                Handle<BenchLeaf> h = makeObject<BenchLeaf>();
+                h.lookupNoCheck()->murder();
+                cremateDeadObjects();
+                benchmark::DoNotOptimize(h);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                Plain* p = new Plain();
+                benchmark::DoNotOptimize(p);
+                uint32_t id = nextId++;
+                table.emplace(id, p);
+                auto found = table.find(id);
+                Plain* back = found->second;
+                table.erase(found);
+                delete back;
+            }
+        },
+        100, 1.2);
+    for (auto& entry : table)
+        delete entry.second;
+}
+BENCHMARK(BM_ObjectLifeVsNewAndMap);
 
 }  // namespace

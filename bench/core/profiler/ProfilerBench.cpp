@@ -14,7 +14,11 @@
 #include "core/time/BSTimeSource.h"
 #include "core/time/TimeSystem.h"
 
+#include "support/InterleavedPair.h"
+
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -81,5 +85,41 @@ void BM_ProfilerScopeOpenCloseNoClock(benchmark::State& state) {
     profiledScopes(state, true, 41);
 }
 BENCHMARK(BM_ProfilerScopeOpenCloseNoClock);
+
+// The pair: a scope opened and closed with the default clock (41 names in
+// turn, the ring full) against what it cannot do without, two readings of
+// the monotonic clock.
+void BM_ProfilerScopeVsTwoClockReads(benchmark::State& state) {
+    RunningProfiler running(false);
+    constexpr size_t names = 41;
+    std::vector<String> funcs;
+    for (size_t i = 0; i < names; ++i)
+        funcs.push_back(String::copyFrom("Updater" + std::to_string(i) + "::doFrame"));
+    const String key = "UPDATER"_s;
+    for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
+        FunctionTimeProfiler scope(funcs[i % names], key);
+    size_t next = 0;
+    bench_pair::runInterleaved(
+        state,
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                FunctionTimeProfiler scope(funcs[next], key);
+                benchmark::DoNotOptimize(scope.getBeginID());
+                if (++next == names)
+                    next = 0;
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                timespec a{}, b{};
+                clock_gettime(CLOCK_MONOTONIC, &a);
+                benchmark::DoNotOptimize(a);
+                clock_gettime(CLOCK_MONOTONIC, &b);
+                benchmark::DoNotOptimize(b);
+            }
+        },
+        1000, 1.2);
+}
+BENCHMARK(BM_ProfilerScopeVsTwoClockReads);
 
 }  // namespace

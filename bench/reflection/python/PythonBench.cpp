@@ -16,7 +16,10 @@
 #include "reflection/runtime/EnableReflector.h"
 #include "reflection/runtime/SavedArguments.h"
 
+#include "support/InterleavedPair.h"
+
 #include <benchmark/benchmark.h>
+#include <boost/python.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,6 +38,18 @@ public:
     BenchProbe() = default;
     int32_t add(int32_t a, int32_t b) const { return a + b; }
 };
+
+// The anchor of the script calls: the same member (two ints in, their sum
+// out) exposed the usual Boost.Python way, in a module of the benchmark's own.
+namespace {
+struct AnchorProbe {
+    int32_t add(int32_t a, int32_t b) const { return a + b; }
+};
+}  // namespace
+
+BOOST_PYTHON_MODULE(_KivraBenchAnchor) {
+    boost::python::class_<AnchorProbe>("AnchorProbe").def("add", &AnchorProbe::add);
+}
 
 namespace {
 
@@ -77,7 +92,17 @@ const char benchScript[] =
     "    for i in range(n):\n"
     "        Probe.add((h, i, 2))\n"
     "def callback(handle, x):\n"
-    "    return x\n";
+    "    return x\n"
+    "import _KivraBenchAnchor\n"
+    "Anchor = _KivraBenchAnchor.AnchorProbe\n"
+    "a = Anchor()\n"
+    "boundAdd = a.add\n"
+    "def anchorCached(n):\n"
+    "    for i in range(n):\n"
+    "        boundAdd(i, 2)\n"
+    "def anchorLookedUp(n):\n"
+    "    for i in range(n):\n"
+    "        Anchor.add(a, i, 2)\n";
 
 const char folderVariable[] = "KIVRA_PYTHON_BENCH_FOLDER";
 
@@ -88,7 +113,8 @@ const fs::path& gameFolder() {
     static fs::path bin = [] {
         if (const char* inherited = std::getenv(folderVariable))
             return fs::path(inherited);
-        fs::path zip = fs::path(__FILE__).parent_path().parent_path() / "python.zip";
+        // The source tree's root is three folders above this file's.
+        fs::path zip = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "python.zip";
         char pattern[] = "/tmp/kivra-pybench-XXXXXX";
         if (!fs::exists(zip) || !mkdtemp(pattern))
             return fs::path();
@@ -126,9 +152,12 @@ void bindRecords() {
 
 // Starts the interpreter in this process (once) and imports the module.
 PyObject* benchModule() {
-    static PyObject* module = [] {
+    static PyObject* module = []() -> PyObject* {
+        if (gameFolder().empty())
+            return nullptr;
         bindRecords();
         fs::current_path(gameFolder());
+        PyImport_AppendInittab("_KivraBenchAnchor", &PyInit__KivraBenchAnchor);
         initPython();
         PySys_SetObject("dont_write_bytecode", Py_True);
         return PyImport_ImportModule("bench_calls");
@@ -269,5 +298,91 @@ void BM_EngineCallsPythonCallable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EngineCallsPythonCallable);
+
+// ---- the pairs ---------------------------------------------------------------------------
+
+// Ours and the anchor as two script functions of the benchmark module, each
+// making n calls.
+void scriptCallPair(benchmark::State& state, const char* ours, const char* anchor, double goal) {
+    PyObject* module = benchModule();
+    if (!module) {
+        state.SkipWithError("the benchmark module did not load");
+        return;
+    }
+    PyObject* oursFn = PyObject_GetAttrString(module, ours);
+    PyObject* anchorFn = PyObject_GetAttrString(module, anchor);
+    bool failed = false;
+    auto run = [&](PyObject* fn, int64_t n) {
+        PyObject* r = PyObject_CallFunction(fn, "L", static_cast<long long>(n));
+        if (!r) {
+            failed = true;
+            PyErr_Clear();
+        }
+        Py_XDECREF(r);
+    };
+    bench_pair::runInterleaved(
+        state, [&](int64_t n) { run(oursFn, n); }, [&](int64_t n) { run(anchorFn, n); }, 1000, goal);
+    if (failed)
+        state.SkipWithError("a script failed");
+    Py_XDECREF(oursFn);
+    Py_XDECREF(anchorFn);
+}
+
+// add((h, i, 2)) with the member's record kept, against the Boost.Python
+// bound member boundAdd(i, 2).
+void BM_ScriptCallsEngineMemberVsBoostPython(benchmark::State& state) {
+    scriptCallPair(state, "cached", "anchorCached", 1.2);
+}
+BENCHMARK(BM_ScriptCallsEngineMemberVsBoostPython);
+
+// Probe.add((h, i, 2)), the member looked up by name at every call, against
+// Anchor.add(a, i, 2).
+void BM_ScriptCallsLookedUpMemberVsBoostPython(benchmark::State& state) {
+    scriptCallPair(state, "lookedUp", "anchorLookedUp", 1.5);
+}
+BENCHMARK(BM_ScriptCallsLookedUpMemberVsBoostPython);
+
+// The engine calling a Python function with a handle and a number through its
+// reflected thing, against PyObject_Call from C with the same two arguments
+// made into Python objects (the handle's id as an int) and the int result read.
+void BM_EngineCallsPythonVsPyObjectCall(benchmark::State& state) {
+    PyObject* module = benchModule();
+    if (!module) {
+        state.SkipWithError("the benchmark module did not load");
+        return;
+    }
+    PyObject* callback = PyObject_GetAttrString(module, "callback");
+    Py_INCREF(callback);
+    ReflectorPtr thing = getReflectorForPythonObject(PythonObject::steal(callback));
+    Handle<Object> h = BenchProbe::staticType->construct(defaultAllocationCategory);
+    SavedArguments args(2);
+    args[0] = h;
+    args[1] = 7;
+    bench_pair::runInterleaved(
+        state,
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                ErrorReturn<Variant> r = thing->do_call(args);
+                benchmark::DoNotOptimize(r);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                PyObject* tuple = PyTuple_New(2);
+                PyTuple_SET_ITEM(tuple, 0, PyLong_FromUnsignedLong(h.getId()));
+                PyTuple_SET_ITEM(tuple, 1, PyLong_FromLong(7));
+                PyObject* r = PyObject_Call(callback, tuple, nullptr);
+                long long value = r ? PyLong_AsLongLong(r) : 0;
+                benchmark::DoNotOptimize(value);
+                Py_XDECREF(r);
+                Py_DECREF(tuple);
+            }
+        },
+        1000, 1.5);
+    Py_DECREF(callback);
+    if (Object* obj = h.lookup().get())
+        obj->murder();
+}
+BENCHMARK(BM_EngineCallsPythonVsPyObjectCall);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "reflection/runtime/EnableReflector.h"
 #include "reflection/runtime/PartialFunctionApplication.h"
 
+#include "support/InterleavedPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <iterator>
@@ -116,6 +118,36 @@ void BM_InvokerOnPackedArguments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InvokerOnPackedArguments);
+
+// The pair: the reflected call with packing against the direct virtual call,
+// interleaved in one run. The goal is at most three times the virtual call.
+void BM_ReflectedCallVsVirtualCall(benchmark::State& state) {
+    const IReflectedThing* add = world().add.get();
+    Handle<ReflBenchTarget> target = unchecked_handle_cast<ReflBenchTarget>(world().target);
+    const ReflBenchTarget* direct = static_cast<const ReflBenchTarget*>(world().target.lookup().get());
+    bench_pair::runInterleaved(
+        state,
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                int32_t a = static_cast<int32_t>(i);
+                benchmark::DoNotOptimize(a);
+                ErrorReturn<Variant> r = add->call(target, a, 3);
+                benchmark::DoNotOptimize(r);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t i = 0; i < n; ++i) {
+                int32_t a = static_cast<int32_t>(i);
+                const ReflBenchTarget* t = direct;
+                benchmark::DoNotOptimize(a);
+                benchmark::DoNotOptimize(t);
+                int32_t r = t->add(a, 3);
+                benchmark::DoNotOptimize(r);
+            }
+        },
+        1000, 3.0);
+}
+BENCHMARK(BM_ReflectedCallVsVirtualCall);
 
 // A bound member (an updater or message handler) called with two values.
 void BM_BoundMemberCall(benchmark::State& state) {

@@ -50,6 +50,17 @@ StringPrivate* StringPrivate::createAndCopy(const char* start, size_t length) {
     return buffer;
 }
 
+String String::copyInterned(const String& src) {
+    StringPrivate* buffer = StringPrivate::createAndCopy(src.begin(), src.size());
+    if (buffer) {
+        buffer->refCount.store(1, std::memory_order_relaxed);
+        buffer->interned = true;
+    }
+    String result;
+    result.data = buffer;
+    return result;
+}
+
 StringPrivate* StringPrivate::createAndLinkOnly(const char* loc, size_t length) {
     if (length == 0 || !loc)
         return nullptr;

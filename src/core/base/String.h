@@ -20,7 +20,7 @@
 struct StringPrivate {
     std::atomic<uint32_t> refCount;  // Strings pointing here; 0 right after creation
     uint32_t length;                 // characters, excluding the terminating zero
-    bool interned;                   // always false; reserved
+    bool interned;                   // lives for the rest of the run: copies are not counted
     const char* bytes;               // the characters, always zero-terminated
 
     // Owning buffer of `length` characters (zero byte already written);
@@ -33,9 +33,14 @@ struct StringPrivate {
     // `loc` must outlive every String sharing the buffer (literals only).
     static StringPrivate* createAndLinkOnly(const char* loc, size_t length);
 
-    void addRef() noexcept { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // An interned buffer is never released, so its copies skip the count
+    // (and the atomic operations it costs).
+    void addRef() noexcept {
+        if (!interned)
+            refCount.fetch_add(1, std::memory_order_relaxed);
+    }
     void delRef() noexcept {
-        if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (!interned && refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             release();
     }
 
@@ -96,6 +101,10 @@ public:
     static String copyFrom(const std::vector<char>& src);
     static String copyFromCharVector(const std::vector<char>& src);
     static String copyFrom(const boost::format& src);
+    // A copy of `src` that is never freed and whose copies share it without
+    // counting references: for the few texts copied in hot paths (profiler
+    // names). Each call makes a new buffer; the caller keeps them few.
+    static String copyInterned(const String& src);
 
     size_t size() const noexcept { return data ? data->length : 0; }
     bool empty() const noexcept { return data == nullptr; }

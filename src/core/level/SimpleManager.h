@@ -4,6 +4,8 @@
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -51,13 +53,25 @@ protected:
     ComponentSet components;
 
 private:
-    // Where a pass stands. A pass keeps the iterator of the element after the
-    // one being called rather than searching for the next id after every call
-    // (a walk down the tree per component): an erase of that element moves
-    // it on first, and an insertion during the call makes the pass search
-    // once from the id it called (the new id may lie anywhere after it).
+    // The walk of a pass goes over `order`, a contiguous copy of the set's
+    // ids in the same ascending order, and not over the tree's nodes, which
+    // lie all over memory. An erased id stays in place, marked dead, until no
+    // pass is under way and the dead make up half of it; then it is
+    // compacted. New ids are the largest, so an insertion is an append.
+    struct Entry {
+        uint32_t id;
+        bool live;
+    };
+    std::vector<Entry> order;
+    size_t deadInOrder = 0;
+    void compactOrder();
+
+    // Where a pass stands: the position in `order` after the element being
+    // called. Erasing only marks an entry, so positions hold still; an
+    // insertion during the call makes the pass search once from the id it
+    // called (the new id may lie anywhere after it).
     struct Pass {
-        ComponentSet::iterator next;
+        size_t next = 0;
         bool inserted = false;
     };
     // Passes under way, innermost last (a component's doFrame may run a pass

@@ -10,18 +10,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-constexpr uint32_t kInitialCapacity = 16;  // a power of two
-constexpr uint32_t kInitialShift = 28;     // 32 - log2(kInitialCapacity)
-
-uint32_t log2Of(uint32_t powerOfTwo) {
-    uint32_t bits = 0;
-    while ((1u << bits) < powerOfTwo)
-        ++bits;
-    return bits;
-}
-}  // namespace
-
 namespace detail {
 ObjectMap_* theObjectMap = nullptr;
 
@@ -32,39 +20,7 @@ ObjectMap_& createObjectMap() {
 }
 }  // namespace detail
 
-ObjectMap_::ObjectMap_()
-    : nextID(1),
-      slots(static_cast<Slot*>(std::calloc(kInitialCapacity, sizeof(Slot)))),
-      mask(kInitialCapacity - 1),
-      shift(kInitialShift),
-      count(0) {
-    if (!slots)
-        throw std::bad_alloc();
-}
-
-void ObjectMap_::insertSlot(const Slot& slot) noexcept {
-    uint32_t i = slotOf(slot.id);
-    while (slots[i].id != 0)
-        i = (i + 1) & mask;
-    slots[i] = slot;
-}
-
-void ObjectMap_::rehash(uint32_t newCapacity) {
-    Slot* fresh = static_cast<Slot*>(std::calloc(newCapacity, sizeof(Slot)));
-    if (!fresh) {
-        KV_FATAL("Out of memory while growing the object table.");
-        return;
-    }
-    Slot* old = slots;
-    uint32_t oldCapacity = mask + 1;
-    slots = fresh;
-    mask = newCapacity - 1;
-    shift = 32 - log2Of(newCapacity);
-    for (uint32_t i = 0; i < oldCapacity; ++i)
-        if (old[i].id != 0)
-            insertSlot(old[i]);
-    std::free(old);
-}
+ObjectMap_::ObjectMap_() : nextID(1), directory(nullptr), directorySize(0), count(0) {}
 
 Handle<Object> ObjectMap_::registerPointer(Object* obj) {
     if (!obj) {
@@ -83,12 +39,34 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
         KV_FATAL("ObjectMap: object ids exhausted.");
         return Handle<Object>();
     }
-    // Keep the load at or below one half: probes stay short.
-    if ((count + 1) * 2 > static_cast<size_t>(mask) + 1)
-        rehash((mask + 1) * 2);
-
-    uint32_t id = nextID++;
-    insertSlot(Slot{id, obj, &typeid(*obj)});
+    uint32_t id = nextID;
+    uint32_t p = id >> kPageBits;
+    if (p >= directorySize) {
+        // The directory grows with the ids handed out (one entry per 4096).
+        uint32_t newSize = directorySize ? directorySize * 2 : 16;
+        while (newSize <= p)
+            newSize *= 2;
+        Page** grown = static_cast<Page**>(std::realloc(directory, newSize * sizeof(Page*)));
+        if (!grown) {
+            KV_FATAL("Out of memory while growing the object table.");
+            return Handle<Object>();
+        }
+        std::memset(grown + directorySize, 0, (newSize - directorySize) * sizeof(Page*));
+        directory = grown;
+        directorySize = newSize;
+    }
+    Page* page = directory[p];
+    if (!page) {
+        page = static_cast<Page*>(std::calloc(1, sizeof(Page)));
+        if (!page) {
+            KV_FATAL("Out of memory while growing the object table.");
+            return Handle<Object>();
+        }
+        directory[p] = page;
+    }
+    ++nextID;
+    page->slots[id & (kPageSize - 1)] = Slot{obj, &typeid(*obj)};
+    ++page->live;
     ++count;
     obj->this_ = Handle<Object>(id);
     return obj->this_;
@@ -98,34 +76,23 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     uint32_t id = h.value;
     if (id == 0)
         return;
-    uint32_t i = slotOf(id);
-    while (slots[i].id != id) {
-        if (slots[i].id == 0) {
-            KV_LOG(Logger_::I_ERROR, boost::format("ObjectMap: handle %u is not registered; nothing removed.") % id);
-            return;
-        }
-        i = (i + 1) & mask;
+    uint32_t p = id >> kPageBits;
+    Page* page = p < directorySize ? directory[p] : nullptr;
+    Slot* slot = page ? &page->slots[id & (kPageSize - 1)] : nullptr;
+    if (!slot || !slot->obj) {
+        KV_LOG(Logger_::I_ERROR, boost::format("ObjectMap: handle %u is not registered; nothing removed.") % id);
+        return;
     }
-    // Backward-shift deletion: pull later members of the probe run into the
-    // hole so that look-ups never need tombstones.
-    uint32_t hole = i;
-    uint32_t j = i;
-    for (;;) {
-        j = (j + 1) & mask;
-        if (slots[j].id == 0)
-            break;
-        uint32_t home = slotOf(slots[j].id);
-        // Move slots[j] into the hole when its home is not within (hole, j].
-        bool homeInRange = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-        if (!homeInRange) {
-            slots[hole] = slots[j];
-            hole = j;
-        }
-    }
-    slots[hole] = Slot{0, nullptr, nullptr};
+    *slot = Slot{nullptr, nullptr};
     --count;
-    // The table keeps its capacity: a level that once held this many objects
-    // will hold them again, and regrowing costs more than the idle slots.
+    // A page whose every id has been handed out and cremated can never hold
+    // an object again: give its memory back.
+    uint64_t pageEnd = (static_cast<uint64_t>(p) + 1) << kPageBits;
+    bool exhausted = nextID == 0 || pageEnd <= nextID;
+    if (--page->live == 0 && exhausted) {
+        std::free(page);
+        directory[p] = nullptr;
+    }
 }
 
 void ObjectMap_::dumpActiveObjects() {

@@ -2,6 +2,7 @@
 
 #include "core/object/Handle.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -17,10 +18,41 @@ namespace detail {
 extern ObjectMap_* theObjectMap;
 ObjectMap_& createObjectMap();
 
+// The class test for an object whose most derived class is `dynamicType`,
+// asked of a class T that is not that class: dynamic_cast answers the first
+// time a (T, class) pair is seen, and the answer is remembered per T in a
+// small direct-mapped cache keyed by the class, so the test costs one load
+// and one comparison from then on. A class derived from T through one
+// non-virtual path (the only kind an Object can be) sits at the offset that
+// static_cast computes, so a remembered "yes" is that cast.
+template <class T>
+struct ClassTestCache {
+    // Each entry: the class's type_info address, its low bit set when the
+    // class is a T. Zero: empty.
+    static inline std::atomic<uintptr_t> entries[32];
+
+    static size_t indexOf(const std::type_info* type) noexcept {
+        uintptr_t bits = reinterpret_cast<uintptr_t>(type);
+        return static_cast<size_t>((bits >> 3) ^ (bits >> 8)) & 31;
+    }
+};
+
+template <class T, class O>
+inline T* castByClass(O* obj, const std::type_info* dynamicType) noexcept {
+    std::atomic<uintptr_t>& entry =
+        ClassTestCache<std::remove_cv_t<T>>::entries[ClassTestCache<std::remove_cv_t<T>>::indexOf(dynamicType)];
+    uintptr_t seen = entry.load(std::memory_order_relaxed);
+    if ((seen & ~uintptr_t(1)) == reinterpret_cast<uintptr_t>(dynamicType))
+        return (seen & 1) ? static_cast<T*>(obj) : nullptr;
+    T* answer = dynamic_cast<T*>(obj);
+    entry.store(reinterpret_cast<uintptr_t>(dynamicType) | (answer ? 1 : 0), std::memory_order_relaxed);
+    return answer;
+}
+
 // The class test behind every typed look-up. The exact class is tried first
-// (one comparison); anything else goes through dynamic_cast, which also
-// accepts derived classes. O is a template parameter only so that Object may
-// still be incomplete where this header is read.
+// (one comparison); anything else goes through the remembered answers above,
+// which also accept derived classes. O is a template parameter only so that
+// Object may still be incomplete where this header is read.
 template <class T, class O>
 inline T* objectAs(O* obj) noexcept {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, std::remove_cv_t<O>>) {
@@ -28,9 +60,10 @@ inline T* objectAs(O* obj) noexcept {
     } else {
         if (!obj)
             return nullptr;
-        if (&typeid(*obj) == &typeid(T))
+        const std::type_info* type = &typeid(*obj);
+        if (type == &typeid(T))
             return static_cast<T*>(obj);
-        return dynamic_cast<T*>(obj);
+        return castByClass<T>(obj, type);
     }
 }
 }  // namespace detail
@@ -38,11 +71,15 @@ inline T* objectAs(O* obj) noexcept {
 // The object table: every engine object, under the id that its factory's
 // registration gave it, from registration until cremation.
 //
-// Ids count from 1 and are never given out twice in a run. The table is an
-// open-addressing hash map (multiplicative hash, linear probing, deletion by
-// backward shift; it grows and never shrinks), so a look-up is one multiply,
-// one shift and usually one probe, and it never allocates. Each slot also keeps the object's class, so a typed look-up of
-// the exact class does not touch the object.
+// Ids count from 1 and are never given out twice in a run. An id indexes the
+// table directly: its high bits pick a page of the directory, its low bits
+// the slot in the page, so a look-up is two dependent loads, no hashing and
+// no probing, and objects created one after the other sit side by side in
+// the table. Pages are made as ids reach them and freed once every id of the
+// page has been handed out and cremated; since ids are never reused, a
+// cremated id can only ever resolve to nothing. Each slot also keeps the
+// object's class, so a typed look-up of the exact class does not touch the
+// object.
 class ObjectMap_ {
 public:
     ObjectMap_(const ObjectMap_&) = delete;
@@ -65,14 +102,14 @@ public:
             return lookupId(h.value);
         } else {
             const Slot* slot = findSlot(h.value);
-            if (!slot)
+            if (!slot || !slot->obj)
                 return nullptr;
             // The class the object was registered with sits in the slot, so
             // the usual case (the exact class) is answered without touching
             // the object itself.
             if (slot->type == &typeid(T))
                 return static_cast<T*>(slot->obj);
-            return dynamic_cast<T*>(slot->obj);
+            return detail::castByClass<T>(slot->obj, slot->type);
         }
     }
     // Untyped: whatever object has the id.
@@ -89,23 +126,41 @@ public:
     // The id that the next registration will receive.
     uint32_t getNextID() const noexcept { return nextID; }
 
-    // Calls f(uint32_t id, Object* obj) for every registered object, in the
-    // table's own order. f must not register or cremate objects.
+    // Calls f(uint32_t id, Object* obj) for every registered object, in
+    // ascending id order. f must not register or cremate objects.
     template <class F>
     void forEachObject(F&& f) const {
-        for (uint32_t i = 0; i <= mask; ++i)
-            if (slots[i].id != 0)
-                f(slots[i].id, slots[i].obj);
+        for (uint32_t p = 0; p < directorySize; ++p) {
+            const Page* page = directory[p];
+            if (!page)
+                continue;
+            for (uint32_t i = 0; i < kPageSize; ++i)
+                if (page->slots[i].obj)
+                    f((p << kPageBits) | i, page->slots[i].obj);
+        }
     }
 
 private:
     struct Slot {
-        uint32_t id;  // 0 = empty
-        Object* obj;
+        Object* obj;                 // null = empty
         const std::type_info* type;  // the object's most derived class
     };
 
-    const Slot* findSlot(uint32_t id) const noexcept;
+    static constexpr uint32_t kPageBits = 12;
+    static constexpr uint32_t kPageSize = 1u << kPageBits;
+
+    struct Page {
+        Slot slots[kPageSize];
+        uint32_t live;  // registered objects in this page
+    };
+
+    const Slot* findSlot(uint32_t id) const noexcept {
+        uint32_t p = id >> kPageBits;
+        if (p >= directorySize)
+            return nullptr;
+        const Page* page = directory[p];
+        return page ? &page->slots[id & (kPageSize - 1)] : nullptr;
+    }
 
     ObjectMap_();
     ~ObjectMap_() = delete;  // lives until the process ends
@@ -114,19 +169,9 @@ private:
     // destructor has run. An id that is not registered is reported and ignored.
     void deregisterHandle(const Handle<Object>& h);
 
-    uint32_t slotOf(uint32_t id) const noexcept {
-        // Fibonacci hashing: the clusters of linear probing stay short (so
-        // deletion shifts few entries), and ids that differ by a multiple of
-        // the capacity do not pile up in one cluster.
-        return (id * 2654435769u) >> shift;
-    }
-    void rehash(uint32_t newCapacity);
-    void insertSlot(const Slot& slot) noexcept;
-
     uint32_t nextID;
-    Slot* slots;
-    uint32_t mask;   // capacity - 1 (capacity is a power of two)
-    uint32_t shift;  // 32 - log2(capacity)
+    Page** directory;  // indexed by id >> kPageBits; null where no page lives
+    uint32_t directorySize;
     size_t count;
 
     friend ObjectMap_& detail::createObjectMap();
@@ -138,20 +183,6 @@ private:
 inline ObjectMap_& ObjectMap() {
     ObjectMap_* map = detail::theObjectMap;
     return map ? *map : detail::createObjectMap();
-}
-
-inline const ObjectMap_::Slot* ObjectMap_::findSlot(uint32_t id) const noexcept {
-    if (id == 0)
-        return nullptr;
-    uint32_t i = slotOf(id);
-    for (;;) {
-        const Slot& s = slots[i];
-        if (s.id == id)
-            return &s;
-        if (s.id == 0)
-            return nullptr;
-        i = (i + 1) & mask;
-    }
 }
 
 inline Object* ObjectMap_::lookupId(uint32_t id) const noexcept {

@@ -4,11 +4,74 @@
 
 #include <boost/format.hpp>
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
+namespace {
+
+// The names of profiled scopes, interned: a scope and its two records share
+// one interned copy of each text without counting references, where plain
+// copies would cost an atomic operation per copy and per release. A name is
+// found by the address and length of its characters; the table keeps the
+// String it was found under, so those characters cannot be freed and their
+// address reused for another text. Scopes name a fixed set of functions and
+// keys; should a program make names without end, the table stops growing at
+// its limit and further names are shared the ordinary way.
+class ProfilerNames {
+public:
+    const String& intern(const String& name) {
+        if (name.empty())
+            return name;
+        const char* chars = name.begin();
+        size_t length = name.size();
+        size_t i = (reinterpret_cast<uintptr_t>(chars) * 0x9E3779B97F4A7C15ull) >> (64 - kBits);
+        for (;;) {
+            Entry& e = entries[i];
+            if (e.chars == chars && e.length == length)
+                return e.interned;
+            if (!e.chars)
+                break;
+            i = (i + 1) & (kCapacity - 1);
+        }
+        if (used >= kCapacity / 2)
+            return name;
+        Entry& e = entries[i];
+        e.chars = chars;
+        e.length = length;
+        e.source = name;
+        e.interned = String::copyInterned(name);
+        ++used;
+        return e.interned;
+    }
+
+private:
+    static constexpr unsigned kBits = 12;
+    static constexpr size_t kCapacity = size_t(1) << kBits;
+    struct Entry {
+        const char* chars = nullptr;
+        size_t length = 0;
+        String source;
+        String interned;
+    };
+    Entry entries[kCapacity];
+    size_t used = 0;
+};
+
+// Never destroyed: scopes may still close during exit.
+ProfilerNames& profilerNames() {
+    static ProfilerNames* names = new ProfilerNames();
+    return *names;
+}
+
+}  // namespace
+
 FunctionTimeProfiler::FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_)
-    : beginID(-1), func(func_), profileKey(profileKey_), verbose(verbose_), profiler() {
+    : beginID(-1),
+      func(profilerNames().intern(func_)),
+      profileKey(profilerNames().intern(profileKey_)),
+      verbose(verbose_),
+      profiler() {
     if (ProfilerSystem* p = ProfilerSystem::getProfiler()) {
         profiler = p->getTypedHandle();
         beginID = p->recordEvent(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);

@@ -45,6 +45,9 @@ extern "C" PyObject* PyInit__Kivra();
 // do_call. A failed call raises RuntimeError "Call to %s failed: %s"; a
 // success answers the result converted to Python.
 boost::python::object callReflectedThing(const ReflectorPtr& thing, boost::python::object args);
+// The same call on a thing and the sequence of its arguments; answers a new
+// reference. Errors are thrown as callReflectedThing throws them.
+PyObject* callReflectedThingNative(const IReflectedThing& thing, PyObject* sequence);
 
 // "_getType" of "Handle_": the object's class record, null (None) when the
 // handle does not resolve.

@@ -353,7 +353,46 @@ PyObject* variantToPython(const Variant& v) {
     return nullptr;
 }
 
+namespace {
+// The engine value held by a Python object whose type is exactly the class
+// the module bound for T (checked by the caller): read straight from the
+// instance's holder, without asking the converter registry. Null when the
+// instance holds nothing (its __init__ never ran).
+template <class T>
+T* heldValueOfExactInstance(PyObject* obj) {
+    auto* inst = reinterpret_cast<bp::objects::instance<>*>(obj);
+    return inst->objects ? static_cast<T*>(inst->objects->holds(bp::type_id<T>(), false)) : nullptr;
+}
+
+PyTypeObject* boundClassOf(const bp::converter::registration& r) {
+    return r.m_class_object;
+}
+}  // namespace
+
 bool variantFromPython(PyObject* obj, Variant& out) {
+    // The common arguments of a call first, by exact type: the checks below
+    // would come to the same value after several others, and for a handle
+    // after a search of the converter registry.
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type == &PyLong_Type) {
+        int overflow = 0;
+        long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+        if (overflow) {
+            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to a 64-bit integer");
+            return false;
+        }
+        if (value == -1 && PyErr_Occurred())
+            return false;
+        out = static_cast<int64_t>(value);
+        return true;
+    }
+    PyTypeObject* handleType = boundClassOf(bp::converter::registered<Handle<Object>>::converters);
+    if (type == handleType && handleType) {
+        if (const Handle<Object>* h = heldValueOfExactInstance<Handle<Object>>(obj)) {
+            out = *h;
+            return true;
+        }
+    }
     if (obj == Py_None) {
         out.unset();
         return true;
@@ -666,39 +705,43 @@ ReflectorPtr getReflectorForPythonObject(const PythonObject& m) {
 
 // ---- the module's engine operations ------------------------------------------------------------
 
-bp::object callReflectedThing(const ReflectorPtr& thing, bp::object args) {
-    PyObject* sequence = args.ptr();
+PyObject* callReflectedThingNative(const IReflectedThing& thing, PyObject* sequence) {
     Py_ssize_t count = PyObject_Size(sequence);
     if (count < 0)
         bp::throw_error_already_set();
     auto failed = [&](const ErrorCode& code) {
-        raise(PyExc_RuntimeError, "Call to "_s + thing->toString() + " failed: "_s + code.toString());
+        raise(PyExc_RuntimeError, "Call to "_s + thing.toString() + " failed: "_s + code.toString());
     };
     if (!SavedArguments::fits(static_cast<size_t>(count)))
         failed(ErrorCode(ErrorCode::CALL_FAILURE, IReflectedThing::WRONG_ARGUMENT_COUNT));
 
     SavedArguments callArgs(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        PyRef item;
-        if (PyTuple_CheckExact(sequence))
-            item = PyRef::borrow(PyTuple_GET_ITEM(sequence, i));
-        else if (PyList_CheckExact(sequence))
-            item = PyRef::borrow(PyList_GET_ITEM(sequence, i));
-        else {
+    if (PyTuple_CheckExact(sequence) || PyList_CheckExact(sequence)) {
+        // Borrowed items: the sequence holds them for the call.
+        PyObject** items = PySequence_Fast_ITEMS(sequence);
+        for (Py_ssize_t i = 0; i < count; ++i)
+            if (!python_layer::variantFromPython(items[i], callArgs[static_cast<size_t>(i)]))
+                bp::throw_error_already_set();
+    } else {
+        for (Py_ssize_t i = 0; i < count; ++i) {
             PyRef index(PyLong_FromSsize_t(i));
-            item = PyRef(index ? PyObject_GetItem(sequence, index.get()) : nullptr);
+            PyRef item(index ? PyObject_GetItem(sequence, index.get()) : nullptr);
+            if (!item || !python_layer::variantFromPython(item.get(), callArgs[static_cast<size_t>(i)]))
+                bp::throw_error_already_set();
         }
-        if (!item || !python_layer::variantFromPython(item.get(), callArgs[static_cast<size_t>(i)]))
-            bp::throw_error_already_set();
     }
 
-    ErrorReturn<Variant> result = thing->do_call(callArgs);
+    ErrorReturn<Variant> result = thing.do_call(callArgs);
     if (!result.code.succeeded())
         failed(result.code);
     PyObject* converted = python_layer::variantToPython(result.value);
     if (!converted)
         bp::throw_error_already_set();
-    return bp::object(bp::handle<>(converted));
+    return converted;
+}
+
+bp::object callReflectedThing(const ReflectorPtr& thing, bp::object args) {
+    return bp::object(bp::handle<>(callReflectedThingNative(*thing, args.ptr())));
 }
 
 ReflectorPtr getHandleType(const Handle<Object>& h) {

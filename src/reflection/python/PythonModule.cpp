@@ -5,6 +5,7 @@
 #include "core/math/Vector.h"
 #include "core/memory/Allocators.h"
 #include "core/object/Object.h"
+#include "reflection/database/DoxyElement.h"
 #include "reflection/runtime/ObjectChildrenIterator.h"
 #include "reflection/runtime/ObjectChildrenView.h"
 #include "reflection/runtime/Reflection.h"
@@ -27,6 +28,44 @@ uint32_t handleHash(const Handle<Object>& h) {
 // have no way to name a category.
 Handle<Object> constructFromScript(const ReflectorPtr& thing) {
     return thing->construct(defaultAllocationCategory);
+}
+
+// A member looked up by name on a thing: thing.name. A database record's
+// members never change, so the wrapper found is kept in the instance's
+// dictionary, where the next lookup of the name finds it as an ordinary
+// attribute instead of coming here again.
+bp::object memberAttribute(bp::back_reference<IReflectedThing&> self, bp::str name) {
+    String text;
+    if (!python_layer::stringFromPython(name.ptr(), text))
+        bp::throw_error_already_set();
+    ReflectorPtr member = self.get().getMember(text);
+    bp::object wrapper(member);
+    if (member && dynamic_cast<const DoxyElement*>(&self.get()) &&
+        PyObject_GenericSetAttr(self.source().ptr(), name.ptr(), wrapper.ptr()) != 0)
+        PyErr_Clear();
+    return wrapper;
+}
+
+// Calls of a thing from scripts, thing((a, b)): the type's call slot goes
+// straight here for the usual form (one positional argument, an instance
+// of exactly "IReflectedThing"); any other form takes the binding's own
+// path through "__call__", with its argument checks and messages.
+PyTypeObject* thingType = nullptr;
+ternaryfunc bindingCall = nullptr;
+
+PyObject* callThingFromSlot(PyObject* self, PyObject* args, PyObject* kwargs) {
+    if (kwargs || Py_TYPE(self) != thingType || !PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1)
+        return bindingCall(self, args, kwargs);
+    auto* inst = reinterpret_cast<bp::objects::instance<>*>(self);
+    void* held = inst->objects ? inst->objects->holds(bp::type_id<IReflectedThing>(), false) : nullptr;
+    if (!held)
+        return bindingCall(self, args, kwargs);
+    try {
+        return callReflectedThingNative(*static_cast<IReflectedThing*>(held), PyTuple_GET_ITEM(args, 0));
+    } catch (...) {
+        bp::handle_exception();
+        return nullptr;
+    }
 }
 
 // ---- children --------------------------------------------------------------------
@@ -159,14 +198,20 @@ BOOST_PYTHON_MODULE(_Kivra) {
         .def("__bool__", &handleIsValid)
         .def("__hash__", &handleHash);
 
-    class_<IReflectedThing, ReflectorPtr, boost::noncopyable>("IReflectedThing", no_init)
-        .add_property("name", &IReflectedThing::getName)
+    class_<IReflectedThing, ReflectorPtr, boost::noncopyable> thing("IReflectedThing", no_init);
+    thing.add_property("name", &IReflectedThing::getName)
         .add_property("qualifiedName", &IReflectedThing::getQualifiedName)
         .def("getMember", &IReflectedThing::getMember)
         .def("isSubclassOf", &IReflectedThing::isSubclassOf)
         .def("construct_", &constructFromScript)
-        .def("__getattr__", &IReflectedThing::getMember)
+        .def("__getattr__", &memberAttribute)
         .def("__call__", &callReflectedThing);
+    thingType = reinterpret_cast<PyTypeObject*>(thing.ptr());
+    bindingCall = thingType->tp_call;
+    if (bindingCall) {
+        thingType->tp_call = &callThingFromSlot;
+        PyType_Modified(thingType);
+    }
 
     class_<ObjectChildrenIterator>("ObjectChildrenIterator", no_init)
         .def("__iter__", &ObjectChildrenIterator::iter)

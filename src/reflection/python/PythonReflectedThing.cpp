@@ -138,25 +138,31 @@ ErrorReturn<Variant> PythonReflectedThing::do_call(SavedArguments& args) const {
         return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, WRONG_ARGUMENT_COUNT));
     PendingErrorGuard keepPending;
     const size_t count = args.getArgCount();
-    PyRef arguments(PyTuple_New(static_cast<Py_ssize_t>(count)));
-    bool ok = static_cast<bool>(arguments);
-    for (size_t i = 0; ok && i < count; ++i) {
-        PyObject* item = python_layer::variantToPython(args[i]);
-        if (!item)
+    // The arguments go to the callee as a plain array (the vector call
+    // protocol): no argument tuple is built for a callee that does not need
+    // one.
+    PyObject* arguments[maxCallArgs];
+    size_t converted = 0;
+    bool ok = true;
+    for (; converted < count; ++converted) {
+        arguments[converted] = python_layer::variantToPython(args[converted]);
+        if (!arguments[converted]) {
             ok = false;
-        else
-            PyTuple_SET_ITEM(arguments.get(), static_cast<Py_ssize_t>(i), item);
+            break;
+        }
     }
-    Variant value;
+    ErrorReturn<Variant> out(ErrorCode::SUCCESS);
     if (ok) {
-        PyRef result(PyObject_Call(pyObj.get(), arguments.get(), nullptr));
-        ok = result && python_layer::variantFromPython(result.get(), value);
+        PyRef result(PyObject_Vectorcall(pyObj.get(), arguments, converted, nullptr));
+        ok = result && python_layer::variantFromPython(result.get(), out.value);
     }
+    for (size_t i = 0; i < converted; ++i)
+        Py_DECREF(arguments[i]);
     if (!ok) {
         python_layer::reportPythonError(__FILE__, __LINE__);
         return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, 0));
     }
-    return ErrorReturn<Variant>(value, ErrorCode::SUCCESS);
+    return out;
 }
 
 Handle<Object> PythonReflectedThing::construct_a(IAllocator&, AllocationCategory&) const {

@@ -88,6 +88,13 @@ inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail)
 // Reads slot `slot` as a D into `out`; false when it does not convert.
 template <class D>
 inline bool readArg(const Variant& v, D& out) {
+    if constexpr (variant_detail::isArithmetic<D>) {
+        // The usual case of a number parameter, read as Variant::get reads it.
+        if (const int64_t* i = std::get_if<int64_t>(&v.getStorage())) {
+            out = variant_detail::fromInt64<D>(*i);
+            return true;
+        }
+    }
     ErrorReturn<D> r = v.template get<D>();
     if (!r.code.succeeded())
         return false;
@@ -109,11 +116,16 @@ inline ErrorReturn<Variant> makeResult(Call&& call) {
     } else if constexpr (IsErrorReturn<D>::value) {
         // The callee's own code, success or not, with its value converted.
         D r = call();
-        return ErrorReturn<Variant>(Variant(r.value), r.code);
+        ErrorReturn<Variant> out(r.code);
+        out.value.set(r.value);
+        return out;
     } else if constexpr (std::is_same_v<D, ErrorCode>) {
         return ErrorReturn<Variant>(ErrorCode(call()));
     } else {
-        return ErrorReturn<Variant>(Variant(call()), ErrorCode::SUCCESS);
+        // Built in place: no Variant copied on the way out.
+        ErrorReturn<Variant> out(ErrorCode::SUCCESS);
+        out.value.set(call());
+        return out;
     }
 }
 
@@ -200,7 +212,7 @@ struct ARInvokers {
                     return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
                 // The handle's id, resolved once and class-checked: an id that
                 // names nothing, or an object that is not a C, is refused.
-                const Handle<Object>& h = std::get<Handle<Object>>(args[0].getStorage());
+                const Handle<Object>& h = *std::get_if<Handle<Object>>(&args[0].getStorage());
                 receiver = detail::objectAs<C>(ObjectMap().lookupId(h.getId()));
                 if (!receiver)
                     return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);

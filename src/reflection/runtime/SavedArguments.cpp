@@ -17,3 +17,18 @@ Variant& SavedArguments::outOfRange(size_t index) {
     scratch.unset();
     return scratch;
 }
+
+Variant& SavedArguments::unbuilt(size_t index) {
+    if (index >= maxCallArgs)
+        return outOfRange(index);
+    for (; built <= index; ++built)
+        new (slot(built)) Variant();
+    return *slot(index);
+}
+
+const Variant& SavedArguments::unbuilt(size_t index) const {
+    if (index >= maxCallArgs)
+        return outOfRange(index);
+    static const Variant empty;
+    return empty;
+}

@@ -159,8 +159,9 @@ struct GetFromVariant;
 //
 // A Variant owns what it holds: a String shares its buffer, a ReflectorPtr
 // holds one reference, a Python object one Python reference; a handle holds
-// only the id. Nothing is allocated by the Variant itself.
-class Variant : public IStringizable {
+// only the id. Nothing is allocated by the Variant itself, and nothing in it
+// is virtual: argument lists build and drop several per call.
+class Variant {
 public:
     // The values are fixed: they are the alternative's index in the storage
     // and the numbers that scripts and logs see.
@@ -188,7 +189,7 @@ public:
     Variant(Variant&&) noexcept = default;
     Variant& operator=(const Variant&) = default;
     Variant& operator=(Variant&&) noexcept = default;
-    ~Variant() override = default;
+    ~Variant() = default;
 
     // Holds the value in the alternative that SetToVariant names for a T.
     template <class T>
@@ -220,7 +221,7 @@ public:
     void unset() noexcept { storage.emplace<VT_INVALID>(); }
 
     // "<variant>", whatever the value. Convert with get<String> for text.
-    String toString() const override;
+    String toString() const;
 
     // The raw storage, for code that dispatches on every alternative (the
     // Python conversion, for instance). Its index is getType().

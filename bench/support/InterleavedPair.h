@@ -1,0 +1,61 @@
+#pragma once
+
+// Ours and its anchor measured side by side: one benchmark runs both in
+// alternating batches (the order swapped every round), so both see the same
+// machine load, and reports each one's time per operation and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ctime>
+
+namespace bench_pair {
+
+// The thread's own processor time in nanoseconds: on a loaded machine the
+// wall clock also counts the time the thread waited for a processor, which
+// would land on whichever side happened to be running.
+inline int64_t threadNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// `ours(n)` and `anchor(n)` each perform n operations. `goal` is the ratio
+// the pair is meant to stay under, printed beside it for the reader.
+template <class Ours, class Anchor>
+void runInterleaved(benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch, double goal) {
+    // One round untimed: caches, lazily built state and branch predictors warm.
+    ours(opsPerBatch);
+    anchor(opsPerBatch);
+    int64_t oursTotal = 0, anchorTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            auto t0 = threadNanoseconds();
+            ours(opsPerBatch);
+            auto t1 = threadNanoseconds();
+            anchor(opsPerBatch);
+            auto t2 = threadNanoseconds();
+            oursTotal += t1 - t0;
+            anchorTotal += t2 - t1;
+        } else {
+            auto t0 = threadNanoseconds();
+            anchor(opsPerBatch);
+            auto t1 = threadNanoseconds();
+            ours(opsPerBatch);
+            auto t2 = threadNanoseconds();
+            anchorTotal += t1 - t0;
+            oursTotal += t2 - t1;
+        }
+        oursFirst = !oursFirst;
+    }
+    const double ops = static_cast<double>(state.iterations()) * static_cast<double>(opsPerBatch);
+    const double oursNs = static_cast<double>(oursTotal) / ops;
+    const double anchorNs = static_cast<double>(anchorTotal) / ops;
+    state.counters["ours_ns"] = oursNs;
+    state.counters["anchor_ns"] = anchorNs;
+    state.counters["ratio"] = anchorNs > 0.0 ? oursNs / anchorNs : 0.0;
+    state.counters["goal"] = goal;
+}
+
+}  // namespace bench_pair
