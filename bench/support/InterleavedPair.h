@@ -20,7 +20,9 @@ inline int64_t threadNanoseconds() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// `ours(n)` and `anchor(n)` each perform n operations. `goal` is the ratio
+// `ours(n)` and `anchor(n)` each perform n operations. Reading the thread's
+// clock is a system call (about a microsecond here), so a batch must take
+// long enough for that to vanish beside it, anchor included. `goal` is the ratio
 // the pair is meant to stay under, printed beside it for the reader.
 template <class Ours, class Anchor>
 void runInterleaved(benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch, double goal) {

@@ -160,7 +160,7 @@ void BM_ObjectLifeVsNewAndMap(benchmark::State& state) {
                 delete back;
             }
         },
-        100, 1.2);
+        10000, 1.2);
     for (auto& entry : table)
         delete entry.second;
 }

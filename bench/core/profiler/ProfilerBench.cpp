@@ -118,7 +118,7 @@ void BM_ProfilerScopeVsTwoClockReads(benchmark::State& state) {
                 benchmark::DoNotOptimize(b);
             }
         },
-        1000, 1.2);
+        10000, 1.2);
 }
 BENCHMARK(BM_ProfilerScopeVsTwoClockReads);
 

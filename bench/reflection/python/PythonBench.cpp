@@ -321,7 +321,7 @@ void scriptCallPair(benchmark::State& state, const char* ours, const char* ancho
         Py_XDECREF(r);
     };
     bench_pair::runInterleaved(
-        state, [&](int64_t n) { run(oursFn, n); }, [&](int64_t n) { run(anchorFn, n); }, 1000, goal);
+        state, [&](int64_t n) { run(oursFn, n); }, [&](int64_t n) { run(anchorFn, n); }, 10000, goal);
     if (failed)
         state.SkipWithError("a script failed");
     Py_XDECREF(oursFn);
@@ -378,7 +378,7 @@ void BM_EngineCallsPythonVsPyObjectCall(benchmark::State& state) {
                 Py_DECREF(tuple);
             }
         },
-        1000, 1.5);
+        10000, 1.5);
     Py_DECREF(callback);
     if (Object* obj = h.lookup().get())
         obj->murder();

@@ -145,7 +145,7 @@ void BM_ReflectedCallVsVirtualCall(benchmark::State& state) {
                 benchmark::DoNotOptimize(r);
             }
         },
-        1000, 3.0);
+        100000, 3.0);
 }
 BENCHMARK(BM_ReflectedCallVsVirtualCall);
 

@@ -101,8 +101,11 @@ EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType t
     if (currentRecords.full()) {
         if (currentRecords.capacity() == 0)
             return id;  // before start-up nothing is held
-        // The oldest record becomes the newest, overwritten in place.
-        currentRecords.rotate(currentRecords.end() - 1);
+        // The oldest record becomes the newest, overwritten in place: on a
+        // full ring push_front steps the start back onto the oldest slot,
+        // and the record moved there is that slot itself, so nothing is
+        // copied and no text changes hands.
+        currentRecords.push_front(std::move(currentRecords.back()));
         EventRecord& slot = currentRecords.front();
         slot.id = id;
         slot.timestamp = when;

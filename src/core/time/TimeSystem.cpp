@@ -118,8 +118,12 @@ TimerTicks TimeSystem::newFrame() {
 }
 
 TimerTicks TimeSystem::now() {
-    checkTPS();
+    // With a live source and its rate cached, checkTPS has nothing to do.
     TimeSource* s = liveSource();
+    if (!s || ticksPerSecondCache == 0) {
+        checkTPS();
+        s = liveSource();
+    }
     return s ? s->now() : 0;
 }
 

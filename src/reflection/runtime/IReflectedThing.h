@@ -149,34 +149,24 @@ private:
 
 template <class T1>
 ErrorReturn<Variant> IReflectedThing::call(T1 a1) const {
-    SavedArguments args(1);
-    args[0].set(a1);
+    SavedArguments args(std::in_place, a1);
     return do_call(args);
 }
 
 template <class T1, class T2>
 ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2) const {
-    SavedArguments args(2);
-    args[0].set(a1);
-    args[1].set(a2);
+    SavedArguments args(std::in_place, a1, a2);
     return do_call(args);
 }
 
 template <class T1, class T2, class T3>
 ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3) const {
-    SavedArguments args(3);
-    args[0].set(a1);
-    args[1].set(a2);
-    args[2].set(a3);
+    SavedArguments args(std::in_place, a1, a2, a3);
     return do_call(args);
 }
 
 template <class T1, class T2, class T3, class T4>
 ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3, T4 a4) const {
-    SavedArguments args(4);
-    args[0].set(a1);
-    args[1].set(a2);
-    args[2].set(a3);
-    args[3].set(a4);
+    SavedArguments args(std::in_place, a1, a2, a3, a4);
     return do_call(args);
 }

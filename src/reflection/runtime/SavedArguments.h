@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 // The most values one reflected call carries, the receiver of a member
 // function included.
@@ -29,6 +30,14 @@ public:
         const size_t used = argCount < maxCallArgs ? argCount : maxCallArgs;
         for (; built < used; ++built)
             new (slot(built)) Variant();
+    }
+    // Exactly these values, each formed in its slot as a Variant of it: what
+    // a call made with them packs. The other slots stay unbuilt (VT_INVALID).
+    template <class... T>
+    explicit SavedArguments(std::in_place_t, const T&... values) : argCount(sizeof...(T)), built(sizeof...(T)) {
+        static_assert(sizeof...(T) <= maxCallArgs, "a call carries at most five values");
+        size_t i = 0;
+        ((new (slot(i++)) Variant(values)), ...);
     }
     SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0) {
         for (; built < rhs.built; ++built)

@@ -193,7 +193,7 @@ public:
 
     // Holds the value in the alternative that SetToVariant names for a T.
     template <class T>
-    requires(VariantStorable<T> && !std::is_same_v<T, Variant>) Variant(const T& value) { set(value); }
+    requires(VariantStorable<T> && !std::is_same_v<T, Variant>) Variant(const T& value);
     template <class T>
     requires(VariantStorable<T> && !std::is_same_v<T, Variant>) Variant& operator=(const T& value) {
         set(value);
@@ -498,6 +498,13 @@ struct GetFromVariant<Handle<X>> {
 // ---------------------------------------------------------------------------
 // Variant members.
 // ---------------------------------------------------------------------------
+// Formed directly in the alternative that SetToVariant names.
+template <class T>
+requires(VariantStorable<T> && !std::is_same_v<T, Variant>) inline Variant::Variant(const T& value)
+    : storage(std::in_place_index<
+                  variant_detail::IndexOf<std::remove_cvref_t<decltype(SetToVariant(value))>, StorageType>::value>,
+              SetToVariant(value)) {}
+
 template <class T>
 requires VariantStorable<T>
 inline void Variant::set(const T& value) {
