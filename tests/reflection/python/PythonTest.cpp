@@ -9,12 +9,14 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "audio/sound/SoundComponent.h"
 #include "core/base/Assertions.h"
 #include "core/base/IConsoleOutputProvider.h"
 #include "core/base/Logger.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/object/Object.h"
+#include "core/object/ObjectMap.h"
 #include "reflection/database/AutoReflector.h"
 #include "reflection/database/DoxyElement.h"
 #include "reflection/python/PythonIntegration.h"
@@ -845,3 +847,41 @@ TEST_F(PythonTest, EditedPropertiesAreRecordedInThePattern) {
     EXPECT_EQ(log.count(Logger_::I_CRITICAL, "AttributeError"), 1u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 }
+
+namespace {
+
+// A sound component's list setters take names from a script: the first item
+// that is no string raises TypeError back to the script, and the names
+// before it stay added.
+TEST_F(PythonTest, SoundListsRaiseOnAnItemThatIsNoStringAndKeepTheNamesBefore) {
+    Handle<Object> h = make<SoundComponent>();
+    PythonObject handle;
+    ASSERT_TRUE(pythonHooks().fromVariant(Variant(h), handle));
+    Namespace ns;
+    ns.set("h", handle);
+    ns.exec(
+        "import _Kivra\n"
+        "S = _Kivra._ReflectionInstance().get('SoundComponent')\n"
+        "def outcome(member, items):\n"
+        "    try:\n"
+        "        member((h, items))\n"
+        "    except TypeError as e:\n"
+        "        return str(e)\n"
+        "    return 'no error'\n"
+        "effects = outcome(S.setSoundList, ['Beep', 'Step', 3, 'Late'])\n"
+        "music = outcome(S.setMusicList, ('Tune',))\n"
+        "notAList = outcome(S.setMusicList, 7)\n");
+    EXPECT_EQ(ns.str("effects"), "item 2 of the list is not a string");
+    EXPECT_EQ(ns.str("music"), "no error");
+    EXPECT_NE(ns.str("notAList"), "no error");
+    SoundComponent* c = checked_handle_cast<SoundComponent>(h).lookup().get();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getSoundEffects().size(), 2u);
+    EXPECT_EQ(c->getSoundEffects().count("Step"_s), 1u);
+    EXPECT_EQ(c->getSoundEffects().count("Late"_s), 0u);
+    EXPECT_EQ(c->getMusic().count("Tune"_s), 1u);
+    c->murder();
+    cremateDeadObjects();
+}
+
+}  // namespace
