@@ -37,7 +37,7 @@ StatusCode BTAction::run() {
         case T_Function:
             if (!actionFn)
                 return SC_Undefined;
-            s = actionFn(checked_handle_cast<Entity>(getParent()));
+            s = actionFn(unchecked_handle_cast<Entity>(getParent()));
             break;
         case T_ReflectorPtr: {
             if (!reflectorPtr)

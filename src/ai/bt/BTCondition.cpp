@@ -11,7 +11,7 @@ BTCondition::~BTCondition() = default;
 StatusCode BTCondition::run() {
     int64_t s = SC_Failure;
     if (conditionFunc) {
-        s = conditionFunc(checked_handle_cast<Entity>(getParent()));
+        s = conditionFunc(unchecked_handle_cast<Entity>(getParent()));
     } else if (reflectorPtr) {
         ErrorReturn<Variant> result = reflectorPtr->call(getParent());
         if (!result.code.succeeded()) {

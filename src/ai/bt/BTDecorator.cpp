@@ -20,7 +20,7 @@ BTTask* BTDecorator::resolveChild(StatusCode& early) const {
         early = SC_Undefined;
         return nullptr;
     }
-    BTTask* child = children.front().lookup().get();
+    BTTask* child = resolve(children.front());
     if (!child)
         early = SC_InvalidHandle;
     return child;

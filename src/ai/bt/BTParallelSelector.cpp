@@ -9,7 +9,7 @@ void BTParallelSelector::runActiveTask() {
         finalResult = SC_Undefined;
         return;
     }
-    BTTask* child = runningChildren[activeTask].lookup().get();
+    BTTask* child = resolve(runningChildren[activeTask]);
     if (!child) {
         finalResult = SC_InvalidHandle;
         return;

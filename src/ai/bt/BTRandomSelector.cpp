@@ -29,7 +29,7 @@ StatusCode BTRandomSelector::run() {
         return SC_Undefined;
     if (activeTask < 0 || static_cast<size_t>(activeTask) >= shuffledChildren.size())
         activeTask = 0;
-    BTTask* child = shuffledChildren[activeTask].lookup().get();
+    BTTask* child = resolve(shuffledChildren[activeTask]);
     if (!child)
         return SC_InvalidHandle;
     StatusCode s = runChild(*child);

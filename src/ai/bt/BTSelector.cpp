@@ -9,7 +9,7 @@ StatusCode BTSelector::run() {
         return SC_Undefined;
     if (activeTask < 0 || static_cast<size_t>(activeTask) >= children.size())
         activeTask = 0;
-    BTTask* child = children[activeTask].lookup().get();
+    BTTask* child = resolve(children[activeTask]);
     if (!child)
         return SC_InvalidHandle;
     StatusCode s = runChild(*child);

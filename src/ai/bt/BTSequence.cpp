@@ -11,7 +11,7 @@ StatusCode BTSequence::run() {
         activeTask = 0;
     // Only a terminate that arrives during this child's run counts.
     terminated = false;
-    BTTask* child = children[activeTask].lookup().get();
+    BTTask* child = resolve(children[activeTask]);
     if (!child)
         return SC_InvalidHandle;
     StatusCode s = runChild(*child);

@@ -99,10 +99,36 @@ bool BTTask::levelFrameTime(double& seconds) const {
     return true;
 }
 
+namespace {
+struct ResolvedNode {
+    uint32_t id = 0;
+    const Object* obj = nullptr;
+    BTTask* task = nullptr;
+};
+// Direct-mapped by id; trees are built at one time, so their ids are close.
+constexpr uint32_t resolvedSlots = 1024;
+ResolvedNode resolved[resolvedSlots];
+}  // namespace
+
+BTTask* BTTask::resolve(const Handle<BTTask>& h) noexcept {
+    const uint32_t id = h.getId();
+    Object* obj = ObjectMap().lookupId(id);
+    if (!obj)
+        return nullptr;
+    ResolvedNode& slot = resolved[id & (resolvedSlots - 1)];
+    if (slot.id == id && slot.obj == obj)
+        return slot.task;
+    BTTask* task = h.lookup().get();
+    slot.id = id;
+    slot.obj = obj;
+    slot.task = task;
+    return task;
+}
+
 BTTask* BTTask::firstChild() const {
     if (children.empty())
         return nullptr;
-    return children.front().lookup().get();
+    return resolve(children.front());
 }
 
 bool BTTask::cloneChildrenInto(BTTask& copy) const {

@@ -95,6 +95,11 @@ protected:
     // node belongs to (its nearest Coordinator ancestor); false when it
     // belongs to none.
     bool levelFrameTime(double& seconds) const;
+    // `h` resolved as a node, or null: Handle<BTTask>::lookup with the class
+    // test remembered per id. An id names one object for that object's
+    // whole life, so once an id's object has been found to be a node, the
+    // same object under the same id needs no second test.
+    static BTTask* resolve(const Handle<BTTask>& h) noexcept;
     // The first child resolved, or null.
     BTTask* firstChild() const;
     // A new node of the same class as T, with its constructor defaults, or
