@@ -30,7 +30,7 @@ DEPENDS = {
     "audio": ["core"],
     "physics": ["audio"],
     "render": ["physics"],
-    "ai": ["physics"],
+    "ai": ["physics", "script"],
     "game": ["render", "ai", "audio"],
     "tools": ["game"],
     "program": ["tools", "script"],

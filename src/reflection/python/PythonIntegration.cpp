@@ -736,6 +736,24 @@ ReflectorPtr getReflectorForPythonObject(const PythonObject& m) {
     return python_layer::reflectorForPythonObject(m.get());
 }
 
+void forEachStringInPythonSequence(const PythonObject& sequence, const std::function<void(const String&)>& each) {
+    if (!pythonStarted)
+        throw std::logic_error("forEachStringInPythonSequence: the Python interpreter is not running");
+    PyObject* seq = sequence.get() ? sequence.get() : Py_None;
+    Py_ssize_t count = PyObject_Length(seq);
+    if (count < 0)
+        bp::throw_error_already_set();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyRef item(PySequence_GetItem(seq, i));
+        if (!item)
+            bp::throw_error_already_set();
+        String text;
+        if (!python_layer::stringFromPython(item.get(), text))
+            bp::throw_error_already_set();
+        each(text);
+    }
+}
+
 // ---- the module's engine operations ------------------------------------------------------------
 
 PyObject* callReflectedThingNative(const IReflectedThing& thing, PyObject* sequence) {

@@ -14,6 +14,7 @@
 #include "reflection/runtime/ReflectorPtr.h"
 #include "reflection/runtime/Variant.h"
 
+#include <functional>
 #include <source_location>
 #include <type_traits>
 #include <utility>
@@ -130,6 +131,16 @@ Handle<Object> loadFromPatternToHandle(const String& module, const String& patte
 // goes. Works for every object, bound methods, builtins and tuples included.
 // Never throws.
 ReflectorPtr getReflectorForPythonObject(const PythonObject& m);
+
+// ---- Python sequences ----------------------------------------------------------------
+
+// Calls `each` with every item of the Python sequence `sequence`, in order,
+// read as a String, for members that take a list of names from a script.
+// Taking the length or an item can fail, and an item may not be a str: the
+// Python error then leaves this function as the binding's error exception
+// (with the error pending), after `each` has seen the items before it, so a
+// calling script gets it as its own. Never call it outside a script's call.
+void forEachStringInPythonSequence(const PythonObject& sequence, const std::function<void(const String&)>& each);
 
 // ---- template definitions ------------------------------------------------------
 

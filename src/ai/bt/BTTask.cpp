@@ -1,0 +1,161 @@
+#include "ai/bt/BTTask.h"
+
+#include "core/base/Assertions.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/time/TimeKeeper.h"
+
+#include <unordered_set>
+
+AllocationCategory btAllocationCategory;
+
+bool BTDepthGuard::exceeded() const {
+    if (walkRefused)
+        return true;
+    if (depth <= BTTask::maxTreeDepth)
+        return false;
+    walkRefused = true;
+    KV_ERROR(
+        "Behaviour tree nested too deeply (a cycle in its child lists, or a subtree that names itself); "
+        "the branch is refused.");
+    return true;
+}
+
+BTTask::BTTask() : terminated(false), activeTask(noPosition) {}
+
+BTTask::~BTTask() = default;
+
+Handle<BTTask> BTTask::addChild(Handle<BTTask> child) {
+    children.push_back(child);
+    activeTask = 0;
+    return child;
+}
+
+StatusCode BTTask::runChild(BTTask& child) {
+    BTDepthGuard guard;
+    if (guard.exceeded())
+        return SC_Failure;
+    return child.run();
+}
+
+void BTTask::terminateChild(BTTask& child) {
+    BTDepthGuard guard;
+    if (!guard.exceeded())
+        child.terminate();
+}
+
+void BTTask::setTreeParentOfChild(BTTask& child, const Handle<Entity>& baseEntity) {
+    BTDepthGuard guard;
+    if (!guard.exceeded())
+        child.setTreeParent(baseEntity);
+}
+
+void BTTask::terminate() {
+    terminated = true;
+    for (const Handle<BTTask>& h : children)
+        if (BTTask* child = h.lookup().get())
+            terminateChild(*child);
+}
+
+void BTTask::setTreeParent(Handle<Entity> baseEntity) {
+    setParent(unchecked_handle_cast<Object>(baseEntity));
+    for (const Handle<BTTask>& h : children)
+        if (BTTask* child = h.lookup().get())
+            setTreeParentOfChild(*child, baseEntity);
+}
+
+void BTTask::DeleteTree() {
+    // Each node once per walk: a node listed twice, or reached again through
+    // a cycle, has had its children walked already.
+    std::unordered_set<uint32_t> visited;
+    std::vector<BTTask*> pending{this};
+    while (!pending.empty()) {
+        BTTask* node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(node->getHandle().getId()).second)
+            continue;
+        // Children first, as the walk is depth first: push them so that the
+        // first child is taken next, then murder this node when it is
+        // reached. A node that is dying already still has its children
+        // walked.
+        if (!node->isDying()) {
+            node->murder();
+            node->murderOwned();
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            if (BTTask* child = it->lookup().get())
+                pending.push_back(child);
+    }
+}
+
+bool BTTask::levelFrameTime(double& seconds) const {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return false;
+    TimeKeeper* master = level->getTimer("master"_s);
+    if (!master)
+        return false;
+    seconds = master->getFrameTimeSeconds();
+    return true;
+}
+
+namespace {
+struct ResolvedNode {
+    uint32_t id = 0;
+    const Object* obj = nullptr;
+    BTTask* task = nullptr;
+};
+// Direct-mapped by id; trees are built at one time, so their ids are close.
+constexpr uint32_t resolvedSlots = 1024;
+ResolvedNode resolved[resolvedSlots];
+}  // namespace
+
+BTTask* BTTask::resolve(const Handle<BTTask>& h) noexcept {
+    const uint32_t id = h.getId();
+    Object* obj = ObjectMap().lookupId(id);
+    if (!obj)
+        return nullptr;
+    ResolvedNode& slot = resolved[id & (resolvedSlots - 1)];
+    if (slot.id == id && slot.obj == obj)
+        return slot.task;
+    BTTask* task = h.lookup().get();
+    slot.id = id;
+    slot.obj = obj;
+    slot.task = task;
+    return task;
+}
+
+BTTask* BTTask::firstChild() const {
+    if (children.empty())
+        return nullptr;
+    return resolve(children.front());
+}
+
+bool BTTask::cloneChildrenInto(BTTask& copy) const {
+    for (const Handle<BTTask>& h : children) {
+        BTTask* child = h.lookup().get();
+        if (!child)
+            return false;
+        ErrorReturn<Handle<BTTask>> childCopy(Handle<BTTask>(), ErrorCode::BT_FAILURE);
+        {
+            BTDepthGuard guard;
+            if (guard.exceeded())
+                return false;
+            childCopy = child->clone();
+        }
+        if (!childCopy.code.succeeded())
+            return false;
+        copy.addChild(childCopy.value);
+    }
+    return true;
+}
+
+ErrorReturn<Handle<BTTask>> BTTask::cloneResult(BTTask* copy, bool ok) {
+    if (!copy)
+        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
+    if (!ok) {
+        copy->DeleteTree();
+        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
+    }
+    return ErrorReturn<Handle<BTTask>>(copy->getHandle(copy), ErrorCode::SUCCESS);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "core/base/ErrorCode.h"
+#include "core/memory/Allocators.h"
+#include "core/object/Handle.h"
+#include "core/object/Object.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "reflection/runtime/IReflectedThing.h"
+
+#include <cstdint>
+#include <vector>
+
+class Entity;
+
+// What a behaviour-tree node answers for one tick.
+enum StatusCode : int64_t {
+    SC_Success = 0,        // finished and succeeded
+    SC_Failure = 1,        // finished and failed
+    SC_NeedMoreTime = 2,   // still running: run it again next tick
+    SC_Undefined = 3,      // no result (undecided, or a status the node does not map)
+    SC_InvalidHandle = 4,  // something the node needed did not resolve
+};
+
+// What an action's update answers; the action leaf maps it to a StatusCode.
+enum ActionStatus : int32_t {
+    AS_InProgress = 0,
+    AS_Complete = 1,
+    AS_Failed = 2,
+    AS_InvalidHandle = 3,
+};
+
+// Plain functions of the entity that owns the tree, run by the leaves.
+typedef ActionStatus (*BTActionFn)(Handle<Entity> hEntity);
+typedef StatusCode (*BTConditionFn)(Handle<Entity> hEntity);
+
+// Every node and action that the behaviour-tree code creates is charged here.
+extern AllocationCategory btAllocationCategory;
+
+// The base of every behaviour-tree node. A node is an engine object referred
+// to by Handle<BTTask>; its children are handles in the order they were
+// added (the same handle may appear twice). The list neither keeps its
+// children alive nor destroys them.
+//
+// One call of run on the root is one tick; a node runs the children it
+// chooses within that call and combines their results by its own rule.
+//
+// Trees come from content and scripts, so they may be malformed: every walk
+// over the child lists (run, terminate, setTreeParent, clone, DeleteTree) is
+// bounded by a nesting depth, and a tree that nests deeper (a cycle, a
+// subtree that names itself) is reported and fails instead of overflowing the
+// stack.
+class BTTask : public Object {
+    ENABLE_REFLECTOR(BTTask)
+public:
+    typedef std::vector<Handle<BTTask>> TaskList;
+    // A position within a task list: an index, or noPosition.
+    typedef int32_t TaskListIt;
+    static constexpr TaskListIt noPosition = -1;
+    // The deepest nesting any walk over a tree goes to.
+    static constexpr int32_t maxTreeDepth = 256;
+
+    // Appends `child` and moves the position back to the first child; answers
+    // `child`. Nothing about the child is checked.
+    virtual Handle<BTTask> addChild(Handle<BTTask> child);
+    // One tick of this node.
+    virtual StatusCode run() = 0;
+    // Sets `terminated` and terminates every child that resolves.
+    virtual void terminate();
+    // A deep copy with fresh running state, made through the class records;
+    // BT_FAILURE with the invalid handle when any part of it cannot be made
+    // (nothing of a failed copy is left alive).
+    virtual ErrorReturn<Handle<BTTask>> clone() = 0;
+    // Makes `baseEntity` the object parent of this node and of every node
+    // below it.
+    virtual void setTreeParent(Handle<Entity> baseEntity);
+    // Murders this node and every node below it, children first.
+    void DeleteTree();
+
+    bool isTerminated() const { return terminated; }
+    const TaskList& getChildren() const { return children; }
+    TaskListIt getActiveTask() const { return activeTask; }
+
+protected:
+    BTTask();
+    ~BTTask() override;
+
+    // Runs `child` one level deeper; SC_Failure (reported once per tick) when
+    // that would exceed maxTreeDepth.
+    static StatusCode runChild(BTTask& child);
+    // terminate(), setTreeParent() on `child` one level deeper; nothing
+    // beyond the limit.
+    static void terminateChild(BTTask& child);
+    static void setTreeParentOfChild(BTTask& child, const Handle<Entity>& baseEntity);
+    // The frame time, in seconds, of the "master" timer of the level this
+    // node belongs to (its nearest Coordinator ancestor); false when it
+    // belongs to none.
+    bool levelFrameTime(double& seconds) const;
+    // `h` resolved as a node, or null: Handle<BTTask>::lookup with the class
+    // test remembered per id. An id names one object for that object's
+    // whole life, so once an id's object has been found to be a node, the
+    // same object under the same id needs no second test.
+    static BTTask* resolve(const Handle<BTTask>& h) noexcept;
+    // The first child resolved, or null.
+    BTTask* firstChild() const;
+    // A new node of the same class as T, with its constructor defaults, or
+    // null when it cannot be made.
+    template <class T>
+    static T* makeNode(Handle<T>& out) {
+        out = construct<T>(btAllocationCategory);
+        return out.lookup().get();
+    }
+    // Clones every child in order and adds each clone to `copy`; false (and
+    // the clones made so far left for the caller's DeleteTree on `copy`) when
+    // a child does not resolve or its clone fails.
+    bool cloneChildrenInto(BTTask& copy) const;
+    // Finishes a clone: on failure deletes what was built of the copy and
+    // answers BT_FAILURE with the invalid handle.
+    static ErrorReturn<Handle<BTTask>> cloneResult(BTTask* copy, bool ok);
+
+    // Called by DeleteTree on each node it murders: nodes that own objects
+    // outside the child lists (the action of an action leaf) murder them
+    // here, so they go in the same cremation.
+    virtual void murderOwned() {}
+
+    bool terminated;
+    TaskList children;
+    TaskListIt activeTask;
+};
+
+// Counts the nesting of the walks over trees (one thread: the main one).
+// Once a walk has gone too deep, everything else it would visit is refused
+// at once: a cycle through a node that lists the same child twice would
+// otherwise take exponential time to refuse level by level.
+class BTDepthGuard {
+public:
+    BTDepthGuard() noexcept {
+        if (depth == 0)
+            walkRefused = false;
+        ++depth;
+    }
+    ~BTDepthGuard() { --depth; }
+    BTDepthGuard(const BTDepthGuard&) = delete;
+    BTDepthGuard& operator=(const BTDepthGuard&) = delete;
+    // True (with one report per walk) when this level is beyond the limit,
+    // or the walk has been refused already.
+    bool exceeded() const;
+
+    static int32_t current() noexcept { return depth; }
+
+private:
+    static inline int32_t depth = 0;
+    static inline bool walkRefused = false;
+};

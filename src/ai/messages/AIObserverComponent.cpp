@@ -1,0 +1,5 @@
+#include "ai/messages/AIObserverComponent.h"
+
+AIObserverComponent::AIObserverComponent() = default;
+
+AIObserverComponent::~AIObserverComponent() = default;

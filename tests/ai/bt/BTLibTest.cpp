@@ -1,0 +1,247 @@
+#include "support/BTTestSupport.h"
+
+#include "ai/actions/ActGoToBehavior.h"
+#include "ai/bt/BTComponent.h"
+#include "ai/bt/BTInterrupter.h"
+#include "ai/bt/BTLib.h"
+#include "ai/bt/BTParallelSequence.h"
+#include "ai/bt/BTSequence.h"
+#include "ai/bt/BTSubtreeLookup.h"
+#include "core/system/SystemSystem.h"
+
+namespace bttest {
+namespace {
+
+class BTLibTest : public BTTest {
+protected:
+    void SetUp() override {
+        BTTest::SetUp();
+        lib = getSystemDeref<BTLib>();
+        ASSERT_NE(lib, nullptr);
+    }
+    // A one-leaf tree registered under `name`: a sequence over a scripted
+    // leaf labelled `label`.
+    Handle<BTTask> registerLeafTree(const char* name, const char* label, std::initializer_list<StatusCode> script) {
+        Handle<BTTask> root = lib->BTCreateSequence();
+        lib->BTAddChild(root, leaf(label, script));
+        lib->addBehaviorTree(str(name), root);
+        return root;
+    }
+    BTLib* lib = nullptr;
+};
+
+TEST_F(BTLibTest, StartsWithTheBuiltInTrees) {
+    for (const char* name :
+         {"PlayerWalk", "Flashlight", "PlayerTree", "HUD", "BlobTree", "MannequinTree", "BatteryMeter"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(lib->hasBehaviorTree(str(name)));
+    }
+    Handle<BTTask> mannequin = lib->getBehaviorTrees().at(str("MannequinTree"));
+    EXPECT_TRUE(checked_handle_cast<BTSequence>(mannequin).lookup());
+    ASSERT_EQ(get(mannequin)->getChildren().size(), 1u);
+    size_t before = lib->getBehaviorTrees().size();
+    lib->buildCameraTree();
+    // Building again registers nothing new and leaves nothing behind.
+    size_t objects = ObjectMap().getObjectCount();
+    lib->compileLibrary();
+    cremateDeadObjects();
+    EXPECT_EQ(lib->getBehaviorTrees().size(), before);
+    EXPECT_EQ(ObjectMap().getObjectCount(), objects);
+}
+
+TEST_F(BTLibTest, FactoriesAndTheirFailures) {
+    frametest::LogLines log;
+    for (int bad : {7, -1}) {
+        EXPECT_FALSE(lib->BTCreateDecorator(static_cast<BTDecorator::DecoratorType>(bad)).isValid());
+    }
+    EXPECT_EQ(log.count("Allocation of BTDecorator node failed!"), 2u);
+    Handle<BTTask> irq = keep(lib->BTCreateDecorator(BTDecorator::DT_Interrupter));
+    EXPECT_TRUE(checked_handle_cast<BTInterrupter>(irq).lookup());
+    EXPECT_FALSE(lib->BTCreateAction(Handle<Action>()).isValid());
+    EXPECT_EQ(log.count("Allocation of BTAction node failed!"), 1u);
+    Handle<BTTask> child = leaf("c");
+    EXPECT_FALSE(lib->BTAddChild(Handle<BTTask>(), child).isValid());
+    EXPECT_EQ(log.count("Invalid parent handle when adding BTTask."), 1u);
+    Handle<BTTask> parent = keep(lib->BTCreateSelector());
+    EXPECT_EQ(lib->BTAddChild(parent, child), child);
+}
+
+TEST_F(BTLibTest, FirstRegistrationWinsAndLookupsAreDistinctCopies) {
+    Handle<BTTask> first = registerLeafTree("Twice", "first", {SC_Success});
+    Handle<BTTask> second = lib->BTCreateParallelSequence();
+    lib->addBehaviorTree(str("Twice"), second);
+    EXPECT_EQ(lib->getBehaviorTrees().at(str("Twice")), first);
+    ErrorReturn<Handle<BTTask>> a = lib->BTLookUp(str("Twice"));
+    ErrorReturn<Handle<BTTask>> b = lib->BTLookUp(str("Twice"));
+    ASSERT_TRUE(a.code.succeeded() && b.code.succeeded());
+    keep(a.value);
+    keep(b.value);
+    EXPECT_NE(a.value, b.value);
+    EXPECT_NE(a.value, first);
+    EXPECT_NE(get(a.value)->getChildren()[0], get(b.value)->getChildren()[0]);
+    EXPECT_TRUE(checked_handle_cast<BTSequence>(a.value).lookup());
+    // The refused root is not leaked.
+    cremateDeadObjects();
+    EXPECT_FALSE(second.lookup());
+}
+
+TEST_F(BTLibTest, UnknownLookupDoesNotReserveTheName) {
+    ErrorReturn<Handle<BTTask>> missing = lib->BTLookUp(str("Late"));
+    EXPECT_EQ(missing.code.getCode(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
+    EXPECT_FALSE(lib->hasBehaviorTree(str("Late")));
+    registerLeafTree("Late", "late", {SC_Success});
+    EXPECT_TRUE(lib->BTLookUp(str("Late")).code.succeeded());
+}
+
+TEST_F(BTLibTest, SubtreeFetchedOnTheFirstRunAfterItWasAdded) {
+    Handle<BTTask> lookup = keep(lib->BTCreateSubtreeLookup(str("Later")));
+    get(lookup)->setTreeParent(entity);
+    EXPECT_EQ(statusText(ticks(lookup, 2)), "F F");
+    registerLeafTree("Later", "later", {SC_NeedMoreTime});
+    EXPECT_EQ(get(lookup)->run(), SC_NeedMoreTime);
+    ASSERT_EQ(get(lookup)->getChildren().size(), 1u);
+    Handle<BTTask> fetched = get(lookup)->getChildren()[0];
+    EXPECT_EQ(get(fetched)->getParent(), up(entity));
+    EXPECT_EQ(joined(journal()), "later:run");
+    // A copy of the lookup fetches a tree of its own.
+    ErrorReturn<Handle<BTTask>> copy = get(lookup)->clone();
+    ASSERT_TRUE(copy.code.succeeded());
+    keep(copy.value);
+    EXPECT_TRUE(get(copy.value)->getChildren().empty());
+    get(copy.value)->setTreeParent(entity);
+    get(copy.value)->run();
+    ASSERT_EQ(get(copy.value)->getChildren().size(), 1u);
+    EXPECT_NE(get(copy.value)->getChildren()[0], fetched);
+}
+
+TEST_F(BTLibTest, SubtreeThatNamesItselfFails) {
+    frametest::LogLines log;
+    Handle<BTTask> root = lib->BTCreateSequence();
+    lib->BTAddChild(root, lib->BTCreateSubtreeLookup(str("Loop")));
+    lib->addBehaviorTree(str("Loop"), root);
+    Handle<BTTask> mine = keep(lib->BTLookUp(str("Loop")).value);
+    get(mine)->setTreeParent(entity);
+    EXPECT_EQ(get(mine)->run(), SC_Failure);
+    EXPECT_EQ(get(mine)->run(), SC_Failure);
+    EXPECT_GE(log.count("names itself as a subtree"), 1u);
+}
+
+TEST_F(BTLibTest, ShutdownDeletesEveryTemplate) {
+    Handle<BTTask> root = registerLeafTree("Gone", "gone", {SC_Success});
+    Handle<BTTask> leafHandle = get(root)->getChildren()[0];
+    lib->systemShutdown();
+    cremateDeadObjects();
+    EXPECT_FALSE(root.lookup());
+    EXPECT_FALSE(leafHandle.lookup());
+    EXPECT_EQ(lib->BTLookUp(str("Gone")).code.getCode(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
+}
+
+// ---- the behaviour component ----------------------------------------------------------------
+
+class BTComponentTest : public BTLibTest {
+protected:
+    Handle<BTComponent> behaviors(Handle<Entity> e) {
+        Handle<BTComponent> c = get(e)->addComponent<BTComponent>(str("behaviors"));
+        EXPECT_TRUE(c.lookup());
+        return c;
+    }
+    void frame() { frametest::FrameTest::frame(level); }
+};
+
+TEST_F(BTComponentTest, AddsKnownBehavioursOnceAndIgnoresUnknownOnes) {
+    registerLeafTree("A", "a", {SC_Success});
+    Handle<BTComponent> c = behaviors(entity);
+    get(c)->addBehavior(str("Nope"));
+    EXPECT_TRUE(get(c)->getBehaviorMap().empty());
+    get(c)->addBehavior(str("A"));
+    Handle<BTTask> copy = get(c)->getBehaviorTree(str("A"));
+    get(c)->addBehavior(str("A"));
+    EXPECT_EQ(get(c)->getBehaviorTree(str("A")), copy);
+    EXPECT_EQ(get(copy)->getParent(), up(entity));
+    get(c)->setBehavior(str("Never"));
+    EXPECT_EQ(std::string(get(c)->getActiveBehavior().toCString()), "");
+}
+
+TEST_F(BTComponentTest, DefaultNotAmongBehavioursRunsNothingButASwitchStillWorks) {
+    registerLeafTree("A", "a", {SC_Success});
+    Handle<BTComponent> c = behaviors(entity);
+    get(c)->addBehavior(str("A"));
+    get(c)->setDefaultBehavior(str("Missing"));
+    get(c)->onLoadComplete();
+    frame();
+    EXPECT_TRUE(journal().empty());
+    // Nothing active to terminate: the switch happens anyway.
+    get(c)->setBehavior(str("A"));
+    frame();
+    frame();
+    // A finished tree is simply run again.
+    EXPECT_EQ(joined(journal()), "a:run a:run");
+}
+
+TEST_F(BTComponentTest, SwitchingTerminatesTheActiveTree) {
+    registerLeafTree("A", "a", {SC_NeedMoreTime});
+    registerLeafTree("B", "b", {SC_NeedMoreTime});
+    Handle<BTComponent> c = behaviors(entity);
+    get(c)->addBehavior(str("A"));
+    get(c)->addBehavior(str("B"));
+    get(c)->setDefaultBehavior(str("A"));
+    get(c)->onLoadComplete();
+    frame();
+    get(c)->setBehavior(str("A"));  // the active one: terminated, stays active
+    get(c)->setBehavior(str("B"));
+    frame();
+    EXPECT_EQ(joined(journal()), "a:term a:run a:term a:term b:run");
+}
+
+TEST_F(BTComponentTest, TwoEntitiesRunIndependentCopies) {
+    registerLeafTree("Count", "n", {SC_Success, SC_Failure});
+    Handle<Entity> other = newEntity(up(level), "Other");
+    Handle<BTComponent> c1 = behaviors(entity);
+    Handle<BTComponent> c2 = behaviors(other);
+    for (Handle<BTComponent> c : {c1, c2}) {
+        get(c)->addBehavior(str("Count"));
+        get(c)->setDefaultBehavior(str("Count"));
+        get(c)->onLoadComplete();
+    }
+    EXPECT_NE(get(c1)->getBehaviorTree(str("Count")), get(c2)->getBehaviorTree(str("Count")));
+    // Only the first entity ticks: its leaf advances, the other's does not.
+    get(get(c1)->getBehaviorTree(str("Count")))->run();
+    Handle<BTTask> leaf1 = get(get(c1)->getBehaviorTree(str("Count")))->getChildren()[0];
+    Handle<BTTask> leaf2 = get(get(c2)->getBehaviorTree(str("Count")))->getChildren()[0];
+    EXPECT_EQ(scripted(leaf1)->runs, 1u);
+    EXPECT_EQ(scripted(leaf2)->runs, 0u);
+    // Murdering an entity murders its trees.
+    get(other)->murder();
+    cremateDeadObjects();
+    EXPECT_FALSE(leaf2.lookup());
+    EXPECT_TRUE(leaf1.lookup());
+}
+
+TEST_F(BTComponentTest, GoToBehaviorSwitchesAtTheNextFrame) {
+    Handle<ActGoToBehavior> go = construct<ActGoToBehavior>(btAllocationCategory);
+    get(go)->setBehaviorLookup(str("B"));
+    Handle<BTTask> rootA = lib->BTCreateSequence();
+    lib->BTAddChild(rootA, leaf("a", {SC_Success}));
+    lib->BTAddChild(rootA, lib->BTCreateAction(unchecked_handle_cast<Action>(go)));
+    lib->addBehaviorTree(str("A"), rootA);
+    registerLeafTree("B", "b", {SC_NeedMoreTime});
+    Handle<BTComponent> c = behaviors(entity);
+    get(c)->addBehavior(str("A"));
+    get(c)->addBehavior(str("B"));
+    get(c)->setDefaultBehavior(str("A"));
+    get(c)->onLoadComplete();
+    frame();  // a
+    frame();  // the action: switch to B
+    EXPECT_EQ(std::string(get(c)->getActiveBehavior().toCString()), "B");
+    // Loading completion terminated A once before its first run.
+    EXPECT_EQ(joined(journal()), "a:term a:run a:term");
+    frame();
+    EXPECT_EQ(joined(journal()), "a:term a:run a:term b:run");
+    // Outside an entity with behaviours the action has nothing to switch.
+    Handle<ActGoToBehavior> lonely = construct<ActGoToBehavior>(btAllocationCategory);
+    EXPECT_EQ(get(lonely)->update(0.0), AS_InvalidHandle);
+    get(lonely)->murder();
+}
+
+}  // namespace
+}  // namespace bttest

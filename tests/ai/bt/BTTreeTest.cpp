@@ -1,0 +1,112 @@
+#include "support/BTTestSupport.h"
+
+#include "ai/bt/BTAction.h"
+#include "ai/bt/BTInverter.h"
+#include "ai/bt/BTParallelSequence.h"
+#include "ai/bt/BTSelector.h"
+#include "ai/bt/BTSequence.h"
+
+#include <functional>
+
+namespace bttest {
+namespace {
+
+// Every node below `root` (root included), through the child lists.
+void collect(Handle<BTTask> root, std::vector<Handle<BTTask>>& out) {
+    out.push_back(root);
+    if (BTTask* t = root.lookup().get())
+        for (const Handle<BTTask>& c : t->getChildren())
+            collect(c, out);
+}
+
+class BTTreeTest : public BTTest {
+protected:
+    // sequence(a, selector(b, inverter(c)), parallel(d))
+    Handle<BTTask> sampleTree() {
+        Handle<BTTask> root = keep(node<BTSequence>());
+        Handle<BTTask> sel = unchecked_handle_cast<BTTask>(node<BTSelector>());
+        Handle<BTTask> inv = unchecked_handle_cast<BTTask>(node<BTInverter>());
+        Handle<BTTask> par = unchecked_handle_cast<BTTask>(node<BTParallelSequence>());
+        get(root)->addChild(leaf("a", {SC_Success}));
+        get(root)->addChild(sel);
+        get(sel)->addChild(leaf("b", {SC_Failure}));
+        get(sel)->addChild(inv);
+        get(inv)->addChild(leaf("c", {SC_Failure}));
+        get(root)->addChild(par);
+        get(par)->addChild(leaf("d", {SC_NeedMoreTime}));
+        return root;
+    }
+};
+
+TEST_F(BTTreeTest, CloneIsDeepWithFreshStateAndTheSameShape) {
+    Handle<BTTask> root = sampleTree();
+    ticks(root, 2);  // the original is half-way through
+    ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
+    ASSERT_TRUE(copy.code.succeeded());
+    keep(copy.value);
+    std::vector<Handle<BTTask>> original, copied;
+    collect(root, original);
+    collect(copy.value, copied);
+    ASSERT_EQ(original.size(), copied.size());
+    for (size_t i = 0; i < original.size(); ++i) {
+        EXPECT_NE(original[i], copied[i]);
+        EXPECT_EQ(get(original[i])->getType(), get(copied[i])->getType());
+    }
+    EXPECT_EQ(get(copy.value)->getActiveTask(), 0);
+    // The copy runs from its start, independently of the original.
+    journal().clear();
+    EXPECT_EQ(get(copy.value)->run(), SC_NeedMoreTime);
+    EXPECT_EQ(joined(journal()), "a:run");
+}
+
+TEST_F(BTTreeTest, SetTreeParentReachesEveryDepthAndDeleteTreeLeavesNothing) {
+    Handle<BTTask> root = sampleTree();
+    get(root)->setTreeParent(entity);
+    std::vector<Handle<BTTask>> nodes;
+    collect(root, nodes);
+    for (const Handle<BTTask>& h : nodes)
+        EXPECT_EQ(get(h)->getParent(), up(entity));
+    get(root)->DeleteTree();
+    for (const Handle<BTTask>& h : nodes)
+        EXPECT_TRUE(get(h)->isDying());
+    cremateDeadObjects();
+    for (const Handle<BTTask>& h : nodes)
+        EXPECT_FALSE(h.lookup());
+}
+
+TEST_F(BTTreeTest, FailedCloneLeavesNoPartialCopy) {
+    Handle<BTTask> root = keep(node<BTSequence>());
+    get(root)->addChild(leaf("a"));
+    Handle<BTTask> gone = leaf("gone");
+    get(root)->addChild(gone);
+    get(gone)->murder();
+    cremateDeadObjects();
+    size_t before = ObjectMap().getObjectCount();
+    ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
+    EXPECT_EQ(copy.code.getCode(), ErrorCode::BT_FAILURE);
+    EXPECT_FALSE(copy.value.isValid());
+    cremateDeadObjects();
+    EXPECT_EQ(ObjectMap().getObjectCount(), before);
+}
+
+TEST_F(BTTreeTest, CyclesFailInsteadOfOverflowing) {
+    frametest::LogLines log;
+    Handle<BTTask> root = keep(node<BTSequence>());
+    Handle<BTTask> inner = unchecked_handle_cast<BTTask>(node<BTSelector>());
+    get(root)->addChild(inner);
+    get(inner)->addChild(root);  // a cycle
+    get(inner)->addChild(root);
+    EXPECT_EQ(get(root)->run(), SC_NeedMoreTime);  // the innermost run is refused as a failure
+    EXPECT_GE(log.count("nested too deeply"), 1u);
+    get(root)->terminate();
+    get(root)->setTreeParent(entity);
+    ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
+    EXPECT_EQ(copy.code.getCode(), ErrorCode::BT_FAILURE);
+    get(root)->DeleteTree();
+    EXPECT_TRUE(get(inner)->isDying());
+    cremateDeadObjects();
+    EXPECT_FALSE(inner.lookup());
+}
+
+}  // namespace
+}  // namespace bttest
