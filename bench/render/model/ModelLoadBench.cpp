@@ -1,13 +1,16 @@
 // Loading a 1 MB model file with ModelFile::load against reading the same
-// bytes with fread, interleaved on the same file. "ratio" is ours / anchor.
+// bytes into fresh memory with fread (as any load must put them somewhere),
+// interleaved on the same file. Both are timed in thread CPU time, so a busy
+// machine's scheduling does not land on one side. "ratio" is ours / anchor.
 
 #include "render/model/ModelFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,22 +31,28 @@ void BM_ModelLoadVsFread(benchmark::State& state) {
         file.addMesh(mesh);
         file.save(String::copyFrom(path));
     }
-    using clock = std::chrono::steady_clock;
+    auto now = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    };
     double ours = 0, anchor = 0;
     std::vector<char> buffer(std::filesystem::file_size(path));
     for (auto _ : state) {
-        auto t0 = clock::now();
+        const double t0 = now();
         ModelFile file;
         const bool ok = file.load(String::copyFrom(path));
         benchmark::DoNotOptimize(ok);
-        auto t1 = clock::now();
+        const double t1 = now();
         FILE* f = std::fopen(path.c_str(), "rb");
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::unique_ptr<char[]> bytes(new char[buffer.size()]);
+        const size_t n = std::fread(bytes.get(), 1, buffer.size(), f);
+        benchmark::DoNotOptimize(bytes.get());
         std::fclose(f);
         benchmark::DoNotOptimize(n);
-        auto t2 = clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        anchor += std::chrono::duration<double>(t2 - t1).count();
+        const double t2 = now();
+        ours += t1 - t0;
+        anchor += t2 - t1;
     }
     state.counters["bytes"] = double(buffer.size());
     state.counters["ours_us"] = 1e6 * ours / double(state.iterations());

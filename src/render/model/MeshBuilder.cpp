@@ -111,7 +111,7 @@ void MeshBuilder::prepareMesh(Mesh& mesh) {
         v.texCoord0[1] = i < uvs.size() ? uvs[i].v[1] : 0.0f;
         mesh.vertexBuffer.push_back(v);
     }
-    mesh.indexBuffer = consolidatedIndices;
+    mesh.indexBuffer.assign(consolidatedIndices.begin(), consolidatedIndices.end());
     mesh.primType = primType;
     mesh.vertexType = MVT_DEFAULT;
 }

@@ -2,22 +2,28 @@
 
 #include "render/model/ModelFileReader.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 bool ModelFile::load(const String& filename) {
-    std::ifstream in(filename.toCString(), std::ios::binary);
-    if (!in.good()) {
+    FILE* f = std::fopen(filename.toCString(), "rb");
+    if (!f) {
         std::cerr << "error opening file " << filename.toCString() << "!\n";
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // The reader checks everything against the file's real length.
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
+    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
         std::cerr << "error reading file " << filename.toCString() << "!\n";
         return false;
     }
-    switch (ModelFileReader::parse(bytes.data(), bytes.size(), meshes)) {
+    const ModelFileReader::Result result = ModelFileReader::parse(f, static_cast<size_t>(length), meshes);
+    std::fclose(f);
+    switch (result) {
         case ModelFileReader::OK:
             return true;
         case ModelFileReader::BAD_MAGIC:

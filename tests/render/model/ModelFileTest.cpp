@@ -172,7 +172,7 @@ TEST(MeshBuilderTest, QuadPolygonBecomesAFan) {
     Mesh mesh;
     b.prepareMesh(mesh);
     EXPECT_EQ(mesh.primType, MPT_TRIANGLES);
-    EXPECT_EQ(mesh.indexBuffer, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(mesh.indexBuffer, (Mesh::IndexBufferType{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(mesh.vertexBuffer.size(), 4u);
 }
 
