@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 PYTHON := /usr/bin/python3.11
 FORMAT_FILES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 'tools/*.cpp' 'tools/*.h')
 
-.PHONY: all deps configure build run test bench ci layer-check sanitize release format format-check clean
+.PHONY: all deps configure build run test bench fuzz ci layer-check sanitize release format format-check clean
 
 all: build
 
@@ -32,6 +32,14 @@ test: build
 
 bench: build
 	build/bench/kivra_bench
+
+# libFuzzer (clang) on every reader of a stored file, FUZZ_SECONDS each; crash
+# inputs land in fuzz/crashes/<target>/ and the normal test run replays them.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPython3_EXECUTABLE=$(PYTHON) -DKIVRA_FUZZ=ON -DKIVRA_WERROR=OFF -DKIVRA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 
 # The libraries and the program are what the check is about; the tests run in
 # the default build (LayerIncludeTest among them).
@@ -57,4 +65,4 @@ format-check:
 ci: test layer-check format-check
 
 clean:
-	rm -rf build build-release build-sanitize build-layers
+	rm -rf build build-release build-sanitize build-layers build-fuzz

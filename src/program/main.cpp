@@ -19,6 +19,7 @@
 #include "platform/input/EventPump.h"
 #include "program/GameScripts.h"
 #include "reflection/python/PythonIntegration.h"
+#include "render/device/GraphicsSystem2.h"
 
 #include <boost/format.hpp>
 
@@ -102,6 +103,9 @@ int main() {
     // The input system opens the game window (it reads the cursor's place in
     // it) and owns the event queue that the loop drains.
     getSystemDeref<InputSystem>();
+    // The graphics device on that window, and its frame around every level's
+    // drawing.
+    getSystemDeref<GraphicsSystem2>();
 
     const int exitCode = runMainLoop();
     shutDown();

@@ -40,6 +40,9 @@ def lay_out(root, binary, game_scripts, fixture, python_zip):
         if name.endswith(".py"):
             shutil.copy2(os.path.join(fixture, name), os.path.join(root, "scripts", name))
     os.symlink(os.path.abspath(python_zip), os.path.join(root, "python.zip"))
+    # The game's assets (effects, generated models and textures) beside bin/.
+    assets = os.path.join(os.path.dirname(os.path.abspath(game_scripts)), "assets")
+    os.symlink(assets, os.path.join(root, "assets"))
 
 
 def environment():

@@ -1,0 +1,48 @@
+// One light into the light buffer (blended by adding). SPOT limits it to the
+// cone, SHADOWS compares with the shadow map.
+uniform sampler2D GBuffer1_texture;
+uniform sampler2D GBuffer2_texture;
+uniform sampler2D GBuffer3_texture;
+uniform sampler2D ShadowMap_texture;
+uniform float spotInnerAngleCos;
+uniform float spotOuterAngleCos;
+uniform vec4 lightDiffuseColor;
+uniform vec4 lightSpecularColor;
+uniform float spotFalloff;
+uniform float lightFalloffBegin;
+uniform float lightFalloffEnd;
+uniform vec4 lightPosition_ViewSpace;
+uniform vec4 spotDirection_ViewSpace;
+uniform mat4 worldToLightView;
+uniform mat4 lightViewToLightProjection;
+
+layout(location = 0) out vec4 outLight;
+
+void main() {
+    vec2 uv = (gl_FragCoord.xy - viewportPixels.xy) / max(viewportPixels.zw, vec2(1.0));
+    vec3 position = texture(GBuffer3_texture, uv).xyz;
+    vec4 normalSpec = texture(GBuffer2_texture, uv);
+    vec3 toLight = lightPosition_ViewSpace.xyz - position;
+    float distance = length(toLight);
+    vec3 l = distance > 0.0 ? toLight / distance : vec3(0.0);
+    float attenuation = 1.0 - clamp((distance - lightFalloffBegin) / max(lightFalloffEnd - lightFalloffBegin, 1e-4), 0.0, 1.0);
+#if defined(SPOT)
+    float c = dot(-l, normalize(spotDirection_ViewSpace.xyz));
+    float cone = clamp((c - spotOuterAngleCos) / max(spotInnerAngleCos - spotOuterAngleCos, 1e-4), 0.0, 1.0);
+    attenuation *= pow(cone, max(spotFalloff, 0.0) * 0.1);
+#endif
+#if defined(SHADOWS)
+    vec4 world = viewToWorld * vec4(position, 1.0);
+    vec4 lightView = worldToLightView * world;
+    vec4 clip = lightViewToLightProjection * lightView;
+    vec2 shadowUv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
+    float occluder = texture(ShadowMap_texture, shadowUv).r;
+    if (lightView.z > occluder + 0.05)
+        attenuation = 0.0;
+#endif
+    vec3 n = normalSpec.xyz;
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 h = normalize(l + normalize(-position));
+    float specular = pow(max(dot(n, h), 0.0), 16.0) * normalSpec.w;
+    outLight = vec4(attenuation * (diffuse * lightDiffuseColor.rgb + specular * lightSpecularColor.rgb), 1.0);
+}

@@ -1,0 +1,19 @@
+# The fuzz targets, one per reader of a stored file (see cmake/KivraFuzz.cmake).
+# Add yours here; its replay test joins the normal test run.
+
+kivra_fuzz_target(ModelFileFuzz
+    SOURCE render/ModelFileFuzz.cpp
+    READER_SOURCES src/render/model/ModelFileReader.cpp src/render/model/Mesh.cpp
+    SEED_DIRS ${CMAKE_BINARY_DIR}/fuzz-seeds/ModelFileFuzz
+    DEPENDS kivra_content)
+
+kivra_fuzz_target(DdsFileFuzz
+    SOURCE render/DdsFileFuzz.cpp
+    READER_SOURCES src/render/device/DdsFile.cpp src/platform/gl/GfxTypes.cpp
+    SEED_DIRS ${CMAKE_BINARY_DIR}/fuzz-seeds/DdsFileFuzz
+    DEPENDS kivra_content)
+
+kivra_fuzz_target(EffectFileFuzz
+    SOURCE render/EffectFileFuzz.cpp
+    READER_SOURCES src/render/effects/EffectFile.cpp
+    SEED_DIRS ${CMAKE_SOURCE_DIR}/assets/shaders)

@@ -1,0 +1,738 @@
+#include "render/device/GraphicsSystem2.h"
+
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
+#include "core/io/AssetSystem.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "platform/gl/GfxDevice.h"
+#include "platform/gl/GfxEffect.h"
+#include "platform/os/MessageBox.h"
+#include "platform/window/SdlVideo.h"
+#include "render/device/D3DPerfScopedEvent.h"
+#include "render/device/DdsFile.h"
+#include "render/device/GraphicsAdapterSystem.h"
+#include "render/device/TextureAsset.h"
+#include "render/model/DynamicMeshAsset.h"
+#include "render/model/DynamicMeshAssetLoader.h"
+#include "render/model/MeshBuilder.h"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+GraphicsSystem2* runningSystem = nullptr;
+
+ErrorCode dx(gfx::Code hr) {
+    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS, hr);
+}
+
+// A minor report carrying the error's long text.
+void verifyFailed(const ErrorCode& ec, const char* file, int line) {
+    Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, file, line, ec.getLongErrorString().toCString());
+}
+
+[[noreturn]] void critical(const String& message) {
+    Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "GraphicsSystem2", 0, message.toCString());
+    Assertions::endProcess();
+}
+
+WindowSystem2* windowSystem() {
+    return getSystemDeref<WindowSystem2>();
+}
+
+// Drawing goes to an offscreen context when the video driver shows nothing.
+bool wantOffscreen() {
+    const std::string driver = SdlVideo::driverName();
+    return driver == "offscreen" || driver == "dummy" || driver.empty();
+}
+
+}  // namespace
+
+GraphicsSystem2::GraphicsSystem2()
+    : deviceIsLost(true),
+      showAntTweakBar(false),
+      instanceBuffer(nullptr),
+      instanceBufferSize(0),
+      currentInstanceStart(0),
+      lastInstanceEndByte(0) {}
+
+GraphicsSystem2::~GraphicsSystem2() {
+    if (device)
+        releaseDevice();
+    if (runningSystem == this)
+        runningSystem = nullptr;
+}
+
+GraphicsSystem2* GraphicsSystem2::current() {
+    return runningSystem;
+}
+
+// ---- system ------------------------------------------------------------------------
+
+System::DependencyList GraphicsSystem2::systemDependencies() {
+    return DependencyList{ReflectorPtr(WindowSystem2::staticType), ReflectorPtr(GraphicsAdapterSystem::staticType)};
+}
+
+void GraphicsSystem2::systemStartup() {
+    initDefaultVertexTypes();
+    deviceIsLost = true;
+    runningSystem = this;
+    createDevice();
+    shaders.setDirectDevice(device.get());
+    shaders.CreateShader("ff.fx"_s);
+    shaders.CreateShader("lights.fx"_s);
+    shaders.CreateShader("test.fx"_s);
+    if (WindowSystem2* window = windowSystem()) {
+        Handle<GraphicsSystem2> self = getTypedHandle();
+        window->setModeChangedCallback([self] {
+            if (GraphicsSystem2* graphics = self.lookup().get())
+                graphics->resetDevice();
+        });
+    }
+}
+
+void GraphicsSystem2::systemShutdown() {
+    if (WindowSystem2* window = windowSystem())
+        window->setModeChangedCallback(nullptr);
+    releaseDevice();
+}
+
+UpdaterSet GraphicsSystem2::getUpdaters() {
+    UpdaterSet updaters;
+    updaters.insert(Updater("GraphicsSystem2::beginFrame"_s, bind("beginFrame"_s), 1000001, true));
+    updaters.insert(Updater("GraphicsSystem2::endFrame"_s, bind("endFrame"_s), 90000000, true));
+    updaters.insert(Updater("GraphicsSystem2::present"_s, bind("present"_s), 91000000, true));
+    return updaters;
+}
+
+// ---- device ------------------------------------------------------------------------
+
+gfx::PresentDesc GraphicsSystem2::getPresentParams() const {
+    gfx::PresentDesc desc;
+    if (WindowSystem2* window = windowSystem()) {
+        desc.width = window->getWidth();
+        desc.height = window->getHeight();
+        desc.fullscreen = window->getFullScreen();
+        desc.refreshHz = desc.fullscreen ? window->getSelectedRefreshRate() : 0;
+        if (!wantOffscreen())
+            desc.window = window->getWindowHandle();
+    }
+    if (desc.width <= 0 || desc.height <= 0) {
+        desc.width = WindowSystem2::FALLBACK_WIDTH;
+        desc.height = WindowSystem2::FALLBACK_HEIGHT;
+    }
+    return desc;
+}
+
+void GraphicsSystem2::createDevice() {
+    std::string why;
+    device = gfx::Device::create(getPresentParams(), &why);
+    if (!device) {
+        const char* text =
+            "The Direct3D device could not be created. Please ensure you have the latest video drivers available for "
+            "your system installed.";
+        KV_LOG(Logger_::I_CRITICAL, boost::format("%s (%s)") % text % why);
+        if (!MessageBox::isHeadless())
+            MessageBox::show("Error", text, MessageBox::ICON_ERROR);
+        Assertions::endProcess();
+    }
+    KV_LOG(Logger_::I_INFO, boost::format("Graphics device: %s, %s, OpenGL %s%s") % device->rendererName() %
+                                device->vendorName() % device->versionName() %
+                                (device->isOffscreen() ? " (offscreen)" : ""));
+    deviceIsLost = false;
+    onCreateOrReset();
+}
+
+void GraphicsSystem2::onCreateOrReset() {
+    createRenderTargets();
+    updateFullScreenQuad();
+}
+
+void GraphicsSystem2::lostDevice() {
+    if (deviceIsLost)
+        return;
+    deviceIsLost = true;
+    shaders.onLostDevice();
+    destroyRenderTargets();
+    releaseInstanceBuffer();
+}
+
+void GraphicsSystem2::resetDevice() {
+    if (!device)
+        return;
+    if (!deviceIsLost)
+        lostDevice();
+    const gfx::Code hr = device->reset(getPresentParams());
+    deviceIsLost = false;
+    if (!gfx::failed(hr)) {
+        shaders.onResetDevice();
+        onCreateOrReset();
+    } else {
+        lostDevice();
+    }
+}
+
+void GraphicsSystem2::releaseDevice() {
+    if (!device)
+        return;
+    destroyRenderTargets();
+    for (auto& [asset, texture] : staticTextures)
+        device->release(texture);
+    staticTextures.clear();
+    for (auto& [asset, mesh] : staticMeshes) {
+        device->release(mesh.indices);
+        device->release(mesh.vertices);
+    }
+    staticMeshes.clear();
+    shaders.shutdown();
+    for (auto& [types, layout] : d3dVertexDeclarations)
+        device->release(layout);
+    d3dVertexDeclarations.clear();
+    releaseInstanceBuffer();
+    device.reset();
+    deviceIsLost = true;
+}
+
+ErrorCode GraphicsSystem2::beginFrame() {
+    if (!device)
+        return ErrorCode(ErrorCode::SUCCESS);
+    if (deviceIsLost) {
+        if (device->testCooperativeLevel() == gfx::kDeviceNotReset)
+            resetDevice();
+        if (deviceIsLost)
+            return ErrorCode(ErrorCode::SUCCESS);
+    }
+    const ErrorCode begun = dx(device->beginScene());
+    if (!begun.succeeded()) {
+        verifyFailed(begun, __FILE__, __LINE__);
+        return begun;
+    }
+    useRenderTargets("screen"_s);
+    useDepthTarget("screen"_s);
+    const float black[4] = {0, 0, 0, 0};
+    device->clear(gfx::ClearColor | gfx::ClearDepth | gfx::ClearStencil, black, 1.0f, 0);
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode GraphicsSystem2::endFrame() {
+    if (deviceIsLost || !device)
+        return ErrorCode(ErrorCode::SUCCESS);
+    {
+        D3DPerfScopedEvent marker("AntTweakBar"_s);
+        // Leave instanced drawing: both streams unbound.
+        device->setStream(0, nullptr, 0, 0);
+        device->setStream(1, nullptr, 0, 0);
+    }
+    return dx(device->endScene());
+}
+
+ErrorCode GraphicsSystem2::present() {
+    if (deviceIsLost || !device)
+        return ErrorCode(ErrorCode::SUCCESS);
+    const gfx::Code hr = device->present();
+    if (hr == gfx::kDeviceLost) {
+        lostDevice();
+        return ErrorCode(ErrorCode::SUCCESS);
+    }
+    return dx(hr);
+}
+
+void GraphicsSystem2::uploadShader(Handle<ShaderAsset>) {}
+
+// ---- render targets ----------------------------------------------------------------
+
+ErrorCode GraphicsSystem2::registerRenderTarget(String name, int logSizeDivisor, gfx::Format format,
+                                                bool buildMipChain) {
+    const gfx::PresentDesc size = getPresentParams();
+    int w = size.width >> std::max(logSizeDivisor, 0);
+    int h = size.height >> std::max(logSizeDivisor, 0);
+    if (logSizeDivisor < 0)
+        w = h = -logSizeDivisor;
+    gfx::Code hr = gfx::kOk;
+    gfx::Texture* tex = device ? device->createRenderTexture(w, h, format, buildMipChain, name.view(), &hr) : nullptr;
+    gfx::Surface* surf = tex ? device->textureLevel(tex, 0, &hr) : nullptr;
+    if (!surf) {
+        const ErrorCode ec(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail);
+        verifyFailed(ec, __FILE__, __LINE__);
+        if (tex)
+            device->release(tex);
+        return ec;
+    }
+    // A name registered again gives back what it held.
+    auto old = renderTargets.find(name);
+    if (old != renderTargets.end() && old->second.tex)
+        device->release(old->second.tex);
+    renderTargets[name] = RenderTarget{logSizeDivisor, format, tex, surf};
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode GraphicsSystem2::registerDepthTarget(String name, int logSizeDivisor, gfx::Format format) {
+    const gfx::PresentDesc size = getPresentParams();
+    const int w = size.width >> std::max(logSizeDivisor, 0);
+    const int h = size.height >> std::max(logSizeDivisor, 0);
+    gfx::Code hr = gfx::kOk;
+    gfx::Surface* surf = device ? device->createDepthStencil(w, h, format, name.view(), &hr) : nullptr;
+    if (!surf) {
+        const ErrorCode ec(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail);
+        verifyFailed(ec, __FILE__, __LINE__);
+        return ec;
+    }
+    auto old = depthTargets.find(name);
+    if (old != depthTargets.end() && old->second.surf != device->backBufferDepth())
+        device->release(old->second.surf);
+    depthTargets[name] = DepthTarget{logSizeDivisor, format, surf};
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+void GraphicsSystem2::createRenderTargets() {
+    if (!device)
+        return;
+    D3DPerfScopedEvent marker("createRenderTargets"_s);
+    registerRenderTarget("GBuffer1"_s, 0, gfx::Format::RGBA16F);
+    registerRenderTarget("GBuffer2"_s, 0, gfx::Format::RGBA16F);
+    registerRenderTarget("GBuffer3"_s, 0, gfx::Format::RGBA16F);
+    registerRenderTarget("GBuffer4"_s, 0, gfx::Format::RGBA16F);
+    registerRenderTarget("LBuffer"_s, 0, gfx::Format::RGBA16F);
+    registerRenderTarget("ShadowMap"_s, 0, gfx::Format::R32F);
+    registerDepthTarget("GBuffer"_s, 0, gfx::Format::D24S8);
+    registerDepthTarget("ShadowMap"_s, 0, gfx::Format::D24S8);
+    gfx::Surface* back = device->backBuffer();
+    renderTargets["screen"_s] = RenderTarget{1, device->describe(back).format, nullptr, back};
+    gfx::Surface* backDepth = device->backBufferDepth();
+    depthTargets["screen"_s] = DepthTarget{1, device->describe(backDepth).format, backDepth};
+}
+
+void GraphicsSystem2::destroyRenderTargets() {
+    if (!device)
+        return;
+    D3DPerfScopedEvent marker("destroyRenderTargets"_s);
+    for (auto& [name, target] : renderTargets)
+        if (target.tex)
+            device->release(target.tex);
+    renderTargets.clear();
+    for (auto& [name, target] : depthTargets)
+        if (target.surf != device->backBufferDepth())
+            device->release(target.surf);
+    depthTargets.clear();
+}
+
+ErrorReturn<gfx::Surface*> GraphicsSystem2::getSingleRenderTargetSurface(String name, int mipLevel) {
+    if (name.empty())
+        return ErrorReturn<gfx::Surface*>(nullptr, ErrorCode::SUCCESS);
+    auto it = renderTargets.find(name);
+    if (it == renderTargets.end())
+        return ErrorReturn<gfx::Surface*>(ErrorCode::UNKNOWN_KEY);
+    if (mipLevel == 0)
+        return ErrorReturn<gfx::Surface*>(it->second.surf);
+    // "screen" has no texture, and no level beyond its own.
+    if (!it->second.tex || mipLevel < 0 || mipLevel >= device->levelCount(it->second.tex))
+        return ErrorReturn<gfx::Surface*>(ErrorCode::OUT_OF_BOUNDS);
+    gfx::Code hr = gfx::kOk;
+    gfx::Surface* s = device->textureLevel(it->second.tex, mipLevel, &hr);
+    if (!s)
+        return ErrorReturn<gfx::Surface*>(ErrorCode(ErrorCode::DX_ERROR, hr));
+    return ErrorReturn<gfx::Surface*>(s);
+}
+
+ErrorCode GraphicsSystem2::useRenderTargetAndMipLevel(int targetID, String name, int mipLevel) {
+    const ErrorReturn<gfx::Surface*> s = getSingleRenderTargetSurface(name, mipLevel);
+    if (!s.code.succeeded())
+        return s.code;
+    if (!device)
+        return ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall);
+    if (targetID == 0 && !s.value)
+        return dx(device->setColorTarget(0, device->backBuffer()));
+    const gfx::Code hr = device->setColorTarget(targetID, s.value);
+    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode GraphicsSystem2::useRenderTargets(String name1, String name2, String name3, String name4) {
+    const String names[4] = {name1, name2, name3, name4};
+    for (int slot = 0; slot < 4; ++slot) {
+        const ErrorCode ec = useRenderTargetAndMipLevel(slot, names[slot], 0);
+        if (!ec.succeeded())
+            return ec;
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorReturn<gfx::Surface*> GraphicsSystem2::getSingleDepthTargetSurface(String name) {
+    if (name.empty())
+        return ErrorReturn<gfx::Surface*>(nullptr, ErrorCode::SUCCESS);
+    auto it = depthTargets.find(name);
+    if (it == depthTargets.end())
+        return ErrorReturn<gfx::Surface*>(ErrorCode::UNKNOWN_KEY);
+    return ErrorReturn<gfx::Surface*>(it->second.surf);
+}
+
+ErrorCode GraphicsSystem2::useDepthTarget(String name) {
+    const ErrorReturn<gfx::Surface*> s = getSingleDepthTargetSurface(name);
+    if (!s.code.succeeded())
+        return s.code;
+    if (!device)
+        return ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall);
+    const gfx::Code hr = device->setDepthTarget(s.value);
+    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorReturn<gfx::Texture*> GraphicsSystem2::getRenderTargetTexture(String name) {
+    auto it = name.empty() ? renderTargets.end() : renderTargets.find(name);
+    if (it == renderTargets.end())
+        return ErrorReturn<gfx::Texture*>(ErrorCode::UNKNOWN_KEY);
+    return ErrorReturn<gfx::Texture*>(it->second.tex);
+}
+
+// ---- vertex types --------------------------------------------------------------------
+
+void GraphicsSystem2::initDefaultVertexTypes() {
+    VertexDescription mesh("DefaultMeshVertex"_s, MVT_DEFAULT, sizeof(DefaultMeshVertex));
+    mesh.addElement(VertexElement(0, "position"_s, VES_POSITION, 3, 1));
+    mesh.addElement(VertexElement(12, "normal"_s, VES_NORMAL, 3, 1));
+    mesh.addElement(VertexElement(24, "tangent"_s, VES_TANGENT, 3, 1));
+    mesh.addElement(VertexElement(36, "bitangent"_s, VES_BITANGENT, 3, 1));
+    mesh.addElement(VertexElement(48, "texCoord0"_s, VES_OTHER, 2, 1));
+    addVertexType(mesh);
+    VertexDescription instance("DefaultInstanceVertex"_s, MVT_DEFAULT_INSTANCE, sizeof(DefaultInstanceVertex));
+    instance.addElement(VertexElement(0, "modelMatrix"_s, VES_OTHER, 4, 3));
+    instance.addElement(VertexElement(48, "normalMatrix"_s, VES_OTHER, 3, 3));
+    addVertexType(instance);
+}
+
+void GraphicsSystem2::addVertexType(const VertexDescription& desc) {
+    vertexDescriptions.emplace(desc.vertexType, desc);
+}
+
+const VertexDescription& GraphicsSystem2::getVertexDescription(MeshVertexType vertexType) const {
+    static const VertexDescription none;
+    auto it = vertexDescriptions.find(vertexType);
+    return it == vertexDescriptions.end() ? none : it->second;
+}
+
+void GraphicsSystem2::addVertexElements(MeshVertexType vertexType, int streamID, std::vector<gfx::Attrib>& elements,
+                                        int& nextTexCoordID) const {
+    if (vertexType == MVT_NONE)
+        return;
+    for (const VertexElement& e : getVertexDescription(vertexType).elements) {
+        for (int i = 0; i < e.vectors; ++i) {
+            gfx::Attrib a{streamID, e.offset + size_t(i * e.values * 4), e.values, gfx::Semantic::Position, 0};
+            switch (e.semantic) {
+                case VES_POSITION:
+                    a.semantic = gfx::Semantic::Position;
+                    break;
+                case VES_NORMAL:
+                    a.semantic = gfx::Semantic::Normal;
+                    break;
+                case VES_TANGENT:
+                    a.semantic = gfx::Semantic::Tangent;
+                    break;
+                case VES_BITANGENT:
+                    a.semantic = gfx::Semantic::Bitangent;
+                    break;
+                case VES_OTHER:
+                    a.semantic = gfx::Semantic::TexCoord;
+                    a.index = nextTexCoordID++;
+                    break;
+                default:
+                    critical(String::copyFrom(boost::format("Unknown VertexElementSemantic %d. "
+                                                            "GraphicsSystem2::addD3D9VertexElements probably needs to "
+                                                            "be updated.") %
+                                              int(e.semantic)));
+            }
+            elements.push_back(a);
+        }
+    }
+}
+
+gfx::Layout* GraphicsSystem2::getVertexDeclaration(MeshVertexType vertexType, MeshVertexType instanceType) {
+    const auto key = std::make_pair(vertexType, instanceType);
+    auto it = d3dVertexDeclarations.find(key);
+    if (it != d3dVertexDeclarations.end())
+        return it->second;
+    std::vector<gfx::Attrib> elements;
+    int texCoord = 0;
+    addVertexElements(vertexType, 0, elements, texCoord);
+    addVertexElements(instanceType, 1, elements, texCoord);
+    gfx::Layout* layout = device ? device->createLayout(elements) : nullptr;
+    d3dVertexDeclarations[key] = layout;
+    return layout;
+}
+
+size_t GraphicsSystem2::getVertexDeclarationSize(MeshVertexType vertexType, MeshVertexType instanceType) {
+    std::vector<gfx::Attrib> elements;
+    int texCoord = 0;
+    addVertexElements(vertexType, 0, elements, texCoord);
+    addVertexElements(instanceType, 1, elements, texCoord);
+    return elements.size();
+}
+
+gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {
+    switch (mesh.meshHeader.primType) {
+        case MPT_TRIANGLES:
+            return gfx::Prim::Triangles;
+        case MPT_LINES:
+            return gfx::Prim::Lines;
+        case MPT_POINTS:
+            return gfx::Prim::Points;
+        default:
+            critical(String::copyFrom(boost::format("Unknown MeshPrimitiveType %d. GraphicsSystem2::getD3DPrimType "
+                                                    "probably needs to be updated.") %
+                                      int(mesh.meshHeader.primType)));
+    }
+}
+
+// ---- meshes and textures ---------------------------------------------------------------
+
+void GraphicsSystem2::uploadMesh(Handle<MeshAsset> asset) {
+    MeshAsset* mesh = asset.lookup().get();
+    if (!mesh || !device)
+        return;
+    D3DPerfScopedEvent marker("uploadMesh"_s);
+    MeshData data;
+    auto cached = staticMeshes.find(asset);
+    if (cached != staticMeshes.end())
+        data = cached->second;
+    const Mesh& m = mesh->getMeshData();
+    const MeshChunkHeader header = m.getChunkHeader();
+    gfx::Code hr = gfx::kOk;
+    auto fill = [&](gfx::Buffer*& buffer, unsigned& capacity, uint32_t bytes, const void* src, bool index,
+                    const char* createText, const char* lockText) {
+        if (!buffer || capacity < bytes) {
+            device->release(buffer);
+            buffer = device->createBuffer(bytes, false, index, &hr);
+            if (!buffer)
+                critical(String::copyFrom(std::string(createText) + "\n\n" +
+                                          ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
+            capacity = bytes;
+        }
+        void* p = device->lock(buffer, 0, bytes, gfx::Device::Lock::Whole, &hr);
+        if (!p)
+            critical(String::copyFrom(std::string(lockText) + "\n\n" +
+                                      ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
+        std::memcpy(p, src, bytes);
+        hr = device->unlock(buffer);
+        if (gfx::failed(hr))
+            critical(String::copyFrom(
+                std::string(index ? "Could not unlock index buffer." : "Could not unlock vertex buffer.") + "\n\n" +
+                ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
+    };
+    if (header.vertCount)
+        fill(data.vertices, data.maxVertexSize, header.totalVertexSize, m.getVertexBufferData(), false,
+             "Could not create vertex buffer.", "Could not lock vertex buffer to load data.");
+    if (header.indexCount)
+        fill(data.indices, data.maxIndexSize, header.totalIndexSize, m.getIndexBufferData(), true,
+             "Could not create index buffer.", "Could not lock index buffer to load data.");
+    data.meshHeader = header;
+    staticMeshes[asset] = data;
+    // The outcome without telling the listeners (they hear of the first load
+    // only).
+    mesh->setStatus(ErrorCode(ErrorCode::SUCCESS, hr));
+}
+
+ErrorReturn<GraphicsSystem2::MeshData> GraphicsSystem2::getMeshData(Handle<MeshAsset> mesh) {
+    auto it = staticMeshes.find(mesh);
+    if (it == staticMeshes.end())
+        return ErrorReturn<MeshData>(ErrorCode::UNKNOWN_KEY);
+    return ErrorReturn<MeshData>(it->second);
+}
+
+void GraphicsSystem2::uploadTexture(Handle<TextureAsset> asset) {
+    TextureAsset* texture = asset.lookup().get();
+    if (!texture)
+        return;
+    D3DPerfScopedEvent marker("uploadTexture"_s);
+    const std::string path = texture->getFileName().toCString();
+    std::ifstream in(path, std::ios::binary);
+    if (!in.good()) {
+        KV_LOG(Logger_::I_ERROR, boost::format("The texture file %s cannot be opened.") % path);
+        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kNotFound));
+        return;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DdsFile dds;
+    std::string why;
+    if (!dds.parse(bytes.data(), bytes.size(), &why)) {
+        KV_LOG(Logger_::I_ERROR, boost::format("The texture file %s is broken: %s.") % path % why);
+        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidData));
+        return;
+    }
+    std::vector<gfx::ImageLevel> levels;
+    for (const DdsFile::Level& l : dds.levels)
+        levels.push_back(gfx::ImageLevel{l.width, l.height, bytes.data() + l.offset, l.size});
+    gfx::Code hr = gfx::kOk;
+    gfx::Texture* created =
+        device ? device->createTexture(dds.format, levels, true, texture->getFileName().view(), &hr) : nullptr;
+    if (!created) {
+        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail));
+        return;
+    }
+    // A second upload of the same asset gives back the texture it replaces.
+    auto old = staticTextures.find(asset);
+    if (old != staticTextures.end())
+        device->release(old->second);
+    staticTextures[asset] = created;
+    texture->onUploadComplete(ErrorCode(ErrorCode::SUCCESS, hr));
+}
+
+ErrorReturn<gfx::Texture*> GraphicsSystem2::getTexturePtr(const Handle<TextureAsset>& value) {
+    auto it = staticTextures.find(value);
+    if (it == staticTextures.end())
+        return ErrorReturn<gfx::Texture*>(ErrorCode::UNKNOWN_KEY);
+    return ErrorReturn<gfx::Texture*>(it->second);
+}
+
+void GraphicsSystem2::forgetMesh(Handle<MeshAsset> asset) {
+    auto it = staticMeshes.find(asset);
+    if (it == staticMeshes.end())
+        return;
+    if (device) {
+        device->release(it->second.indices);
+        device->release(it->second.vertices);
+    }
+    staticMeshes.erase(it);
+}
+
+void GraphicsSystem2::forgetTexture(Handle<TextureAsset> asset) {
+    auto it = staticTextures.find(asset);
+    if (it == staticTextures.end())
+        return;
+    if (device)
+        device->release(it->second);
+    staticTextures.erase(it);
+}
+
+Handle<MeshAsset> GraphicsSystem2::getFullScreenQuad() {
+    if (!fullScreenQuad.lookup()) {
+        if (AssetSystem* assets = getSystemDeref<AssetSystem>())
+            fullScreenQuad = checked_handle_cast<DynamicMeshAsset>(assets->startLoad(
+                ReflectorPtr(DynamicMeshAssetLoader::staticType), AssetSystem::dynamicAssetName(), ReflectorPtr(), 0));
+        updateFullScreenQuad();
+    }
+    return unchecked_handle_cast<MeshAsset>(fullScreenQuad);
+}
+
+void GraphicsSystem2::updateFullScreenQuad() {
+    DynamicMeshAsset* quad = fullScreenQuad.lookup().get();
+    if (!quad)
+        return;
+    float ox = 0, oy = 0;
+    if (WindowSystem2* window = windowSystem()) {
+        const WindowCoordinate offset = window->convertWindowCoordinate(
+            WindowCoordinate(0.5f, -0.5f, WCS_PIXEL, WCS_PIXEL), WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP);
+        ox = offset.x;
+        oy = offset.y;
+    }
+    MeshBuilder builder(MPT_TRIANGLES);
+    builder.setVertexPositions(
+        {{-1 - ox, 1 - oy, 0}, {1 - ox, 1 - oy, 0}, {1 - ox, -1 - oy, 0}, {-1 - ox, -1 - oy, 0}});
+    builder.setNormals(MeshBuilder::Vec3Vec(4, MeshVector3(0, 0, -1)));
+    builder.setUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    builder.setConsolidatedIndices({0, 1, 2, 0, 2, 3});
+    quad->setMeshData(builder);
+    if (!quad->getStatus().succeeded())
+        critical(quad->getStatus().getLongErrorString());
+}
+
+// ---- instances and batches ---------------------------------------------------------------
+
+ErrorReturn<void*> GraphicsSystem2::lockInstanceBuffer(MeshVertexType instanceType, int instanceCount) {
+    if (instanceType == MVT_NONE) {
+        KV_VERIFY(false, "lockInstanceBuffer called with MVT_NONE.");
+        return ErrorReturn<void*>(ErrorCode::OUT_OF_BOUNDS);
+    }
+    if (!device || instanceCount <= 0)
+        return ErrorReturn<void*>(ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall));
+    const unsigned bytes = unsigned(getVertexDescription(instanceType).vertexSize) * unsigned(instanceCount);
+    gfx::Code hr = gfx::kOk;
+    if (!instanceBuffer || instanceBufferSize < bytes) {
+        releaseInstanceBuffer();
+        instanceBuffer = device->createBuffer(bytes, true, false, &hr);
+        if (!instanceBuffer) {
+            const ErrorCode ec(ErrorCode::DX_ERROR, hr);
+            verifyFailed(ec, __FILE__, __LINE__);
+            return ErrorReturn<void*>(ec);
+        }
+        instanceBufferSize = bytes;
+        lastInstanceEndByte = 0;
+    }
+    unsigned start = lastInstanceEndByte;
+    gfx::Device::Lock mode = gfx::Device::Lock::NoOverwrite;
+    if (start + bytes > instanceBufferSize) {
+        start = 0;
+        mode = gfx::Device::Lock::Discard;
+        lastInstanceEndByte = 0;
+    }
+    void* p = device->lock(instanceBuffer, start, bytes, mode, &hr);
+    if (!p) {
+        const ErrorCode ec(ErrorCode::DX_ERROR, hr);
+        verifyFailed(ec, __FILE__, __LINE__);
+        return ErrorReturn<void*>(ec);
+    }
+    lastInstanceEndByte += bytes;
+    currentInstanceStart = start;
+    return ErrorReturn<void*>(p);
+}
+
+void GraphicsSystem2::unlockInstanceBuffer() {
+    const gfx::Code hr = device ? device->unlock(instanceBuffer) : gfx::kInvalidCall;
+    if (gfx::failed(hr))
+        critical("failed to unlock instance buffer\n\n"_s + ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString());
+}
+
+void GraphicsSystem2::releaseInstanceBuffer() {
+    if (device && instanceBuffer)
+        device->release(instanceBuffer);
+    instanceBuffer = nullptr;
+    instanceBufferSize = 0;
+    lastInstanceEndByte = 0;
+}
+
+ErrorCode GraphicsSystem2::renderBatch(const BatchRenderParams& renderParams, const String& shaderSet, unsigned pass,
+                                       MeshVertexType instanceType, int instanceCount) {
+    const ErrorReturn<MeshData> mesh = getMeshData(renderParams.mesh);
+    auto shader = renderParams.shaders.find(shaderSet);
+    if (shader == renderParams.shaders.end())
+        return ErrorCode(ErrorCode::UNKNOWN_KEY);
+    if (!mesh.code.succeeded()) {
+        KV_VERIFY(false, "Mesh not yet available");
+        return ErrorCode(ErrorCode::SUCCESS);
+    }
+    const MeshChunkHeader& h = mesh.value.meshHeader;
+    if (h.vertCount == 0 || !device)
+        return ErrorCode(ErrorCode::SUCCESS);
+    const String& effect = shader->second.effect;
+    shaders.BeginPass(effect, pass);
+    const bool instanced = instanceType != MVT_NONE;
+    const MeshVertexType meshType = static_cast<MeshVertexType>(h.vertexType);
+    gfx::Code hr = device->setLayout(getVertexDeclaration(meshType, instanced ? instanceType : MVT_NONE));
+    if (!gfx::failed(hr))
+        hr = device->setStream(0, mesh.value.vertices, 0, getVertexDescription(MVT_DEFAULT).vertexSize);
+    if (!gfx::failed(hr))
+        hr = instanced ? device->setStream(1, instanceBuffer, currentInstanceStart,
+                                           getVertexDescription(instanceType).vertexSize)
+                       : device->setStream(1, nullptr, 0, 0);
+    const int instances = instanced ? std::max(instanceCount, 0) : 1;
+    if (!gfx::failed(hr)) {
+        const gfx::Prim prim = getPrimType(mesh.value);
+        if (h.indexCount == 0) {
+            hr = device->draw(prim, 0, h.primCount, instances);
+        } else {
+            hr = device->setIndices(mesh.value.indices);
+            if (!gfx::failed(hr))
+                hr = device->drawIndexed(prim, int(h.vertCount), h.primCount, instances);
+        }
+    }
+    shaders.EndPass(effect);
+    if (gfx::failed(hr)) {
+        const ErrorCode ec(ErrorCode::DX_ERROR, hr);
+        verifyFailed(ec, __FILE__, __LINE__);
+        return ec;
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/base/ErrorCode.h"
+#include "core/base/String.h"
+#include "core/level/Entity.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "core/system/System.h"
+#include "platform/gl/GfxTypes.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "render/effects/ShaderBank.h"
+#include "render/model/MeshFormat.h"
+#include "render/model/VertexDescription.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gfx {
+class Device;
+}
+class MeshAsset;
+class DynamicMeshAsset;
+class TextureAsset;
+class ShaderAsset;
+
+// The one graphics device of the program and the frame around every level's
+// drawing: it creates the device (on the game window, or offscreen when the
+// video driver has no display), loads the effects "ff.fx", "lights.fx" and
+// "test.fx", keeps the named render targets, the device copies of every mesh
+// and texture asset, the vertex layouts and the instance buffer, and runs
+// three updaters per frame: beginFrame (1000001), endFrame (90000000) and
+// present (91000000), also while the level is stopped.
+//
+// A lost device (present reports it) releases the render targets and the
+// instance buffer; frames are skipped until the device can be reset, which
+// builds the targets again at the window's current size. A window size
+// change resets the device as well.
+class GraphicsSystem2 : public System {
+    ENABLE_REFLECTOR_AND_DC(GraphicsSystem2)
+public:
+    // ---- render targets
+    struct RenderTarget {
+        int logDivisor;
+        gfx::Format format;
+        gfx::Texture* tex;  // none for "screen"
+        gfx::Surface* surf;
+    };
+    struct DepthTarget {
+        int logDivisor;
+        gfx::Format format;
+        gfx::Surface* surf;
+    };
+    enum RenderTargetBindMode : int32_t {
+        AS_TARGET = 0,
+        AS_TEXTURE = 1,
+        AS_UNBOUND = 2,
+    };
+    typedef std::unordered_map<String, RenderTarget> RenderTargetMap;
+    typedef std::map<String, DepthTarget> DepthTargetMap;
+
+    // ---- meshes, effects, batches
+    struct MeshData {
+        gfx::Buffer* vertices = nullptr;
+        gfx::Buffer* indices = nullptr;
+        unsigned maxVertexSize = 0;
+        unsigned maxIndexSize = 0;
+        MeshChunkHeader meshHeader{};
+    };
+    struct ShaderID {
+        ShaderID() = default;
+        ShaderID(const String& effect_, const String& technique_) : effect(effect_), technique(technique_) {}
+        String effect;
+        String technique;
+    };
+    typedef std::map<String, ShaderID> ShaderMap;
+    typedef std::variant<float, Vec4, Matrix4, std::vector<uint32_t>, std::vector<Vec4>, std::vector<Matrix4>,
+                         std::vector<int32_t>, Handle<TextureAsset>>
+        ShaderConstantValue;
+    typedef std::map<String, ShaderConstantValue> ShaderConstantList;
+    // What a component's batch step hands to the batch drawing.
+    struct BatchRenderParams {
+        MeshVertexType instanceType = MVT_NONE;
+        Handle<MeshAsset> mesh;
+        ShaderMap shaders;  // shader-set name -> effect and technique
+        ShaderConstantList shaderConstants;
+    };
+
+    typedef std::unordered_map<int32_t, VertexDescription> VertexDescriptionMap;
+    typedef std::map<std::pair<MeshVertexType, MeshVertexType>, gfx::Layout*> D3DVertexDeclarationMap;
+    typedef std::map<Handle<TextureAsset>, gfx::Texture*> TextureCache;
+    typedef std::map<Handle<MeshAsset>, MeshData> MeshCache;
+
+    // ---- system
+    void systemStartup() override;
+    void systemShutdown() override;
+    // WindowSystem2, GraphicsAdapterSystem.
+    DependencyList systemDependencies() override;
+    UpdaterSet getUpdaters() override;
+
+    // ---- device
+    // A device that cannot be made ends the program (exit code 1) after
+    // logging why; no message box when headless.
+    void createDevice();
+    gfx::PresentDesc getPresentParams() const;
+    void onCreateOrReset();
+    void lostDevice();
+    void resetDevice();
+    void releaseDevice();
+    bool deviceIsReady() const { return !deviceIsLost; }
+
+    ErrorCode beginFrame();
+    ErrorCode endFrame();
+    ErrorCode present();
+
+    Handle<Entity> getLastFrameCamera() const { return lastFrameCamera; }
+    void setLastFrameCamera(Handle<Entity> val) { lastFrameCamera = val; }
+    bool getShowAntTweakBar() const { return showAntTweakBar; }
+    void setShowAntTweakBar(bool val) { showAntTweakBar = val; }
+    void uploadShader(Handle<ShaderAsset> asset);
+
+    // ---- render targets
+    ErrorCode registerRenderTarget(String name, int logSizeDivisor, gfx::Format format, bool buildMipChain = false);
+    ErrorCode registerDepthTarget(String name, int logSizeDivisor, gfx::Format format);
+    void createRenderTargets();
+    void destroyRenderTargets();
+    ErrorCode useRenderTargets(String name1, String name2 = String(), String name3 = String(), String name4 = String());
+    ErrorCode useRenderTargetAndMipLevel(int targetID, String name, int mipLevel = 0);
+    ErrorCode useDepthTarget(String name);
+    ErrorReturn<gfx::Texture*> getRenderTargetTexture(String name);
+    ErrorReturn<gfx::Surface*> getSingleRenderTargetSurface(String name, int mipLevel);
+    ErrorReturn<gfx::Surface*> getSingleDepthTargetSurface(String name);
+
+    // ---- vertex types, meshes, textures
+    void initDefaultVertexTypes();
+    void addVertexType(const VertexDescription& desc);
+    const VertexDescription& getVertexDescription(MeshVertexType vertexType) const;
+    // The attributes of one vertex type on one stream; texture coordinates
+    // are numbered on from nextTexCoordID.
+    void addVertexElements(MeshVertexType vertexType, int streamID, std::vector<gfx::Attrib>& elements,
+                           int& nextTexCoordID) const;
+    gfx::Layout* getVertexDeclaration(MeshVertexType vertexType, MeshVertexType instanceType);
+    size_t getVertexDeclarationSize(MeshVertexType vertexType, MeshVertexType instanceType);
+    gfx::Prim getPrimType(const MeshData& mesh) const;
+    void uploadMesh(Handle<MeshAsset> asset);
+    ErrorReturn<MeshData> getMeshData(Handle<MeshAsset> mesh);
+    void uploadTexture(Handle<TextureAsset> asset);
+    ErrorReturn<gfx::Texture*> getTexturePtr(const Handle<TextureAsset>& value);
+    // The device copies of an asset that is going away.
+    void forgetMesh(Handle<MeshAsset> asset);
+    void forgetTexture(Handle<TextureAsset> asset);
+    Handle<MeshAsset> getFullScreenQuad();
+    void updateFullScreenQuad();
+
+    // ---- instances and batches
+    ErrorReturn<void*> lockInstanceBuffer(MeshVertexType instanceType, int instanceCount);
+    void unlockInstanceBuffer();
+    void releaseInstanceBuffer();
+    ErrorCode renderBatch(const BatchRenderParams& renderParams, const String& shaderSet, unsigned pass,
+                          MeshVertexType instanceType, int instanceCount);
+
+    // ---- for the renderer's own parts and tests
+    gfx::Device* getDevice() const { return device.get(); }
+    ShaderBank& getShaderBank() { return shaders; }
+    const RenderTargetMap& getRenderTargets() const { return renderTargets; }
+    const DepthTargetMap& getDepthTargets() const { return depthTargets; }
+    unsigned getInstanceBufferSize() const { return instanceBufferSize; }
+    unsigned getCurrentInstanceStart() const { return currentInstanceStart; }
+    // The running system, for markers; null when there is none.
+    static GraphicsSystem2* current();
+
+private:
+    GraphicsSystem2();
+    ~GraphicsSystem2() override;
+
+    RenderTargetMap renderTargets;
+    DepthTargetMap depthTargets;
+    std::unique_ptr<gfx::Device> device;
+    TextureCache staticTextures;
+    MeshCache staticMeshes;
+    Handle<Entity> lastFrameCamera;
+    Handle<DynamicMeshAsset> fullScreenQuad;
+    ShaderBank shaders;
+    bool deviceIsLost;
+    bool showAntTweakBar;
+    VertexDescriptionMap vertexDescriptions;
+    gfx::Buffer* instanceBuffer;
+    unsigned instanceBufferSize;
+    unsigned currentInstanceStart;
+    unsigned lastInstanceEndByte;
+    D3DVertexDeclarationMap d3dVertexDeclarations;
+};

@@ -1,0 +1,31 @@
+#include "render/device/TextureAsset.h"
+
+#include "core/base/Assertions.h"
+#include "core/system/SystemSystem.h"
+#include "render/device/GraphicsSystem2.h"
+
+#include <boost/format.hpp>
+
+TextureAsset::TextureAsset() = default;
+
+TextureAsset::~TextureAsset() {
+    // The device copy goes with the asset.
+    if (GraphicsSystem2* graphics = GraphicsSystem2::current())
+        graphics->forgetTexture(getTypedHandle());
+}
+
+void TextureAsset::startLoad() {
+    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+        graphics->uploadTexture(getTypedHandle());
+    else
+        onUploadComplete(ErrorCode(ErrorCode::BAD_HANDLE));
+}
+
+void TextureAsset::onUploadComplete(ErrorCode ec) {
+    if (ec.getCode() != ErrorCode::SUCCESS) {
+        const String message = String::copyFrom(boost::format("Upload of texture asset %s failed: %s") %
+                                                fileName.toCString() % ec.getLongErrorString().toCString());
+        Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "TextureAsset", 28, message.toCString());
+    }
+    setStatus(ec);
+}

@@ -1,0 +1,33 @@
+#include "render/device/TextureAssetLoader.h"
+
+#include "core/base/Logger.h"
+#include "core/io/AssetSystem.h"
+#include "core/memory/Allocators.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "render/device/TextureAsset.h"
+
+#include <boost/format.hpp>
+
+TextureAssetLoader::TextureAssetLoader() = default;
+
+TextureAssetLoader::~TextureAssetLoader() = default;
+
+String TextureAssetLoader::texturePath(const String& assetName) {
+    return "../assets/textures/"_s + assetName;
+}
+
+Handle<Asset> TextureAssetLoader::startLoad(String assetName, ReflectorPtr, RequestHandle) {
+    Handle<TextureAsset> asset = construct<TextureAsset>(defaultAllocationCategory);
+    TextureAsset* texture = asset.lookup().get();
+    if (!texture)
+        return Handle<Asset>();
+    if (!AssetSystem::isValidAssetName(assetName)) {
+        KV_LOG(Logger_::I_ERROR, boost::format("\"%s\" is not a texture name.") % assetName.toCString());
+        texture->setFileName(assetName);
+        texture->onUploadComplete(ErrorCode(ErrorCode::LOST_ASSET));
+        return unchecked_handle_cast<Asset>(asset);
+    }
+    texture->setFileName(texturePath(assetName));
+    texture->startLoad();
+    return unchecked_handle_cast<Asset>(asset);
+}

@@ -1,0 +1,5 @@
+#include "render/effects/ShaderAsset.h"
+
+ShaderAsset::ShaderAsset() = default;
+
+ShaderAsset::~ShaderAsset() = default;

@@ -1,0 +1,87 @@
+#include "render/model/ModelFile.h"
+
+#include "render/model/ModelFileReader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+bool ModelFile::load(const String& filename) {
+    FILE* f = std::fopen(filename.toCString(), "rb");
+    if (!f) {
+        std::cerr << "error opening file " << filename.toCString() << "!\n";
+        return false;
+    }
+    // The reader checks everything against the file's real length.
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
+    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        std::cerr << "error reading file " << filename.toCString() << "!\n";
+        return false;
+    }
+    const ModelFileReader::Result result = ModelFileReader::parse(f, static_cast<size_t>(length), meshes);
+    std::fclose(f);
+    switch (result) {
+        case ModelFileReader::OK:
+            return true;
+        case ModelFileReader::BAD_MAGIC:
+            std::cerr << "Invalid magic in file " << filename.toCString() << "!\n";
+            return false;
+        case ModelFileReader::BAD_CHUNK_MAGIC:
+            std::cerr << "Invalid chunk magic in file " << filename.toCString() << "!\n";
+            return false;
+        default:
+            std::cerr << "error reading file " << filename.toCString() << "!\n";
+            return false;
+    }
+}
+
+bool ModelFile::save(const String& filename) const {
+    std::ofstream out(filename.toCString(), std::ios::binary | std::ios::trunc);
+    const ModelFileHeader header = getFileHeader();
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const Mesh& mesh : meshes) {
+        const MeshChunkHeader h = mesh.getChunkHeader();
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        if (h.totalIndexSize)
+            out.write(reinterpret_cast<const char*>(mesh.getIndexBufferData()), h.totalIndexSize);
+        if (h.totalVertexSize)
+            out.write(reinterpret_cast<const char*>(mesh.getVertexBufferData()), h.totalVertexSize);
+    }
+    out.close();
+    return out.good();
+}
+
+ModelFileHeader ModelFile::getFileHeader() const {
+    return ModelFileHeader{ModelFileHeader::correctMagic, static_cast<uint32_t>(meshes.size())};
+}
+
+void ModelFile::mergeAllMeshes() {
+    if (meshes.size() < 2)
+        return;
+    MeshVec kept;
+    kept.push_back(meshes.front());
+    Mesh& first = kept.front();
+    for (size_t i = 1; i < meshes.size(); ++i) {
+        const Mesh& other = meshes[i];
+        if (other.primType != first.primType) {
+            kept.push_back(other);
+            continue;
+        }
+        const uint32_t base = static_cast<uint32_t>(first.vertexBuffer.size());
+        if (first.indexBuffer.empty() != other.indexBuffer.empty()) {
+            // One side draws without indices: give both explicit ones.
+            if (first.indexBuffer.empty())
+                for (uint32_t v = 0; v < base; ++v)
+                    first.indexBuffer.push_back(v);
+            for (uint32_t v = 0; v < other.vertexBuffer.size() && other.indexBuffer.empty(); ++v)
+                first.indexBuffer.push_back(base + v);
+        }
+        for (uint32_t index : other.indexBuffer)
+            first.indexBuffer.push_back(base + index);
+        first.vertexBuffer.insert(first.vertexBuffer.end(), other.vertexBuffer.begin(), other.vertexBuffer.end());
+    }
+    meshes = std::move(kept);
+}

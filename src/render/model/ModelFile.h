@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/base/String.h"
+#include "render/model/Mesh.h"
+
+#include <vector>
+
+// A model file (".KivraModel"): a list of meshes, loaded and saved whole.
+// Load failures are told on the standard error stream in the file format's
+// words ("error opening file ", "Invalid magic in file ", "error reading
+// file ", "Invalid chunk magic in file ", each followed by the name and "!").
+class ModelFile {
+public:
+    typedef std::vector<Mesh> MeshVec;
+
+    // Appends the file's meshes. A broken file (cut short, totals or indices
+    // that disagree with its counts) is refused as "error reading file".
+    bool load(const String& filename);
+    // Writes every mesh; false when the file cannot be written completely.
+    bool save(const String& filename) const;
+
+    ModelFileHeader getFileHeader() const;
+    int getMeshCount() const { return static_cast<int>(meshes.size()); }
+    // The mesh at idx (below getMeshCount()).
+    const Mesh& getMesh(int idx) const { return meshes[static_cast<size_t>(idx)]; }
+    void addMesh(const Mesh& mesh) { meshes.push_back(mesh); }
+    // Joins every mesh of one primitive type into the first; meshes of
+    // other types stay as they are.
+    void mergeAllMeshes();
+
+    MeshVec meshes;
+};

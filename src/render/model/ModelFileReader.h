@@ -1,0 +1,40 @@
+#pragma once
+
+#include "render/model/Mesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Reads a model file. Nothing in the file is trusted: every count and byte
+// total is checked against the bytes that are really there before anything
+// is allocated or copied, and every index against its mesh's vertex count, so
+// a broken file is refused, never read past its end.
+class ModelFileReader {
+public:
+    enum Result {
+        OK,
+        BAD_MAGIC,        // the file does not start with the model magic
+        BAD_CHUNK_MAGIC,  // a chunk does not start with the chunk magic
+        BAD_DATA,         // cut short, totals that disagree with counts, bad kinds or indices
+    };
+
+    // Where the bytes come from: a length and reads at increasing offsets.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual size_t size() const = 0;
+        // Copies n bytes at offset (inside size()) to out; false on failure.
+        virtual bool read(size_t offset, void* out, size_t n) = 0;
+    };
+
+    // Appends the meshes to `meshes` (the meshes before a failure stay).
+    // `why` gets a short reason on failure.
+    static Result parse(Source& source, std::vector<Mesh>& meshes, std::string* why = nullptr);
+    // From bytes in memory.
+    static Result parse(const uint8_t* data, size_t size, std::vector<Mesh>& meshes, std::string* why = nullptr);
+    // From an open file of `size` bytes, read straight into the mesh arrays.
+    static Result parse(FILE* file, size_t size, std::vector<Mesh>& meshes, std::string* why = nullptr);
+};

@@ -1,0 +1,232 @@
+#include "render/model/MeshBuilder.h"
+#include "render/model/ModelFile.h"
+#include "render/model/ModelFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+DefaultMeshVertex vertexAt(float x, float y, float z, float u = 0, float v = 0) {
+    DefaultMeshVertex vert{};
+    vert.position[0] = x;
+    vert.position[1] = y;
+    vert.position[2] = z;
+    vert.normal[2] = -1;
+    vert.texCoord0[0] = u;
+    vert.texCoord0[1] = v;
+    return vert;
+}
+
+Mesh triangleMesh() {
+    Mesh mesh;
+    mesh.setData({vertexAt(0, 0, 0), vertexAt(1, 0, 0, 1, 0), vertexAt(0, 1, 0, 0, 1)}, {0, 1, 2});
+    return mesh;
+}
+
+std::vector<uint8_t> fileBytes(const std::vector<Mesh>& meshes) {
+    std::vector<uint8_t> out(sizeof(ModelFileHeader));
+    const ModelFileHeader header{ModelFileHeader::correctMagic, uint32_t(meshes.size())};
+    std::memcpy(out.data(), &header, sizeof header);
+    for (const Mesh& mesh : meshes) {
+        const MeshChunkHeader h = mesh.getChunkHeader();
+        const auto* hp = reinterpret_cast<const uint8_t*>(&h);
+        out.insert(out.end(), hp, hp + sizeof h);
+        const auto* ip = reinterpret_cast<const uint8_t*>(mesh.indexBuffer.data());
+        out.insert(out.end(), ip, ip + h.totalIndexSize);
+        const auto* vp = reinterpret_cast<const uint8_t*>(mesh.vertexBuffer.data());
+        out.insert(out.end(), vp, vp + h.totalVertexSize);
+    }
+    return out;
+}
+
+void putWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+std::string tempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+}  // namespace
+
+TEST(ModelFileTest, SaveThenLoadGivesTheSameBytes) {
+    ModelFile file;
+    file.addMesh(triangleMesh());
+    Mesh lines;
+    lines.setData({vertexAt(0, 0, 0), vertexAt(1, 1, 1)}, {}, MPT_LINES);
+    file.addMesh(lines);
+    const String path = String::copyFrom(tempPath("kivra_roundtrip.KivraModel"));
+    ASSERT_TRUE(file.save(path));
+
+    ModelFile loaded;
+    ASSERT_TRUE(loaded.load(path));
+    ASSERT_EQ(loaded.getMeshCount(), 2);
+    EXPECT_EQ(loaded.getMesh(0).indexBuffer, file.getMesh(0).indexBuffer);
+    EXPECT_EQ(0, std::memcmp(loaded.getMesh(0).vertexBuffer.data(), file.getMesh(0).vertexBuffer.data(), 3 * 56));
+    EXPECT_EQ(loaded.getMesh(1).primType, MPT_LINES);
+    EXPECT_TRUE(loaded.getMesh(1).indexBuffer.empty());
+    std::remove(path.toCString());
+}
+
+TEST(ModelFileTest, SaveToAnUnwritablePlaceFails) {
+    ModelFile file;
+    file.addMesh(triangleMesh());
+    EXPECT_FALSE(file.save("/nonexistent-folder/x.KivraModel"_s));
+}
+
+TEST(ModelFileTest, ZeroChunksLoadAsNoMeshes) {
+    std::vector<Mesh> meshes;
+    const std::vector<uint8_t> bytes = fileBytes({});
+    EXPECT_EQ(ModelFileReader::parse(bytes.data(), bytes.size(), meshes), ModelFileReader::OK);
+    EXPECT_TRUE(meshes.empty());
+}
+
+// Every broken file is refused with the format's message, and nothing is read
+// past the end of the bytes or trusted beyond them.
+TEST(ModelFileTest, BrokenFilesAreRefused) {
+    const std::vector<uint8_t> good = fileBytes({triangleMesh(), triangleMesh()});
+    const size_t chunk = 8;  // first chunk header
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        ModelFileReader::Result expected;
+    };
+    std::vector<Case> cases;
+    auto with = [&](const char* what, auto change, ModelFileReader::Result r) {
+        std::vector<uint8_t> b = good;
+        change(b);
+        cases.push_back({what, b, r});
+    };
+    with(
+        "wrong magic", [](auto& b) { b[0] = 'X'; }, ModelFileReader::BAD_MAGIC);
+    with(
+        "empty", [](auto& b) { b.clear(); }, ModelFileReader::BAD_MAGIC);
+    with(
+        "header cut", [](auto& b) { b.resize(6); }, ModelFileReader::BAD_DATA);
+    with(
+        "wrong chunk magic", [&](auto& b) { b[chunk] = 'X'; }, ModelFileReader::BAD_CHUNK_MAGIC);
+    with(
+        "more chunks than stored", [](auto& b) { putWord(b, 4, 3); }, ModelFileReader::BAD_DATA);
+    with(
+        "second chunk's vertices cut", [](auto& b) { b.resize(b.size() - 10); }, ModelFileReader::BAD_DATA);
+    with(
+        "index total disagrees", [&](auto& b) { putWord(b, chunk + 24, 8); }, ModelFileReader::BAD_DATA);
+    with(
+        "vertex total disagrees", [&](auto& b) { putWord(b, chunk + 28, 56 * 2); }, ModelFileReader::BAD_DATA);
+    with(
+        "huge counts",
+        [&](auto& b) {
+            putWord(b, chunk + 12, 0x40000000u);
+            putWord(b, chunk + 28, 0);  // the 32-bit total wraps
+        },
+        ModelFileReader::BAD_DATA);
+    with(
+        "index beyond the vertices", [&](auto& b) { putWord(b, chunk + 32 + 4, 3); }, ModelFileReader::BAD_DATA);
+    with(
+        "polygon primitives", [&](auto& b) { putWord(b, chunk + 4, MPT_POLYGONS); }, ModelFileReader::BAD_DATA);
+    with(
+        "unknown primitives", [&](auto& b) { putWord(b, chunk + 4, 77); }, ModelFileReader::BAD_DATA);
+
+    for (const Case& c : cases) {
+        std::vector<Mesh> meshes;
+        EXPECT_EQ(ModelFileReader::parse(c.bytes.data(), c.bytes.size(), meshes), c.expected) << c.what;
+    }
+}
+
+TEST(ModelFileTest, LoadReportsTheFormatsMessages) {
+    const std::string path = tempPath("kivra_bad.KivraModel");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "nope-not-a-model";
+    }
+    testing::internal::CaptureStderr();
+    ModelFile file;
+    EXPECT_FALSE(file.load(String::copyFrom(path)));
+    EXPECT_FALSE(file.load("/nonexistent/x.KivraModel"_s));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Invalid magic in file " + path + "!\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("error opening file /nonexistent/x.KivraModel!\n"), std::string::npos) << err;
+    std::remove(path.c_str());
+}
+
+TEST(ModelFileTest, PrimitiveCounts) {
+    EXPECT_EQ(Mesh::calculatePrimCount(MPT_LINES, 0, 6), 3);
+    EXPECT_EQ(Mesh::calculatePrimCount(MPT_POINTS, 4, 0), 4);
+    EXPECT_EQ(Mesh::calculatePrimCount(MPT_POLYGONS, 4, 0), -1);
+    EXPECT_EQ(Mesh::calculatePrimCount(MPT_TRIANGLES, 9, 7), 2);
+}
+
+TEST(MeshBuilderTest, QuadPolygonBecomesAFan) {
+    MeshBuilder b(MPT_POLYGONS);
+    b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    b.setNormals({{0, 0, -1}});
+    b.setUVs({{0, 0}});
+    b.addPolygons({4}, {0, 1, 2, 3});
+    b.normalIndices = {0, 0, 0, 0};
+    b.uvIndices = {0, 0, 0, 0};
+    Mesh mesh;
+    b.prepareMesh(mesh);
+    EXPECT_EQ(mesh.primType, MPT_TRIANGLES);
+    EXPECT_EQ(mesh.indexBuffer, (Mesh::IndexBufferType{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(mesh.vertexBuffer.size(), 4u);
+}
+
+TEST(MeshBuilderTest, TangentsAreTheMeanOfTheTrianglesAndZeroWithoutUvChange) {
+    MeshBuilder b;
+    // Two triangles sharing vertex 0: one with u along x, one with u along y.
+    b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}});
+    b.setNormals(MeshBuilder::Vec3Vec(7, MeshVector3(0, 0, -1)));
+    b.setUVs({{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}});
+    b.setConsolidatedIndices({0, 1, 2, 0, 3, 1, 4, 5, 6});
+    Mesh mesh;
+    b.prepareMesh(mesh);
+    // Vertex 0: triangle 1 gives s = (1,0,0), triangle 2 (uv (0,0),(1,0),(1,0) is degenerate: d = 0) gives 0.
+    EXPECT_FLOAT_EQ(mesh.vertexBuffer[0].tangent[0], 0.5f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(mesh.vertexBuffer[4].tangent[k], 0.0f);
+        EXPECT_EQ(mesh.vertexBuffer[4].bitangent[k], 0.0f);
+    }
+}
+
+TEST(MeshBuilderTest, GrowingAfterFinalisingRegeneratesTangents) {
+    MeshBuilder b;
+    b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    b.setNormals(MeshBuilder::Vec3Vec(3, MeshVector3(0, 0, -1)));
+    b.setUVs({{0, 0}, {1, 0}, {0, 1}});
+    Mesh mesh;
+    b.prepareMesh(mesh);
+    for (int i = 0; i < 3; ++i)
+        b.addVertex(vertexAt(float(i), 0, 1));
+    b.prepareMesh(mesh);
+    EXPECT_EQ(mesh.vertexBuffer.size(), 6u);
+    EXPECT_EQ(b.tangents.size(), 6u);
+}
+
+TEST(MeshBuilderTest, MergeOffsetsIndicesByThePositionsBefore) {
+    MeshBuilder a, other;
+    for (int i = 0; i < 10; ++i)
+        a.addVertex(vertexAt(float(i), 0, 0));
+    for (int i = 0; i < 4; ++i)
+        other.addVertex(vertexAt(0, float(i), 0));
+    other.setConsolidatedIndices({0, 1, 2, 3});
+    a.mergeIn(other);
+    EXPECT_EQ(a.consolidatedIndices, (std::vector<uint32_t>{10, 11, 12, 13}));
+    EXPECT_EQ(a.positions.size(), 14u);
+}
+
+TEST(MeshBuilderTest, TransformMovesPositionsAndKeepsNormalsPerpendicular) {
+    MeshBuilder b;
+    b.setVertexPositions({{1, 0, 0}});
+    b.setNormals({{0, 1, 0}});
+    Matrix4 m;
+    m.scale(2, 4, 1);
+    m[0][3] = 5;
+    b.applyTransformation(m);
+    EXPECT_FLOAT_EQ(b.positions[0].v[0], 7);
+    EXPECT_FLOAT_EQ(b.normals[0].v[1], 0.25f);  // inverse transpose, not renormalised
+}

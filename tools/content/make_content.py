@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Writes the engine's generated content: the base models ("unitsphere",
+"lightCone", "unitCube" as .KivraModel), the base textures ("flatNormal.dds",
+"black.dds") and the seed inputs of the model and texture fuzz targets.
+
+    make_content.py <assets folder> <fuzz seed folder>
+
+Model files: little-endian; file header "0MVk" + chunk count; per chunk a
+32-byte header ("hsem", primitive type, vertex type, vertex count, primitive
+count, index count, index bytes, vertex bytes), 32-bit indices, then 56-byte
+vertices (position, normal, tangent, bitangent, uv). Front faces are the ones
+that look clockwise from outside: (b - a) x (c - a) points out of the mesh.
+"""
+import math
+import os
+import struct
+import sys
+
+MPT_TRIANGLES = 0
+
+
+def vec_sub(a, b):
+    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def normalize(a):
+    n = math.sqrt(dot(a, a))
+    return (a[0] / n, a[1] / n, a[2] / n) if n > 0 else (0.0, 0.0, 0.0)
+
+
+class Mesh:
+    def __init__(self):
+        self.vertices = []  # (pos, normal, tangent, bitangent, uv)
+        self.indices = []
+
+    def vertex(self, pos, normal, uv, tangent=(1.0, 0.0, 0.0)):
+        bitangent = normalize(cross(normal, tangent))
+        self.vertices.append((pos, normal, tangent, bitangent, uv))
+        return len(self.vertices) - 1
+
+    def triangle(self, a, b, c):
+        """Adds a, b, c wound so that the face looks out along a's normal."""
+        pa, pb, pc = (self.vertices[i][0] for i in (a, b, c))
+        if dot(cross(vec_sub(pb, pa), vec_sub(pc, pa)), self.vertices[a][1]) < 0:
+            b, c = c, b
+        self.indices += [a, b, c]
+
+    def chunk(self):
+        out = bytearray()
+        vc, ic = len(self.vertices), len(self.indices)
+        out += struct.pack("<4sIIIiIII", b"hsem", MPT_TRIANGLES, 0, vc, ic // 3, ic, 4 * ic, 56 * vc)
+        out += struct.pack("<%dI" % ic, *self.indices)
+        for pos, normal, tangent, bitangent, uv in self.vertices:
+            out += struct.pack("<14f", *pos, *normal, *tangent, *bitangent, *uv)
+        return bytes(out)
+
+
+def model_file(*meshes):
+    return struct.pack("<4sI", b"0MVk", len(meshes)) + b"".join(m.chunk() for m in meshes)
+
+
+def unit_sphere(slices=24, stacks=16):
+    m = Mesh()
+    rows = []
+    for j in range(stacks + 1):
+        theta = math.pi * j / stacks
+        row = []
+        for i in range(slices + 1):
+            phi = 2 * math.pi * i / slices
+            n = (math.sin(theta) * math.cos(phi), math.cos(theta), math.sin(theta) * math.sin(phi))
+            t = (-math.sin(phi), 0.0, math.cos(phi))
+            row.append(m.vertex(n, n, (i / slices, j / stacks), t))
+        rows.append(row)
+    for j in range(stacks):
+        for i in range(slices):
+            a, b, c, d = rows[j][i], rows[j][i + 1], rows[j + 1][i], rows[j + 1][i + 1]
+            if j > 0:
+                m.triangle(a, b, c)
+            if j < stacks - 1:
+                m.triangle(b, d, c)
+    return m
+
+
+def light_cone(slices=24):
+    """Apex at the origin, opening along +z to a base of radius 1 at z = 1."""
+    m = Mesh()
+    s = 1.0 / math.sqrt(2.0)
+    for i in range(slices):
+        p0 = 2 * math.pi * i / slices
+        p1 = 2 * math.pi * (i + 1) / slices
+        pm = (p0 + p1) / 2
+        n_mid = (math.cos(pm) * s, math.sin(pm) * s, -s)
+        apex = m.vertex((0.0, 0.0, 0.0), n_mid, (0.5, 0.0))
+        b0 = m.vertex((math.cos(p0), math.sin(p0), 1.0), (math.cos(p0) * s, math.sin(p0) * s, -s), (i / slices, 1.0))
+        b1 = m.vertex((math.cos(p1), math.sin(p1), 1.0), (math.cos(p1) * s, math.sin(p1) * s, -s),
+                      ((i + 1) / slices, 1.0))
+        m.triangle(apex, b0, b1)
+        # the base cap, facing +z
+        c = m.vertex((0.0, 0.0, 1.0), (0.0, 0.0, 1.0), (0.5, 0.5))
+        c0 = m.vertex((math.cos(p0), math.sin(p0), 1.0), (0.0, 0.0, 1.0), (0.5, 0.5))
+        c1 = m.vertex((math.cos(p1), math.sin(p1), 1.0), (0.0, 0.0, 1.0), (0.5, 0.5))
+        m.triangle(c, c0, c1)
+    return m
+
+
+def unit_cube():
+    """Centred on the origin, edge 1."""
+    m = Mesh()
+    faces = [((1, 0, 0), (0, 0, 1)), ((-1, 0, 0), (0, 0, -1)), ((0, 1, 0), (1, 0, 0)),
+             ((0, -1, 0), (1, 0, 0)), ((0, 0, 1), (-1, 0, 0)), ((0, 0, -1), (1, 0, 0))]
+    for n, t in faces:
+        b = cross(n, t)
+        corners = []
+        for (u, v) in ((0, 0), (1, 0), (1, 1), (0, 1)):
+            p = tuple(0.5 * n[k] + (u - 0.5) * t[k] + (0.5 - v) * b[k] for k in range(3))
+            corners.append(m.vertex(p, tuple(float(x) for x in n), (float(u), float(v)), tuple(float(x) for x in t)))
+        m.triangle(corners[0], corners[1], corners[2])
+        m.triangle(corners[0], corners[2], corners[3])
+    return m
+
+
+def dds(width, height, levels, fourcc=None, bits=32, masks=(0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)):
+    """A DDS file of the given levels (bytes, largest first)."""
+    flags = 0x1 | 0x2 | 0x4 | 0x1000 | (0x20000 if len(levels) > 1 else 0)
+    if fourcc:
+        pf = struct.pack("<II4sIIIII", 32, 0x4, fourcc, 0, 0, 0, 0, 0)
+    else:
+        pf = struct.pack("<IIIIIIII", 32, 0x40 | (0x1 if masks[3] else 0), 0, bits, *masks)
+    caps = 0x1000 | (0x400008 if len(levels) > 1 else 0)
+    header = struct.pack("<IIIIIII", 124, flags, height, width, 0, 0, len(levels)) + b"\0" * 44 + pf
+    header += struct.pack("<IIIII", caps, 0, 0, 0, 0)
+    assert len(header) == 124
+    return b"DDS " + header + b"".join(levels)
+
+
+def solid(width, height, b, g, r, a=255):
+    return bytes([b, g, r, a]) * (width * height)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    # Only rewrite on change, so the build does not redo what depends on it.
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    assets, seeds = sys.argv[1], sys.argv[2]
+    models = {
+        "unitsphere": model_file(unit_sphere()),
+        "lightCone": model_file(light_cone()),
+        "unitCube": model_file(unit_cube()),
+    }
+    for name, data in models.items():
+        write(os.path.join(assets, "models", name + ".KivraModel"), data)
+    # flatNormal: the normal (0, 0, 1) encoded; both without a stored mip chain.
+    write(os.path.join(assets, "textures", "flatNormal.dds"), dds(4, 4, [solid(4, 4, 255, 128, 128)]))
+    write(os.path.join(assets, "textures", "black.dds"), dds(4, 4, [solid(4, 4, 0, 0, 0)]))
+
+    cube = models["unitCube"]
+    model_seeds = {
+        "cube": cube,
+        "empty": model_file(),
+        "two": model_file(unit_cube(), light_cone()),
+        "cut": cube[: len(cube) - 20],
+        "badtotal": cube[:8 + 24] + struct.pack("<I", 7) + cube[8 + 28:],
+    }
+    for name, data in model_seeds.items():
+        write(os.path.join(seeds, "ModelFileFuzz", name), data)
+    dds_seeds = {
+        "bgra": dds(4, 4, [solid(4, 4, 1, 2, 3)]),
+        "mips": dds(4, 2, [solid(4, 2, 9, 9, 9), solid(2, 1, 8, 8, 8), solid(1, 1, 7, 7, 7)]),
+        "dxt1": dds(8, 8, [bytes(range(32))], fourcc=b"DXT1"),
+        "l8": dds(2, 2, [bytes([0, 64, 128, 255])], bits=8, masks=(0xFF, 0, 0, 0)),
+        "cut": dds(4, 4, [solid(4, 4, 1, 2, 3)])[:100],
+    }
+    # L8 uses the luminance flag rather than RGB.
+    l8 = bytearray(dds_seeds["l8"])
+    struct.pack_into("<I", l8, 4 + 76, 0x20000)
+    dds_seeds["l8"] = bytes(l8)
+    for name, data in dds_seeds.items():
+        write(os.path.join(seeds, "DdsFileFuzz", name), data)
+
+
+if __name__ == "__main__":
+    main()
