@@ -17,3 +17,8 @@ kivra_fuzz_target(EffectFileFuzz
     SOURCE render/EffectFileFuzz.cpp
     READER_SOURCES src/render/effects/EffectFile.cpp
     SEED_DIRS ${CMAKE_SOURCE_DIR}/assets/shaders)
+
+kivra_fuzz_target(SoundProjectFuzz
+    SOURCE sound/SoundProjectFuzz.cpp
+    READER_SOURCES src/platform/audio/SoundProject.cpp
+    READER_LIBS nlohmann_json::nlohmann_json)
