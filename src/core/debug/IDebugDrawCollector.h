@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/String.h"
+#include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
 
@@ -37,6 +39,36 @@ public:
     virtual void addVector3D(LineShape shape, Vec4 tailPos, Vec4 vector, Vec4 color,
                              Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
                              uint32_t transformFlags = 0) = 0;
+
+    // The rest of the collector's vocabulary. A receiver that wants only
+    // some of it overrides those; the others ignore what they are given.
+    //
+    // A line from `start` to `end` (LS_VECTOR adds an arrow head at `end`).
+    virtual void addLine2D(LineShape shape, Vec4 start, Vec4 end, Vec4 color,
+                           Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                           uint32_t transformFlags = 0);
+    virtual void addLine3D(LineShape shape, Vec4 start, Vec4 end, Vec4 color,
+                           Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                           uint32_t transformFlags = 0);
+    // A line from tailPos - vector / 2 to tailPos + vector / 2.
+    virtual void addCenteredVector2D(LineShape shape, Vec4 tailPos, Vec4 vector, Vec4 color,
+                                     Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                                     uint32_t transformFlags = 0);
+    virtual void addCenteredVector3D(LineShape shape, Vec4 tailPos, Vec4 vector, Vec4 color,
+                                     Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                                     uint32_t transformFlags = 0);
+    // A text centred on `center`, lines `lineHeight` high, turned by
+    // `orientation`.
+    virtual void addText2D(const String& text, Vec4 center, float lineHeight, Quaternion orientation = Quaternion(),
+                           Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                           uint32_t transformFlags = 0);
+    virtual void addText3D(const String& text, Vec4 center, float lineHeight, Quaternion orientation = Quaternion(),
+                           Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                           uint32_t transformFlags = 0);
+    // A world text turned to face away from the player.
+    virtual void addTextBillboard(const String& text, Vec4 center, float lineHeight,
+                                  Handle<TransformComponent> relativeTo = Handle<TransformComponent>(),
+                                  uint32_t transformFlags = 0);
 
     // The collector behind the handle, or null when the handle does not
     // resolve or its object does not collect debug lines.

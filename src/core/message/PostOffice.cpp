@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,29 @@ bool overflowsBoundHandler(const ReflectorPtr& handler, size_t deliveryCount) {
         return false;
     return !SavedArguments::fits(partial->getBoundArguments().getArgCount() + deliveryCount);
 }
+
+// Handlers withdrawn while a delivery runs: the delivery holds them outside
+// the table and must not put them back after their call. Emptied when the
+// outermost delivery ends.
+std::vector<ReflectorPtr> withdrawnDuringDelivery;
+int deliveryDepth = 0;
+
+bool withdrawnMeanwhile(const ReflectorPtr& handler) {
+    for (const ReflectorPtr& h : withdrawnDuringDelivery)
+        if (h == handler)
+            return true;
+    return false;
+}
+
+struct DeliveryScope {
+    DeliveryScope() { ++deliveryDepth; }
+    ~DeliveryScope() {
+        if (--deliveryDepth == 0)
+            withdrawnDuringDelivery.clear();
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+};
 
 }  // namespace
 
@@ -92,6 +116,7 @@ void deliver(ListenerSetMap& listeners, const ReflectorPtr& messageType, const S
     // and are first called by the next send.
     ListenerSet pending = std::move(live);
     live.clear();
+    DeliveryScope scope;
 
     bool overflowReported = false;
     for (const ReflectorPtr& handler : pending) {
@@ -112,7 +137,7 @@ void deliver(ListenerSetMap& listeners, const ReflectorPtr& messageType, const S
         // A Python error or C++ exception inside the handler is reported here
         // and becomes CALL_FAILURE, which unsubscribes the handler.
         ErrorReturn<Variant> result = callFromEngine(handler, args);
-        if (result.code.succeeded())
+        if (result.code.succeeded() && !withdrawnMeanwhile(handler))
             live.insert(handler);
     }
     // `pending` goes here, releasing the handlers that failed.
@@ -129,6 +154,14 @@ PostOffice_& PostOffice() {
 
 void PostOffice_::registerMessageHandler(ReflectorPtr messageType, ReflectorPtr handler) {
     postoffice_detail::registerHandler(listeners, messageType, handler, "PostOffice");
+}
+
+void PostOffice_::unregisterMessageHandler(const ReflectorPtr& messageType, const ReflectorPtr& handler) {
+    auto entry = listeners.find(messageType);
+    if (entry != listeners.end())
+        entry->second.erase(handler);
+    if (deliveryDepth > 0 && handler)
+        withdrawnDuringDelivery.push_back(handler);
 }
 
 bool PostOffice_::submitMessage(const ReflectorPtr& messageType, const SavedArguments& sa) {

@@ -23,8 +23,9 @@ typedef std::unordered_map<ReflectorPtr, ListenerSet> ListenerSetMap;
 // (the component "postOffice" of the level's child "BranchPostOffice"),
 // whether or not any global handler was called.
 //
-// There is no unsubscribe: a handler leaves when a call to it fails (for a
-// bound member, once its object is gone). A Python error or C++ exception
+// A handler leaves when it is withdrawn (unregisterMessageHandler, what a
+// component does when it dies) or when a call to it fails (for a bound
+// member, once its object is gone). A Python error or C++ exception
 // raised inside a handler is reported with its traceback and counts as a
 // failed call; delivery goes on with the next handler.
 //
@@ -44,6 +45,10 @@ public:
     // object again changes nothing. A null type or handler is refused with an
     // error in the log.
     void registerMessageHandler(ReflectorPtr messageType, ReflectorPtr handler);
+    // Withdraws `handler` (the same thing that was subscribed) from
+    // `messageType`; nothing when it is not subscribed. A handler withdrawn
+    // while its own delivery runs is called no more from the next send on.
+    void unregisterMessageHandler(const ReflectorPtr& messageType, const ReflectorPtr& handler);
 
     // Delivers a message: the global handlers, then the current level's
     // branch post office with the same type and the sender's own arguments.

@@ -373,6 +373,24 @@ void setEditedPropertyRecorder(EditedPropertyRecorder recorder) {
     editedPropertyRecorder = recorder;
 }
 
+namespace {
+PatternLoader patternLoader = nullptr;
+}
+
+void setPatternLoader(PatternLoader loader) {
+    patternLoader = loader;
+}
+
+Handle<Object> loadFromPatternHook(const String& module, const String& pattern, const Handle<Object>& parent,
+                                   const String& name) {
+    if (!patternLoader) {
+        KV_LOG(Logger_::I_ERROR, boost::format("Cannot build \"%s\" of \"%s\": no script layer is running.") %
+                                     pattern.toCString() % module.toCString());
+        return Handle<Object>();
+    }
+    return patternLoader(module, pattern, parent, name);
+}
+
 // ---- persistent state ------------------------------------------------------------
 
 void Object::addToPersistentStateNoArgs(String funcName) {

@@ -207,6 +207,17 @@ void setSystemRegistryResolver(ObjectPathRootResolver resolver);
 typedef bool (*EditedPropertyRecorder)(const PythonObject& pattern, const String& name, String& traceback);
 void setEditedPropertyRecorder(EditedPropertyRecorder recorder);
 
+// The script layer's pattern builder: calls the function `pattern` of the
+// Python module `module` with `parent` and `name` and answers the handle of
+// the object it built. On a Python error it reports the error and answers the
+// invalid handle. Until the script layer installs one, loadFromPatternHook
+// logs an error and answers the invalid handle.
+typedef Handle<Object> (*PatternLoader)(const String& module, const String& pattern, const Handle<Object>& parent,
+                                        const String& name);
+void setPatternLoader(PatternLoader loader);
+Handle<Object> loadFromPatternHook(const String& module, const String& pattern, const Handle<Object>& parent,
+                                   const String& name);
+
 // The persistent-state component's addFunction, installed by its code:
 // records a call of `funcName` on `caller` with `args` in `component` (an
 // object of class PersistentStateComponent). Until one is installed the

@@ -207,6 +207,36 @@ bool hookToFloat4(_object* obj, float out[4]) {
     return true;
 }
 
+bool hookToTextList(_object* obj, std::vector<String>& out) {
+    PendingErrorGuard keepPending;
+    Py_ssize_t n = PyObject_Length(obj);
+    if (n < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyRef index(PyLong_FromSsize_t(i));
+        PyRef item(index ? PyObject_GetItem(obj, index.get()) : nullptr);
+        String text;
+        if (!item || !PyUnicode_Check(item.get()) || !python_layer::stringFromPython(item.get(), text)) {
+            PyErr_Clear();
+            return false;
+        }
+        out.push_back(text);
+    }
+    return true;
+}
+
+Handle<Object> hookLoadPattern(const String& module, const String& pattern, const Handle<Object>& parent,
+                               const String& name) {
+    try {
+        return loadFromPatternToHandle(module, pattern, parent, name);
+    } catch (...) {
+        reportCurrentException(__FILE__, __LINE__);
+        return Handle<Object>();
+    }
+}
+
 bool hookToReflector(_object* obj, ReflectorPtr& out) {
     out = python_layer::reflectorForPythonObject(obj);
     return true;
@@ -541,6 +571,7 @@ void setPythonHooksConnected(bool connected) {
     if (!connected) {
         installPythonHooks(PythonHooks());
         setEditedPropertyRecorder(nullptr);
+        setPatternLoader(nullptr);
         return;
     }
     if (!pythonStarted)
@@ -551,10 +582,12 @@ void setPythonHooksConnected(bool connected) {
     hooks.toNumber = &hookToNumber;
     hooks.toText = &hookToText;
     hooks.toFloat4 = &hookToFloat4;
+    hooks.toTextList = &hookToTextList;
     hooks.toReflector = &hookToReflector;
     hooks.fromVariant = &hookFromVariant;
     installPythonHooks(hooks);
     setEditedPropertyRecorder(&recordEditedProperty);
+    setPatternLoader(&hookLoadPattern);
 }
 
 // ---- errors --------------------------------------------------------------------------------

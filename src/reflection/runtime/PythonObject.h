@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // CPython's object record. PyObject is a typedef of it; only the Python layer
 // sees its definition, so nothing here needs the Python headers.
@@ -49,6 +50,11 @@ struct PythonHooks {
     bool (*toText)(_object* obj, String& out) = nullptr;
     // An object of length 4 whose items 0 to 3 convert to float.
     bool (*toFloat4)(_object* obj, float out[4]) = nullptr;
+    // Appends the items of a sequence that are texts (str), in order, up to
+    // the first item that is not one. False when the object has no length
+    // (nothing appended) or an item is not a text (the ones before it stay
+    // appended).
+    bool (*toTextList)(_object* obj, std::vector<String>& out) = nullptr;
     // The reflected thing that wraps the object (a callable handed to the
     // engine becomes callable from it this way).
     bool (*toReflector)(_object* obj, ReflectorPtr& out) = nullptr;

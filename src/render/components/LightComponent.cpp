@@ -1,0 +1,147 @@
+#include "render/components/LightComponent.h"
+
+#include "core/base/Logger.h"
+#include "core/debug/IDebugDrawCollector.h"
+#include "core/io/AssetSystem.h"
+#include "core/level/TransformComponent.h"
+#include "core/system/GlobalConfigSystem.h"
+#include "core/system/SystemSystem.h"
+#include "reflection/runtime/Reflection.h"
+#include "reflection/runtime/Variant.h"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+
+namespace {
+
+// One request of the asset system with the loader class named `loader`; the
+// invalid handle, with an error in the log, when there is no such loader.
+Handle<Asset> requestAsset(const char* loader, const String& name) {
+    AssetSystem* assets = getSystemDeref<AssetSystem>();
+    ReflectorPtr type = Reflection().getType(String::fromStaticCString(loader));
+    if (!assets || !type) {
+        KV_LOG(Logger_::I_ERROR, boost::format("Light: cannot request \"%s\": no %s.") % name.toCString() % loader);
+        return Handle<Asset>();
+    }
+    return assets->startLoad(type, name, ReflectorPtr(), 0);
+}
+
+}  // namespace
+
+LightComponent::LightComponent()
+    : isSpot(true),
+      isAmbient(false),
+      diffuseColor(0.9f, 0.9f, 0.81f, 0.0f),
+      specularColor(0.2f, 0.2f, 0.18f, 0.0f),
+      spotInnerAngle(0.17453293f),
+      spotOuterAngle(0.5235988f),
+      spotFalloff(10.0f),
+      lightFalloffBegin(0.0f),
+      lightFalloffEnd(17.0f),
+      castShadows(false) {}
+
+LightComponent::~LightComponent() = default;
+
+String LightComponent::getMeshName() const {
+    return isSpot ? "lightCone"_s : "unitsphere"_s;
+}
+
+String LightComponent::getTechniqueName() const {
+    if (!isSpot)
+        return "SphereLight"_s;
+    return castShadows ? "SpotShadowsLight"_s : "SpotLight"_s;
+}
+
+void LightComponent::setSpotOuterAngle(float val) {
+    spotOuterAngle = val;
+    updatePartitioningDummy();
+}
+
+void LightComponent::setLightFalloffEnd(float val) {
+    lightFalloffEnd = val;
+    updatePartitioningDummy();
+}
+
+void LightComponent::setIsSpot(bool val) {
+    isSpot = val;
+    // Before the load step there is no mesh yet; the load step picks it.
+    if (mesh.lookup())
+        mesh = requestAsset("MeshAssetLoader", getMeshName());
+    updatePartitioningDummy();
+}
+
+void LightComponent::setTexture(String& val) {
+    requestedTextureName = val;
+    texture = requestAsset("TextureAssetLoader", val);
+}
+
+void LightComponent::updatePartitioningDummy() const {
+    Object* bv = getDescendantByPath("../.partitioningDummy/boundingVolume"_s).lookup().get();
+    Object* follower = getDescendantByPath("../.partitioningDummy/parentFollower"_s).lookup().get();
+    if (!bv || !follower)
+        return;
+
+    const float r = lightFalloffEnd;
+    Vec4 hitBox, offset, scale;
+    if (!isSpot) {
+        hitBox = Vec4(2 * r, 2 * r, 2 * r, 0);
+        offset = Vec4(0, 0, 0, 0);
+        scale = Vec4(1.1f * r, 1.1f * r, 1.1f * r, 0);
+    } else {
+        const float c = std::tan(spotOuterAngle) * r;  // radius of the cone's base
+        hitBox = Vec4(2 * c, 2 * c, r, 0);
+        offset = Vec4(0, 0, 0.5f * r, 0);
+        scale = Vec4(c, c, r, 0);
+    }
+    ErrorCode a = bv->setPropertyValue("hitBox"_s, Variant(hitBox));
+    ErrorCode b = follower->setPropertyValue("positionOffset"_s, Variant(offset));
+    if (!a.succeeded() || !b.succeeded())
+        KV_LOG(Logger_::I_ERROR,
+               boost::format("Light %s: its partitioning dummy could not be sized.") % toString().toCString());
+    if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get())
+        t->setScale(scale);
+}
+
+void LightComponent::onLoadComplete() {
+    GraphicsComponent2::onLoadComplete();
+    mesh = requestAsset("MeshAssetLoader", getMeshName());
+    if (!textureName.empty()) {
+        requestedTextureName = textureName;
+        texture = requestAsset("TextureAssetLoader", textureName);
+    }
+    // The pattern builds the dummy under the light's entity; the light finds
+    // it again by its path, so the handle is not kept.
+    loadFromPatternHook("objects.GameObjects"_s, "LightPartitioningDummy"_s, getParent(), ".partitioningDummy"_s);
+    updatePartitioningDummy();
+}
+
+void LightComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
+    GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>();
+    if (!config || !config->getDebugDrawLightVolumes())
+        return;
+    Handle<TransformComponent> t = getSiblingAs<TransformComponent>("transform"_s);
+    IDebugDrawCollector* collector = IDebugDrawCollector::resolve(dcc);
+    if (!t.lookup() || !collector)
+        return;
+
+    const float r = lightFalloffEnd;
+    const float ri = r / std::cos(spotInnerAngle) * std::sin(spotInnerAngle);
+    const float ro = r / std::cos(spotOuterAngle) * std::sin(spotOuterAngle);
+    const Vec4 inner(0.4f, 0.4f, 1, 1), outer(0.2f, 0.2f, 1, 1);
+    const Vec4 apex(0, 0, 0, 1);
+    const float pi = 3.14159265358979f;
+    auto I = [&](float x) { return Vec4(std::sin(x) * ri, std::cos(x) * ri, r, 1); };
+    auto O = [&](float x) { return Vec4(std::sin(x) * ro, std::cos(x) * ro, r, 1); };
+    // Eight spokes 40 degrees apart; the rim closes from the last spoke back
+    // to the first.
+    for (int k = 0; k < 8; ++k) {
+        const float a = static_cast<float>(k) * 2 * pi / 9;
+        const float b = static_cast<float>((k + 1) % 8) * 2 * pi / 9;
+        const uint32_t flags = TransformComponent::OMIT_SCALE;
+        collector->addLine3D(LS_LINE, apex, I(a), inner, t, flags);
+        collector->addLine3D(LS_LINE, apex, O(a), outer, t, flags);
+        collector->addLine3D(LS_LINE, I(b), I(a), inner, t, flags);
+        collector->addLine3D(LS_LINE, O(b), O(a), outer, t, flags);
+    }
+}

@@ -1,0 +1,5 @@
+#include "render/debug/DebugMeshGraphicsComponent.h"
+
+DebugMeshGraphicsComponent::DebugMeshGraphicsComponent() = default;
+
+DebugMeshGraphicsComponent::~DebugMeshGraphicsComponent() = default;

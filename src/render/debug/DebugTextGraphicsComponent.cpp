@@ -1,0 +1,48 @@
+#include "render/debug/DebugTextGraphicsComponent.h"
+
+#include "core/io/AssetSystem.h"
+#include "core/math/Matrix4.h"
+#include "core/system/SystemSystem.h"
+#include "render/text/FontAssetLoader.h"
+
+DebugTextGraphicsComponent::DebugTextGraphicsComponent() = default;
+
+DebugTextGraphicsComponent::~DebugTextGraphicsComponent() = default;
+
+void DebugTextGraphicsComponent::onLoadComplete() {
+    GraphicsComponent2::onLoadComplete();
+    if (AssetSystem* assets = getSystemDeref<AssetSystem>())
+        font = checked_handle_cast<FontAsset>(
+            assets->startLoad(ReflectorPtr(FontAssetLoader::staticType), "smartestfont"_s, ReflectorPtr(), 0));
+}
+
+void DebugTextGraphicsComponent::addText(const String& text, float lineHeight, const Vec4& center,
+                                         const Quaternion& orientation) {
+    FontAsset* f = font.lookup().get();
+    if (!f)
+        return;
+    f->layoutInto(
+        text,
+        FontAsset::TextParameters(lineHeight, 1.0f,
+                                  FontAsset::ALIGN_CENTER | FontAsset::ANCHOR_H_CENTER | FontAsset::ANCHOR_V_CENTER),
+        scratch);
+
+    // M = T * R: each glyph corner is turned first, then moved to `center`.
+    const float r = orientation.r, i = orientation.i, j = orientation.j, k = orientation.k;
+    Matrix4 m(1 - 2 * (j * j + k * k), 2 * (i * j - r * k), 2 * (i * k + r * j),  //
+              2 * (i * j + r * k), 1 - 2 * (i * i + k * k), 2 * (j * k - r * i),  //
+              2 * (i * k - r * j), 2 * (j * k + r * i), 1 - 2 * (i * i + j * j));
+    m[0][3] = center.x;
+    m[1][3] = center.y;
+    m[2][3] = center.z;
+
+    vertices.reserve(vertices.size() + scratch.vertices.size());
+    for (const FontAsset::GlyphVertex& g : scratch.vertices) {
+        const Vec4 p = m * Vec4(g.x, g.y, g.z, 1.0f);
+        vertices.push_back(FontAsset::GlyphVertex{p.x, p.y, p.z, g.u, g.v});
+    }
+}
+
+void DebugTextGraphicsComponent::clear() {
+    vertices.clear();
+}
