@@ -1,5 +1,6 @@
 #include "core/level/Coordinator.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/AbstractManager.h"
 #include "core/level/MapRootEntity.h"
@@ -21,18 +22,12 @@
 
 #include "core/base/Assertions.h"
 
-#include <boost/format.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 AllocationCategory coordinatorAllocationCategory;
 
 namespace {
-
-const char* text(const String& s) {
-    return s.toCString();
-}
 
 template <class Map>
 auto findKey(Map& map, const String& key) {
@@ -125,12 +120,9 @@ Coordinator::~Coordinator() = default;
 void Coordinator::addManagerClass(String key, ReflectorPtr type, ManagerDesc::UpdaterList updaters) {
     if (findManagerClass(key))
         return;
-    if (!type || !type->isSubclassOf(ReflectorPtr(AbstractManager::staticType))) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: cannot register the key \"%s\": %s is not a manager class.") % text(key) %
-                   (type ? text(type->toString()) : "<no class>"));
-        return;
-    }
+    KV_CHECK_LOG(type && type->isSubclassOf(ReflectorPtr(AbstractManager::staticType)), Logger_::I_ERROR, ,
+                 "Coordinator: cannot register the key \"%s\": %s is not a manager class.", key,
+                 type ? type->toString() : "<no class>"_s);
     managerClasses.emplace_back(key, ManagerDesc(key, type, std::move(updaters)));
 }
 
@@ -159,11 +151,8 @@ Handle<AbstractManager> Coordinator::getManager(const String& name) {
         return existing->second;
 
     const ManagerDesc* registered = findManagerClass(name);
-    if (!registered) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: no manager is registered for the key \"%s\".") % text(name));
-        return Handle<AbstractManager>();
-    }
+    KV_CHECK_LOG(registered, Logger_::I_ERROR, Handle<AbstractManager>(),
+                 "Coordinator: no manager is registered for the key \"%s\".", name);
     // A copy: the manager's own start-up may register further keys.
     ManagerDesc desc = *registered;
 
@@ -172,9 +161,8 @@ Handle<AbstractManager> Coordinator::getManager(const String& name) {
     AbstractManager* manager = handle.lookup().get();
     if (!manager) {
         discard(made);
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: the manager class %s of the key \"%s\" built no manager.") %
-                   text(desc.type->toString()) % text(name));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator: the manager class %s of the key \"%s\" built no manager.",
+                                            desc.type->toString(), name));
         return Handle<AbstractManager>();
     }
 
@@ -201,7 +189,7 @@ TimeKeeper* Coordinator::getTimer(const String& name) {
     TimeKeeper* timer = handle.lookup().get();
     if (!timer) {
         discard(made);
-        KV_LOG(Logger_::I_ERROR, boost::format("Coordinator: could not create the timer \"%s\".") % text(name));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator: could not create the timer \"%s\".", name));
         return nullptr;
     }
     timer->setParent(getHandle());
@@ -275,20 +263,15 @@ Handle<MapRootEntity> Coordinator::findMap(Vec4 worldPosition) {
 
 Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
     FunctionTimeProfiler scope("Coordinator::loadMap"_s, levelName + "."_s + mapName, true);
-    if (!detail::isPlainContentName(mapName)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).") %
-                   text(mapName));
-        return Handle<MapRootEntity>();
-    }
+    KV_CHECK_LOG(detail::isPlainContentName(mapName), Logger_::I_ERROR, Handle<MapRootEntity>(),
+                 "Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).", mapName);
     Variant result = callPythonModuleFunction("loader"_s, "loadMap"_s, {Variant(getHandle()), Variant(mapName)});
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
     Handle<MapRootEntity> map;
     if (asHandle.code.succeeded())
         map = checked_handle_cast<MapRootEntity>(asHandle.value);
     if (!map.isValid())
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator::loadMap: the loader gave no map for \"%s\".") % text(mapName));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator::loadMap: the loader gave no map for \"%s\".", mapName));
 
     Handle<PersistentStateComponent> persist =
         checked_handle_cast<PersistentStateComponent>(getDescendantByPath("PersistentState/persist"_s));
@@ -303,9 +286,10 @@ void Coordinator::setSubCoordinator(Handle<Coordinator> val) {
     // Every link is checked when it is made, so no chain can ever loop.
     for (Coordinator* c = val.lookup().get(); c; c = c->subCoordinator.lookup().get()) {
         if (c == this) {
-            KV_WARN(boost::format("Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
-                                  "refused.") %
-                    text(getName()));
+            KV_WARN(
+                formatText("Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
+                           "refused.",
+                           getName()));
             return;
         }
     }
@@ -393,11 +377,8 @@ bool isPlainContentName(const String& name) {
 
 Handle<Coordinator> loadLevel(const String& levelName) {
     FunctionTimeProfiler scope("loadLevel"_s, levelName, true);
-    if (!detail::isPlainContentName(levelName)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("loadLevel: \"%s\" is not a level name (letters, digits and _ only).") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_LOG(detail::isPlainContentName(levelName), Logger_::I_ERROR, Handle<Coordinator>(),
+                 "loadLevel: \"%s\" is not a level name (letters, digits and _ only).", levelName);
     Variant result;
     try {
         result = callPythonModuleFunction("loader"_s, "loadLevel"_s, {Variant(levelName)});
@@ -406,16 +387,11 @@ Handle<Coordinator> loadLevel(const String& levelName) {
         return Handle<Coordinator>();
     }
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
-    if (!asHandle.code.succeeded()) {
-        KV_ERROR(boost::format("loadLevel: loader.loadLevel(\"%s\") did not answer a handle.") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_ERROR(asHandle.code.succeeded(), Handle<Coordinator>(),
+                   "loadLevel: loader.loadLevel(\"%s\") did not answer a handle.", levelName);
     Handle<Coordinator> level = checked_handle_cast<Coordinator>(asHandle.value);
     Coordinator* c = level.lookup().get();
-    if (!c || c->isDying()) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("loadLevel: loader.loadLevel(\"%s\") did not answer a live level.") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_LOG(c && !c->isDying(), Logger_::I_WARNING, Handle<Coordinator>(),
+                 "loadLevel: loader.loadLevel(\"%s\") did not answer a live level.", levelName);
     return level;
 }

@@ -1,5 +1,6 @@
 #include "core/system/GameLoopSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/profiler/ProfilerSystem.h"
@@ -85,10 +86,7 @@ TimeKeeper* GameLoopSystem::getTime() {
         return clock;
     Handle<Object> made = TimeKeeper::staticType->construct_a(DefaultAllocator(), defaultAllocationCategory);
     TimeKeeper* clock = checked_handle_cast<TimeKeeper>(made).lookup().get();
-    if (!clock) {
-        KV_LOG(Logger_::I_ERROR, "GameLoopSystem: could not create the game-loop clock.");
-        return nullptr;
-    }
+    KV_CHECK_LOG(clock, Logger_::I_ERROR, nullptr, "GameLoopSystem: could not create the game-loop clock.");
     time = clock->getTypedHandle();
     clock->setParent(getHandle());
     return clock;

@@ -1,10 +1,10 @@
 #pragma once
 
-// Internal to the two Boost.Python sources of the Python layer
-// (PythonIntegration.cpp and PythonModule.cpp): how the binding holds the
-// engine's types, and the engine operations behind the names of "_Kivra".
-// Every other source stays free of Boost.Python: it costs seconds and
-// hundreds of megabytes per translation unit to compile.
+// Internal to the Boost.Python sources of the Python layer (the module, its
+// operations and the conversions): how the binding holds the engine's types,
+// and the engine operations behind the names of "_Kivra". Every other source
+// stays free of Boost.Python (boost/python/errors.hpp alone is cheap): it
+// costs seconds and hundreds of megabytes per translation unit to compile.
 
 #include "reflection/python/PythonInternal.h"  // Python.h first
 

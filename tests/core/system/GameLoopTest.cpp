@@ -30,7 +30,7 @@ protected:
     Handle<Coordinator> current() { return loop().getCurrentlyActiveCoordinator(); }
     std::string currentName() {
         Coordinator* c = get(current());
-        return c ? text(c->getLevelName()) : "<none>";
+        return c ? std::string(c->getLevelName().view()) : "<none>";
     }
     size_t count(const std::string& line) { return std::count(trace().begin(), trace().end(), line); }
 };
@@ -135,7 +135,7 @@ TEST_F(GameLoopTest, AChangeQueuedByTheNewLevelWhileItBuildsRunsNextFrame) {
     loop().queueLoadLevel(str("ChainToC"));
     loop().doFrame();
     EXPECT_EQ(currentName(), "ChainToC");
-    EXPECT_EQ(text(loop().getQueuedLevel()), "LevelC");
+    EXPECT_EQ(loop().getQueuedLevel().view(), "LevelC");
 
     loop().doFrame();
     EXPECT_EQ(currentName(), "LevelC");
