@@ -41,7 +41,7 @@ layer-check: deps
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS) --timeout 900
 
 release: deps
 	cmake --preset release

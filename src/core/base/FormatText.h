@@ -13,7 +13,7 @@
 // strings, up to their first zero byte.
 class FormatArg {
 public:
-    enum class Kind { Text, Signed, Unsigned, Character, Boolean, Real, Pointer };
+    enum class Kind : int32_t { Text, Signed, Unsigned, Character, Boolean, Real, Pointer };
 
     FormatArg(const String& s) noexcept : kind(Kind::Text), text(s.toCString()) {}
     FormatArg(const char* s) noexcept : kind(Kind::Text), text(s ? s : "") {}

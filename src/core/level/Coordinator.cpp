@@ -2,11 +2,13 @@
 
 #include "core/base/Check.h"
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/level/AbstractManager.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/PersistentStateComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
+#include "core/object/EngineActivity.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "core/system/GameLoopSystem.h"
@@ -296,10 +298,25 @@ void Coordinator::setSubCoordinator(Handle<Coordinator> val) {
     subCoordinator = val;
 }
 
+void Coordinator::setLoopState(LoopControlState newState) {
+    KV_CHECK_LOG(newState == LOOP_ALL_STOP || newState == LOOP_STOP || newState == LOOP_STEP || newState == LOOP_RUN,
+                 Logger_::I_WARNING, , "Coordinator::setLoopState of %s: %i is no loop state; the state stays.",
+                 getName(), static_cast<int32_t>(newState));
+    loopState = newState;
+}
+
 void Coordinator::doFrame() {
+    // A level's frame asked for from inside its own frame, a level load or a
+    // cremation (a script, a level's build, a __del__) is refused.
+    if (frameRunning || EngineActivity::isLevelLoadRunning() || EngineActivity::isCremationRunning()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator::doFrame of %s refused: %s is already running.", getName(),
+                                            frameRunning ? "its own frame" : EngineActivity::busyWith()));
+        return;
+    }
     // Updaters, scripts and handlers below hold raw pointers to the levels,
     // managers and updater sets being walked: nothing is freed until the end.
     FrameInProgressScope frame;
+    ScopedFlag running(frameRunning);
     static const String updaterKey = "UPDATER"_s;
     static const String master = "master"_s;
 
@@ -379,6 +396,13 @@ Handle<Coordinator> loadLevel(const String& levelName) {
     FunctionTimeProfiler scope("loadLevel"_s, levelName, true);
     KV_CHECK_LOG(detail::isPlainContentName(levelName), Logger_::I_ERROR, Handle<Coordinator>(),
                  "loadLevel: \"%s\" is not a level name (letters, digits and _ only).", levelName);
+    KV_CHECK_LOG(!EngineActivity::isLevelLoadRunning() && !EngineActivity::isCremationRunning(), Logger_::I_ERROR,
+                 Handle<Coordinator>(), "loadLevel(\"%s\") refused: %s is already running.", levelName,
+                 EngineActivity::busyWith());
+    // The level's scripts hold raw pointers into what they build: what they
+    // murder and ask to be cremated goes only when the load has ended.
+    FrameInProgressScope building;
+    ScopedFlag loading(EngineActivity::levelLoadFlag());
     Variant result;
     try {
         result = callPythonModuleFunction("loader"_s, "loadLevel"_s, {Variant(levelName)});

@@ -6,7 +6,9 @@
 #include "core/object/Object.h"
 #include "core/object/ObjectMap.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 CremationState& CremationState::instance() {
     static CremationState* state = new CremationState();
@@ -57,18 +59,47 @@ void cremateDeadObjects() {
         }
     }
 
-    // Pass 2, in murder order: detach, destroy, free, deregister.
+    // Pass 2, in murder order: detach, destroy, free, deregister. A parent
+    // that outlives this pass keeps the handles of its cremated children
+    // until the end, where each such parent drops them in one pass over its
+    // list: removing them one by one would cost the length of the list per
+    // child, quadratic in a parent's child count.
+    std::vector<Handle<Object>> parentsToCompact;
     for (const Handle<Object>& h : dead) {
         Object* obj = ObjectMap().lookup(h);
         if (!obj)
             continue;
-        obj->setParent(Handle<Object>());
+        // As setParent(invalid handle) does, without the scan of the old
+        // parent's list.
+        Handle<Object> oldParent = obj->parent;
+        if (oldParent.isValid()) {
+            if (ObjectMap().lookup(oldParent) &&
+                (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
+                parentsToCompact.push_back(oldParent);
+            obj->parent = Handle<Object>();
+            obj->sendHierarchyChangeNotification(obj->this_, oldParent);
+        }
         // The block starts at the most derived object, wherever the Object
         // part sits inside it.
         void* block = dynamic_cast<void*>(obj);
         obj->~Object();
         deallocate(block);
         ObjectMap().deregisterHandle(h);
+    }
+    std::sort(parentsToCompact.begin(), parentsToCompact.end(),
+              [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() < b.getId(); });
+    parentsToCompact.erase(
+        std::unique(parentsToCompact.begin(), parentsToCompact.end(),
+                    [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() == b.getId(); }),
+        parentsToCompact.end());
+    for (const Handle<Object>& p : parentsToCompact) {
+        Object* parent = ObjectMap().lookup(p);
+        if (!parent)
+            continue;  // cremated itself later in the pass
+        Object::ChildList& list = parent->children;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const Handle<Object>& c) { return ObjectMap().lookup(c) == nullptr; }),
+                   list.end());
     }
 
     // Hand the list's storage back to the morgue when nothing was murdered

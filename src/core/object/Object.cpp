@@ -1,8 +1,8 @@
 #include "core/object/Object.h"
-#include "core/base/Check.h"
 #include "platform/os/Process.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/object/CremationState.h"
 #include "core/object/ObjectMap.h"
@@ -12,8 +12,6 @@
 #include "reflection/runtime/ReflectorPtr.h"
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cinttypes>
@@ -149,6 +147,12 @@ void Object::setParent(Handle<Object> newParent) {
     KV_CHECK_WARN(this_.isValid(), ,
                   "setParent on an object that has no handle yet (still being constructed); ignored.");
     Object* newParentObj = ObjectMap().lookup(newParent);
+    // A child below a parent that is gone or dying would belong to no tree
+    // that anything murders: it would live until the process ends.
+    KV_CHECK_WARN(newParentObj || !newParent.isValid(), ,
+                  "setParent refused: the new parent of %s (handle %u) does not exist.", toString(), newParent.getId());
+    KV_CHECK_WARN(!newParentObj || !newParentObj->isDying() || dying, ,
+                  "setParent refused: the new parent of %s is dying.", toString());
     // The tree must stay a tree: refuse to hang the object below itself. Only
     // an object with children can have the new parent in its subtree, so
     // attaching a leaf costs no walk.
@@ -301,9 +305,11 @@ ErrorCode Object::setPropertyValue(const String& propertyName, const Variant& va
             const String file = String::fromStaticCString(__FILE__);
             Logger().writeLine(Logger_::I_CRITICAL, traceback, file, __LINE__);
             Logger().writeLine(Logger_::I_CRITICAL,
-                               boost::format("Failed to set pattern property `%s' of object %s") %
-                                   propertyName.toCString() % toString().toCString(),
+                               formatText("Failed to set pattern property `%s' of object %s", propertyName, toString()),
                                file, __LINE__);
+            // The value is set, but what was asked (set and mark for saving)
+            // failed: the caller hears so.
+            return ErrorCode(ErrorCode::CALL_FAILURE);
         }
     }
     return result.code;

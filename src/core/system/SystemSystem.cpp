@@ -5,6 +5,7 @@
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
 #include "core/memory/Allocators.h"
+#include "core/object/EngineActivity.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/object/ObjectMap.h"
 #include "reflection/database/AutoReflector.h"
@@ -58,6 +59,10 @@ SystemSystem::~SystemSystem() {
 }
 
 void SystemSystem::bootstrap() {
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to bootstrap the systems while %s is running.", busy));
+        return;
+    }
     if (instance) {
         KV_LOG(Logger_::I_WARNING, "System registry already exists; bootstrap ignored.");
         return;
@@ -93,6 +98,10 @@ void SystemSystem::shutdown() {
         KV_LOG(Logger_::I_ERROR, "Refusing to shut the systems down while the main loop is running.");
         return;
     }
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to shut the systems down while %s is running.", busy));
+        return;
+    }
 
     ScopedFlag inProgress(shutdownInProgress);
 
@@ -118,6 +127,12 @@ void SystemSystem::shutdown() {
 }
 
 void SystemSystem::setMainLoopRunning(bool running) noexcept {
+    // The program's own start and end of its loop only: a script, a frame or
+    // a level load that flips it would unlock (or lock) the teardown above.
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to change the main-loop state while %s is running.", busy));
+        return;
+    }
     mainLoopRunning = running;
 }
 

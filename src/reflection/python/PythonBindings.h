@@ -57,9 +57,15 @@ ReflectorPtr getHandleType(const Handle<Object>& h);
 // counts until its cremation).
 bool handleIsValid(const Handle<Object>& h);
 
+// None as a parameter type of the module's functions: only None converts to
+// it (registered with the other conversions).
+struct PythonNone {};
+
 // "OutputDebugString": the text of a str to the debugger output as it stands
-// (no line feed added); None writes nothing; anything else raises TypeError.
-void outputDebugStringFromPython(boost::python::object text);
+// (no line feed added); None writes nothing. Two overloads, so that anything
+// else raises the binding's own argument error (ArgumentError, a TypeError).
+void outputDebugStringFromPython(const String& text);
+void outputDebugStringFromPythonNone(PythonNone);
 
 // "writeLog": one log line at I_INFO.
 void writeLogFromPython(const String& text);

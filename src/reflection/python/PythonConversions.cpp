@@ -204,6 +204,15 @@ bool recordEditedProperty(const PythonObject& pattern, const String& name, Strin
 namespace python_layer {
 
 void registerConverters() {
+    bp::converter::registry::push_back(
+        [](PyObject* obj) -> void* { return obj == Py_None ? obj : nullptr; },
+        [](PyObject*, bp::converter::rvalue_from_python_stage1_data* data) {
+            void* storage =
+                reinterpret_cast<bp::converter::rvalue_from_python_storage<PythonNone>*>(data)->storage.bytes;
+            new (storage) PythonNone();
+            data->convertible = storage;
+        },
+        bp::type_id<PythonNone>());
     bp::to_python_converter<String, String_to_python_str, true>();
     bp::to_python_converter<Variant, VariantToPython, false>();
     bp::converter::registry::push_back(&String_from_python_str::convertible, &String_from_python_str::construct,

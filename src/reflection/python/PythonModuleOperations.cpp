@@ -3,6 +3,7 @@
 #include "reflection/python/PythonBindings.h"  // Python.h and Boost.Python first
 
 #include "core/base/Logger.h"
+#include "core/object/EngineActivity.h"
 #include "core/object/Object.h"
 #include "core/object/ObjectMap.h"
 #include "platform/os/Debugger.h"
@@ -39,7 +40,11 @@ PyObject* callReflectedThingNative(const IReflectedThing& thing, PyObject* seque
         }
     }
 
-    ErrorReturn<Variant> result = thing.do_call(callArgs);
+    // Engine operations that must not run under a script ask for this.
+    ErrorReturn<Variant> result = [&] {
+        EngineActivity::ScriptCall fromScript;
+        return thing.do_call(callArgs);
+    }();
     if (!result.code.succeeded())
         failed(result.code);
     PyObject* converted = python_layer::variantToPython(result.value);
@@ -61,14 +66,11 @@ bool handleIsValid(const Handle<Object>& h) {
     return ObjectMap().lookup(h) != nullptr;
 }
 
-void outputDebugStringFromPython(bp::object text) {
-    if (text.is_none())
-        return;
-    String s;
-    if (!python_layer::stringFromPython(text.ptr(), s))
-        bp::throw_error_already_set();
-    Debugger::output(s.toCString(), s.size());
+void outputDebugStringFromPython(const String& text) {
+    Debugger::output(text.toCString(), text.size());
 }
+
+void outputDebugStringFromPythonNone(PythonNone) {}
 
 void writeLogFromPython(const String& text) {
     Logger().writeLine(Logger_::I_INFO, text);

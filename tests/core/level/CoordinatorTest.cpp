@@ -7,6 +7,7 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,24 @@ TEST_F(CoordinatorTest, RegistersTheFortyOneKeysOfALevel) {
     EXPECT_TRUE(get(level)->getManagerUpdaters().empty());
     EXPECT_EQ(get(level)->getLoopState(), Coordinator::LOOP_RUN);
     EXPECT_FALSE(get(level)->getSubCoordinator().isValid());
+}
+
+TEST_F(CoordinatorTest, OnlyTheFourLoopStatesAreTaken) {
+    Handle<Coordinator> level = newLevel();
+    Coordinator* c = get(level);
+    LogLines log;
+    c->setLoopState(Coordinator::LOOP_STEP);
+    for (int32_t bad : {99, -1, 4})
+        c->setLoopState(static_cast<Coordinator::LoopControlState>(bad));
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STEP);
+    EXPECT_EQ(log.count("is no loop state", Logger_::I_WARNING), 3u);
+
+    // Through reflection, a value beyond 32 bits is refused, not cut to its
+    // low bits (2**40 would read as LOOP_ALL_STOP).
+    EXPECT_FALSE(c->setPropertyValue(str("loopState"), Variant(int64_t(1) << 40)).succeeded());
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STEP);
+    EXPECT_TRUE(c->setPropertyValue(str("loopState"), Variant(int64_t(Coordinator::LOOP_STOP))).succeeded());
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STOP);
 }
 
 TEST_F(CoordinatorTest, RegistrationKeepsTheFirstAndRefusesWhatIsNoManager) {

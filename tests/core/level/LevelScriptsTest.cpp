@@ -170,11 +170,12 @@ TEST_F(LevelScriptsTest, ALevelChangeGoesThroughTheLoadingScreen) {
     GameLoop()->queueLoadLevel(str("LevelB"));
     GameLoop()->doFrame();
     // The loading screen's two frames run nothing traced; the new level is
-    // built before the old one's components leave, and runs last.
+    // built and runs its first frame; the old one's components leave when
+    // the frame ends (nothing is freed under a running frame).
     ASSERT_EQ(trace().size(), 7u);
-    EXPECT_EQ(trace().front(), "note built B");
-    EXPECT_EQ(trace().back(), "B");
-    Lines murders(trace().begin() + 1, trace().end() - 1);
+    EXPECT_EQ(trace()[0], "note built B");
+    EXPECT_EQ(trace()[1], "B");
+    Lines murders(trace().begin() + 2, trace().end());
     std::sort(murders.begin(), murders.end());
     EXPECT_EQ(murders, (Lines{"murder Door3", "murder Lamp", "murder cursor", "murder menu", "murder player"}));
     EXPECT_FALSE(level.lookup());

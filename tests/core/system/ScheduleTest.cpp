@@ -152,11 +152,11 @@ TEST_F(ScheduleTest, LoopStatesDecideWhatRunsAndWhetherTimeMoves) {
          Coordinator::LOOP_STOP},
         {Coordinator::LOOP_STOP, {"system s", "cursor", "form", "menu"}, true, Coordinator::LOOP_STOP},
         {Coordinator::LOOP_ALL_STOP, {"system s"}, false, Coordinator::LOOP_ALL_STOP},
-        // A number no state has (a script may store one) runs as LOOP_RUN.
+        // A number no state has is refused: a new level's LOOP_RUN stays.
         {static_cast<Coordinator::LoopControlState>(7),
          {"system s", "cursor", "player", "dummy", "form", "menu"},
          true,
-         static_cast<Coordinator::LoopControlState>(7)},
+         Coordinator::LOOP_RUN},
     };
     startTraceSystem({{"s", 100}});
     for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 #include "support/ObjectTestSupport.h"
 
 #include "core/base/Logger.h"
+#include "core/level/TransformComponent.h"
+#include "core/memory/PoolAllocator.h"
 #include "core/object/ObjectMap.h"
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
@@ -501,6 +503,9 @@ TEST(EnumNamesTest, ValuesPrintByTheirFirstDeclaredName) {
         {enumToString(GenProbe::Shade(5)), "<invalid enum value>"},
         {enumToString(GenProbe::Mood::Wary, true), "GenProbe::Mood::Wary"},
         {enumToString(GenProbe::Mood(static_cast<uint8_t>('W' + 1))), "Scared"},
+        {enumToString(PoolAllocator::DeadCanaries(2)), "RightCanaryDied"},
+        {enumToString(PoolAllocator::BothCanariesDied, true), "PoolAllocator::DeadCanaries::BothCanariesDied"},
+        {enumToString(TransformComponent::TransformMatrixFlags(0)), "INTO_NATIVE_SPACE"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got.view(), c.expected);
@@ -550,6 +555,18 @@ TEST_F(ReflectionDatabaseTest, EnumerationRecordsAgreeWithTheNameTables) {
     ASSERT_TRUE(secret);
     EXPECT_EQ(secret->getMember(str("SECRET_HIGH"))->getEnumValue(), 80u);
     EXPECT_FALSE(type("GenProbe::Secret::SECRET_HIGH"));  // enumerators are not registered
+
+    // Enumerators in declaration order: the bit flags first, the empty set
+    // of flags last; the pool's canary states are there too.
+    ReflectorPtr flags = type("TransformComponent::TransformMatrixFlags");
+    ASSERT_TRUE(flags);
+    IReflectedThing::MemberList flagValues = flags->getMemberList();
+    ASSERT_EQ(flagValues.size(), 10u);
+    EXPECT_EQ(flagValues.front()->getName().view(), "OMIT_TRANSLATE");
+    EXPECT_EQ(flagValues.back()->getName().view(), "INTO_NATIVE_SPACE");
+    ReflectorPtr canaries = type("PoolAllocator::DeadCanaries");
+    ASSERT_TRUE(canaries);
+    EXPECT_EQ(canaries->getMemberList().size(), 4u);
 }
 
 // ---- binding ----------------------------------------------------------------

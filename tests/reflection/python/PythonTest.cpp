@@ -823,6 +823,10 @@ TEST_F(PythonTest, ModuleFunctionsWriteToTheLogAndTheDebugger) {
     EXPECT_TRUE(
         ns.truth("isinstance(__import__('module_checks').raises(TypeError, _Kivra.OutputDebugString, 5), "
                  "TypeError)"));
+    // The binding's own argument error, as for every other mismatched call.
+    EXPECT_TRUE(
+        ns.truth("type(__import__('module_checks').raises(TypeError, _Kivra.OutputDebugString, 5)).__name__ == "
+                 "'ArgumentError'"));
     EXPECT_TRUE(
         ns.truth("isinstance(__import__('module_checks').raises(TypeError, _Kivra.writeLog, b'x'), "
                  "TypeError)"));
@@ -837,10 +841,11 @@ TEST_F(PythonTest, EditedPropertiesAreRecordedInThePattern) {
     EXPECT_TRUE(probe.lookup()->setPropertyValue("label"_s, Variant(String()), false).succeeded());
     EXPECT_EQ(ns.str("sorted(p._editedProps)"), "['speed']");
 
-    // A pattern without the set: logged, nothing left pending.
+    // A pattern without the set: logged, answered as a failure, nothing left
+    // pending.
     LogRecorder log;
     probe.lookup()->setPattern(ns.object("object()"));
-    EXPECT_TRUE(probe.lookup()->setPropertyValue("speed"_s, Variant(3.0f), true).succeeded());
+    EXPECT_FALSE(probe.lookup()->setPropertyValue("speed"_s, Variant(3.0f), true).succeeded());
     EXPECT_EQ(log.count(Logger_::I_CRITICAL, "AttributeError"), 1u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 }
