@@ -8,7 +8,6 @@
 #   make release       the -O3 build
 #   make format / format-check
 JOBS ?= $(shell nproc)
-PYTHON := /usr/bin/python3.11
 FORMAT_FILES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 'tools/*.cpp' 'tools/*.h')
 
 .PHONY: all deps configure build run test bench fuzz ci layer-check sanitize release format format-check clean
@@ -50,7 +49,7 @@ layer-check: deps
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS) --timeout 900
 
 release: deps
 	cmake --preset release

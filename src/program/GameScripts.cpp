@@ -22,8 +22,7 @@ bool configureSystemThroughScripts(const Handle<Object>& system, String& errorTe
 }
 
 String readInitialLevelName() {
-    Variant value = getPythonModuleAttribute("GameConfig"_s, "initialLevel"_s);
-    if (value.getType() != Variant::VT_STRING)
-        throw std::runtime_error("GameConfig.initialLevel is not a text");
-    return value.get<String>().value;
+    // Not a str: Python's own TypeError, with its traceback, reaches the
+    // caller like any other error of the script.
+    return getPythonModuleText("GameConfig"_s, "initialLevel"_s);
 }

@@ -19,7 +19,7 @@ void installScriptSystemConfigurator();
 bool configureSystemThroughScripts(const Handle<Object>& system, String& errorText);
 
 // "initialLevel" of the Python module "GameConfig". A missing module or
-// attribute, or a value that is not text, leaves as the Python binding's
-// error exception (or std::runtime_error for a value that is no text);
-// main reports it as a critical failure.
+// attribute, or a value that is not a str (Python's TypeError), leaves as the
+// Python binding's error exception with its traceback; main reports it as a
+// critical failure.
 String readInitialLevelName();

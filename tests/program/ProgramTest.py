@@ -139,6 +139,22 @@ def test_broken_game_config_ends_with_code_1(binary, game_scripts, fixture, pyth
         print(err)
 
 
+def test_non_text_first_level_reports_the_python_error(binary, game_scripts, fixture, python_zip):
+    with tempfile.TemporaryDirectory(prefix="kivra-program-") as root:
+        lay_out(root, binary, game_scripts, fixture, python_zip)
+        with open(os.path.join(root, "scripts", "GameConfig.py"), "w") as f:
+            f.write('"""A first level that is no text."""\n\ninitialLevel = 42\n')
+        code, out, err = run(root)
+
+    check(code == 1, "exit code 1 for a GameConfig whose initialLevel is no text (got %r)" % (code,))
+    assertion = err.find("Critical assertion")
+    check(assertion >= 0, "the critical assertion is reported")
+    check("TypeError: expected a str, got int" in err[assertion:], "its text is Python's conversion error")
+    check("C++ exception" not in err[assertion:], "not a C++ exception text")
+    if failures:
+        print(err)
+
+
 def test_level_that_fails_leaves_the_game_running(binary, game_scripts, fixture, python_zip):
     """A first level whose script fails: the game runs on without a level
     until it is asked to end (here by SIGTERM, which the platform turns into
@@ -188,6 +204,7 @@ def main(argv):
     binary, game_scripts, fixture, python_zip = argv[1:]
     test_level_quits_with_its_code(binary, game_scripts, fixture, python_zip)
     test_broken_game_config_ends_with_code_1(binary, game_scripts, fixture, python_zip)
+    test_non_text_first_level_reports_the_python_error(binary, game_scripts, fixture, python_zip)
     test_level_that_fails_leaves_the_game_running(binary, game_scripts, fixture, python_zip)
     if failures:
         print("%d check(s) failed" % len(failures))

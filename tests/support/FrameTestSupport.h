@@ -21,6 +21,7 @@
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,6 @@ namespace frametest {
 
 inline String str(const char* s) {
     return String::copyFrom(s);
-}
-
-inline std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
 }
 
 template <class T>
@@ -48,27 +45,7 @@ Handle<Object> up(const Handle<T>& h) {
 }
 
 // The log lines written while it exists.
-class LogLines : public IConsoleOutputProvider {
-public:
-    LogLines() { Logger().addOutputProvider(this); }
-    ~LogLines() override { Logger().removeOutputProvider(this); }
-    void writeLine(Logger_::Importance level, const String& message, const String&, int32_t) override {
-        lines.push_back({level, text(message)});
-    }
-    size_t count(const std::string& part, Logger_::Importance level) const {
-        size_t n = 0;
-        for (const auto& l : lines)
-            n += l.first == level && l.second.find(part) != std::string::npos;
-        return n;
-    }
-    size_t count(const std::string& part) const {
-        size_t n = 0;
-        for (const auto& l : lines)
-            n += l.second.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::pair<Logger_::Importance, std::string>> lines;
-};
+using LogLines = ::LogCapture;
 
 // Message boxes of assertions, captured instead of shown.
 inline std::vector<std::string>& boxes() {

@@ -6,6 +6,7 @@
 
 #include "reflected/LevelTestComponents.h"
 #include "support/CoreRecordsForTests.h"
+#include "support/LogCapture.h"
 
 #include "core/base/IConsoleOutputProvider.h"
 #include "core/base/Logger.h"
@@ -30,10 +31,6 @@ inline String str(const char* text) {
     return String::copyFrom(text);
 }
 
-inline std::string text(const String& s) {
-    return std::string(s.toCString());
-}
-
 template <class T>
 Handle<Object> up(const Handle<T>& h) {
     return unchecked_handle_cast<Object>(h);
@@ -44,24 +41,7 @@ T* get(const Handle<T>& h) {
     return h.lookup().get();
 }
 
-// Collects the log lines written while it exists.
-class LogCapture : public IConsoleOutputProvider {
-public:
-    LogCapture() { Logger().addOutputProvider(this); }
-    ~LogCapture() override { Logger().removeOutputProvider(this); }
-
-    void writeLine(Logger_::Importance, const String& message, const String&, int32_t) override {
-        lines.push_back(text(message));
-    }
-    bool contains(const std::string& part) const {
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
+using ::LogCapture;
 
 class LevelTest : public ::testing::Test {
 protected:

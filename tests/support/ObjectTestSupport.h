@@ -10,6 +10,7 @@
 #include "core/object/ObjectMap.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/ReflectorPtr.h"
+#include "support/LogCapture.h"
 
 #include <string>
 #include <vector>
@@ -82,32 +83,7 @@ inline Object& deref(const Handle<Object>& h) {
     return *h.lookup();
 }
 
-// Collects log lines while it exists.
-class LogCapture : public IConsoleOutputProvider {
-public:
-    struct Line {
-        Logger_::Importance level;
-        std::string message;
-        std::string file;
-        int32_t line;
-    };
-
-    LogCapture() { Logger().addOutputProvider(this); }
-    ~LogCapture() override { Logger().removeOutputProvider(this); }
-
-    void writeLine(Logger_::Importance level, const String& message, const String& file, int32_t line) override {
-        lines.push_back(Line{level, message.toCString(), file.toCString(), line});
-    }
-
-    bool contains(const std::string& fragment) const {
-        for (const Line& l : lines)
-            if (l.message.find(fragment) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::vector<Line> lines;
-};
+using ::LogCapture;
 
 // Murders and cremates what a test left behind, so tests stay independent.
 inline void cleanUp(std::initializer_list<Handle<Object>> roots) {

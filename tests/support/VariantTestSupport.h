@@ -18,10 +18,6 @@
 
 namespace varianttest {
 
-inline std::string text(const String& s) {
-    return std::string(s.toCString(), s.size());
-}
-
 // A reflected thing with a reference ledger. Its kind and enumerator value
 // are settable, and do_call keeps a copy of the last arguments.
 class CountingThing : public FakeReflectedThing {

@@ -7,6 +7,7 @@
 
 #include "support/CoreRecordsForTests.h"
 #include "support/FakeReflectedThing.h"
+#include "support/LogCapture.h"
 
 #include "core/base/IConsoleOutputProvider.h"
 #include "core/base/Logger.h"
@@ -83,22 +84,7 @@ private:
     MessageRecorder() = default;
 };
 
-// Collects the log lines written while it exists.
-class LogCapture : public IConsoleOutputProvider {
-public:
-    LogCapture() { Logger().addOutputProvider(this); }
-    ~LogCapture() override { Logger().removeOutputProvider(this); }
-    void writeLine(Logger_::Importance, const String& message, const String&, int32_t) override {
-        lines.push_back(message.toCString());
-    }
-    int count(const std::string& part) const {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using ::LogCapture;
 
 // The window opens windowed at the first mode of the adapter's list.
 inline bool configureWindowed(const Handle<Object>& system, String&) {

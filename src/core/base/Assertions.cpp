@@ -2,6 +2,7 @@
 #include "platform/os/Process.h"
 
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/base/StackTrace.h"
 #include "platform/os/Debugger.h"
 
@@ -44,11 +45,6 @@ void breakIfDebugged() {
     if (hooks.isDebuggerPresent())
         hooks.breakIntoDebugger();
 }
-
-struct ReportScope {
-    ReportScope() { reportInProgress = true; }
-    ~ReportScope() { reportInProgress = false; }
-};
 }
 
 Assertions::Hooks Assertions::defaultHooks() {
@@ -110,7 +106,7 @@ void Assertions::doAssert(AssertMode mode, int32_t cat, const String& file, int3
         endProcess();
     }
 
-    ReportScope scope;
+    ScopedFlag scope(reportInProgress);
 
     StackTrace trace;
     trace.dumpToConsole();

@@ -4,8 +4,6 @@
 #include "core/base/String.h"
 #include "platform/os/MessageBox.h"
 
-#include <boost/format/format_fwd.hpp>
-
 #include <cstdint>
 
 // How hard a broken expectation is reported.

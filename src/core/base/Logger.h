@@ -1,9 +1,7 @@
 #pragma once
 
+#include "core/base/RingBuffer.h"
 #include "core/base/String.h"
-
-#include <boost/circular_buffer.hpp>
-#include <boost/format/format_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +39,7 @@ public:
         int32_t line;  // 0 when none
     };
 
-    typedef boost::circular_buffer<HistoryEntry> LineBuffer;
+    typedef RingBuffer<HistoryEntry> LineBuffer;
     typedef std::vector<IConsoleOutputProvider*> OutputProviderList;
 
     // Hands the line to every provider, then keeps it in the history.

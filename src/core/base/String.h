@@ -8,11 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <boost/format/format_fwd.hpp>
+// Boost.Format's formatter, declared without its headers: the few sources
+// that format with it include <boost/format.hpp> themselves (new code uses
+// formatText, core/base/FormatText.h).
+namespace boost {
+template <class Ch, class Tr, class Alloc>
+class basic_format;
+typedef basic_format<char, std::char_traits<char>, std::allocator<char>> format;
+}  // namespace boost
 
 // The shared buffer behind String. Internal to the string code: only String
 // creates, shares and releases these. It is declared here so that copying a

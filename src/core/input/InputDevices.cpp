@@ -1,5 +1,6 @@
 #include "core/input/InputDevices.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/message/MessageType.h"
 
@@ -89,10 +90,8 @@ void InputDevices::checkButtonPress(unsigned player) {
 }
 
 bool InputDevices::setVibration(unsigned player, uint16_t vib) {
-    if (!validPlayer(player)) {
-        KV_LOG(Logger_::I_WARNING, boost::format("setVibration: no game pad %u (pads are 0 to 3).") % player);
-        return false;
-    }
+    KV_CHECK_LOG(validPlayer(player), Logger_::I_WARNING, false, "setVibration: no game pad %u (pads are 0 to 3).",
+                 player);
     vibration[player].leftMotorSpeed = vib;
     vibration[player].rightMotorSpeed = vib;
     return pads.setVibration(static_cast<int>(player), vib, vib);

@@ -1,5 +1,6 @@
 #include "core/input/InputSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/input/TextBuffSystem.h"
 #include "core/message/MessageType.h"
@@ -9,8 +10,6 @@
 #include "core/window/WindowSystem2.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/VirtualKeys.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -149,11 +148,8 @@ uint32_t InputSystem::convertToAscii(unsigned key) {
 }
 
 void InputSystem::keyDown(unsigned key) {
-    if (key >= KEY_COUNT) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("InputSystem::keyDown: no key %u (codes are below %u).") % key % KEY_COUNT);
-        return;
-    }
+    KV_CHECK_LOG(key < KEY_COUNT, Logger_::I_WARNING, , "InputSystem::keyDown: no key %u (codes are below %u).", key,
+                 KEY_COUNT);
     if (noOp)
         return;
     keyState[key] = true;
@@ -161,11 +157,8 @@ void InputSystem::keyDown(unsigned key) {
 }
 
 void InputSystem::keyUp(unsigned key) {
-    if (key >= KEY_COUNT) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("InputSystem::keyUp: no key %u (codes are below %u).") % key % KEY_COUNT);
-        return;
-    }
+    KV_CHECK_LOG(key < KEY_COUNT, Logger_::I_WARNING, , "InputSystem::keyUp: no key %u (codes are below %u).", key,
+                 KEY_COUNT);
     if (noOp)
         return;
     keyState[key] = false;
@@ -177,11 +170,8 @@ bool InputSystem::isKeyDown(unsigned key) const {
 }
 
 void InputSystem::mouseDown(unsigned click) {
-    if (click >= BUTTON_COUNT) {
-        KV_LOG(Logger_::I_WARNING, boost::format("InputSystem::mouseDown: no mouse button %u (buttons are 1 to %u).") %
-                                       click % (BUTTON_COUNT - 1));
-        return;
-    }
+    KV_CHECK_LOG(click < BUTTON_COUNT, Logger_::I_WARNING, ,
+                 "InputSystem::mouseDown: no mouse button %u (buttons are 1 to %u).", click, BUTTON_COUNT - 1);
     if (noOp)
         return;
     mouseState[click] = true;
@@ -189,11 +179,8 @@ void InputSystem::mouseDown(unsigned click) {
 }
 
 void InputSystem::mouseUp(unsigned click) {
-    if (click >= BUTTON_COUNT) {
-        KV_LOG(Logger_::I_WARNING, boost::format("InputSystem::mouseUp: no mouse button %u (buttons are 1 to %u).") %
-                                       click % (BUTTON_COUNT - 1));
-        return;
-    }
+    KV_CHECK_LOG(click < BUTTON_COUNT, Logger_::I_WARNING, ,
+                 "InputSystem::mouseUp: no mouse button %u (buttons are 1 to %u).", click, BUTTON_COUNT - 1);
     if (noOp)
         return;
     mouseState[click] = false;

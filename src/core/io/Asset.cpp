@@ -1,5 +1,6 @@
 #include "core/io/Asset.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "reflection/runtime/IReflectedThing.h"
 
@@ -27,10 +28,7 @@ void Asset::setStatus(ErrorCode ec) {
 }
 
 void Asset::addListener(ReflectorPtr callback, RequestHandle h, bool oneShot) {
-    if (!callback) {
-        KV_LOG(Logger_::I_WARNING, "Asset::addListener: no callback given; ignored.");
-        return;
-    }
+    KV_CHECK_LOG(callback, Logger_::I_WARNING, , "Asset::addListener: no callback given; ignored.");
     ListenerData listener{callback, h, oneShot};
     if (isFinished()) {
         // Too late to wait for the load: tell the listener now.

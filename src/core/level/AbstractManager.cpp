@@ -1,13 +1,12 @@
 #include "core/level/AbstractManager.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 AbstractManager::AbstractManager() : frameTime(0) {}
 
@@ -71,17 +70,12 @@ float AbstractManager::getFrameTimeMS() const {
 
 Handle<AbstractComponent> AbstractManager::constructThroughRecord(const ReflectorPtr& type,
                                                                   AllocationCategory& category) {
-    if (!type) {
-        KV_LOG(Logger_::I_ERROR, boost::format("Manager %s: no component class given.") % getName().toCString());
-        return Handle<AbstractComponent>();
-    }
+    KV_CHECK_LOG(type, Logger_::I_ERROR, Handle<AbstractComponent>(), "Manager %s: no component class given.",
+                 getName());
     // Building an object of another class and treating it as a component
     // would run component code on it: refuse before anything is built.
-    if (!type->isSubclassOf(ReflectorPtr(AbstractComponent::staticType))) {
-        KV_LOG(Logger_::I_ERROR, boost::format("Manager %s: %s is not a component class.") % getName().toCString() %
-                                     type->getName().toCString());
-        return Handle<AbstractComponent>();
-    }
+    KV_CHECK_LOG(type->isSubclassOf(ReflectorPtr(AbstractComponent::staticType)), Logger_::I_ERROR,
+                 Handle<AbstractComponent>(), "Manager %s: %s is not a component class.", getName(), type->getName());
     return checked_handle_cast<AbstractComponent>(type->construct_a(DefaultAllocator(), category));
 }
 

@@ -1,11 +1,14 @@
 #include "core/level/Coordinator.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/level/AbstractManager.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/PersistentStateComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
+#include "core/object/EngineActivity.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "core/system/GameLoopSystem.h"
@@ -21,18 +24,12 @@
 
 #include "core/base/Assertions.h"
 
-#include <boost/format.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 AllocationCategory coordinatorAllocationCategory;
 
 namespace {
-
-const char* text(const String& s) {
-    return s.toCString();
-}
 
 template <class Map>
 auto findKey(Map& map, const String& key) {
@@ -125,12 +122,9 @@ Coordinator::~Coordinator() = default;
 void Coordinator::addManagerClass(String key, ReflectorPtr type, ManagerDesc::UpdaterList updaters) {
     if (findManagerClass(key))
         return;
-    if (!type || !type->isSubclassOf(ReflectorPtr(AbstractManager::staticType))) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: cannot register the key \"%s\": %s is not a manager class.") % text(key) %
-                   (type ? text(type->toString()) : "<no class>"));
-        return;
-    }
+    KV_CHECK_LOG(type && type->isSubclassOf(ReflectorPtr(AbstractManager::staticType)), Logger_::I_ERROR, ,
+                 "Coordinator: cannot register the key \"%s\": %s is not a manager class.", key,
+                 type ? type->toString() : "<no class>"_s);
     managerClasses.emplace_back(key, ManagerDesc(key, type, std::move(updaters)));
 }
 
@@ -159,11 +153,8 @@ Handle<AbstractManager> Coordinator::getManager(const String& name) {
         return existing->second;
 
     const ManagerDesc* registered = findManagerClass(name);
-    if (!registered) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: no manager is registered for the key \"%s\".") % text(name));
-        return Handle<AbstractManager>();
-    }
+    KV_CHECK_LOG(registered, Logger_::I_ERROR, Handle<AbstractManager>(),
+                 "Coordinator: no manager is registered for the key \"%s\".", name);
     // A copy: the manager's own start-up may register further keys.
     ManagerDesc desc = *registered;
 
@@ -172,9 +163,8 @@ Handle<AbstractManager> Coordinator::getManager(const String& name) {
     AbstractManager* manager = handle.lookup().get();
     if (!manager) {
         discard(made);
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator: the manager class %s of the key \"%s\" built no manager.") %
-                   text(desc.type->toString()) % text(name));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator: the manager class %s of the key \"%s\" built no manager.",
+                                            desc.type->toString(), name));
         return Handle<AbstractManager>();
     }
 
@@ -201,7 +191,7 @@ TimeKeeper* Coordinator::getTimer(const String& name) {
     TimeKeeper* timer = handle.lookup().get();
     if (!timer) {
         discard(made);
-        KV_LOG(Logger_::I_ERROR, boost::format("Coordinator: could not create the timer \"%s\".") % text(name));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator: could not create the timer \"%s\".", name));
         return nullptr;
     }
     timer->setParent(getHandle());
@@ -275,20 +265,15 @@ Handle<MapRootEntity> Coordinator::findMap(Vec4 worldPosition) {
 
 Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
     FunctionTimeProfiler scope("Coordinator::loadMap"_s, levelName + "."_s + mapName, true);
-    if (!detail::isPlainContentName(mapName)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).") %
-                   text(mapName));
-        return Handle<MapRootEntity>();
-    }
+    KV_CHECK_LOG(detail::isPlainContentName(mapName), Logger_::I_ERROR, Handle<MapRootEntity>(),
+                 "Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).", mapName);
     Variant result = callPythonModuleFunction("loader"_s, "loadMap"_s, {Variant(getHandle()), Variant(mapName)});
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
     Handle<MapRootEntity> map;
     if (asHandle.code.succeeded())
         map = checked_handle_cast<MapRootEntity>(asHandle.value);
     if (!map.isValid())
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Coordinator::loadMap: the loader gave no map for \"%s\".") % text(mapName));
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator::loadMap: the loader gave no map for \"%s\".", mapName));
 
     Handle<PersistentStateComponent> persist =
         checked_handle_cast<PersistentStateComponent>(getDescendantByPath("PersistentState/persist"_s));
@@ -303,19 +288,35 @@ void Coordinator::setSubCoordinator(Handle<Coordinator> val) {
     // Every link is checked when it is made, so no chain can ever loop.
     for (Coordinator* c = val.lookup().get(); c; c = c->subCoordinator.lookup().get()) {
         if (c == this) {
-            KV_WARN(boost::format("Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
-                                  "refused.") %
-                    text(getName()));
+            KV_WARN(
+                formatText("Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
+                           "refused.",
+                           getName()));
             return;
         }
     }
     subCoordinator = val;
 }
 
+void Coordinator::setLoopState(LoopControlState newState) {
+    KV_CHECK_LOG(newState == LOOP_ALL_STOP || newState == LOOP_STOP || newState == LOOP_STEP || newState == LOOP_RUN,
+                 Logger_::I_WARNING, , "Coordinator::setLoopState of %s: %i is no loop state; the state stays.",
+                 getName(), static_cast<int32_t>(newState));
+    loopState = newState;
+}
+
 void Coordinator::doFrame() {
+    // A level's frame asked for from inside its own frame, a level load or a
+    // cremation (a script, a level's build, a __del__) is refused.
+    if (frameRunning || EngineActivity::isLevelLoadRunning() || EngineActivity::isCremationRunning()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Coordinator::doFrame of %s refused: %s is already running.", getName(),
+                                            frameRunning ? "its own frame" : EngineActivity::busyWith()));
+        return;
+    }
     // Updaters, scripts and handlers below hold raw pointers to the levels,
     // managers and updater sets being walked: nothing is freed until the end.
     FrameInProgressScope frame;
+    ScopedFlag running(frameRunning);
     static const String updaterKey = "UPDATER"_s;
     static const String master = "master"_s;
 
@@ -393,11 +394,15 @@ bool isPlainContentName(const String& name) {
 
 Handle<Coordinator> loadLevel(const String& levelName) {
     FunctionTimeProfiler scope("loadLevel"_s, levelName, true);
-    if (!detail::isPlainContentName(levelName)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("loadLevel: \"%s\" is not a level name (letters, digits and _ only).") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_LOG(detail::isPlainContentName(levelName), Logger_::I_ERROR, Handle<Coordinator>(),
+                 "loadLevel: \"%s\" is not a level name (letters, digits and _ only).", levelName);
+    KV_CHECK_LOG(!EngineActivity::isLevelLoadRunning() && !EngineActivity::isCremationRunning(), Logger_::I_ERROR,
+                 Handle<Coordinator>(), "loadLevel(\"%s\") refused: %s is already running.", levelName,
+                 EngineActivity::busyWith());
+    // The level's scripts hold raw pointers into what they build: what they
+    // murder and ask to be cremated goes only when the load has ended.
+    FrameInProgressScope building;
+    ScopedFlag loading(EngineActivity::levelLoadFlag());
     Variant result;
     try {
         result = callPythonModuleFunction("loader"_s, "loadLevel"_s, {Variant(levelName)});
@@ -406,16 +411,11 @@ Handle<Coordinator> loadLevel(const String& levelName) {
         return Handle<Coordinator>();
     }
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
-    if (!asHandle.code.succeeded()) {
-        KV_ERROR(boost::format("loadLevel: loader.loadLevel(\"%s\") did not answer a handle.") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_ERROR(asHandle.code.succeeded(), Handle<Coordinator>(),
+                   "loadLevel: loader.loadLevel(\"%s\") did not answer a handle.", levelName);
     Handle<Coordinator> level = checked_handle_cast<Coordinator>(asHandle.value);
     Coordinator* c = level.lookup().get();
-    if (!c || c->isDying()) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("loadLevel: loader.loadLevel(\"%s\") did not answer a live level.") % text(levelName));
-        return Handle<Coordinator>();
-    }
+    KV_CHECK_LOG(c && !c->isDying(), Logger_::I_WARNING, Handle<Coordinator>(),
+                 "loadLevel: loader.loadLevel(\"%s\") did not answer a live level.", levelName);
     return level;
 }

@@ -164,7 +164,8 @@ public:
     void setSubCoordinator(Handle<Coordinator> val);
 
     // Takes effect at the next frame.
-    void setLoopState(LoopControlState newState) { loopState = newState; }
+    // A value outside the four states is refused with a warning.
+    void setLoopState(LoopControlState newState);
     LoopControlState getLoopState() const noexcept { return loopState; }
 
     // One frame of this level and its chain of sub-coordinators:
@@ -201,6 +202,7 @@ private:
     TimerTicks lastFrameTime;
     LoopControlState loopState;
     Handle<Coordinator> subCoordinator;
+    bool frameRunning = false;  // doFrame of this level is on the stack
 };
 
 // Builds the level `levelName` through the Python module "loader" (its

@@ -1,13 +1,12 @@
 #include "core/level/Entity.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/AbstractManager.h"
 #include "core/level/Coordinator.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
-
-#include <boost/format.hpp>
 
 Entity::Entity() = default;
 
@@ -22,11 +21,8 @@ Handle<AbstractComponent> Entity::getComponent(const String& managerName) const 
 
 Handle<AbstractComponent> Entity::addComponent(const String& managerName, const String& componentClassName) {
     ReflectorPtr type = Reflection().getType(componentClassName);
-    if (!type || type->getKind() != IReflectedThing::CLASS) {
-        KV_LOG(Logger_::I_WARNING, boost::format("Entity %s: no component class named \"%s\".") %
-                                       getName().toCString() % componentClassName.toCString());
-        return Handle<AbstractComponent>();
-    }
+    KV_CHECK_LOG(type && type->getKind() == IReflectedThing::CLASS, Logger_::I_WARNING, Handle<AbstractComponent>(),
+                 "Entity %s: no component class named \"%s\".", getName(), componentClassName);
     return addComponent(managerName, type);
 }
 
@@ -40,8 +36,8 @@ Handle<AbstractComponent> Entity::addComponent(const String& managerName, const 
     AbstractManager* manager = managerHandle.lookup().get();
     if (!manager) {
         if (managerHandle.isValid())
-            KV_LOG(Logger_::I_ERROR, boost::format("Entity %s: the manager of \"%s\" no longer exists.") %
-                                         getName().toCString() % managerName.toCString());
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("Entity %s: the manager of \"%s\" no longer exists.", getName(), managerName));
         return Handle<AbstractComponent>();
     }
     return manager->addComponentToEntity(componentType, getTypedHandle());

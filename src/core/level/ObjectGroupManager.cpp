@@ -27,7 +27,12 @@ int32_t& ObjectGroupManager::generationOf(ObjectGroupComponent::Group g) {
 }
 
 int32_t ObjectGroupManager::getGeneration(ObjectGroupComponent::Group g) {
-    return generationOf(g);
+    // Reading adds no entry: a script asking about any number of groups
+    // grows nothing.
+    for (const auto& entry : generations)
+        if (entry.first == g)
+            return entry.second;
+    return 0;
 }
 
 void ObjectGroupManager::changeGroups(Handle<ObjectGroupComponent> c, ObjectGroupComponent::Group oldGroup,

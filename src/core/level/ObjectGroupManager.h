@@ -31,7 +31,10 @@ public:
     // Nothing.
     void doFrame() override;
     // The join-and-leave counter of group `g` (0 for a group never used).
+    // Asking keeps nothing.
     int32_t getGeneration(ObjectGroupComponent::Group g);
+    // How many groups have a counter (groups that members joined or left).
+    size_t getCountedGroupCount() const { return generations.size(); }
     // Erases `c` from the set of `oldGroup`, then inserts it into the set of
     // `newGroup`. Neither reads nor changes c's own group value, nor the
     // counters.

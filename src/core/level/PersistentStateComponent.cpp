@@ -1,6 +1,8 @@
 #include "core/level/PersistentStateComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/level/MapRootEntity.h"
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/runtime/IReflectedThing.h"
@@ -65,6 +67,17 @@ void PersistentStateComponent::insertRecord(const String& path, const String& fu
 void PersistentStateComponent::persistState(Handle<MapRootEntity> map) {
     if (!map.lookup())
         return;
+    // A replayed call that loads a map (its own, even) would replay the state
+    // again, and so on without end: replays do not nest.
+    static bool replaying = false;
+    if (replaying) {
+        MapRootEntity* root = map.lookup().get();
+        KV_LOG(Logger_::I_ERROR, formatText("PersistentStateComponent: a replayed call loaded the map %s; its "
+                                            "state is not replayed again inside the replay.",
+                                            root->getName()));
+        return;
+    }
+    ScopedFlag replay(replaying);
     // A copy: a replayed call may record further calls.
     const StateFunctionsMap records = functionMap;
     for (const auto& [path, record] : records) {

@@ -30,7 +30,6 @@ public:
 
     // Bit flags combined into the `flags` arguments.
     enum TransformMatrixFlags : uint32_t {
-        INTO_NATIVE_SPACE = 0,  // no space change (the default)
         OMIT_TRANSLATE = 1,
         OMIT_ROTATE = 2,
         OMIT_SCALE = 4,
@@ -40,6 +39,7 @@ public:
         INTO_WORLD_SPACE = 64,  // space request bits: accepted and ignored,
         INTO_MAP_SPACE = 128,   // results are always in the native space
         SPACES_MASK = 192,
+        INTO_NATIVE_SPACE = 0,  // no space change (the default)
     };
 
     void setPosition(Vec4 val) { position = val; }

@@ -15,6 +15,14 @@
 // Client data of every block is kAlignment-aligned.
 class PoolAllocator final : public IAllocator {
 public:
+    // What a block's two canaries (the guard words before and after it) say.
+    enum DeadCanaries : int32_t {
+        BothCanariesLived = 0,
+        LeftCanaryDied = 1,
+        RightCanaryDied = 2,
+        BothCanariesDied = 3,
+    };
+
     static constexpr uint32_t kObjectsPerPage = 30;
     static constexpr size_t kPadBytes = 4;
     static constexpr size_t kAlignment = 16;

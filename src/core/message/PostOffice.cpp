@@ -1,5 +1,6 @@
 #include "core/message/PostOffice.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/message/BranchPostOffice.h"
 #include "core/object/FrameInProgressScope.h"
@@ -79,11 +80,7 @@ size_t handlerCount(const ListenerSetMap& listeners, const ReflectorPtr& message
 }
 
 bool checkSendFits(const ReflectorPtr& messageType, const SavedArguments& sa, const char* who) {
-    if (!messageType) {
-        KV_LOG(Logger_::I_ERROR,
-               String::copyFrom(boost::format("%s: refused to deliver a message without a message type.") % who));
-        return false;
-    }
+    KV_CHECK_LOG(messageType, Logger_::I_ERROR, false, "%s: refused to deliver a message without a message type.", who);
     // The message type goes in front of the sender's arguments.
     if (sa.isOverfull() || !SavedArguments::fits(sa.getArgCount() + 1)) {
         KV_LOG(Logger_::I_ERROR,

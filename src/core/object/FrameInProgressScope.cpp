@@ -1,17 +1,19 @@
 #include "core/object/FrameInProgressScope.h"
 
+#include "core/object/CremationState.h"
+
 FrameInProgressScope::FrameInProgressScope() {
-    detail::beginFrameInProgress();
+    CremationState::instance().beginFrame();
 }
 
 FrameInProgressScope::~FrameInProgressScope() {
-    detail::endFrameInProgress();
+    CremationState::instance().endFrame();
 }
 
 bool FrameInProgressScope::isActive() {
-    return detail::isFrameInProgress();
+    return CremationState::instance().isFrameInProgress();
 }
 
 bool FrameInProgressScope::isCremationRequested() {
-    return detail::isCremationRequested();
+    return CremationState::instance().isRequested();
 }

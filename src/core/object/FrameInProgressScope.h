@@ -20,11 +20,3 @@ public:
     // True when a cremation was asked for during the current frame.
     static bool isCremationRequested();
 };
-
-namespace detail {
-// The state behind the scope; kept with the cremation code.
-void beginFrameInProgress();
-void endFrameInProgress();
-bool isFrameInProgress();
-bool isCremationRequested();
-}  // namespace detail

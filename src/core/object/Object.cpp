@@ -2,8 +2,9 @@
 #include "platform/os/Process.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
-#include "core/object/FrameInProgressScope.h"
+#include "core/object/CremationState.h"
 #include "core/object/ObjectMap.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/PartialFunctionApplication.h"
@@ -11,8 +12,6 @@
 #include "reflection/runtime/ReflectorPtr.h"
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cinttypes>
@@ -27,29 +26,6 @@
 #include <typeinfo>
 
 namespace {
-
-// ---- process-wide state of death and cremation -----------------------------
-
-// Handles of the objects murdered since the last cremation, in murder order.
-// Never destroyed: objects may still be murdered from exit handlers.
-std::vector<Handle<Object>>& morgue() {
-    static std::vector<Handle<Object>>* list = new std::vector<Handle<Object>>();
-    return *list;
-}
-
-bool cremationRunning = false;
-int deferralDepth = 0;  // frames in progress plus hierarchy notifications
-int frameDepth = 0;     // frames in progress
-bool cremationRequested = false;
-
-// Holds cremation off while code up the stack may still hold raw pointers
-// into the object tree.
-struct CremationDeferral {
-    CremationDeferral() { ++deferralDepth; }
-    ~CremationDeferral() { --deferralDepth; }
-    CremationDeferral(const CremationDeferral&) = delete;
-    CremationDeferral& operator=(const CremationDeferral&) = delete;
-};
 
 ObjectPathRootResolver currentLevelResolver = nullptr;
 ObjectPathRootResolver systemRegistryResolver = nullptr;
@@ -93,30 +69,6 @@ void recordPersistentCall(Object& caller, const String& funcName, const SavedArg
 }
 
 }  // namespace
-
-// ---- FrameInProgressScope ----------------------------------------------------
-
-namespace detail {
-void beginFrameInProgress() {
-    ++frameDepth;
-    ++deferralDepth;
-}
-
-void endFrameInProgress() {
-    --frameDepth;
-    --deferralDepth;
-    if (frameDepth == 0 && deferralDepth == 0 && cremationRequested && !cremationRunning)
-        cremateDeadObjects();
-}
-
-bool isFrameInProgress() {
-    return frameDepth > 0;
-}
-
-bool isCremationRequested() {
-    return cremationRequested;
-}
-}  // namespace detail
 
 // ---- Object ------------------------------------------------------------------
 
@@ -192,11 +144,15 @@ void Object::setName(const String& newName) {
 void Object::setParent(Handle<Object> newParent) {
     if (newParent.getId() == parent.getId())
         return;
-    if (!this_.isValid()) {
-        KV_WARN("setParent on an object that has no handle yet (still being constructed); ignored.");
-        return;
-    }
+    KV_CHECK_WARN(this_.isValid(), ,
+                  "setParent on an object that has no handle yet (still being constructed); ignored.");
     Object* newParentObj = ObjectMap().lookup(newParent);
+    // A child below a parent that is gone or dying would belong to no tree
+    // that anything murders: it would live until the process ends.
+    KV_CHECK_WARN(newParentObj || !newParent.isValid(), ,
+                  "setParent refused: the new parent of %s (handle %u) does not exist.", toString(), newParent.getId());
+    KV_CHECK_WARN(!newParentObj || !newParentObj->isDying() || dying, ,
+                  "setParent refused: the new parent of %s is dying.", toString());
     // The tree must stay a tree: refuse to hang the object below itself. Only
     // an object with children can have the new parent in its subtree, so
     // attaching a leaf costs no walk.
@@ -209,10 +165,7 @@ void Object::setParent(Handle<Object> newParent) {
             }
         }
     }
-    if (cycle) {
-        KV_WARN(boost::format("setParent refused: %s would become its own ancestor.") % toString().toCString());
-        return;
-    }
+    KV_CHECK_WARN(!cycle, , "setParent refused: %s would become its own ancestor.", toString());
 
     Handle<Object> oldParent = parent;
     if (Object* oldParentObj = ObjectMap().lookup(oldParent)) {
@@ -227,7 +180,7 @@ void Object::setParent(Handle<Object> newParent) {
 
 void Object::sendHierarchyChangeNotification(Handle<Object> reparentedObject, Handle<Object> oldParent) {
     // Hooks run here; they must not free anything under this walk.
-    CremationDeferral deferral;
+    CremationState::Deferral deferral;
     onHierarchyChange(reparentedObject, oldParent);
     if (children.empty())
         return;
@@ -352,9 +305,11 @@ ErrorCode Object::setPropertyValue(const String& propertyName, const Variant& va
             const String file = String::fromStaticCString(__FILE__);
             Logger().writeLine(Logger_::I_CRITICAL, traceback, file, __LINE__);
             Logger().writeLine(Logger_::I_CRITICAL,
-                               boost::format("Failed to set pattern property `%s' of object %s") %
-                                   propertyName.toCString() % toString().toCString(),
+                               formatText("Failed to set pattern property `%s' of object %s", propertyName, toString()),
                                file, __LINE__);
+            // The value is set, but what was asked (set and mark for saving)
+            // failed: the caller hears so.
+            return ErrorCode(ErrorCode::CALL_FAILURE);
         }
     }
     return result.code;
@@ -364,8 +319,8 @@ ReflectorPtr Object::bind(String function) {
     ReflectorPtr type = getType();
     ReflectorPtr member = type ? type->getMember(function) : ReflectorPtr();
     if (!member)
-        KV_WARN(boost::format("bind: %s has no member named \"%s\"; calls of the result will fail.") %
-                toString().toCString() % function.toCString());
+        KV_WARN(
+            formatText("bind: %s has no member named \"%s\"; calls of the result will fail.", toString(), function));
     return PartialFunctionApplication::construct(member, this_);
 }
 
@@ -422,7 +377,7 @@ void Object::murder() {
         return;
     dying = true;
     if (this_.isValid())
-        morgue().push_back(this_);
+        CremationState::instance().morgue().push_back(this_);
     omnifilicide();
 }
 
@@ -452,82 +407,21 @@ void Object::omnifilicide() {
         if (done != this && !done->dying) {
             done->dying = true;
             if (done->this_.isValid())
-                morgue().push_back(done->this_);
+                CremationState::instance().morgue().push_back(done->this_);
         }
     }
-}
-
-size_t getPendingCremationCount() {
-    return morgue().size();
-}
-
-void cremateDeadObjects() {
-    if (cremationRunning)
-        return;  // from a hook: what was murdered meanwhile waits for the next one
-    if (deferralDepth > 0) {
-        cremationRequested = true;
-        return;
-    }
-    cremationRequested = false;
-
-    struct RunningFlag {
-        RunningFlag() { cremationRunning = true; }
-        ~RunningFlag() { cremationRunning = false; }
-    } running;
-
-    std::vector<Handle<Object>> dead;
-    dead.swap(morgue());
-
-    // Pass 1: every hook runs while every dying object still exists.
-    for (const Handle<Object>& h : dead) {
-        Object* obj = ObjectMap().lookup(h);
-        if (!obj)
-            continue;
-        try {
-            obj->onMurder();
-        } catch (const std::exception& e) {
-            KV_LOG(Logger_::I_ERROR, boost::format("onMurder of handle %u threw: %s") % h.getId() % e.what());
-        } catch (...) {
-            KV_LOG(Logger_::I_ERROR, boost::format("onMurder of handle %u threw an exception.") % h.getId());
-        }
-    }
-
-    // Pass 2, in murder order: detach, destroy, free, deregister.
-    for (const Handle<Object>& h : dead) {
-        Object* obj = ObjectMap().lookup(h);
-        if (!obj)
-            continue;
-        obj->setParent(Handle<Object>());
-        // The block starts at the most derived object, wherever the Object
-        // part sits inside it.
-        void* block = dynamic_cast<void*>(obj);
-        obj->~Object();
-        deallocate(block);
-        ObjectMap().deregisterHandle(h);
-    }
-
-    // Hand the list's storage back to the morgue when nothing was murdered
-    // meanwhile, so a frame's murders do not regrow it from nothing.
-    dead.clear();
-    if (morgue().empty())
-        morgue().swap(dead);
 }
 
 // ---- creation ------------------------------------------------------------------
 
 Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category, size_t size,
                                       size_t alignment, Object* (*build)(void* block)) {
-    if (alignment > kAllocationAlignment) {
-        KV_LOG(Logger_::I_CRITICAL,
-               boost::format("Cannot create an object that needs %zu-byte alignment (blocks give %zu).") % alignment %
-                   kAllocationAlignment);
-        return Handle<Object>();
-    }
+    KV_CHECK_LOG(alignment <= kAllocationAlignment, Logger_::I_CRITICAL, Handle<Object>(),
+                 "Cannot create an object that needs %zu-byte alignment (blocks give %zu).", alignment,
+                 kAllocationAlignment);
     Allocation* block = ballocate(allocator, category, size, 1);
-    if (!block) {
-        KV_LOG(Logger_::I_CRITICAL, boost::format("Out of memory: cannot create an object of %zu bytes.") % size);
-        return Handle<Object>();
-    }
+    KV_CHECK_LOG(block, Logger_::I_CRITICAL, Handle<Object>(), "Out of memory: cannot create an object of %zu bytes.",
+                 size);
     Object* obj = nullptr;
     try {
         obj = build(block);

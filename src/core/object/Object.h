@@ -80,9 +80,10 @@ public:
     // The parent as stored (it may no longer resolve).
     Handle<Object> getParent() const { return parent; }
     // Moves the object under `newParent` (or under nothing, for the invalid
-    // handle or one that does not resolve) and notifies the moved subtree.
-    // A move that would make the object its own ancestor is refused with a
-    // warning.
+    // handle) and notifies the moved subtree. A move that would make the
+    // object its own ancestor, under a handle that no longer resolves, or
+    // under a dying parent (a living object there would belong to no tree)
+    // is refused with a warning.
     void setParent(Handle<Object> newParent);
     // Tells this object and its whole subtree, in pre-order.
     void sendHierarchyChangeNotification(Handle<Object> reparentedObject, Handle<Object> oldParent);

@@ -1,6 +1,7 @@
 #include "core/object/ObjectMap.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/object/Object.h"
 
@@ -23,10 +24,7 @@ ObjectMap_& createObjectMap() {
 ObjectMap_::ObjectMap_() : nextID(1), directory(nullptr), directorySize(0), count(0) {}
 
 Handle<Object> ObjectMap_::registerPointer(Object* obj) {
-    if (!obj) {
-        KV_LOG(Logger_::I_ERROR, "ObjectMap: refused to register a null object.");
-        return Handle<Object>();
-    }
+    KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
     if (obj->this_.isValid()) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("ObjectMap: object already registered as handle %u; not registered again.") %
@@ -79,10 +77,7 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     uint32_t p = id >> kPageBits;
     Page* page = p < directorySize ? directory[p] : nullptr;
     Slot* slot = page ? &page->slots[id & (kPageSize - 1)] : nullptr;
-    if (!slot || !slot->obj) {
-        KV_LOG(Logger_::I_ERROR, boost::format("ObjectMap: handle %u is not registered; nothing removed.") % id);
-        return;
-    }
+    KV_CHECK_LOG(slot && slot->obj, Logger_::I_ERROR, , "ObjectMap: handle %u is not registered; nothing removed.", id);
     *slot = Slot{nullptr, nullptr};
     --count;
     // A page whose every id has been handed out and cremated can never hold

@@ -1,6 +1,7 @@
 #include "core/profiler/ProfilerSystem.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/ScopedFlag.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/math/Vector.h"
 #include "core/object/ObjectMap.h"
@@ -50,9 +51,11 @@ TimeSystem* ProfilerSystem::timeSystem() {
         return ts;
     if (fetchingTimeSystem || !SystemSystem::getInstance())
         return nullptr;
-    fetchingTimeSystem = true;
-    Handle<TimeSystem> h = getSystem<TimeSystem>();
-    fetchingTimeSystem = false;
+    Handle<TimeSystem> h;
+    {
+        ScopedFlag fetching(fetchingTimeSystem);
+        h = getSystem<TimeSystem>();
+    }
     timeSystemHandle = h;
     return h.lookup().get();
 }
@@ -101,12 +104,9 @@ EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType t
     if (currentRecords.full()) {
         if (currentRecords.capacity() == 0)
             return id;  // before start-up nothing is held
-        // The oldest record becomes the newest, overwritten in place: on a
-        // full ring push_front steps the start back onto the oldest slot,
-        // and the record moved there is that slot itself, so nothing is
-        // copied and no text changes hands.
-        currentRecords.push_front(std::move(currentRecords.back()));
-        EventRecord& slot = currentRecords.front();
+        // The oldest record becomes the newest, overwritten in place: nothing
+        // is copied and no text changes hands.
+        EventRecord& slot = currentRecords.recycle_back_to_front();
         slot.id = id;
         slot.timestamp = when;
         slot.associatedID = associatedID;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/base/RingBuffer.h"
 #include "core/base/String.h"
 #include "core/object/Handle.h"
 #include "core/system/System.h"
 #include "core/time/TimeTypes.h"
 #include "reflection/runtime/EnableReflector.h"
-
-#include <boost/circular_buffer.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +57,8 @@ public:
         int64_t value;
     };
 
-    typedef boost::circular_buffer<EventRecord> RecordRing;
-    typedef boost::circular_buffer<EventID> FrameIDRing;
+    typedef RingBuffer<EventRecord> RecordRing;
+    typedef RingBuffer<EventID> FrameIDRing;
 
     static constexpr size_t RECORD_CAPACITY = 20000;
     static constexpr size_t FRAME_CAPACITY = 100;

@@ -1,7 +1,11 @@
 #include "core/system/GameLoopSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/level/Coordinator.h"
+#include "core/object/EngineActivity.h"
+#include "core/object/FrameInProgressScope.h"
 #include "core/profiler/ProfilerSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/TimeKeeper.h"
@@ -85,10 +89,7 @@ TimeKeeper* GameLoopSystem::getTime() {
         return clock;
     Handle<Object> made = TimeKeeper::staticType->construct_a(DefaultAllocator(), defaultAllocationCategory);
     TimeKeeper* clock = checked_handle_cast<TimeKeeper>(made).lookup().get();
-    if (!clock) {
-        KV_LOG(Logger_::I_ERROR, "GameLoopSystem: could not create the game-loop clock.");
-        return nullptr;
-    }
+    KV_CHECK_LOG(clock, Logger_::I_ERROR, nullptr, "GameLoopSystem: could not create the game-loop clock.");
     time = clock->getTypedHandle();
     clock->setParent(getHandle());
     return clock;
@@ -103,6 +104,21 @@ void GameLoopSystem::setCurrentlyActiveCoordinator(Handle<Coordinator> c) {
 }
 
 void GameLoopSystem::doFrame() {
+    // One frame at a time: a frame asked for from inside a frame, a level
+    // load or a cremation (a script, a level's build, a __del__) would run
+    // the level under the code that is running it.
+    if (EngineActivity::isFrameRunning() || EngineActivity::isLevelLoadRunning() ||
+        EngineActivity::isCremationRunning()) {
+        KV_LOG(Logger_::I_ERROR,
+               formatText("GameLoopSystem::doFrame refused: %s is already running.", EngineActivity::busyWith()));
+        return;
+    }
+    // The level change is part of the frame: whatever is murdered and asked
+    // to be cremated anywhere in it (even this system) is destroyed only when
+    // the frame ends, after the last use of `this` below.
+    FrameInProgressScope frame;
+    ScopedFlag running(EngineActivity::frameFlag());
+
     if (ProfilerSystem* profiler = getSystemDeref<ProfilerSystem>())
         profiler->newFrame();
 

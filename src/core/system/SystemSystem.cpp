@@ -1,8 +1,11 @@
 #include "core/system/SystemSystem.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
 #include "core/memory/Allocators.h"
+#include "core/object/EngineActivity.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/object/ObjectMap.h"
 #include "reflection/database/AutoReflector.h"
@@ -56,6 +59,10 @@ SystemSystem::~SystemSystem() {
 }
 
 void SystemSystem::bootstrap() {
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to bootstrap the systems while %s is running.", busy));
+        return;
+    }
     if (instance) {
         KV_LOG(Logger_::I_WARNING, "System registry already exists; bootstrap ignored.");
         return;
@@ -91,11 +98,12 @@ void SystemSystem::shutdown() {
         KV_LOG(Logger_::I_ERROR, "Refusing to shut the systems down while the main loop is running.");
         return;
     }
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to shut the systems down while %s is running.", busy));
+        return;
+    }
 
-    struct InProgress {
-        InProgress() { shutdownInProgress = true; }
-        ~InProgress() { shutdownInProgress = false; }
-    } inProgress;
+    ScopedFlag inProgress(shutdownInProgress);
 
     cremateDeadObjects();
 
@@ -119,6 +127,12 @@ void SystemSystem::shutdown() {
 }
 
 void SystemSystem::setMainLoopRunning(bool running) noexcept {
+    // The program's own start and end of its loop only: a script, a frame or
+    // a level load that flips it would unlock (or lock) the teardown above.
+    if (const char* busy = EngineActivity::busyWith()) {
+        KV_LOG(Logger_::I_ERROR, formatText("Refusing to change the main-loop state while %s is running.", busy));
+        return;
+    }
     mainLoopRunning = running;
 }
 
@@ -151,37 +165,23 @@ Handle<System> SystemSystem::getSystem(const ReflectorPtr& type) {
 }
 
 Handle<System> SystemSystem::constructSystem(const ReflectorPtr& type) {
-    if (!isSystemClass(type)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Cannot construct system %s: not a system class.") % describe(type).toCString());
-        return Handle<System>();
-    }
+    KV_CHECK_LOG(isSystemClass(type), Logger_::I_ERROR, Handle<System>(),
+                 "Cannot construct system %s: not a system class.", describe(type));
     Handle<System> existing = findSystem(type);
-    if (existing.isValid()) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("System %s already exists; not constructing another.") % describe(type).toCString());
-        return existing;
-    }
-    if (currentlyInitializing.count(type)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("System dependency cycle: %s was requested while it is being constructed.") %
-                   describe(type).toCString());
-        return Handle<System>();
-    }
-    if (shutdownInProgress) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Cannot construct system %s while the systems shut down.") % describe(type).toCString());
-        return Handle<System>();
-    }
+    KV_CHECK_LOG(!existing.isValid(), Logger_::I_WARNING, existing,
+                 "System %s already exists; not constructing another.", describe(type));
+    KV_CHECK_LOG(!currentlyInitializing.count(type), Logger_::I_ERROR, Handle<System>(),
+                 "System dependency cycle: %s was requested while it is being constructed.", describe(type));
+    KV_CHECK_LOG(!shutdownInProgress, Logger_::I_ERROR, Handle<System>(),
+                 "Cannot construct system %s while the systems shut down.", describe(type));
 
-    KV_LOG(Logger_::I_DEBUG, boost::format("Constructing system %s.") % describe(type).toCString());
+    KV_LOG(Logger_::I_DEBUG, formatText("Constructing system %s.", describe(type)));
 
     Handle<Object> created = type->construct_a(DefaultAllocator(), defaultAllocationCategory);
     Handle<System> h = checked_handle_cast<System>(created);
     System* system = h.lookup().get();
     if (!system) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Construction of system %s yielded no system.") % describe(type).toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("Construction of system %s yielded no system.", describe(type)));
         if (Object* stray = ObjectMap().lookup(created))
             stray->murder();
         return Handle<System>();
@@ -199,8 +199,7 @@ Handle<System> SystemSystem::constructSystem(const ReflectorPtr& type) {
     // Every step below may run scripts, so the system is resolved again after
     // each one.
     auto lost = [&](const char* step) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("System %s was destroyed while %s.") % describe(type).toCString() % step);
+        KV_LOG(Logger_::I_ERROR, formatText("System %s was destroyed while %s.", describe(type), step));
         return Handle<System>();
     };
     system = h.lookup().get();
@@ -208,7 +207,7 @@ Handle<System> SystemSystem::constructSystem(const ReflectorPtr& type) {
         return lost("its dependencies were constructed");
 
     ReflectorPtr ownType = system->getType();
-    KV_LOG(Logger_::I_DEBUG, boost::format("Configuring system %s.") % describe(ownType).toCString());
+    KV_LOG(Logger_::I_DEBUG, formatText("Configuring system %s.", describe(ownType)));
     if (SystemConfigurator configure = systemConfigurator) {
         String errorText;
         if (!configure(unchecked_handle_cast<Object>(h), errorText)) {
@@ -262,10 +261,7 @@ Handle<System> getSystem(const ReflectorPtr& type) {
 
 Handle<System> getSystem(String type) {
     ReflectorPtr record = Reflection().getType(type);
-    if (!record) {
-        KV_LOG(Logger_::I_ERROR, boost::format("Cannot get system \"%s\": no class of that name.") % type.toCString());
-        return Handle<System>();
-    }
+    KV_CHECK_LOG(record, Logger_::I_ERROR, Handle<System>(), "Cannot get system \"%s\": no class of that name.", type);
     return getSystem(record);
 }
 

@@ -1,5 +1,6 @@
 #include "core/time/TimeSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/memory/Allocators.h"
 #include "core/object/ObjectMap.h"
@@ -34,10 +35,8 @@ void TimeSystem::setSource(const String& type) {
 
 void TimeSystem::setSource(Handle<TimeSource> src) {
     Handle<TimeSource> checked = checked_handle_cast<TimeSource>(src);
-    if (src.isValid() && !checked.isValid()) {
-        KV_LOG(Logger_::I_ERROR, "TimeSystem::setSource: the handle is not a live time source; source unchanged.");
-        return;
-    }
+    KV_CHECK_LOG(!src.isValid() || checked.isValid(), Logger_::I_ERROR, ,
+                 "TimeSystem::setSource: the handle is not a live time source; source unchanged.");
     if (checked != source)
         ticksPerSecondCache = 0;  // the new source has its own rate
     source = checked;

@@ -45,8 +45,12 @@ public:
     TimerTicks now();
 
     // The current source (invalid until first use) and the cached rate (0
-    // until read).
+    // until read). The getter is for engine code only: to scripts "source"
+    // is a property they set and cannot read, so it stays out of the
+    // reflection records.
+    //! \cond
     Handle<TimeSource> getSource() const noexcept { return source; }
+    //! \endcond
     TimerTicks getTicksPerSecondCache() const noexcept { return ticksPerSecondCache; }
 
     // Forgets the source class and the cached rate; a source set by handle

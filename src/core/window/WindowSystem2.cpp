@@ -1,6 +1,7 @@
 #include "core/window/WindowSystem2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/input/InputSystem.h"
 #include "core/object/FrameInProgressScope.h"
@@ -121,10 +122,7 @@ int WindowSystem2::adapterDisplay() {
 
 void WindowSystem2::setDisplayMode(int val) {
     const std::vector<DisplayModes::Mode> modes = DisplayModes::ordered(adapterDisplay());
-    if (static_cast<unsigned>(val) >= modes.size()) {
-        KV_WARN(boost::format("Invalid mode ID %i") % val);
-        return;
-    }
+    KV_CHECK_WARN(static_cast<unsigned>(val) < modes.size(), , "Invalid mode ID %i", val);
     const DisplayModes::Mode& mode = modes[static_cast<size_t>(val)];
     displayMode = val;
     curWidth = mode.width;
@@ -144,13 +142,11 @@ void WindowSystem2::setDisplayMode(int val) {
 }
 
 ErrorCode WindowSystem2::createWindow() {
-    if (window.isOpen()) {
-        KV_LOG(Logger_::I_WARNING, "WindowSystem2::createWindow: the game window exists already.");
-        return ErrorCode();
-    }
+    KV_CHECK_LOG(!window.isOpen(), Logger_::I_WARNING, ErrorCode(),
+                 "WindowSystem2::createWindow: the game window exists already.");
     std::string error;
     if (!window.create(curWidth, curHeight, fullScreen, true, refreshRate, &error))
-        KV_FATAL(boost::format("%s\n\n%s") % "Could not create the window!" % error);
+        KV_FATAL(formatText("%s\n\n%s", "Could not create the window!", error));
     if (!fullScreen)
         readClientSize();
     PlatformWindow::showCursor(false);
@@ -164,10 +160,8 @@ void WindowSystem2::setModeChangedCallback(std::function<void()> callback) {
 // ---- cursor --------------------------------------------------------------------------
 
 void WindowSystem2::setCursorMode(CursorMode val) {
-    if (val != CURSOR_RELATIVE && val != CURSOR_ABSOLUTE) {
-        KV_LOG(Logger_::I_WARNING, boost::format("Invalid cursor mode %i") % static_cast<int>(val));
-        return;
-    }
+    KV_CHECK_LOG(val == CURSOR_RELATIVE || val == CURSOR_ABSOLUTE, Logger_::I_WARNING, , "Invalid cursor mode %i",
+                 static_cast<int>(val));
     if (val == CURSOR_RELATIVE && currentCursorMode == CURSOR_ABSOLUTE) {
         window.cursorPosition(lastUnconstrainedCursorX, lastUnconstrainedCursorY);
     } else if (val != CURSOR_RELATIVE && currentCursorMode == CURSOR_RELATIVE) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Internal to the two Boost.Python sources of the Python layer
-// (PythonIntegration.cpp and PythonModule.cpp): how the binding holds the
-// engine's types, and the engine operations behind the names of "_Kivra".
-// Every other source stays free of Boost.Python: it costs seconds and
-// hundreds of megabytes per translation unit to compile.
+// Internal to the Boost.Python sources of the Python layer (the module, its
+// operations and the conversions): how the binding holds the engine's types,
+// and the engine operations behind the names of "_Kivra". Every other source
+// stays free of Boost.Python (boost/python/errors.hpp alone is cheap): it
+// costs seconds and hundreds of megabytes per translation unit to compile.
 
 #include "reflection/python/PythonInternal.h"  // Python.h first
 
@@ -57,9 +57,15 @@ ReflectorPtr getHandleType(const Handle<Object>& h);
 // counts until its cremation).
 bool handleIsValid(const Handle<Object>& h);
 
+// None as a parameter type of the module's functions: only None converts to
+// it (registered with the other conversions).
+struct PythonNone {};
+
 // "OutputDebugString": the text of a str to the debugger output as it stands
-// (no line feed added); None writes nothing; anything else raises TypeError.
-void outputDebugStringFromPython(boost::python::object text);
+// (no line feed added); None writes nothing. Two overloads, so that anything
+// else raises the binding's own argument error (ArgumentError, a TypeError).
+void outputDebugStringFromPython(const String& text);
+void outputDebugStringFromPythonNone(PythonNone);
 
 // "writeLog": one log line at I_INFO.
 void writeLogFromPython(const String& text);

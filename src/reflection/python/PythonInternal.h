@@ -11,8 +11,10 @@
 #include <Python.h>
 
 #include "core/base/String.h"
+#include "core/object/Handle.h"
 #include "reflection/runtime/ReflectorPtr.h"
 
+class Object;
 class Variant;
 
 namespace python_layer {
@@ -96,7 +98,22 @@ PyObject* variantToPython(const Variant& v);
 // the Python object itself. False with a Python error set on failure.
 bool variantFromPython(PyObject* obj, Variant& out);
 
+// A handle as a Python "Handle_" (new reference); the binding's error
+// exception when the module's classes are not registered yet.
+PyObject* handleToPython(const Handle<Object>& h);
+// The handle inside a Python "Handle_", or null for anything else.
+const Handle<Object>* handleFromPython(PyObject* obj);
+
+// Registers the conversions of String and Variant with the binding; once,
+// at start-up.
+void registerConverters();
+
 // ---- errors ---------------------------------------------------------------
+
+// Sets a Python error of class `type` with a text that may hold any bytes.
+void setPythonError(PyObject* type, const String& text);
+// setPythonError, then throws the binding's error exception.
+[[noreturn]] void raisePythonError(PyObject* type, const String& text);
 
 // Takes the pending Python error and reports it as a non-critical assertion,
 // its traceback as the message, at the given source position.

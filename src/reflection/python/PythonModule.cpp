@@ -187,6 +187,7 @@ String vecRepr(const Vec4& a) {
 BOOST_PYTHON_MODULE(_Kivra) {
     using namespace boost::python;
 
+    def("OutputDebugString", &outputDebugStringFromPythonNone);
     def("OutputDebugString", &outputDebugStringFromPython);
 
     class_<Handle<Object>>("Handle_", init<>())

@@ -67,3 +67,11 @@ Variant getPythonModuleAttribute(const String& module, const String& attribute) 
     PyRef value = moduleAttribute(module, attribute);
     return toVariant(value.get());
 }
+
+String getPythonModuleText(const String& module, const String& attribute) {
+    PyRef value = moduleAttribute(module, attribute);
+    String text;
+    if (!python_layer::stringFromPython(value.get(), text))
+        raisePending();
+    return text;
+}

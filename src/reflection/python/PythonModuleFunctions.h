@@ -27,3 +27,8 @@ Variant callPythonModuleFunction(const String& module, const String& function, s
 // The attribute `attribute` of the module `module`, as a Variant; errors as
 // above.
 Variant getPythonModuleAttribute(const String& module, const String& attribute);
+
+// The attribute `attribute` of the module `module`, which must be a str: any
+// other value raises Python's TypeError ("expected a str, got int"), and
+// errors leave as above.
+String getPythonModuleText(const String& module, const String& attribute);

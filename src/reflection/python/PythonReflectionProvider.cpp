@@ -10,6 +10,8 @@ using python_layer::PyRef;
 
 namespace {
 
+constexpr size_t kMaxRememberedMisses = 1024;
+
 // True when the pending error says that the module "Kivra" itself does not
 // exist (not that something it imports is missing). The error stays pending.
 bool kivraModuleIsMissing() {
@@ -47,7 +49,14 @@ ReflectorPtr PythonReflectionProvider::getType(const String& classname) const {
         bool ordinary =
             attribute || (module ? PyErr_ExceptionMatches(PyExc_AttributeError) != 0 : kivraModuleIsMissing());
         String text = attribute ? "None\n"_s : python_layer::takePythonErrorText();
-        if (reportedMissing.insert(classname).second) {
+        // Each unknown name is logged once. The memory of what was logged is
+        // bounded: a script asking for ever new names must not grow it
+        // without end; past the bound, ordinary misses are no longer logged.
+        bool report =
+            reportedMissing.count(classname) == 0 && (reportedMissing.size() < kMaxRememberedMisses || !ordinary);
+        if (report && reportedMissing.size() < kMaxRememberedMisses)
+            reportedMissing.insert(classname);
+        if (report) {
             Logger().writeLine(ordinary ? Logger_::I_DEBUG : Logger_::I_ERROR,
                                "Python type provider: no type "_s + classname + " in the module Kivra:\n"_s + text);
         }

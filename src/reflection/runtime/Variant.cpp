@@ -2,6 +2,8 @@
 
 #include "reflection/runtime/IReflectedThing.h"
 
+#include <cstdint>
+
 String Variant::toString() const {
     static const String text = "<variant>"_s;
     return text;
@@ -17,6 +19,13 @@ ErrorReturn<int32_t> Variant::readEnumValue() const {
         if (!p || p->getKind() != IReflectedThing::ENUMVALUE)
             return variant_detail::notConvertible<int32_t>();
         return variant_detail::converted(static_cast<int32_t>(static_cast<uint32_t>(p->getEnumValue())));
+    }
+    // An integer beyond 32 bits names no enumerator: refused, not cut to its
+    // low bits.
+    if (getType() == VT_INT64) {
+        int64_t v = std::get<VT_INT64>(storage);
+        if (v < INT32_MIN || v > INT32_MAX)
+            return variant_detail::notConvertible<int32_t>();
     }
     return get<int32_t>();
 }

@@ -10,9 +10,6 @@
 #include <vector>
 
 namespace {
-std::string text(const String& s) {
-    return std::string(s.toCString(), s.size());
-}
 
 struct LoggedLine {
     Logger_::Importance level;
@@ -44,7 +41,7 @@ void fakeBox(const char* title, const char* text, MessageBox::Icon icon) {
 class LineRecorder : public IConsoleOutputProvider {
 public:
     void writeLine(Logger_::Importance level, const String& message, const String& file, int32_t line) override {
-        lines.push_back({level, text(message), text(file), line});
+        lines.push_back({level, std::string(message.view()), std::string(file.view()), line});
     }
     std::vector<LoggedLine> lines;
 };
@@ -146,7 +143,7 @@ TEST_F(AssertionsTest, ExpressionAppearsInBothTexts) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "no spawns\n\nThe failing expression was:\n\tcount > 0\n\nat file Game.cpp, line 12.");
 
-    EXPECT_EQ(text(Assertions::getMessageBoxMessage(String(), "m"_s, "f"_s, 3)), "m\n\nat file f, line 3.");
+    EXPECT_EQ((Assertions::getMessageBoxMessage(String(), "m"_s, "f"_s, 3)).view(), "m\n\nat file f, line 3.");
 }
 
 TEST_F(AssertionsTest, MessageForms) {

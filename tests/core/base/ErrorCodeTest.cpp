@@ -7,11 +7,7 @@
 #include <string>
 #include <type_traits>
 
-namespace {
-std::string text(const String& s) {
-    return std::string(s.toCString(), s.size());
-}
-}
+namespace {}
 
 TEST(ErrorCode, OnlyCodesBelowMaxSuccessSucceed) {
     EXPECT_TRUE(ErrorCode().succeeded());
@@ -51,14 +47,14 @@ TEST(ErrorCode, TextsByCode) {
          "WIN32_ERROR: [[Error #22 occurred while attempting to retrieve the message for error #4000.]]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(c.code.toString()), c.expected);
+        EXPECT_EQ(c.code.toString().view(), c.expected);
 }
 
 TEST(ErrorCode, LongTextEndsInFixedTraceback) {
     const ErrorCode code(ErrorCode::NOT_CALLABLE);
-    EXPECT_EQ(text(code.getTraceback()), "Traceback not available.");
-    EXPECT_EQ(text(code.getLongErrorString()), "NOT_CALLABLE: <No error description.>, at:\nTraceback not available.");
-    EXPECT_EQ(text(code.getErrorString()), "<No error description.>");
+    EXPECT_EQ(code.getTraceback().view(), "Traceback not available.");
+    EXPECT_EQ(code.getLongErrorString().view(), "NOT_CALLABLE: <No error description.>, at:\nTraceback not available.");
+    EXPECT_EQ(code.getErrorString().view(), "<No error description.>");
 }
 
 TEST(ErrorCode, DxCallKeepsTheHresult) {
@@ -88,7 +84,7 @@ TEST(ErrorCode, WinErrorReadsErrno) {
     const ErrorCode io = winError();
     EXPECT_EQ(io.getCode(), ErrorCode::WIN32_ERROR);
     EXPECT_EQ(io.getHRESULT(), static_cast<HRESULT>(0x80070005u));
-    EXPECT_EQ(text(io.getErrorString()), std::string("[5] ") + strerrordesc_np(5));
+    EXPECT_EQ(io.getErrorString().view(), std::string("[5] ") + strerrordesc_np(5));
 }
 
 TEST(ErrorCode, WinErrZJudgesTheResultNotErrno) {

@@ -9,9 +9,6 @@
 #include <vector>
 
 namespace {
-std::string text(const String& s) {
-    return std::string(s.toCString(), s.size());
-}
 
 // Records every line it is handed, and what the history looked like then.
 class RecordingProvider : public IConsoleOutputProvider {
@@ -28,7 +25,8 @@ public:
     explicit RecordingProvider(std::vector<int>* order = nullptr, int id = 0) : order(order), id(id) {}
 
     void writeLine(Logger_::Importance level, const String& message, const String& file, int32_t line) override {
-        seen.push_back({level, text(message), text(file), line, Logger().getLogCount(), Logger().getHistory().size()});
+        seen.push_back({level, std::string(message.view()), std::string(file.view()), line, Logger().getLogCount(),
+                        Logger().getHistory().size()});
         if (order)
             order->push_back(id);
     }
@@ -56,8 +54,8 @@ TEST_F(LoggerTest, HistoryKeepsTheLastThousandLines) {
 
     const Logger_::LineBuffer& history = Logger().getHistory();
     ASSERT_EQ(history.size(), 1000u);
-    EXPECT_EQ(text(history.front().message), "line 2");
-    EXPECT_EQ(text(history.back().message), "line 1001");
+    EXPECT_EQ(history.front().message.view(), "line 2");
+    EXPECT_EQ(history.back().message.view(), "line 1001");
     EXPECT_EQ(Logger().getLogCount() - countBefore, 1001u);
     EXPECT_EQ(recorder.seen.size(), 1001u);
 }
@@ -86,8 +84,8 @@ TEST_F(LoggerTest, ProvidersSeeEachLineBeforeTheHistoryAndInOrder) {
 
     const Logger_::HistoryEntry& kept = Logger().getHistory().back();
     EXPECT_EQ(kept.level, Logger_::I_WARNING);
-    EXPECT_EQ(text(kept.message), "x");
-    EXPECT_EQ(text(kept.file), "F");
+    EXPECT_EQ(kept.message.view(), "x");
+    EXPECT_EQ(kept.file.view(), "F");
     EXPECT_EQ(kept.line, 7);
     EXPECT_EQ(Logger().getLogCount(), countBefore + 1);
 }
@@ -96,25 +94,25 @@ TEST_F(LoggerTest, MessageFormsAreCopied) {
     char buffer[] = "mutable text";
     Logger().writeLine(Logger_::I_INFO, buffer);
     std::strcpy(buffer, "changed");
-    EXPECT_EQ(text(Logger().getHistory().back().message), "mutable text");
+    EXPECT_EQ(Logger().getHistory().back().message.view(), "mutable text");
     EXPECT_NE(Logger().getHistory().back().message.toCString(), buffer);
 
     Logger().writeLine(Logger_::I_INFO, static_cast<const char*>(nullptr));
     EXPECT_TRUE(Logger().getHistory().back().message.empty());
 
     Logger().writeLine(Logger_::I_INFO, boost::format("%s=%d") % "a" % 4);
-    EXPECT_EQ(text(Logger().getHistory().back().message), "a=4");
+    EXPECT_EQ(Logger().getHistory().back().message.view(), "a=4");
 
     const int line = __LINE__ + 1;
     KV_LOG(Logger_::I_DEBUG, "tagged");
-    EXPECT_EQ(text(Logger().getHistory().back().file), __FILE__);
+    EXPECT_EQ(Logger().getHistory().back().file.view(), __FILE__);
     EXPECT_EQ(Logger().getHistory().back().line, line);
 }
 
 TEST(LoggerNames, ImportanceNames) {
     const char* expected[] = {"Critical", "Error", "Warning", "Information", "Debug", ""};
     for (int i = 0; i < Logger_::NUM_IMPORTANCES; ++i)
-        EXPECT_EQ(text(Logger_::importanceNames[i]), expected[i]) << i;
+        EXPECT_EQ((Logger_::importanceNames[i]).view(), expected[i]) << i;
     EXPECT_TRUE(Logger_::importanceNames[Logger_::I_STACKTRACE].empty());
     EXPECT_TRUE(Logger_::getImportanceName(Logger_::NUM_IMPORTANCES).empty());
 }

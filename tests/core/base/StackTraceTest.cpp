@@ -5,9 +5,6 @@
 #include <string>
 
 namespace {
-std::string text(const String& s) {
-    return std::string(s.toCString(), s.size());
-}
 
 int traceLine = 0;
 
@@ -34,14 +31,16 @@ TEST(StackTrace, FirstFrameIsTheCreator) {
 
     const ErrorReturn<StackTrace::Frame> first = trace.getFrame(0);
     ASSERT_TRUE(first.code.succeeded());
-    EXPECT_NE(text(first.value.function).find("traceHere"), std::string::npos) << text(first.value.function);
-    EXPECT_NE(text(first.value.file).find("StackTraceTest.cpp"), std::string::npos) << text(first.value.file);
+    EXPECT_NE(first.value.function.view().find("traceHere"), std::string::npos)
+        << std::string(first.value.function.view());
+    EXPECT_NE(first.value.file.view().find("StackTraceTest.cpp"), std::string::npos)
+        << std::string(first.value.file.view());
     EXPECT_EQ(first.value.line, traceLine);
     EXPECT_NE(first.value.address, 0u);
     EXPECT_TRUE(first.value.dataRetrieved);
 
     const StackTrace self(0);
-    EXPECT_NE(text(self.getFrame(0).value.function).find("StackTrace::StackTrace"), std::string::npos);
+    EXPECT_NE(self.getFrame(0).value.function.view().find("StackTrace::StackTrace"), std::string::npos);
 }
 
 TEST(StackTrace, DeepStackIsCutAtSixtyOneFrames) {
@@ -78,10 +77,10 @@ TEST(StackTrace, HashFollowsTheAddresses) {
 
 TEST(StackTrace, ToStringHasOneLinePerFrame) {
     const StackTrace trace = traceHere();
-    const std::string all = text(trace.toString());
+    const std::string all = std::string(trace.toString().view());
     const StackTrace::Frame first = trace.getFrame(0).value;
-    const std::string firstLine =
-        text(first.file) + "(" + std::to_string(first.line) + "): " + text(first.function) + "\n";
+    const std::string firstLine = std::string(first.file.view()) + "(" + std::to_string(first.line) +
+                                  "): " + std::string(first.function.view()) + "\n";
     EXPECT_EQ(all.compare(0, firstLine.size(), firstLine), 0) << all;
     std::size_t lines = 0;
     for (char c : all)

@@ -42,7 +42,7 @@ TEST_F(ComponentTest, AttachingNamesParentsAndListsTheComponentUnderItsManager) 
 
     AbstractManager* m = manager("dummy");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(text(comp->getName()), "dummy");
+    EXPECT_EQ(comp->getName().view(), "dummy");
     EXPECT_EQ(comp->getParent(), up(e));
     EXPECT_EQ(comp->getManager().getId(), m->getHandle().getId());
     EXPECT_EQ(get(e)->getComponent(str("dummy")).getId(), c.getId());
@@ -67,7 +67,7 @@ TEST_F(ComponentTest, SecondComponentUnderATakenKeyRunsButTheFirstStaysListed) {
     get(second)->label = "second";
 
     ASSERT_TRUE(second.lookup());
-    EXPECT_EQ(text(get(second)->getName()), "dummy");
+    EXPECT_EQ(get(second)->getName().view(), "dummy");
     EXPECT_EQ(get(second)->getParent(), up(e));
     EXPECT_EQ(get(e)->getChildren().size(), 2u);
     EXPECT_EQ(get(e)->getComponent(str("dummy")).getId(), first.getId());
@@ -207,7 +207,7 @@ TEST_F(ComponentTest, DestroyComponentMurdersOnASimpleManagerAndDoesNothingOnANu
     AbstractManager* null = manager("persist");
     ASSERT_NE(dynamic_cast<NullManager*>(null), nullptr);
     // Attached like any other component, but not kept by the manager.
-    EXPECT_EQ(text(get(p)->getName()), "persist");
+    EXPECT_EQ(get(p)->getName().view(), "persist");
     EXPECT_EQ(get(p)->getParent(), up(e));
     EXPECT_EQ(get(p)->getManager().getId(), null->getHandle().getId());
     null->destroyComponent(p);

@@ -7,6 +7,7 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -80,16 +81,16 @@ TEST_F(CoordinatorTest, RegistersTheFortyOneKeysOfALevel) {
         const Registration& want = expectedRegistry[i];
         const auto& [key, desc] = registry[i];
         SCOPED_TRACE(want.key);
-        EXPECT_EQ(text(key), want.key);
-        EXPECT_EQ(text(desc.key), want.key);
+        EXPECT_EQ(key.view(), want.key);
+        EXPECT_EQ(desc.key.view(), want.key);
         ASSERT_TRUE(desc.type);
-        EXPECT_EQ(text(desc.type->getName()), want.managerClass);
+        EXPECT_EQ(desc.type->getName().view(), want.managerClass);
         if (want.priority < 0) {
             EXPECT_TRUE(desc.updaters.empty());
             continue;
         }
         ASSERT_EQ(desc.updaters.size(), 1u);
-        EXPECT_EQ(text(desc.updaters[0].method_name), "doFrame");
+        EXPECT_EQ(desc.updaters[0].method_name.view(), "doFrame");
         EXPECT_EQ(desc.updaters[0].priority, want.priority);
         EXPECT_EQ(desc.updaters[0].runOnStop, want.runOnStop);
     }
@@ -98,6 +99,24 @@ TEST_F(CoordinatorTest, RegistersTheFortyOneKeysOfALevel) {
     EXPECT_TRUE(get(level)->getManagerUpdaters().empty());
     EXPECT_EQ(get(level)->getLoopState(), Coordinator::LOOP_RUN);
     EXPECT_FALSE(get(level)->getSubCoordinator().isValid());
+}
+
+TEST_F(CoordinatorTest, OnlyTheFourLoopStatesAreTaken) {
+    Handle<Coordinator> level = newLevel();
+    Coordinator* c = get(level);
+    LogLines log;
+    c->setLoopState(Coordinator::LOOP_STEP);
+    for (int32_t bad : {99, -1, 4})
+        c->setLoopState(static_cast<Coordinator::LoopControlState>(bad));
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STEP);
+    EXPECT_EQ(log.count("is no loop state", Logger_::I_WARNING), 3u);
+
+    // Through reflection, a value beyond 32 bits is refused, not cut to its
+    // low bits (2**40 would read as LOOP_ALL_STOP).
+    EXPECT_FALSE(c->setPropertyValue(str("loopState"), Variant(int64_t(1) << 40)).succeeded());
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STEP);
+    EXPECT_TRUE(c->setPropertyValue(str("loopState"), Variant(int64_t(Coordinator::LOOP_STOP))).succeeded());
+    EXPECT_EQ(c->getLoopState(), Coordinator::LOOP_STOP);
 }
 
 TEST_F(CoordinatorTest, RegistrationKeepsTheFirstAndRefusesWhatIsNoManager) {
@@ -111,7 +130,7 @@ TEST_F(CoordinatorTest, RegistrationKeepsTheFirstAndRefusesWhatIsNoManager) {
     c->addManagerClass(str("transform"), simple, 5, true);
     c->addManagerClass(str("player"), simple, str("somethingElse"), 7);
     EXPECT_EQ(c->getManagerClasses().size(), before);
-    EXPECT_EQ(text(c->getManagerClasses()[7].second.type->getName()), "NullManager");
+    EXPECT_EQ(c->getManagerClasses()[7].second.type->getName().view(), "NullManager");
 
     LogLines log;
     c->addManagerClass(str("clock"), ReflectorPtr(TimeKeeper::staticType), 10);
@@ -132,11 +151,11 @@ TEST_F(CoordinatorTest, RegistrationKeepsTheFirstAndRefusesWhatIsNoManager) {
     args[4] = true;
     EXPECT_TRUE(add->do_call(args).code.succeeded());
     ASSERT_EQ(c->getManagerClasses().size(), before + 2);
-    EXPECT_EQ(text(c->getManagerClasses()[before].first), "scripted");
+    EXPECT_EQ(c->getManagerClasses()[before].first.view(), "scripted");
     const Coordinator::ManagerDesc& custom = c->getManagerClasses()[before + 1].second;
-    EXPECT_EQ(text(custom.key), "custom");
+    EXPECT_EQ(custom.key.view(), "custom");
     ASSERT_EQ(custom.updaters.size(), 1u);
-    EXPECT_EQ(text(custom.updaters[0].method_name), "doFrame");
+    EXPECT_EQ(custom.updaters[0].method_name.view(), "doFrame");
     EXPECT_EQ(custom.updaters[0].priority, 4500);
     EXPECT_TRUE(custom.updaters[0].runOnStop);
 }
@@ -147,23 +166,23 @@ TEST_F(CoordinatorTest, AManagerIsMadeOnceNamedKeyedAndScheduled) {
     Handle<AbstractManager> cursor = c->getManager(str("cursor"));
     AbstractManager* m = get(cursor);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(text(m->getType()->getName()), "SimpleManager");
-    EXPECT_EQ(text(m->getName()), "cursorManager");
-    EXPECT_EQ(text(m->getKey()), "cursor");
+    EXPECT_EQ(m->getType()->getName().view(), "SimpleManager");
+    EXPECT_EQ(m->getName().view(), "cursorManager");
+    EXPECT_EQ(m->getKey().view(), "cursor");
     EXPECT_EQ(m->getParent(), up(level));
     EXPECT_EQ(c->getManager(str("cursor")), cursor);
     EXPECT_EQ(getObjectByPath(str("cursorManager"), up(level)), up(cursor));
 
     ASSERT_EQ(c->getManagerUpdaters().size(), 1u);
     const Updater& u = *c->getManagerUpdaters().begin();
-    EXPECT_EQ(text(u.updaterName), "cursorManager");
+    EXPECT_EQ(u.updaterName.view(), "cursorManager");
     EXPECT_EQ(u.priority, 120);
     EXPECT_TRUE(u.runOnStop);
 
     // A null-managed key gets its manager but no updater.
     Handle<AbstractManager> transform = c->getManager(str("transform"));
     ASSERT_TRUE(transform.lookup());
-    EXPECT_EQ(text(get(transform)->getType()->getName()), "NullManager");
+    EXPECT_EQ(get(transform)->getType()->getName().view(), "NullManager");
     EXPECT_EQ(c->getManagerUpdaters().size(), 1u);
     EXPECT_EQ(c->getManagers().size(), 2u);
 }
@@ -206,7 +225,7 @@ TEST_F(CoordinatorTest, TimersAreMadeOnFirstUseAndRemadeInTheirPlace) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->getTypedHandle(), oldSlow);
     ASSERT_EQ(c->getTimers().size(), 2u);
-    EXPECT_EQ(text(c->getTimers()[0].first), "slow");
+    EXPECT_EQ(c->getTimers()[0].first.view(), "slow");
     EXPECT_EQ(c->getTimers()[0].second, again->getTypedHandle());
 }
 

@@ -32,9 +32,9 @@ TEST_F(EntityTest, ComponentListAnswersTheFirstEntryOfAKey) {
     get(e)->addComponent(str("transform"), other);
     EXPECT_EQ(get(e)->getComponent(str("alias")), t);
     EXPECT_EQ(get(e)->getComponent(str("transform")), t);
-    EXPECT_EQ(text(get(t)->getName()), "transform");
+    EXPECT_EQ(get(t)->getName().view(), "transform");
     EXPECT_EQ(get(e)->getComponentList().size(), 3u);
-    EXPECT_EQ(text(get(e)->getComponentList()[2].first), "alias");
+    EXPECT_EQ(get(e)->getComponentList()[2].first.view(), "alias");
 }
 
 TEST_F(EntityTest, TypedFormsAddAndCheckTheClass) {
@@ -115,9 +115,9 @@ TEST_F(EntityTest, ScriptsAddComponentsByReflectedCall) {
 
 TEST_F(EntityTest, MapRootsNameTheirMapAndAreFoundFromBelow) {
     Handle<MapRootEntity> map = make<MapRootEntity>("MapA");
-    EXPECT_EQ(text(get(map)->getMapName()), "");
+    EXPECT_EQ(get(map)->getMapName().view(), "");
     get(map)->setMapName(str("Cellar"));
-    EXPECT_EQ(text(get(map)->getMapName()), "Cellar");
+    EXPECT_EQ(get(map)->getMapName().view(), "Cellar");
 
     Handle<Entity> door = make("Door", up(map));
     Handle<AbstractComponent> t = get(door)->addComponent(str("transform"), str("TransformComponent"));

@@ -37,7 +37,7 @@ protected:
         try {
             return callPythonModuleFunction(str(module), str(function), args);
         } catch (...) {
-            ADD_FAILURE() << text(describeCurrentException());
+            ADD_FAILURE() << std::string(describeCurrentException().view());
             return Variant();
         }
     }
@@ -50,16 +50,16 @@ TEST_F(LevelScriptsTest, TheGamesFirstLevelComesFromItsOwnScripts) {
     EXPECT_TRUE(config->getConsoleEnabled());
 
     String first = readInitialLevelName();
-    EXPECT_EQ(text(first), "Beta");
-    Handle<Coordinator> level = load(text(first).c_str());
+    EXPECT_EQ(first.view(), "Beta");
+    Handle<Coordinator> level = load(std::string(first.view()).c_str());
     ASSERT_TRUE(level.lookup());
-    EXPECT_EQ(text(get(level)->getName()), "Level");
-    EXPECT_EQ(text(get(level)->getLevelName()), "Beta");
+    EXPECT_EQ(get(level)->getName().view(), "Level");
+    EXPECT_EQ(get(level)->getLevelName().view(), "Beta");
     EXPECT_NE(at<BranchPostOffice>(level, "BranchPostOffice/postOffice"), nullptr);
     EXPECT_NE(at<PersistentStateComponent>(level, "PersistentState/persist"), nullptr);
     MapRootEntity* map = at<MapRootEntity>(level, "beta");
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(text(map->getMapName()), "beta");
+    EXPECT_EQ(map->getMapName().view(), "beta");
     EXPECT_EQ(get(level)->findMap(Vec4(49, 0, -49, 1)), map->getTypedHandle());
 
     // Maps cannot be saved yet, and saying so is better than pretending.
@@ -67,7 +67,7 @@ TEST_F(LevelScriptsTest, TheGamesFirstLevelComesFromItsOwnScripts) {
     try {
         callPythonModuleFunction(str("serialization"), str("saveMap"), {Variant(up(map->getTypedHandle()))});
     } catch (...) {
-        refused = text(describeCurrentException()).find("NotImplementedError") != std::string::npos;
+        refused = std::string(describeCurrentException().view()).find("NotImplementedError") != std::string::npos;
     }
     EXPECT_TRUE(refused);
 }
@@ -151,7 +151,7 @@ TEST_F(LevelScriptsTest, ScriptErrorsReachTheRightPlace) {
     Handle<Coordinator> level = load("Showcase");
     ASSERT_TRUE(level.lookup());
     Variant answer = callScript("Showcase", "loadMapCatching", {Variant(up(level)), Variant(str("brokenMap"))});
-    EXPECT_EQ(text(answer.get<String>().value), "KeyError: 'no such prop'");
+    EXPECT_EQ((answer.get<String>().value).view(), "KeyError: 'no such prop'");
     cremateDeadObjects();  // the loader threw its half-built map away
     EXPECT_FALSE(get(level)->getDescendantByPath(str("brokenMap")).isValid());
 
@@ -170,15 +170,16 @@ TEST_F(LevelScriptsTest, ALevelChangeGoesThroughTheLoadingScreen) {
     GameLoop()->queueLoadLevel(str("LevelB"));
     GameLoop()->doFrame();
     // The loading screen's two frames run nothing traced; the new level is
-    // built before the old one's components leave, and runs last.
+    // built and runs its first frame; the old one's components leave when
+    // the frame ends (nothing is freed under a running frame).
     ASSERT_EQ(trace().size(), 7u);
-    EXPECT_EQ(trace().front(), "note built B");
-    EXPECT_EQ(trace().back(), "B");
-    Lines murders(trace().begin() + 1, trace().end() - 1);
+    EXPECT_EQ(trace()[0], "note built B");
+    EXPECT_EQ(trace()[1], "B");
+    Lines murders(trace().begin() + 2, trace().end());
     std::sort(murders.begin(), murders.end());
     EXPECT_EQ(murders, (Lines{"murder Door3", "murder Lamp", "murder cursor", "murder menu", "murder player"}));
     EXPECT_FALSE(level.lookup());
-    EXPECT_EQ(text(get(GameLoop()->getCurrentlyActiveCoordinator())->getLevelName()), "LevelB");
+    EXPECT_EQ((get(GameLoop()->getCurrentlyActiveCoordinator())->getLevelName()).view(), "LevelB");
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ protected:
     bool inGroup(Group g, Handle<ObjectGroupComponent> c) { return groups().getGroup(g).count(c) == 1; }
 };
 
+TEST_F(ObjectGroupTest, AskingForCountersKeepsNothing) {
+    // A script may ask about any number at all.
+    size_t before = groups().getCountedGroupCount();
+    for (int32_t g = -1000; g < 1000; ++g)
+        EXPECT_EQ(groups().getGeneration(static_cast<Group>(g)), 0);
+    EXPECT_EQ(groups().getCountedGroupCount(), before);
+}
+
 TEST_F(ObjectGroupTest, NewMemberJoinsNoneAndCountsOnce) {
     EXPECT_EQ(groups().getGeneration(ObjectGroupComponent::CEILING), 0);
     EXPECT_TRUE(groups().getGroup(ObjectGroupComponent::WALL).empty());

@@ -40,7 +40,7 @@ protected:
     Lines recordedPaths() {
         Lines paths;
         for (const auto& [path, record] : recorder().getFunctionMap())
-            paths.push_back(text(path) + " " + text(record.funcName));
+            paths.push_back(std::string(path.view()) + " " + std::string(record.funcName.view()));
         return paths;
     }
 
@@ -71,9 +71,9 @@ TEST_F(PersistentStateTest, CallsAreRecordedUnderTheirPathBelowTheMap) {
     const auto& records = recorder().getFunctionMap();
     auto it = records.find(str("Room/Other/trigger"));
     ASSERT_NE(it, records.end());
-    EXPECT_EQ(text(it->second.funcName), "setLabel");
+    EXPECT_EQ(it->second.funcName.view(), "setLabel");
     ASSERT_EQ(it->second.args.getArgCount(), 1u);
-    EXPECT_EQ(text(it->second.args[0].get<String>().value), "lit");
+    EXPECT_EQ((it->second.args[0].get<String>().value).view(), "lit");
 }
 
 TEST_F(PersistentStateTest, ARecordThatCannotBeReplayedIsRefused) {
@@ -104,9 +104,9 @@ TEST_F(PersistentStateTest, ReplayRunsEveryRecordInPathOrderOnEveryMap) {
     recorder().persistState(a);
     EXPECT_EQ(trace(), (Lines{"note two", "note three"}));
     Lines logged;
-    for (const auto& [level, line] : log.lines)
-        if (level == Logger_::I_DEBUG && line.rfind("ObjectName: ", 0) == 0)
-            logged.push_back(line);
+    for (const LogCapture::Line& line : log.lines)
+        if (line.level == Logger_::I_DEBUG && line.message.rfind("ObjectName: ", 0) == 0)
+            logged.push_back(line.message);
     EXPECT_EQ(
         logged,
         (Lines{"ObjectName: Door2, FunctionName: noSuchMember", "ObjectName: Door2/trigger, FunctionName: note",

@@ -3,6 +3,7 @@
 #include "reflected/MessageProbe.h"
 #include "support/CoreRecordsForTests.h"
 #include "support/FakeReflectedThing.h"
+#include "support/LogCapture.h"
 
 #include "core/base/Assertions.h"
 #include "core/base/IConsoleOutputProvider.h"
@@ -33,10 +34,6 @@ namespace {
 MessageType TestPing("TestPing"_s);
 MessageType TestPong("TestPong"_s);
 MessageType TestTwin("TestPing"_s);  // same text, another kind
-
-std::string text(const String& s) {
-    return std::string(s.toCString());
-}
 
 ReflectorPtr ptr(const IReflectedThing& t) {
     return ReflectorPtr(&t);
@@ -95,23 +92,6 @@ public:
 private:
     static constexpr size_t kSize = 16;
     std::vector<Recorder> pool;
-};
-
-// Collects log lines while it exists.
-class LogCapture : public IConsoleOutputProvider {
-public:
-    LogCapture() { Logger().addOutputProvider(this); }
-    ~LogCapture() override { Logger().removeOutputProvider(this); }
-    void writeLine(Logger_::Importance, const String& message, const String&, int32_t) override {
-        lines.push_back(message.toCString());
-    }
-    bool contains(const std::string& fragment) const {
-        for (const std::string& l : lines)
-            if (l.find(fragment) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
 };
 
 AllocationCategory& testCategory() {
@@ -185,15 +165,15 @@ size_t globalCount(const MessageType& type) {
 
 TEST_F(PostOfficeTest, MessageTypeAnswersAsAStaticCallableThing) {
     const MessageType& t = KeyDownMessage;
-    EXPECT_EQ(text(t.toString()), "KeyDownMessage");
-    EXPECT_EQ(text(t.getName()), "KeyDownMessage");
-    EXPECT_EQ(text(t.getQualifiedName()), "<Message>");
+    EXPECT_EQ(t.toString().view(), "KeyDownMessage");
+    EXPECT_EQ(t.getName().view(), "KeyDownMessage");
+    EXPECT_EQ(t.getQualifiedName().view(), "<Message>");
     EXPECT_EQ(t.getKind(), IReflectedThing::FUNCTION);
     EXPECT_EQ(t.getReflectionProvider(), getMessageReflectionProvider());
     EXPECT_EQ(getMessageReflectionProvider(), getMessageReflectionProvider());
     EXPECT_FALSE(getMessageReflectionProvider()->getType("KeyDownMessage"_s));
     EXPECT_FALSE(t.getEnclosingScope());
-    EXPECT_EQ(text(t.getDefinitionLocation()), "<unknown>(0)");
+    EXPECT_EQ(t.getDefinitionLocation().view(), "<unknown>(0)");
     EXPECT_FALSE(t.getMember("name"_s));
     EXPECT_TRUE(t.getMemberList().empty());
     EXPECT_TRUE(t.getPropertyList().empty());
@@ -236,7 +216,7 @@ TEST_F(PostOfficeTest, ProgramMessageTypesCarryTheirTexts) {
         {&DisplayHUDMessage, "DisplayHUDMessage"},
     };
     for (const auto& [type, name] : table)
-        EXPECT_EQ(text(type->getName()), name);
+        EXPECT_EQ(type->getName().view(), name);
 }
 
 TEST_F(PostOfficeTest, TypesWithTheSameTextAreDifferentKinds) {

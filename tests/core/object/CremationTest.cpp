@@ -133,16 +133,56 @@ TEST_F(Cremation, ObjectMurderedByAHookWaitsForTheNextCremation) {
     EXPECT_FALSE(victim.lookup());
 }
 
-TEST_F(Cremation, AnObjectAttachedToADyingParentSurvivesWithADanglingParent) {
+// A child under a dying parent, or under a handle that no longer resolves,
+// would belong to no tree that anything murders: it would live until exit.
+TEST_F(Cremation, NoObjectIsAttachedToADyingOrVanishedParent) {
     Handle<Object> p = up(make("P"));
+    Handle<Object> gone = up(make("gone"));
+    deref(gone).murder();
+    cremateDeadObjects();
+    ASSERT_FALSE(gone.lookup());
     deref(p).murder();
+
+    LogCapture log;
     Handle<Object> late = up(make("late", p));
+    Handle<Object> orphan = up(make("orphan"));
+    deref(orphan).setParent(gone);
+    EXPECT_EQ(log.count("setParent refused: the new parent of", Logger_::I_WARNING), 2u);
+    EXPECT_TRUE(log.contains("is dying"));
+    EXPECT_TRUE(log.contains("does not exist"));
+    EXPECT_FALSE(deref(late).getParent().isValid());
+    EXPECT_FALSE(deref(orphan).getParent().isValid());
+    EXPECT_TRUE(deref(p).getChildren().empty());
+
     cremateDeadObjects();
     ASSERT_TRUE(late.lookup());
     EXPECT_FALSE(deref(late).isDying());
-    EXPECT_EQ(deref(late).getParent(), p);
-    EXPECT_FALSE(deref(late).getParent().lookup());
-    cleanUp({late});
+    cleanUp({late, orphan});
+}
+
+// Cremating the children of a parent that lives on takes them out of its
+// list in one pass: the survivors keep their order.
+TEST_F(Cremation, ALivingParentKeepsItsOtherChildrenInOrder) {
+    Handle<Object> p = up(make("P"));
+    std::vector<Handle<Object>> kids;
+    for (int i = 0; i < 1000; ++i)
+        kids.push_back(up(make(nullptr, p)));
+    Object::ChildList survivors;
+    for (size_t i = 0; i < kids.size(); ++i) {
+        if (i % 3 == 0)
+            deref(kids[i]).murder();
+        else
+            survivors.push_back(kids[i]);
+    }
+    cremateDeadObjects();
+    EXPECT_EQ(deref(p).getChildren(), survivors);
+    for (size_t i = 0; i < kids.size(); i += 3)
+        EXPECT_FALSE(kids[i].lookup());
+
+    deref(p).omnifilicide();
+    cremateDeadObjects();
+    EXPECT_TRUE(deref(p).getChildren().empty());
+    cleanUp({p});
 }
 
 TEST_F(Cremation, CategoryTotalsReturnToTheirFormerValues) {

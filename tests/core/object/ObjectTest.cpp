@@ -86,13 +86,14 @@ TEST_F(Objects, SetParentMovesTheObjectAndNotifiesItsSubtreeOnce) {
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(deref(b).getChildren().size(), 1u);
 
-    // A parent that does not resolve is stored; the object is in no list.
+    // A parent that does not resolve is refused: the object stays where it
+    // was (it would otherwise belong to no tree).
     Handle<Object> gone = up(make("gone"));
     deref(gone).murder();
     cremateDeadObjects();
+    Handle<Object> before = deref(y).getParent();
     deref(y).setParent(gone);
-    EXPECT_EQ(deref(y).getParent(), gone);
-    EXPECT_TRUE(deref(a).getChildren().empty());
+    EXPECT_EQ(deref(y).getParent(), before);
     cleanUp({a, b, y});
 }
 
@@ -260,10 +261,11 @@ TEST_F(Objects, MarkForSavingRecordsTheNameInThePattern) {
     obj.setPropertyValue(value, Variant("x"_s), true);
     EXPECT_EQ(recorded.size(), 1u);
 
-    // A Python error while recording is logged and does not change the result.
+    // A Python error while recording is logged, and the caller hears of the
+    // failure (the value itself is set).
     fail = true;
     LogCapture log;
-    EXPECT_TRUE(obj.setPropertyValue(value, Variant(4.0), true).succeeded());
+    EXPECT_FALSE(obj.setPropertyValue(value, Variant(4.0), true).succeeded());
     EXPECT_EQ(obj.value, 400);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].level, Logger_::I_CRITICAL);

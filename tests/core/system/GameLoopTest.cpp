@@ -3,8 +3,11 @@
 
 #include "support/LevelScriptsSupport.h"
 
+#include "core/level/MapRootEntity.h"
+#include "core/level/PersistentStateComponent.h"
 #include "core/profiler/ProfilerSystem.h"
 #include "core/time/TimeKeeper.h"
+#include "reflection/runtime/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,7 @@ protected:
     Handle<Coordinator> current() { return loop().getCurrentlyActiveCoordinator(); }
     std::string currentName() {
         Coordinator* c = get(current());
-        return c ? text(c->getLevelName()) : "<none>";
+        return c ? std::string(c->getLevelName().view()) : "<none>";
     }
     size_t count(const std::string& line) { return std::count(trace().begin(), trace().end(), line); }
 };
@@ -68,8 +71,9 @@ TEST_F(GameLoopTest, AQueuedChangeShowsTheLoadingScreenTwiceThenTheNewLevel) {
     EXPECT_EQ(trace(), Lines{});  // only queued
     loop().doFrame();
     // Two loading-screen frames (system updaters only), the new level built,
-    // then the old level destroyed, then the new level's first frame.
-    EXPECT_EQ(trace(), (Lines{"system s", "system s", "note built B", "murder A", "system s", "B"}));
+    // the new level's first frame, then, when the frame ends, the old level
+    // destroyed (the change is part of the frame: nothing is freed under it).
+    EXPECT_EQ(trace(), (Lines{"system s", "system s", "note built B", "system s", "B", "murder A"}));
     EXPECT_EQ(log.count("LoadingScreen/loadLevel completed in"), 1u);
     EXPECT_EQ(currentName(), "LevelB");
     EXPECT_FALSE(a.lookup());
@@ -135,7 +139,7 @@ TEST_F(GameLoopTest, AChangeQueuedByTheNewLevelWhileItBuildsRunsNextFrame) {
     loop().queueLoadLevel(str("ChainToC"));
     loop().doFrame();
     EXPECT_EQ(currentName(), "ChainToC");
-    EXPECT_EQ(text(loop().getQueuedLevel()), "LevelC");
+    EXPECT_EQ(loop().getQueuedLevel().view(), "LevelC");
 
     loop().doFrame();
     EXPECT_EQ(currentName(), "LevelC");
@@ -186,6 +190,78 @@ TEST_F(GameLoopTest, AnotherCurrentLevelLeavesThePreviousOneAlone) {
     trace().clear();
     loop().doFrame();
     EXPECT_TRUE(trace().empty());
+}
+
+// ---- hostile level scripts ---------------------------------------------------
+
+TEST_F(GameLoopTest, WhatALevelChangeCrematesWaitsForTheEndOfTheFrame) {
+    // The new level's build murders the game loop and asks for cremation at
+    // once: nothing is freed under the running frame; the loop goes when the
+    // frame has ended.
+    makeCurrent("LevelA");
+    Handle<GameLoopSystem> loopHandle = checked_handle_cast<GameLoopSystem>(up(loop().getHandle()));
+    loop().queueLoadLevel(str("KillsTheLoop"));
+    trace().clear();
+    loop().doFrame();
+    EXPECT_NE(std::find(trace().begin(), trace().end(), "note loop after cremation: alive"), trace().end());
+    EXPECT_FALSE(loopHandle.lookup());
+    EXPECT_EQ(GameLoop(), nullptr);
+}
+
+TEST_F(GameLoopTest, AFrameOrALevelLoadRefusesASecondOneFromItsScripts) {
+    // The build of NestedFrame queues LevelB and asks for a frame of the game
+    // loop and of its own level while it is being loaded.
+    LogLines log;
+    Handle<Coordinator> nested = load("NestedFrame");
+    ASSERT_TRUE(nested.lookup());
+    EXPECT_EQ(count("note built B"), 0u);  // no frame built the queued level
+    EXPECT_EQ(count("note built Nested"), 1u);
+    EXPECT_EQ(loop().getQueuedLevel().view(), "LevelB");
+    EXPECT_EQ(log.count("GameLoopSystem::doFrame refused: a level load is already running", Logger_::I_ERROR), 1u);
+    EXPECT_EQ(log.count("refused: a level load is already running", Logger_::I_ERROR), 2u);
+
+    // A level's frame asked for from inside that same frame is refused too.
+    loop().setCurrentlyActiveCoordinator(nested);
+    loop().queueLoadLevel(String());
+    int inner = 0;
+    onSystemTick() = [&](const std::string&) {
+        if (inner++ == 0)
+            get(nested)->doFrame();
+    };
+    loop().doFrame();
+    onSystemTick() = nullptr;
+    EXPECT_EQ(log.count("its own frame is already running", Logger_::I_ERROR), 1u);
+}
+
+TEST_F(GameLoopTest, ALevelScriptCannotTearTheEngineDown) {
+    SystemSystem* registry = SystemSystem::getInstance();
+    LogLines log;
+    Handle<Coordinator> level = load("TearsDown");
+    ASSERT_TRUE(level.lookup());
+    EXPECT_EQ(count("note built TearsDown"), 1u);
+    EXPECT_EQ(SystemSystem::getInstance(), registry);
+    EXPECT_FALSE(SystemSystem::isMainLoopRunning());
+    EXPECT_EQ(log.count("Refusing to shut the systems down while", Logger_::I_ERROR), 1u);
+    EXPECT_EQ(log.count("Refusing to bootstrap the systems while", Logger_::I_ERROR), 1u);
+    EXPECT_EQ(log.count("Refusing to change the main-loop state while", Logger_::I_ERROR), 1u);
+    // Outside every script, frame and load the program still shuts down
+    // (the fixture's TearDown does).
+}
+
+TEST_F(GameLoopTest, AReplayedCallThatLoadsItsOwnMapDoesNotReplayAgain) {
+    Handle<Coordinator> level = load("LevelA");
+    ASSERT_TRUE(level.lookup());
+    PersistentStateComponent* persist =
+        checked_handle_cast<PersistentStateComponent>(get(level)->getDescendantByPath(str("PersistentState/persist")))
+            .lookup()
+            .get();
+    ASSERT_NE(persist, nullptr);
+    // From the map root, ".." is the level: replaying loads the map again.
+    persist->addFunctionOneArg(str(".."), str("loadMap"), Variant(str("beta")));
+    LogLines log;
+    Handle<MapRootEntity> map = get(level)->loadMap(str("beta"));
+    EXPECT_TRUE(map.lookup());
+    EXPECT_EQ(log.count("is not replayed again inside the replay", Logger_::I_ERROR), 1u);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ Lines walk(const CombinedUpdaterRange& range) {
     Lines out;
     const UpdaterIterator end = range.end();
     for (UpdaterIterator it = range.begin(); it != end; ++it)
-        out.push_back(text(it->updaterName) + "@" + std::to_string(it.index()));
+        out.push_back(std::string(it->updaterName.view()) + "@" + std::to_string(it.index()));
     return out;
 }
 
@@ -82,7 +82,7 @@ TEST(UpdaterMergeTest, UpdatersAddedToTheRunningSetAreReachedWhenTheySortLater) 
     Lines seen;
     const UpdaterIterator end = range.end();
     for (UpdaterIterator it = range.begin(); it != end; ++it) {
-        seen.push_back(text(it->updaterName));
+        seen.push_back(std::string(it->updaterName.view()));
         if (seen.back() == "b200") {
             b.insert(Updater(String::copyFrom("b250"), ReflectorPtr(), 250));     // after the running one
             b.insert(Updater(String::copyFrom("b200bis"), ReflectorPtr(), 200));  // equal: behind the running one
@@ -130,7 +130,7 @@ TEST_F(ScheduleTest, SystemsThenLevelThenSubCoordinatorsInPriorityOrder) {
     // The managers' updaters are named after the managers.
     Lines names;
     for (const Updater& u : get(level)->getManagerUpdaters())
-        names.push_back(text(u.updaterName));
+        names.push_back(std::string(u.updaterName.view()));
     EXPECT_EQ(names,
               (Lines{"tvlogoManager", "cursorManager", "playerManager", "buttonManager", "debugDrawCollectorManager"}));
 }
@@ -152,11 +152,11 @@ TEST_F(ScheduleTest, LoopStatesDecideWhatRunsAndWhetherTimeMoves) {
          Coordinator::LOOP_STOP},
         {Coordinator::LOOP_STOP, {"system s", "cursor", "form", "menu"}, true, Coordinator::LOOP_STOP},
         {Coordinator::LOOP_ALL_STOP, {"system s"}, false, Coordinator::LOOP_ALL_STOP},
-        // A number no state has (a script may store one) runs as LOOP_RUN.
+        // A number no state has is refused: a new level's LOOP_RUN stays.
         {static_cast<Coordinator::LoopControlState>(7),
          {"system s", "cursor", "player", "dummy", "form", "menu"},
          true,
-         static_cast<Coordinator::LoopControlState>(7)},
+         Coordinator::LOOP_RUN},
     };
     startTraceSystem({{"s", 100}});
     for (const Case& c : cases) {
@@ -244,7 +244,7 @@ TEST_F(ScheduleTest, AManagerCreatedDuringTheFrameRunsWhenItsPriorityIsStillAhea
     Handle<Entity> extra = newEntity(up(level), "Extra");
     bool added = false;
     onComponentFrame() = [&](TraceComponent& c) {
-        if (!added && text(c.getName()) == "player") {
+        if (!added && std::string(c.getName().view()) == "player") {
             added = true;
             get(extra)->addComponent<TraceComponent>(str("hud"));     // 9850: later this frame
             get(extra)->addComponent<TraceComponent>(str("cursor"));  // 120: from the next frame on
@@ -292,13 +292,13 @@ TEST_F(ScheduleTest, EveryUpdaterConsideredIsProfiledAndTimed) {
     auto scopes = [&] {  // oldest first (the ring holds the newest first)
         Lines names;
         for (const ProfilerSystem::EventRecord& r : profiler->getRecords())
-            if (text(r.profileKey) == "UPDATER" && r.type == ET_BEGIN)
-                names.insert(names.begin(), text(r.verboseDesc));
+            if (std::string(r.profileKey.view()) == "UPDATER" && r.type == ET_BEGIN)
+                names.insert(names.begin(), std::string(r.verboseDesc.view()));
         return names;
     };
     const Updater* player = nullptr;
     for (const Updater& u : get(level)->getManagerUpdaters())
-        if (text(u.updaterName) == "playerManager")
+        if (std::string(u.updaterName.view()) == "playerManager")
             player = &u;
     ASSERT_NE(player, nullptr);
 

@@ -13,6 +13,7 @@
 #include "core/time/TimeSource.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,9 @@ TEST_F(TimeTest, TheDefaultSourceIsTheMonotonicCounterMadeOnce) {
     EXPECT_EQ(source.lookup()->getType().get(), QPCTimeSource::staticType);
     EXPECT_EQ(source.lookup()->getParent().getId(), ts.getHandle().getId());
     EXPECT_EQ(ts.getTicksPerSecondCache(), 1000000000);
+
+    // Scripts set the source but cannot read it.
+    EXPECT_EQ(ts.getPropertyValue("source"_s).code.getCode(), ErrorCode::PROPERTY_NOT_READABLE);
 
     size_t objects = ObjectMap().getObjectCount();
     ts.checkTPS();

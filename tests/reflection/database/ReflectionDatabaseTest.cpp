@@ -8,6 +8,8 @@
 #include "support/ObjectTestSupport.h"
 
 #include "core/base/Logger.h"
+#include "core/level/TransformComponent.h"
+#include "core/memory/PoolAllocator.h"
 #include "core/object/ObjectMap.h"
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
@@ -28,10 +30,6 @@
 #include <vector>
 
 namespace {
-
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
 
 String str(const char* s) {
     return String::copyFrom(s);
@@ -185,14 +183,14 @@ TEST_F(ReflectionDatabaseTest, RecordsAreWellFormedAndEveryNameFindsItsFirstReco
 
 TEST_F(ReflectionDatabaseTest, RecordTextsFollowTheirKinds) {
     const DoxyElement* object = record(ReflectorPtr(Object::staticType));
-    EXPECT_EQ(text(object->toString()), "CLASS Object");
+    EXPECT_EQ(object->toString().view(), "CLASS Object");
     EXPECT_STREQ(object->argsstring, "(null)");
     EXPECT_STREQ(object->inBodyDescription, "(null)");
     EXPECT_TRUE(std::strstr(object->locationstr, "src/core/object/Object.h(") != nullptr) << object->locationstr;
 
     ReflectorPtr getName = object->getMember(str("getName"));
     ASSERT_TRUE(getName);
-    EXPECT_EQ(text(getName->toString()), "FUNCTION getName");
+    EXPECT_EQ(getName->toString().view(), "FUNCTION getName");
     EXPECT_STREQ(record(getName)->argsstring, "() const");
     EXPECT_EQ(getName->getArgCount(), 1u);  // the receiver
 
@@ -205,11 +203,11 @@ TEST_F(ReflectionDatabaseTest, RecordTextsFollowTheirKinds) {
         }
         if (r->kind == IReflectedThing::DIR && std::strcmp(r->name, "src/core") == 0) {
             sawDirectory = true;
-            EXPECT_EQ(text(r->toString()), "DIR src/core");
+            EXPECT_EQ(r->toString().view(), "DIR src/core");
         }
         if (std::strcmp(r->qualifiedName, "Object::staticType") == 0) {
             sawVariable = true;
-            EXPECT_EQ(text(r->toString()), "DIR staticType");
+            EXPECT_EQ(r->toString().view(), "DIR staticType");
         }
         if (r->kind == IReflectedThing::ENUMVALUE) {
             EXPECT_STREQ(r->locationstr, "(-1)");
@@ -290,14 +288,14 @@ TEST_F(ReflectionDatabaseTest, EngineClassesAreCreatedAndDrivenByName) {
     // Members by name, inherited ones included.
     ASSERT_EQ(callMember(keeper, "setName", {Variant(str("clock"))}).code.getCode(), ErrorCode::SUCCESS);
     ErrorReturn<Variant> name = callMember(keeper, "getName");
-    EXPECT_EQ(text(name.value.get<String>().value), "clock");
+    EXPECT_EQ((name.value.get<String>().value).view(), "clock");
     ErrorReturn<Variant> typed = callMember(keeper, "getTypedHandle");
     EXPECT_EQ(typed.value.get<Handle<Object>>().value, keeper);
 
     // Properties by name, through the object's own accessors.
     Object* obj = ObjectMap().lookup(keeper);
     EXPECT_EQ(obj->setPropertyValue(str("name"), Variant(str("timer"))).getCode(), ErrorCode::SUCCESS);
-    EXPECT_EQ(text(obj->getName()), "timer");
+    EXPECT_EQ(obj->getName().view(), "timer");
     ErrorReturn<Variant> typeProperty = obj->getPropertyValue(str("type"));
     EXPECT_EQ(typeProperty.value.get<ReflectorPtr>().value.get(), TimeKeeper::staticType);
     EXPECT_EQ(obj->getPropertyValue(str("noSuchProperty")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
@@ -392,7 +390,7 @@ TEST_F(ReflectionDatabaseTest, GeneratedInvokersPickTheirOverloadAndCheckArgumen
     // through the class's typedef.
     std::vector<ReflectorPtr> adds;
     for (const ReflectorPtr& m : GenProbe::staticType->getMemberList())
-        if (text(m->getName()) == "add")
+        if (std::string(m->getName().view()) == "add")
             adds.push_back(m);
     ASSERT_EQ(adds.size(), 3u);
     EXPECT_EQ(type("GenProbe::add"), adds[0]);  // the first declared one
@@ -414,7 +412,7 @@ TEST_F(ReflectionDatabaseTest, GeneratedInvokersPickTheirOverloadAndCheckArgumen
     // Virtual members dispatch to the object's own override.
     Handle<GenProbeChild> child = make<GenProbeChild>("GenProbeChild");
     ReflectorPtr describe = GenProbe::staticType->getMember(str("describe"));
-    EXPECT_EQ(text(describe->call(child).value.get<String>().value), "child");
+    EXPECT_EQ((describe->call(child).value.get<String>().value).view(), "child");
 
     // The default argument counts; a handle argument of the wrong class and
     // a receiver of the wrong class are refused.
@@ -431,7 +429,7 @@ TEST_F(ReflectionDatabaseTest, GeneratedInvokersPickTheirOverloadAndCheckArgumen
     EXPECT_EQ(partner.lookup()->getVisits(), 1);
     size_t touchRecords = 0, callableTouches = 0;
     for (const ReflectorPtr& m : GenProbe::staticType->getMemberList())
-        if (text(m->getName()) == "touch") {
+        if (std::string(m->getName().view()) == "touch") {
             ++touchRecords;
             callableTouches += record(m)->function_invoker != nullptr;
         }
@@ -449,7 +447,7 @@ TEST_F(ReflectionDatabaseTest, GeneratedInvokersPickTheirOverloadAndCheckArgumen
 TEST_F(ReflectionDatabaseTest, PropertiesFollowTheMemberListOrderAndTheLastSetterWins) {
     std::vector<std::string> names;
     for (const PropertyDesc& p : GenProbe::staticType->getPropertyList())
-        names.push_back(text(p.getName()));
+        names.push_back(std::string(p.getName().view()));
     EXPECT_EQ(names, (std::vector<std::string>{"type", "typedHandle", "count", "label", "shade", "mood", "partner",
                                                "handle", "parent", "name", "pattern", "secretLevel"}));
 
@@ -460,7 +458,7 @@ TEST_F(ReflectionDatabaseTest, PropertiesFollowTheMemberListOrderAndTheLastSette
     EXPECT_EQ(probe.lookup()->count, 30);
     EXPECT_EQ(obj->getPropertyValue(str("count")).value.get<int32_t>().value, 30);
     EXPECT_EQ(obj->setPropertyValue(str("label"), Variant(str("lamp"))).getCode(), ErrorCode::SUCCESS);
-    EXPECT_EQ(text(obj->getPropertyValue(str("label")).value.get<String>().value), "lamp");
+    EXPECT_EQ((obj->getPropertyValue(str("label")).value.get<String>().value).view(), "lamp");
     EXPECT_EQ(obj->setPropertyValue(str("secretLevel"), Variant(int32_t(80))).getCode(), ErrorCode::SUCCESS);
     EXPECT_EQ(obj->getPropertyValue(str("secretLevel")).value.get<int32_t>().value, 80);
     EXPECT_EQ(obj->setPropertyValue(str("handle"), Variant(probe)).getCode(), ErrorCode::PROPERTY_NOT_WRITABLE);
@@ -476,7 +474,7 @@ TEST_F(ReflectionDatabaseTest, PropertiesFollowTheMemberListOrderAndTheLastSette
     EXPECT_EQ(child.lookup()->count, 40);
     size_t describes = 0;
     for (const ReflectorPtr& m : GenProbeChild::staticType->getMemberList())
-        describes += text(m->getName()) == "describe";
+        describes += std::string(m->getName().view()) == "describe";
     EXPECT_EQ(describes, 1u);  // the override replaces the base's entry
 }
 
@@ -505,9 +503,12 @@ TEST(EnumNamesTest, ValuesPrintByTheirFirstDeclaredName) {
         {enumToString(GenProbe::Shade(5)), "<invalid enum value>"},
         {enumToString(GenProbe::Mood::Wary, true), "GenProbe::Mood::Wary"},
         {enumToString(GenProbe::Mood(static_cast<uint8_t>('W' + 1))), "Scared"},
+        {enumToString(PoolAllocator::DeadCanaries(2)), "RightCanaryDied"},
+        {enumToString(PoolAllocator::BothCanariesDied, true), "PoolAllocator::DeadCanaries::BothCanariesDied"},
+        {enumToString(TransformComponent::TransformMatrixFlags(0)), "INTO_NATIVE_SPACE"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(c.got), c.expected);
+        EXPECT_EQ(c.got.view(), c.expected);
 }
 
 TEST(EnumNamesTest, NamesConvertBackExactly) {
@@ -535,7 +536,7 @@ TEST(EnumNamesTest, NamesConvertBackExactly) {
     EXPECT_EQ(static_cast<uint8_t>(stringToEnum<GenProbe::Mood>(str("Bold"))), 0xFF);
     String original = str("CALL_FAILURE");
     EXPECT_EQ(stringToEnum<ErrorCode::Code>(original), ErrorCode::CALL_FAILURE);
-    EXPECT_EQ(text(original), "CALL_FAILURE");
+    EXPECT_EQ(original.view(), "CALL_FAILURE");
 }
 
 TEST_F(ReflectionDatabaseTest, EnumerationRecordsAgreeWithTheNameTables) {
@@ -547,13 +548,25 @@ TEST_F(ReflectionDatabaseTest, EnumerationRecordsAgreeWithTheNameTables) {
     for (const ReflectorPtr& v : values) {
         EXPECT_EQ(v->getKind(), IReflectedThing::ENUMVALUE);
         EXPECT_EQ(static_cast<uint64_t>(stringToEnum<IReflectedThing::Kind>(v->getName())), v->getEnumValue());
-        EXPECT_EQ(text(v->getQualifiedName()), "IReflectedThing::Kind::" + text(v->getName()));
+        EXPECT_EQ(v->getQualifiedName().view(), "IReflectedThing::Kind::" + std::string(v->getName().view()));
     }
     // A private enumeration's values come from its declaration's text.
     ReflectorPtr secret = type("GenProbe::Secret");
     ASSERT_TRUE(secret);
     EXPECT_EQ(secret->getMember(str("SECRET_HIGH"))->getEnumValue(), 80u);
     EXPECT_FALSE(type("GenProbe::Secret::SECRET_HIGH"));  // enumerators are not registered
+
+    // Enumerators in declaration order: the bit flags first, the empty set
+    // of flags last; the pool's canary states are there too.
+    ReflectorPtr flags = type("TransformComponent::TransformMatrixFlags");
+    ASSERT_TRUE(flags);
+    IReflectedThing::MemberList flagValues = flags->getMemberList();
+    ASSERT_EQ(flagValues.size(), 10u);
+    EXPECT_EQ(flagValues.front()->getName().view(), "OMIT_TRANSLATE");
+    EXPECT_EQ(flagValues.back()->getName().view(), "INTO_NATIVE_SPACE");
+    ReflectorPtr canaries = type("PoolAllocator::DeadCanaries");
+    ASSERT_TRUE(canaries);
+    EXPECT_EQ(canaries->getMemberList().size(), 4u);
 }
 
 // ---- binding ----------------------------------------------------------------

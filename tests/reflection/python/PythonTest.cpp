@@ -247,10 +247,6 @@ void bindPythonTestRecords() {
 
 // ---- helpers ---------------------------------------------------------------------------
 
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
-
 AllocationCategory& pyCategory() {
     static AllocationCategory category;
     return category;
@@ -295,12 +291,12 @@ public:
     void exec(const char* source) {
         Ref r(PyRun_String(source, Py_file_input, globals.get(), globals.get()));
         if (!r)
-            ADD_FAILURE() << text(getCurrentPythonTraceback());
+            ADD_FAILURE() << std::string(getCurrentPythonTraceback().view());
     }
     Ref eval(const char* expression) {
         Ref r(PyRun_String(expression, Py_eval_input, globals.get(), globals.get()));
         if (!r)
-            ADD_FAILURE() << expression << "\n" << text(getCurrentPythonTraceback());
+            ADD_FAILURE() << expression << "\n" << std::string(getCurrentPythonTraceback().view());
         return r;
     }
     PythonObject object(const char* expression) { return PythonObject::steal(eval(expression).release()); }
@@ -336,7 +332,7 @@ public:
     LogRecorder() { Logger().addOutputProvider(this); }
     ~LogRecorder() override { Logger().removeOutputProvider(this); }
     void writeLine(Logger_::Importance level, const String& message, const String&, int32_t) override {
-        lines.push_back({level, text(message)});
+        lines.push_back({level, std::string(message.view())});
     }
     size_t count(Logger_::Importance level, const std::string& part) const {
         size_t n = 0;
@@ -451,7 +447,7 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     try {
         result = loadFromPattern("fixture_objects"_s, "build"_s, level, "root"_s);
     } catch (...) {
-        FAIL() << text(describeCurrentException());
+        FAIL() << std::string(describeCurrentException().view());
     }
     ASSERT_TRUE(result);
     Namespace ns;
@@ -462,10 +458,10 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     PyProbe* root = checked_handle_cast<PyProbe>(rootHandle).lookup().get();
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->speed, 1.5f);
-    EXPECT_EQ(text(root->label), "lamp");
+    EXPECT_EQ(root->label.view(), "lamp");
     EXPECT_TRUE(root->position == Vec4(1, 2, 3, 0));
     ASSERT_EQ(root->getChildren().size(), 3u);
-    EXPECT_EQ(text(root->getChildren()[2].lookup()->getName()), "leaf2");
+    EXPECT_EQ(root->getChildren()[2].lookup()->getName().view(), "leaf2");
     EXPECT_TRUE(checked_handle_cast<PyLeaf>(root->getChildren()[0]).isValid());
 
     // What the script read back.
@@ -486,7 +482,7 @@ TEST_F(PythonTest, AFixtureModuleBuildsAndDrivesEngineObjects) {
     args[1] = "ping"_s;
     ErrorReturn<Variant> heard = callFromEngine(root->listener, args);
     ASSERT_TRUE(heard.code.succeeded());
-    EXPECT_EQ(text(heard.value.get<String>().value), "heard ping");
+    EXPECT_EQ((heard.value.get<String>().value).view(), "heard ping");
     EXPECT_EQ(ns.str("f.listener.heard"), "['ping']");
 }
 
@@ -534,7 +530,7 @@ TEST_F(PythonTest, TracebacksAreTheInterpretersText) {
     Namespace ns;
     ns.exec("import sys\nstderrBefore = sys.stderr");
 
-    EXPECT_EQ(text(getCurrentPythonTraceback()),
+    EXPECT_EQ(getCurrentPythonTraceback().view(),
               "ERROR: getCurrentPythonTraceback called with Python error indicator not set!");
 
     ns.exec("def fail():\n    raise ValueError('bad value')\n");
@@ -543,7 +539,7 @@ TEST_F(PythonTest, TracebacksAreTheInterpretersText) {
         Ref r(PyObject_CallNoArgs(fail.get()));
         ASSERT_FALSE(r);
     }
-    std::string tb = text(getCurrentPythonTraceback());
+    std::string tb = std::string(getCurrentPythonTraceback().view());
     EXPECT_EQ(tb.rfind("Traceback (most recent call last):\n", 0), 0u) << tb;
     EXPECT_NE(tb.find("in fail"), std::string::npos) << tb;
     EXPECT_TRUE(tb.ends_with("\nValueError: bad value\n")) << tb;
@@ -552,13 +548,13 @@ TEST_F(PythonTest, TracebacksAreTheInterpretersText) {
 
     // Set from C: not normalized, no traceback.
     PyErr_SetString(PyExc_KeyError, "missing");
-    EXPECT_EQ(text(getCurrentPythonTraceback()), "KeyError: 'missing'\n");
+    EXPECT_EQ(getCurrentPythonTraceback().view(), "KeyError: 'missing'\n");
 
     // Formatting fails in turn: the fixed text, the real stream restored.
     ns.exec("realIo = sys.modules['io']\nsys.modules['io'] = object()");
     PyErr_SetString(PyExc_RuntimeError, "first");
     testing::internal::CaptureStderr();
-    std::string second = text(getCurrentPythonTraceback());
+    std::string second = std::string(getCurrentPythonTraceback().view());
     std::string shown = testing::internal::GetCapturedStderr();
     ns.exec("sys.modules['io'] = realIo");
     EXPECT_EQ(second.rfind("ERROR!!! A second Python exception was raised while retrieving the error information.", 0),
@@ -590,9 +586,9 @@ TEST_F(PythonTest, PythonCallablesAreCountedReflectedThings) {
         ReflectorPtr b = getReflectorForPythonObject(ns.object("add"));
         ASSERT_TRUE(a);
         EXPECT_EQ(a, b);
-        EXPECT_EQ(text(a->getName()), "add");
-        EXPECT_EQ(text(a->getQualifiedName()), "probe_ns::add");
-        EXPECT_EQ(text(a->toString()), "");
+        EXPECT_EQ(a->getName().view(), "add");
+        EXPECT_EQ(a->getQualifiedName().view(), "probe_ns::add");
+        EXPECT_EQ(a->toString().view(), "");
         EXPECT_EQ(a->getKind(), IReflectedThing::FUNCTION);
         EXPECT_FALSE(a->construct_a(DefaultAllocator(), pyCategory()).isValid());
         ErrorReturn<Variant> r = a->call(2, 3);
@@ -604,18 +600,18 @@ TEST_F(PythonTest, PythonCallablesAreCountedReflectedThings) {
         ReflectorPtr m2 = getReflectorForPythonObject(ns.object("g.greet"));
         EXPECT_EQ(m1, m2);
         ErrorReturn<Variant> greeting = m1->call("you"_s);
-        EXPECT_EQ(text(greeting.value.get<String>().value), "hi you");
+        EXPECT_EQ((greeting.value.get<String>().value).view(), "hi you");
 
         // Objects that take no attributes work too.
         ReflectorPtr tuple = getReflectorForPythonObject(ns.object("(1, 2)"));
         ReflectorPtr builtin = getReflectorForPythonObject(ns.object("len"));
         ASSERT_TRUE(tuple && builtin);
-        EXPECT_EQ(text(tuple->getName()), "");
+        EXPECT_EQ(tuple->getName().view(), "");
         EXPECT_EQ(builtin->call("abc"_s).value.get<int32_t>().value, 3);
 
         // Members: attributes, null without an error when missing.
         ReflectorPtr cls = getReflectorForPythonObject(ns.object("Greeter"));
-        EXPECT_EQ(text(cls->getMember("greet"_s)->getName()), "greet");
+        EXPECT_EQ(cls->getMember("greet"_s)->getName().view(), "greet");
         EXPECT_FALSE(cls->getMember("absent"_s));
         EXPECT_EQ(cls->getProperty("greeting"_s).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
         EXPECT_EQ(PyErr_Occurred(), nullptr);
@@ -683,7 +679,7 @@ TEST_F(PythonTest, EngineCallSitesStopPythonErrorsAtTheBoundary) {
     args[2] = "lamp"_s;
     r = callFromEngine(spawn, args);
     ASSERT_TRUE(r.code.succeeded());
-    EXPECT_EQ(text(r.value.get<Handle<Object>>().value.lookup()->getName()), "spawned");
+    EXPECT_EQ((r.value.get<Handle<Object>>().value.lookup()->getName()).view(), "spawned");
 
     EXPECT_EQ(callFromEngine(ReflectorPtr(), args).code.getCode(), ErrorCode::NOT_CALLABLE);
 
@@ -717,18 +713,19 @@ TEST_F(PythonTest, VariantsArriveAsTheirPythonTypes) {
     };
     for (const auto& [value, expected] : cases) {
         ErrorReturn<Variant> r = kind->call(value);
-        EXPECT_EQ(text(r.value.get<String>().value), expected);
+        EXPECT_EQ((r.value.get<String>().value).view(), expected);
     }
-    EXPECT_EQ(text(kind->call(probe).value.get<String>().value).rfind("Handle_ ", 0), 0u);
-    EXPECT_EQ(
-        text(kind->call(ReflectorPtr(PyProbe::staticType)).value.get<String>().value).rfind("IReflectedThing ", 0), 0u);
+    EXPECT_EQ((kind->call(probe).value.get<String>().value).view().rfind("Handle_ ", 0), 0u);
+    EXPECT_EQ(std::string((kind->call(ReflectorPtr(PyProbe::staticType)).value.get<String>().value).view())
+                  .rfind("IReflectedThing ", 0),
+              0u);
 
     // A Python value the engine holds: read through the hooks.
     Variant seven(ns.object("7"));
     ASSERT_EQ(seven.getType(), Variant::VT_PYTHON);
     EXPECT_EQ(seven.get<int32_t>().value, 7);
     EXPECT_EQ(seven.get<double>().value, 7.0);
-    EXPECT_EQ(text(Variant(ns.object("[1, 'x']")).get<String>().value), "[1, 'x']");
+    EXPECT_EQ((Variant(ns.object("[1, 'x']")).get<String>().value).view(), "[1, 'x']");
     ErrorReturn<Vec4> v = Variant(ns.object("(1, 2, 3, 4)")).get<Vec4>();
     EXPECT_TRUE(v.code.succeeded() && v.value == Vec4(1, 2, 3, 4));
     EXPECT_EQ(Variant(ns.object("(1, 2, 3)")).get<Quaternion>().code.getCode(), ErrorCode::NOT_CONVERTIBLE);
@@ -768,7 +765,7 @@ TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
     // An error that was pending before the lookup is still pending after it.
     PyErr_SetString(PyExc_KeyError, "kept");
     EXPECT_FALSE(Reflection().getType("NoSuchTypeAnywhere2"_s));
-    EXPECT_EQ(text(getCurrentPythonTraceback()), "KeyError: 'kept'\n");
+    EXPECT_EQ(getCurrentPythonTraceback().view(), "KeyError: 'kept'\n");
 }
 
 // ---- patterns ------------------------------------------------------------------------------------------
@@ -778,7 +775,7 @@ TEST_F(PythonTest, PatternsBuildObjectsAndTheirErrorsPropagate) {
     Handle<Object> bulb = loadFromPatternToHandle("patterns"_s, "lamp"_s, parent, "bulb"_s);
     ASSERT_TRUE(bulb.lookup());
     EXPECT_EQ(bulb.lookup()->getParent(), parent);
-    EXPECT_EQ(text(bulb.lookup()->getName()), "bulb");
+    EXPECT_EQ(bulb.lookup()->getName().view(), "bulb");
     loadFromPatternToHandle("patterns"_s, "lamp"_s, parent);
     Namespace ns;
     ns.exec("import patterns");
@@ -805,7 +802,7 @@ TEST_F(PythonTest, PatternsBuildObjectsAndTheirErrorsPropagate) {
             loadFromPatternToHandle(String::fromStaticCString(c.module), String::fromStaticCString(c.pattern), parent);
             ADD_FAILURE() << "no error";
         } catch (...) {
-            described = text(describeCurrentException());
+            described = std::string(describeCurrentException().view());
         }
         EXPECT_NE(described.find(c.error), std::string::npos) << described;
         EXPECT_EQ(PyErr_Occurred(), nullptr);
@@ -826,6 +823,10 @@ TEST_F(PythonTest, ModuleFunctionsWriteToTheLogAndTheDebugger) {
     EXPECT_TRUE(
         ns.truth("isinstance(__import__('module_checks').raises(TypeError, _Kivra.OutputDebugString, 5), "
                  "TypeError)"));
+    // The binding's own argument error, as for every other mismatched call.
+    EXPECT_TRUE(
+        ns.truth("type(__import__('module_checks').raises(TypeError, _Kivra.OutputDebugString, 5)).__name__ == "
+                 "'ArgumentError'"));
     EXPECT_TRUE(
         ns.truth("isinstance(__import__('module_checks').raises(TypeError, _Kivra.writeLog, b'x'), "
                  "TypeError)"));
@@ -840,10 +841,11 @@ TEST_F(PythonTest, EditedPropertiesAreRecordedInThePattern) {
     EXPECT_TRUE(probe.lookup()->setPropertyValue("label"_s, Variant(String()), false).succeeded());
     EXPECT_EQ(ns.str("sorted(p._editedProps)"), "['speed']");
 
-    // A pattern without the set: logged, nothing left pending.
+    // A pattern without the set: logged, answered as a failure, nothing left
+    // pending.
     LogRecorder log;
     probe.lookup()->setPattern(ns.object("object()"));
-    EXPECT_TRUE(probe.lookup()->setPropertyValue("speed"_s, Variant(3.0f), true).succeeded());
+    EXPECT_FALSE(probe.lookup()->setPropertyValue("speed"_s, Variant(3.0f), true).succeeded());
     EXPECT_EQ(log.count(Logger_::I_CRITICAL, "AttributeError"), 1u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
-
 String str(const char* s) {
     return String::fromStaticCString(s);
 }
@@ -72,7 +68,7 @@ TEST_F(ReflectionInvokerTest, MembersStaticMembersAndFreeFunctionsRun) {
     EXPECT_EQ(r.value.get<int32_t>().value, 5);
 
     r = callRecord("RtBase::join", {base, str("ab"), str("cd")});
-    EXPECT_EQ(text(r.value.get<String>().value), "abcd");
+    EXPECT_EQ((r.value.get<String>().value).view(), "abcd");
 
     r = callRecord("RtBase::twice", {21});  // no receiver
     EXPECT_EQ(r.value.get<int32_t>().value, 42);
@@ -139,8 +135,8 @@ TEST_F(ReflectionInvokerTest, HandleArgumentsMustNotNameALiveObjectOfAnotherClas
 }
 
 TEST_F(ReflectionInvokerTest, ReceiversOfDerivedClassesDispatchVirtually) {
-    EXPECT_EQ(text(callRecord("RtBase::describe", {base}).value.get<String>().value), "base");
-    EXPECT_EQ(text(callRecord("RtBase::describe", {derived}).value.get<String>().value), "derived");
+    EXPECT_EQ((callRecord("RtBase::describe", {base}).value.get<String>().value).view(), "base");
+    EXPECT_EQ((callRecord("RtBase::describe", {derived}).value.get<String>().value).view(), "derived");
     EXPECT_EQ(callRecord("RtBase::add", {derived, 1, 1}).value.get<int32_t>().value, 2);
     ReflectorPtr record = callRecord("RtBase::getType", {derived}).value.get<ReflectorPtr>().value;
     EXPECT_EQ(record.get(), RtDerived::staticType);
@@ -170,7 +166,7 @@ TEST_F(ReflectionInvokerTest, ResultsFollowTheReturnType) {
 
     r = callRecord("RtBase::echo", {base, str("e")});  // passed through as returned
     EXPECT_EQ(r.code.getCode(), ErrorCode::UNKNOWN_KEY);
-    EXPECT_EQ(text(r.value.get<String>().value), "e");
+    EXPECT_EQ((r.value.get<String>().value).view(), "e");
 
     baseObject().mode = RtBase::MODE_RUN;
     r = callRecord("RtBase::getMode", {base});

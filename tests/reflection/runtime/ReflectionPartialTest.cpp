@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
-
 String str(const char* s) {
     return String::fromStaticCString(s);
 }
@@ -42,18 +38,18 @@ TEST_F(ReflectionPartialTest, BoundMemberIsCalledWithTheReceiverFirst) {
     EXPECT_EQ(add->call(10, 20).value.get<int32_t>().value, 30);  // bound arguments stay as they were
 
     ReflectorPtr describe = obj.lookup()->bind(str("describe"));
-    EXPECT_EQ(text(describe->call().value.get<String>().value), "base");
+    EXPECT_EQ((describe->call().value.get<String>().value).view(), "base");
     // The member's own failures come back unchanged.
     EXPECT_EQ(add->call(1).code.getHRESULT(), IReflectedThing::WRONG_ARGUMENT_COUNT);
 }
 
 TEST_F(ReflectionPartialTest, ForwardsNamesAndAnswersNothingElse) {
     ReflectorPtr add = obj.lookup()->bind(str("add"));
-    EXPECT_EQ(text(add->getName()), "add");
-    EXPECT_EQ(text(add->toString()), "<Partial application of FUNCTION add>");
-    EXPECT_EQ(text(add->getQualifiedName()), "<Partial application of RtBase::add>");
+    EXPECT_EQ(add->getName().view(), "add");
+    EXPECT_EQ(add->toString().view(), "<Partial application of FUNCTION add>");
+    EXPECT_EQ(add->getQualifiedName().view(), "<Partial application of RtBase::add>");
     EXPECT_EQ(add->getKind(), IReflectedThing::FUNCTION);
-    EXPECT_EQ(text(add->getDefinitionLocation()), "tests/ReflectionTestClasses.h(1)");
+    EXPECT_EQ(add->getDefinitionLocation().view(), "tests/ReflectionTestClasses.h(1)");
     EXPECT_FALSE(add->getMember(str("add")));
     EXPECT_TRUE(add->getMemberList().empty());
     EXPECT_TRUE(add->getPropertyList().empty());
@@ -88,7 +84,7 @@ TEST_F(ReflectionPartialTest, DestroyedOnceWhenTheLastPointerGoes) {
         EXPECT_EQ(category.objectCount, before + 1);
         EXPECT_EQ(b->call(true).value.get<int32_t>().value, 3);
         ASSERT_EQ(fn.lastArgs.size(), 3u);
-        EXPECT_EQ(text(fn.lastArgs[0].get<String>().value), "bound");
+        EXPECT_EQ((fn.lastArgs[0].get<String>().value).view(), "bound");
         EXPECT_EQ(fn.lastArgs[1].get<int32_t>().value, 2);
         EXPECT_EQ(fn.lastArgs[2].getType(), Variant::VT_BOOL);
     }
@@ -113,8 +109,8 @@ TEST_F(ReflectionPartialTest, NullFunctionAndDeadReceiverFailCleanly) {
     ReflectorPtr unknown = obj.lookup()->bind(str("noSuchMember"));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->call(1).code.getCode(), ErrorCode::NOT_CALLABLE);
-    EXPECT_EQ(text(unknown->toString()), "<Partial application of <null>>");
-    EXPECT_EQ(text(unknown->getName()), "<null>");
+    EXPECT_EQ(unknown->toString().view(), "<Partial application of <null>>");
+    EXPECT_EQ(unknown->getName().view(), "<null>");
     EXPECT_EQ(unknown->getArgCount(), 0u);
 
     ReflectorPtr add = obj.lookup()->bind(str("add"));

@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
-
 String str(const char* s) {
     return String::fromStaticCString(s);
 }
@@ -23,7 +19,7 @@ String str(const char* s) {
 std::vector<std::string> names(const IReflectedThing::PropertyList& list) {
     std::vector<std::string> out;
     for (const PropertyDesc& p : list)
-        out.push_back(text(p.getName()));
+        out.push_back(std::string(p.getName().view()));
     return out;
 }
 
@@ -89,7 +85,7 @@ TEST_F(ReflectionPropertyTest, DescriptionsAreSeparateCopies) {
     EXPECT_EQ(a.value.getGetter(), b.value.getGetter());
     a.value.setGetter(ReflectorPtr());
     EXPECT_TRUE(RtBase::staticType->getProperty(str("mode")).value.getGetter());
-    EXPECT_EQ(text(b.value.toString()), "<property mode>");
+    EXPECT_EQ(b.value.toString().view(), "<property mode>");
 }
 
 TEST(PropertyDescTest, HoldsOneReferenceOnEachFunction) {

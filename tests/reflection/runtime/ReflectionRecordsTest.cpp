@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string text(const String& s) {
-    return std::string(s.begin(), s.end());
-}
-
 ReflectorPtr type(const char* name) {
     return Reflection().getType(String::fromStaticCString(name));
 }
@@ -104,13 +100,13 @@ protected:
 };
 
 TEST_F(ReflectionRecordTest, TextFormsNameTheKindByItsFirstName) {
-    EXPECT_EQ(text(rtRecord("RtBase::add").toString()), "FUNCTION add");
-    EXPECT_EQ(text(rtRecord("RtBase::staticType").toString()), "DIR staticType");
-    EXPECT_EQ(text(rtRecord("RtBase").toString()), "CLASS RtBase");
-    EXPECT_EQ(text(rtRecord("RtBase::Mode::MODE_RUN").toString()), "ENUMVALUE MODE_RUN");
-    EXPECT_EQ(text(rtRecord("RtBase::add").getQualifiedName()), "RtBase::add");
-    EXPECT_EQ(text(rtRecord("RtBase::add").getName()), "add");
-    EXPECT_EQ(text(rtRecord("RtBase::add").getDefinitionLocation()), "tests/ReflectionTestClasses.h(1)");
+    EXPECT_EQ(rtRecord("RtBase::add").toString().view(), "FUNCTION add");
+    EXPECT_EQ(rtRecord("RtBase::staticType").toString().view(), "DIR staticType");
+    EXPECT_EQ(rtRecord("RtBase").toString().view(), "CLASS RtBase");
+    EXPECT_EQ(rtRecord("RtBase::Mode::MODE_RUN").toString().view(), "ENUMVALUE MODE_RUN");
+    EXPECT_EQ(rtRecord("RtBase::add").getQualifiedName().view(), "RtBase::add");
+    EXPECT_EQ(rtRecord("RtBase::add").getName().view(), "add");
+    EXPECT_EQ(rtRecord("RtBase::add").getDefinitionLocation().view(), "tests/ReflectionTestClasses.h(1)");
     EXPECT_STREQ(IReflectedThing::getKindName(IReflectedThing::TYPEDEF), "DEFINE");
     EXPECT_STREQ(IReflectedThing::getKindName(9), "<invalid enum value>");
     EXPECT_STREQ(IReflectedThing::getCallFailureName(3), "WRONG_ARGUMENT_COUNT");
@@ -142,7 +138,7 @@ TEST_F(ReflectionRecordTest, GetMemberFindsTheFirstNonVariableOfThatExactName) {
             continue;
         }
         ASSERT_TRUE(m) << c.name;
-        EXPECT_EQ(text(m->getQualifiedName()), c.expected);
+        EXPECT_EQ(m->getQualifiedName().view(), c.expected);
     }
     EXPECT_EQ(base.getMember("setValue"_s).get(), &rtRecord("RtBase::setValue"));
 

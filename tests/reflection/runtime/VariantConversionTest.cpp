@@ -469,7 +469,7 @@ TEST(VariantConversion, PythonSequencesFillVectorsAndQuaternionsInOrder) {
     fn.text = "<function f>";
     fn.wrapper = &wrapper;
     Variant f(PythonObject::steal(asPy(fn)));
-    EXPECT_EQ(text(f.get<String>().value), "<function f>");
+    EXPECT_EQ((f.get<String>().value).view(), "<function f>");
     {
         ErrorReturn<ReflectorPtr> r1 = f.get<ReflectorPtr>();
         ErrorReturn<ReflectorPtr> r2 = f.get<ReflectorPtr>();

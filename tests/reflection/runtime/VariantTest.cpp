@@ -133,7 +133,7 @@ TEST(Variant, HandlesOfAnyClassAreStoredAsTheSameId) {
 
 TEST(Variant, TextFormIsFixed) {
     for (const Variant& v : {Variant(), Variant(42), Variant(String::copyFrom("hello")), Variant(Vec4())})
-        EXPECT_EQ(text(v.toString()), "<variant>");
+        EXPECT_EQ(v.toString().view(), "<variant>");
 }
 
 // ---- ownership -------------------------------------------------------------------

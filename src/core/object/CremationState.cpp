@@ -1,0 +1,110 @@
+#include "core/object/CremationState.h"
+
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
+#include "core/base/ScopedFlag.h"
+#include "core/object/Object.h"
+#include "core/object/ObjectMap.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+CremationState& CremationState::instance() {
+    static CremationState* state = new CremationState();
+    return *state;
+}
+
+void CremationState::beginFrame() {
+    ++frameDepth;
+    ++deferralDepth;
+}
+
+void CremationState::endFrame() {
+    --frameDepth;
+    --deferralDepth;
+    if (frameDepth == 0 && deferralDepth == 0 && requested && !running)
+        cremateDeadObjects();
+}
+
+size_t getPendingCremationCount() {
+    return CremationState::instance().morgue().size();
+}
+
+void cremateDeadObjects() {
+    CremationState& state = CremationState::instance();
+    if (state.isRunning())
+        return;  // from a hook: what was murdered meanwhile waits for the next one
+    if (state.isDeferred()) {
+        state.setRequested(true);
+        return;
+    }
+    state.setRequested(false);
+    ScopedFlag running(state.runningFlag());
+
+    std::vector<Handle<Object>> dead;
+    dead.swap(state.morgue());
+
+    // Pass 1: every hook runs while every dying object still exists.
+    for (const Handle<Object>& h : dead) {
+        Object* obj = ObjectMap().lookup(h);
+        if (!obj)
+            continue;
+        try {
+            obj->onMurder();
+        } catch (const std::exception& e) {
+            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw: %s", h.getId(), e.what()));
+        } catch (...) {
+            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw an exception.", h.getId()));
+        }
+    }
+
+    // Pass 2, in murder order: detach, destroy, free, deregister. A parent
+    // that outlives this pass keeps the handles of its cremated children
+    // until the end, where each such parent drops them in one pass over its
+    // list: removing them one by one would cost the length of the list per
+    // child, quadratic in a parent's child count.
+    std::vector<Handle<Object>> parentsToCompact;
+    for (const Handle<Object>& h : dead) {
+        Object* obj = ObjectMap().lookup(h);
+        if (!obj)
+            continue;
+        // As setParent(invalid handle) does, without the scan of the old
+        // parent's list.
+        Handle<Object> oldParent = obj->parent;
+        if (oldParent.isValid()) {
+            if (ObjectMap().lookup(oldParent) &&
+                (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
+                parentsToCompact.push_back(oldParent);
+            obj->parent = Handle<Object>();
+            obj->sendHierarchyChangeNotification(obj->this_, oldParent);
+        }
+        // The block starts at the most derived object, wherever the Object
+        // part sits inside it.
+        void* block = dynamic_cast<void*>(obj);
+        obj->~Object();
+        deallocate(block);
+        ObjectMap().deregisterHandle(h);
+    }
+    std::sort(parentsToCompact.begin(), parentsToCompact.end(),
+              [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() < b.getId(); });
+    parentsToCompact.erase(
+        std::unique(parentsToCompact.begin(), parentsToCompact.end(),
+                    [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() == b.getId(); }),
+        parentsToCompact.end());
+    for (const Handle<Object>& p : parentsToCompact) {
+        Object* parent = ObjectMap().lookup(p);
+        if (!parent)
+            continue;  // cremated itself later in the pass
+        Object::ChildList& list = parent->children;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const Handle<Object>& c) { return ObjectMap().lookup(c) == nullptr; }),
+                   list.end());
+    }
+
+    // Hand the list's storage back to the morgue when nothing was murdered
+    // meanwhile, so a frame's murders do not regrow it from nothing.
+    dead.clear();
+    if (state.morgue().empty())
+        state.morgue().swap(dead);
+}

@@ -1,0 +1,44 @@
+// The test binary's entry: GoogleTest with the engine's test environment.
+// After every test, whatever objects it registered and left alive are
+// murdered and cremated (and named in the log), so no test sees another's
+// objects, even when an assertion ended it early.
+
+#include "support/ObjectScope.h"
+
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
+#include "core/object/ObjectMap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class LeftoverObjects : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { scope = std::make_unique<ObjectScope>(); }
+
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        if (!scope)
+            return;
+        size_t before = ObjectMap().getObjectCount();
+        scope->cleanUp();
+        size_t left = before - ObjectMap().getObjectCount();
+        if (left > 0)
+            KV_LOG(Logger_::I_DEBUG,
+                   formatText("Test %s.%s left %zu objects; cremated.", info.test_suite_name(), info.name(), left));
+        scope.reset();
+    }
+
+private:
+    std::unique_ptr<ObjectScope> scope;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverObjects);
+    return RUN_ALL_TESTS();
+}
