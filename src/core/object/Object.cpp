@@ -13,6 +13,8 @@
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
 
+#include <boost/format.hpp>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
