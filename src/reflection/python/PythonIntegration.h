@@ -18,6 +18,7 @@
 #include <source_location>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class SavedArguments;
 
@@ -99,6 +100,16 @@ ErrorReturn<Variant> callFromEngine(const ReflectorPtr& thing, SavedArguments& a
 // result is f's (as ErrorReturn<Variant>), or CALL_FAILURE when it threw.
 template <class F>
 ErrorReturn<Variant> runGuarded(F&& f, std::source_location where = std::source_location::current()) noexcept;
+
+// ---- values handed over by scripts -------------------------------------------
+
+// Appends every item of the Python sequence `sequence`, in order, to `out` as
+// a String. A null object, one that is not a sequence, or an item that is not
+// a str stops the walk: the items before it stay appended, the Python error
+// is taken and logged as an error naming `who`, and the answer is
+// NOT_CONVERTIBLE (which a script calling the member sees as a failed call).
+// Without a running interpreter: NOT_CONVERTIBLE, nothing appended.
+ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who);
 
 // ---- script patterns ---------------------------------------------------------
 

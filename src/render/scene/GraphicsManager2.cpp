@@ -6,7 +6,8 @@
 
 AllocationCategory graphicsAllocationCategory;
 
-GraphicsManager2::GraphicsManager2() : sceneAmbient(0.2f) {}
+GraphicsManager2::GraphicsManager2()
+    : sceneAmbient(0.2f), dissolveAmount(0.0f), dissolveColor(0.0f, 0.0f, 0.0f, 1.0f) {}
 
 GraphicsManager2::~GraphicsManager2() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/level/AbstractManager.h"
+#include "core/math/Vector.h"
 #include "core/memory/Allocators.h"
 #include "reflection/runtime/EnableReflector.h"
 
@@ -31,6 +32,14 @@ public:
     // added to a level).
     float getSceneAmbient() const { return sceneAmbient; }
     void setSceneAmbient(float val) { sceneAmbient = val; }
+    // How far the picture is dissolved into dissolveColor: 0 not at all (after
+    // construction), 1 entirely. The player's body fades levels in and the
+    // player's death out through it.
+    float getDissolveAmount() const { return dissolveAmount; }
+    void setDissolveAmount(float val) { dissolveAmount = val; }
+    // (0, 0, 0, 1) after construction.
+    Vec4 getDissolveColor() const { return dissolveColor; }
+    void setDissolveColor(Vec4 val) { dissolveColor = val; }
 
 protected:
     GraphicsManager2();
@@ -38,6 +47,8 @@ protected:
 
 private:
     float sceneAmbient;
+    float dissolveAmount;
+    Vec4 dissolveColor;
 };
 
 // What graphics components cost, counted apart from other objects.
