@@ -1,22 +1,180 @@
 #include "physics/bodies/PlayerPhysics.h"
 
-PlayerPhysics::PlayerPhysics() = default;
+#include "core/base/Logger.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/math/Random.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "physics/triggers/NamedCalls.h"
+
+#include <boost/format.hpp>
+
+namespace {
+
+// The opening fade multiplies the dissolve by this every frame and ends
+// below fadeFloor; the death fade multiplies by deathFactor and ends above
+// fadeCeiling.
+constexpr float openingFactor = 0.97f;
+constexpr float deathFactor = 1.15f;
+constexpr float fadeFloor = 0.005f;
+constexpr float fadeCeiling = 0.995f;
+constexpr double hudSeconds = 2.0;
+
+float readFloat(const Handle<Object>& target, const String& property, bool& ok) {
+    ErrorReturn<Variant> value = NamedCalls::getProperty(target, property);
+    ok = value.code.succeeded();
+    if (!ok)
+        return 0.0f;
+    ErrorReturn<float> f = value.value.get<float>();
+    ok = f.code.succeeded();
+    return f.value;
+}
+
+}  // namespace
+
+PlayerPhysics::PlayerPhysics()
+    : keys{},
+      xBtns{},
+      mouseMoveX(0.0f),
+      mouseMoveY(0.0f),
+      joyX(0.0f),
+      joyY(0.0f),
+      rotationLimiter(0.0f),
+      invincibilityTime(0.0f),
+      fatigue(0.0f),
+      hasFlashlight(false),
+      negOne(-1),
+      hudDisplayed(0.0),
+      opening(true),
+      dead(false),
+      won(false) {}
 
 PlayerPhysics::~PlayerPhysics() = default;
 
-namespace {
-Matrix4 noTurning() {
+Handle<Object> PlayerPhysics::graphicsManager() const {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return Handle<Object>();
+    return unchecked_handle_cast<Object>(level->getManager("graphics2"_s));
+}
+
+void PlayerPhysics::onLoadComplete() {
+    setTransformComponent();
+    if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
+        NamedCalls::callMember(unchecked_handle_cast<Object>(level->getManager("physics"_s)), "setPlayer"_s,
+                               {Variant(getTypedHandle())});
+    if (BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get())
+        volume->setVolumeType(BV_PLAYER);
+}
+
+void PlayerPhysics::doFrame(Seconds frameTime) {
+    if (invincibilityTime > 0.0f) {
+        invincibilityTime -= static_cast<float>(frameTime);
+        if (invincibilityTime < 0.0f)
+            invincibilityTime = 0.0f;
+    }
+    if (hudDisplayed > 0.0) {
+        hudDisplayed -= frameTime;
+        if (hudDisplayed <= 0.0)
+            displayHUD(false);
+    }
+    if (opening) {
+        Handle<Object> gm = graphicsManager();
+        bool ok = false;
+        float amount = readFloat(gm, "dissolveAmount"_s, ok);
+        if (ok) {
+            if (amount < fadeFloor) {
+                NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(0.0f));
+                opening = false;
+            } else {
+                NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(amount * openingFactor));
+            }
+        }
+    }
+    if (dead) {
+        Handle<Object> gm = graphicsManager();
+        bool ok = false;
+        float amount = readFloat(gm, "dissolveAmount"_s, ok);
+        if (!ok)
+            return;
+        // A death that starts on a clear picture (the usual case once the
+        // opening fade is over) starts from the smallest visible dissolve;
+        // multiplying 0 would never show the death.
+        if (amount < fadeFloor)
+            amount = fadeFloor;
+        if (amount > fadeCeiling) {
+            NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(1.0f));
+            dead = false;
+        } else {
+            NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(amount * deathFactor));
+        }
+        return;
+    }
+    if (won)
+        return;
+    doorInteractList.clear();
+    RigidBody::doFrame(frameTime);
+}
+
+void PlayerPhysics::addShadow(Handle<PhysicsComponent> shadow) {
+    shadowList.push_back(shadow);
+}
+
+void PlayerPhysics::setInvert(String state) {
+    if (state == "true"_s) {
+        setInvert(true);
+    } else if (state == "false"_s) {
+        setInvert(false);
+    } else {
+        KV_LOG(Logger_::I_WARNING, String::copyFrom(boost::format("%s is invalid") % state.toCString()));
+    }
+}
+
+void PlayerPhysics::setInvert(bool state) {
+    if (state ? negOne < 0 : negOne > 0)
+        negOne = -negOne;
+}
+
+bool PlayerPhysics::determineHit() {
+    return rand15() % 100 == 0;
+}
+
+void PlayerPhysics::addDoor(Handle<DoorPhysics> door, bool open) {
+    doorInteractList.emplace_back(door, open);
+}
+
+void PlayerPhysics::displayHUD(bool visible) {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    Entity* hud = level ? checked_handle_cast<Entity>(level->getChild("Hud"_s)).lookup().get() : nullptr;
+    if (!hud)
+        return;
+    Handle<Object> component = unchecked_handle_cast<Object>(hud->getComponent("hud"_s));
+    if (!component.lookup())
+        return;
+    if (NamedCalls::setProperty(component, "visible"_s, Variant(visible)).succeeded() && visible)
+        hudDisplayed = hudSeconds;
+}
+
+void PlayerPhysics::changeHUDTexture(String texture, String type) {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    Object* hud = level ? level->getChild("Hud"_s).lookup().get() : nullptr;
+    if (!hud)
+        return;
+    Entity* quad =
+        checked_handle_cast<Entity>(hud->getChild(type == "battery"_s ? "EntQuad2"_s : "EntQuad1"_s)).lookup().get();
+    if (!quad)
+        return;
+    NamedCalls::callMember(unchecked_handle_cast<Object>(quad->getComponent("graphics2"_s)), "setTexture"_s,
+                           {Variant(texture)});
+}
+
+Matrix4 PlayerPhysics::getInverseInertia() const {
     Matrix4 m;
     m.zero();
     m[3][3] = 1.0f;
     return m;
 }
-}  // namespace
-
-Matrix4 PlayerPhysics::getInverseInertia() const {
-    return noTurning();
-}
 
 Matrix4 PlayerPhysics::getInverseInertiaWorld() const {
-    return noTurning();
+    return getInverseInertia();
 }

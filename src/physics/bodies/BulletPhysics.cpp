@@ -1,0 +1,32 @@
+#include "physics/bodies/BulletPhysics.h"
+
+#include "core/level/TransformComponent.h"
+
+BulletPhysics::BulletPhysics() : lifetime(0.0f) {}
+
+BulletPhysics::~BulletPhysics() = default;
+
+void BulletPhysics::onLoadComplete() {
+    setTransformComponent();
+}
+
+void BulletPhysics::expire() {
+    if (Object* entity = getParent().lookup().get())
+        if (!entity->isDying())
+            entity->murder();
+}
+
+void BulletPhysics::doFrame(Seconds frameTime) {
+    lifetime -= static_cast<float>(frameTime);
+    if (lifetime <= 0.0f) {
+        expire();
+        return;
+    }
+    if (TransformComponent* tc = transComp.lookup().get()) {
+        if (tc->getPosition().y < 0.0f) {
+            expire();
+            return;
+        }
+    }
+    RigidBody::doFrame(frameTime);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "physics/bodies/RigidBody.h"
+#include "reflection/runtime/EnableReflector.h"
+
+// The body of a projectile: a rigid body that lives for `lifetime` seconds.
+// Its step first takes the frame time off the lifetime; a bullet with no
+// time left, or one below the ground (y < 0), has its entity murdered and
+// does not move in that step. The lifetime is 0 after construction, so the
+// creator of a bullet gives it one with setLifetime before its first step
+// (a bullet without one is removed at once).
+class BulletPhysics : public RigidBody {
+    ENABLE_REFLECTOR_AND_DC(BulletPhysics)
+public:
+    void setLifetime(float life) { lifetime = life; }
+    float getLifetime() const { return lifetime; }
+    // The bullet step (see above); otherwise the rigid-body step.
+    void doFrame(Seconds frameTime) override;
+    void onLoadComplete() override;
+
+protected:
+    BulletPhysics();
+    ~BulletPhysics() override;
+
+private:
+    // Murders the bullet's entity unless it is gone or dying already.
+    void expire();
+
+    float lifetime;
+};

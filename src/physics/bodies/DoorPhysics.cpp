@@ -1,0 +1,149 @@
+#include "physics/bodies/DoorPhysics.h"
+
+#include "core/debug/IDebugDrawCollector.h"
+#include "core/level/AbstractComponent.h"
+#include "core/level/Entity.h"
+#include "core/level/TransformComponent.h"
+#include "physics/triggers/NamedCalls.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+
+}  // namespace
+
+DoorPhysics::DoorPhysics()
+    : offsetAngle(0.0f),
+      pivot(0.0f, -1.0f, 0.0f, 0.0f),
+      pivotPosition(0.5f, 0.0f, 0.0f, 0.0f),
+      prevAngle(0.0f),
+      closedAngle(0.0f),
+      targetAngle(0.0f),
+      closingVelocity(1.5315264f),
+      opening(false),
+      closeDirection(1),
+      locked(false) {}
+
+DoorPhysics::~DoorPhysics() = default;
+
+Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
+    Vec4 axis(pivot.x, pivot.y, pivot.z, 0.0f);
+    axis.normalize();
+    const float s = std::sin(angle / 2.0f);
+    return Quaternion(std::cos(angle / 2.0f), axis.x * s, axis.y * s, axis.z * s);
+}
+
+void DoorPhysics::playDoorSound(const String& sound) {
+    NamedCalls::callMember(unchecked_handle_cast<Object>(getSibling("sound"_s)), "playSoundEffect"_s, {Variant(sound)});
+}
+
+void DoorPhysics::onLoadComplete() {
+    setTransformComponent();
+    if (TransformComponent* tc = transComp.lookup().get())
+        tc->setOrientation(rotationAboutPivot(closedAngle + prevAngle));
+}
+
+void DoorPhysics::openDoor(Handle<AbstractComponent> other) {
+    if (opening)
+        return;
+    if (locked) {
+        playDoorSound("DoorLocked"_s);
+        return;
+    }
+    AbstractComponent* player = other.lookup().get();
+    if (!player)
+        return;
+    Entity* playerEntity = checked_handle_cast<Entity>(player->getParent()).lookup().get();
+    TransformComponent* playerTransform =
+        playerEntity ? playerEntity->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    TransformComponent* doorTransform = transComp.lookup().get();
+    if (!playerTransform || !doorTransform)
+        return;
+
+    Vec4 facing = doorTransform->getOrientation().generateRotation().getColumn(0);
+    Vec4 toPlayer = playerTransform->getPosition() - doorTransform->getPosition();
+    facing.y = 0.0f;
+    toPlayer.y = 0.0f;
+    facing.normalize();
+    toPlayer.normalize();
+    if (facing.z * toPlayer.x - facing.x * toPlayer.z > 0.0f) {
+        closeDirection = 1;
+        angularVelocity.y = -closingVelocity;
+    } else {
+        closeDirection = -1;
+        angularVelocity.y = closingVelocity;
+    }
+    opening = true;
+    playDoorSound("DoorOpen"_s);
+}
+
+void DoorPhysics::closeDoor(Handle<AbstractComponent>) {
+    if (!opening)
+        return;
+    closeDirection = closedAngle > closedAngle + prevAngle ? -1 : 1;
+    angularVelocity.y = static_cast<float>(closeDirection) * closingVelocity;
+    opening = false;
+    playDoorSound("DoorOpen"_s);
+}
+
+void DoorPhysics::interact(Handle<AbstractComponent> player) {
+    if (opening)
+        closeDoor(player);
+    else
+        openDoor(player);
+}
+
+void DoorPhysics::doFrame(Seconds frameTime) {
+    TransformComponent* tc = transComp.lookup().get();
+    if (!tc)
+        return;
+    const float t = static_cast<float>(frameTime);
+    angularVelocity += (inertiaWorld * netTorque) * t;
+    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), frameTime));
+    angularVelocity.x = 0.0f;
+    angularVelocity.z = 0.0f;
+
+    float angle =
+        prevAngle + t * (angularVelocity.x * pivot.x + angularVelocity.y * pivot.y + angularVelocity.z * pivot.z);
+    bool turn = false;
+    if (opening) {
+        if (angle > quarterTurn || angle < -quarterTurn)
+            angle = prevAngle;
+        if (angle == prevAngle)
+            angularVelocity = Vec4();
+        else
+            turn = true;
+    } else {
+        // A door never swings through its closed angle: it stops at its last
+        // angle before it. One that stands exactly closed has nowhere to go
+        // (without this it would swing away from closed without limit).
+        if ((prevAngle < 0.0f && angle >= 0.0f) || (prevAngle > 0.0f && angle <= 0.0f) || prevAngle == 0.0f)
+            angle = prevAngle;
+        turn = angle != prevAngle;
+    }
+    if (turn) {
+        Quaternion q = tc->getOrientation();
+        q.update(angularVelocity, t);
+        tc->setOrientation(q);
+    }
+    prevAngle = angle;
+
+    calculateTransformation();
+    calculateInertia();
+    clearAccumulator();
+}
+
+void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
+    IDebugDrawCollector* collector = IDebugDrawCollector::resolve(dcc);
+    TransformComponent* tc = transComp.lookup().get();
+    if (!collector || !tc)
+        return;
+    const Vec4 axis(1.0f, 0.0f, 0.0f, 0.0f);
+    const Vec4 closed = rotationAboutPivot(closedAngle).generateRotation() * axis;
+    const Vec4 current = rotationAboutPivot(closedAngle + prevAngle).generateRotation() * axis;
+    collector->addVector3D(LS_LINE, tc->getPosition(), closed, Vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    collector->addVector3D(LS_LINE, tc->getPosition(), current, Vec4(1.0f, 0.3f, 0.5f, 1.0f));
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/base/String.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "physics/bodies/RigidBody.h"
+#include "reflection/runtime/EnableReflector.h"
+
+#include <cstdint>
+
+class AbstractComponent;
+class DebugCollectorComponent;
+
+// The body of a hinged door (key "physics" of a door entity): it never
+// translates and turns only about its hinge. Opening swings it away from the
+// player, to a quarter turn at most either way from its closed angle;
+// closing swings it back until it would pass the closed angle. It plays
+// "DoorOpen" and "DoorLocked" through the entity's "sound" component when
+// there is one.
+//
+// Angles are in radians about `pivot`; prevAngle is how far the door stands
+// open (signed). The player's side decides the swing: a player on the side
+// where the door's x axis crossed with the way to the player points up makes
+// the swing angle grow.
+class DoorPhysics : public RigidBody {
+    ENABLE_REFLECTOR_AND_DC(DoorPhysics)
+public:
+    // The door step: integrates the torque into the angular velocity (only
+    // its y survives), advances the swing angle and turns the transform,
+    // stopping at the open limit (the angular velocity then becomes 0) or at
+    // the last angle before the closed one. No linear motion.
+    void doFrame(Seconds frameTime) override;
+    // Caches the transform and turns it by closedAngle + prevAngle about the
+    // pivot, so a door saved half open comes back half open.
+    void onLoadComplete() override;
+    void setPivot(Vec4 piv) { pivot = piv; }
+    void setPivotPosition(Vec4 pivPos) { pivotPosition = pivPos; }
+    // Stores the flag only; no motion starts.
+    void setOpen(bool val) { opening = val; }
+    bool getOpen() const { return opening; }
+    // Nothing when already opening. A locked door plays "DoorLocked" and
+    // stays shut. Otherwise `other` (the player's component) must resolve
+    // under an entity with a transform; the door then swings away from the
+    // player's side and plays "DoorOpen".
+    void openDoor(Handle<AbstractComponent> other);
+    // When opening: swings the door back towards its closed angle and plays
+    // "DoorOpen". `other` is not used.
+    void closeDoor(Handle<AbstractComponent> other);
+    Vec4 getPivotPosition() const { return pivotPosition; }
+    // closeDoor when open, else openDoor.
+    virtual void interact(Handle<AbstractComponent> player);
+    void setLocked(bool lock) { locked = lock; }
+    bool getLocked() const { return locked; }
+    void setPrevAngle(float angle) { prevAngle = angle; }
+    float getPrevAngle() const { return prevAngle; }
+    void setClosedAngle(float angle) { closedAngle = angle; }
+    float getClosedAngle() const { return closedAngle; }
+    // Two unit lines from the door's position: the closed direction in
+    // yellow and the current one in pink.
+    void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
+    void setClosingVelocity(float vel) { closingVelocity = vel; }
+    float getClosingVelocity() const { return closingVelocity; }
+
+protected:
+    DoorPhysics();
+    ~DoorPhysics() override;
+
+private:
+    // The rotation by `angle` about the normalised pivot.
+    Quaternion rotationAboutPivot(float angle) const;
+    // Plays a sound effect of the entity's "sound" component, if it has one.
+    void playDoorSound(const String& sound);
+
+    float offsetAngle;
+    Vec4 pivot;
+    Vec4 pivotPosition;
+    float prevAngle;
+    float closedAngle;
+    float targetAngle;
+    float closingVelocity;
+    bool opening;
+    int32_t closeDirection;
+    bool locked;
+};

@@ -1,0 +1,108 @@
+#include "physics/bodies/SlidingDoorPhysics.h"
+
+#include "core/level/AbstractComponent.h"
+#include "core/level/TransformComponent.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "physics/triggers/NamedCalls.h"
+
+#include <cmath>
+
+SlidingDoorPhysics::SlidingDoorPhysics()
+    : open(false), direction(Right), openVelocity(), locked(false), currentOffset(0.0f) {}
+
+SlidingDoorPhysics::~SlidingDoorPhysics() = default;
+
+void SlidingDoorPhysics::onLoadComplete() {
+    setTransformComponent();
+}
+
+Vec4 SlidingDoorPhysics::pushVelocity() const {
+    Vec4 v = openVelocity;
+    if (!getSibling("parentFollower"_s).lookup())
+        if (TransformComponent* tc = transComp.lookup().get())
+            v = tc->getOrientation().generateRotation() * v;
+    return v * static_cast<float>(direction);
+}
+
+void SlidingDoorPhysics::openDoor(Handle<AbstractComponent>, bool bottom) {
+    if (locked)
+        return;
+    const Vec4 v = pushVelocity();
+    if (bottom)
+        velocity -= v;
+    else
+        velocity += v;
+    open = true;
+}
+
+void SlidingDoorPhysics::closeDoor(Handle<AbstractComponent>, bool bottom) {
+    if (locked)
+        return;
+    const Vec4 v = pushVelocity();
+    if (bottom)
+        velocity += v;
+    else
+        velocity -= v;
+    open = false;
+}
+
+void SlidingDoorPhysics::interactWithPlayer(Handle<AbstractComponent> player, bool bottom) {
+    if (open)
+        closeDoor(player, bottom);
+    else
+        openDoor(player, bottom);
+}
+
+void SlidingDoorPhysics::doFrame(Seconds frameTime) {
+    TransformComponent* tc = transComp.lookup().get();
+    BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
+    if (!tc || !volume)
+        return;
+    const float t = static_cast<float>(frameTime);
+    const float width = volume->getHitBox().x;
+
+    const Vec4 a = acceleration + netForce * inverseMass;
+    const float k = static_cast<float>(std::pow(static_cast<double>(damping), frameTime));
+    accLastFrame = a * t * k;
+    velocity += a * t;
+    angularVelocity += (inertiaWorld * netTorque) * t;
+    velocity *= k;
+    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), frameTime));
+
+    float travel = velocity.magnitude() * t;
+    if (open) {
+        if (currentOffset + travel > width)
+            travel = width - currentOffset;
+    } else if (currentOffset - travel < 0.0f) {
+        travel = currentOffset;
+    }
+    Vec4 shift = velocity;
+    shift.normalize();
+    shift *= travel;
+    Vec4 position = tc->getPosition() + shift;
+    if (open)
+        currentOffset += travel;
+    else
+        currentOffset -= travel;
+    if (currentOffset == 0.0f || currentOffset == width)
+        velocity = Vec4();
+
+    Quaternion q = tc->getOrientation();
+    q.update(angularVelocity, t);
+    if (position.y < 0.0f)
+        position.y = 0.0f;
+    q.normalize();
+    tc->setPosition(position);
+    tc->setOrientation(q);
+    calculateTransformation();
+    calculateInertia();
+    clearAccumulator();
+
+    Handle<Object> follower = unchecked_handle_cast<Object>(getSibling("parentFollower"_s));
+    if (follower.lookup()) {
+        ErrorReturn<Variant> offset = NamedCalls::getProperty(follower, "positionOffset"_s);
+        ErrorReturn<Vec4> current = offset.code.succeeded() ? offset.value.get<Vec4>() : ErrorReturn<Vec4>(offset.code);
+        if (current.code.succeeded())
+            NamedCalls::setProperty(follower, "positionOffset"_s, Variant(current.value + shift));
+    }
+}

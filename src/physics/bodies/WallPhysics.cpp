@@ -1,0 +1,9 @@
+#include "physics/bodies/WallPhysics.h"
+
+WallPhysics::WallPhysics() = default;
+
+WallPhysics::~WallPhysics() = default;
+
+void WallPhysics::onLoadComplete() {
+    setTransformComponent();
+}

@@ -1,0 +1,205 @@
+#include "support/SpecialBodiesTestSupport.h"
+
+#include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/PlayerPhysics.h"
+#include "render/scene/GraphicsManager2.h"
+
+using namespace bodytest;
+
+namespace {
+
+class PlayerPhysicsTest : public SpecialBodiesTest {
+protected:
+    void SetUp() override {
+        SpecialBodiesTest::SetUp();
+        playerEntity = entityAt("Player", Vec4(0, 0, 0, 1));
+        playerVolume = volume(playerEntity, BV_BOX);
+        player = body<PlayerPhysics>(playerEntity);
+        graphics = checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2")));
+        ASSERT_TRUE(graphics.lookup());
+    }
+
+    PlayerPhysics& p() { return *get(player); }
+    float dissolve() { return get(graphics)->getDissolveAmount(); }
+
+    // The level's HUD: "Hud" with its "hud" and two quads.
+    void makeHud() {
+        Handle<Entity> hudEntity = make("Hud");
+        hud = add<VisibleProbe>(hudEntity, "hud");
+        quad1 = add<QuadProbe>(make("EntQuad1", up(hudEntity)), "graphics2");
+        quad2 = add<QuadProbe>(make("EntQuad2", up(hudEntity)), "graphics2");
+    }
+
+    Handle<Entity> playerEntity;
+    Handle<BoundingVolume> playerVolume;
+    Handle<PlayerPhysics> player;
+    Handle<GraphicsManager2> graphics;
+    Handle<VisibleProbe> hud;
+    Handle<QuadProbe> quad1;
+    Handle<QuadProbe> quad2;
+};
+
+TEST_F(PlayerPhysicsTest, NewBodyStartsFadingInAndLoadingMakesItThePlayerVolume) {
+    EXPECT_TRUE(p().getOpening());
+    EXPECT_FALSE(p().getDead());
+    EXPECT_FALSE(p().getWon());
+    EXPECT_FALSE(p().getFlashlightStatus());
+    EXPECT_TRUE(p().getDoorInteractList().empty());
+    EXPECT_EQ(p().getInvertSign(), -1);
+    EXPECT_EQ(p().getHudDisplayed(), 0.0);
+    EXPECT_EQ(get(playerVolume)->getVolumeType(), BV_PLAYER);
+}
+
+TEST_F(PlayerPhysicsTest, InverseInertiaIsZeroWhateverTheOrientationAndTensor) {
+    p().setInertiaTensor(Vec4(2, 3, 4, 0));
+    p().setAngularVelocity(Vec4(1, 2, 3, 0));
+    p().doFrame(Seconds(0.1));
+    Matrix4 expected;
+    expected.zero();
+    expected[3][3] = 1.0f;
+    for (const Matrix4& m : {p().getInverseInertia(), p().getInverseInertiaWorld()})
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(m[r][c], expected[r][c]);
+}
+
+TEST_F(PlayerPhysicsTest, SetInvertOnlyChangesTheSign) {
+    leveltest::LogCapture log;
+    struct Case {
+        const char* text;
+        int32_t after;
+    };
+    // From -1: each text in turn.
+    for (const Case& c : {Case{"true", 1}, Case{"true", 1}, Case{"false", -1}, Case{"false", -1}, Case{"TRUE", -1},
+                          Case{"yes", -1}, Case{"true", 1}, Case{"", 1}}) {
+        p().setInvert(str(c.text));
+        EXPECT_EQ(p().getInvertSign(), c.after) << c.text;
+    }
+    EXPECT_TRUE(log.contains("TRUE is invalid"));
+    EXPECT_TRUE(log.contains("yes is invalid"));
+    p().setInvert(false);
+    EXPECT_EQ(p().getInvertSign(), -1);
+}
+
+TEST_F(PlayerPhysicsTest, OpeningFadeEndsInTheFrameAfterTheDissolveDropsBelowTheFloor) {
+    get(graphics)->setDissolveAmount(1.0f);
+    int frames = 0;
+    while (p().getOpening() && frames < 1000) {
+        p().doFrame(Seconds(0.01));
+        ++frames;
+        if (frames == 174) {
+            EXPECT_NEAR(dissolve(), 0.004992f, 1e-5);
+        }
+    }
+    EXPECT_EQ(frames, 175);
+    EXPECT_EQ(dissolve(), 0.0f);
+}
+
+TEST_F(PlayerPhysicsTest, DeathFadeHoldsTheBodyUntilItCompletes) {
+    p().setOpening(false);
+    p().setVelocity(Vec4(1, 0, 0, 0));
+    // From 0.005 (as the credits start it) and from a clear picture (the
+    // usual state once the opening fade is over): both reach 1.
+    for (float start : {0.005f, 0.0f}) {
+        get(graphics)->setDissolveAmount(start);
+        p().setDead(true);
+        int frames = 0;
+        float highest = 0.0f;
+        while (p().getDead() && frames < 1000) {
+            p().doFrame(Seconds(0.1));
+            highest = std::max(highest, dissolve());
+            ++frames;
+        }
+        EXPECT_EQ(frames, 39) << start;
+        EXPECT_GT(highest, 1.0f);  // about 1.0127 for one frame
+        EXPECT_EQ(dissolve(), 1.0f);
+        EXPECT_EQ(position(playerEntity), Vec4(0, 0, 0, 1)) << "the body moved during the death fade";
+    }
+    p().doFrame(Seconds(0.1));  // the fade is over: the body moves again
+    EXPECT_FLOAT_EQ(position(playerEntity).x, 0.1f);
+}
+
+TEST_F(PlayerPhysicsTest, AWonPlayerNoLongerMoves) {
+    p().setOpening(false);
+    p().setVelocity(Vec4(1, 0, 0, 0));
+    p().setWon(true);
+    p().doFrame(Seconds(0.5));
+    EXPECT_EQ(position(playerEntity), Vec4(0, 0, 0, 1));
+}
+
+TEST_F(PlayerPhysicsTest, HudStaysUpForTwoSecondsAndInvincibilityStopsAtZero) {
+    makeHud();
+    p().setOpening(false);
+    p().displayHUD(false);
+    EXPECT_FALSE(get(hud)->visible);
+    EXPECT_EQ(p().getHudDisplayed(), 0.0);
+    p().displayHUD(true);
+    EXPECT_TRUE(get(hud)->visible);
+    EXPECT_EQ(p().getHudDisplayed(), 2.0);
+    for (int i = 0; i < 3; ++i) {
+        p().doFrame(Seconds(0.5));
+        EXPECT_TRUE(get(hud)->visible) << i;
+    }
+    p().doFrame(Seconds(0.5));
+    EXPECT_FALSE(get(hud)->visible);
+
+    p().setInvincibilityTime(0.3f);
+    p().doFrame(Seconds(0.5));
+    EXPECT_EQ(p().getInvincibilityTime(), 0.0f);
+}
+
+TEST_F(PlayerPhysicsTest, HudTextureGoesToTheBatteryQuadOnlyForExactlyBattery) {
+    p().displayHUD(true);  // no HUD in the level: nothing, no countdown
+    EXPECT_EQ(p().getHudDisplayed(), 0.0);
+    makeHud();
+    p().changeHUDTexture(str("battery3.dds"), str("battery"));
+    p().changeHUDTexture(str("icon.dds"), str("Battery"));
+    EXPECT_EQ(get(quad2)->texture, "battery3.dds");
+    EXPECT_EQ(get(quad1)->texture, "icon.dds");
+}
+
+TEST_F(PlayerPhysicsTest, DoorRequestsLastOneStep) {
+    Handle<DoorPhysics> door = body<DoorPhysics>(entityAt("Door", Vec4(3, 0, 0, 1)));
+    p().addDoor(door, true);
+    p().addDoor(door, false);
+    ASSERT_EQ(p().getDoorInteractList().size(), 2u);
+    EXPECT_TRUE(p().getDoorInteractList()[0].open);
+    EXPECT_FALSE(p().getDoorInteractList()[1].open);
+    p().addShadow(unchecked_handle_cast<PhysicsComponent>(door));
+    p().addShadow(unchecked_handle_cast<PhysicsComponent>(door));
+    EXPECT_EQ(p().getShadowList().size(), 2u);
+    p().doFrame(Seconds(0.01));
+    EXPECT_TRUE(p().getDoorInteractList().empty());
+    p().clearShadows();
+    EXPECT_TRUE(p().getShadowList().empty());
+}
+
+TEST_F(PlayerPhysicsTest, HitsComeAboutOnceInAHundred) {
+    int hits = 0;
+    for (int i = 0; i < 10000; ++i)
+        hits += p().determineHit();
+    EXPECT_GT(hits, 50);
+    EXPECT_LT(hits, 200);
+}
+
+TEST_F(PlayerPhysicsTest, CreditsTriggerFadesToWhiteAndEndsTheGameOnlyForThePlayer) {
+    Handle<Entity> triggerEntity = entityAt("Credits", Vec4(5, 0, 0, 1));
+    Handle<PhysicsComponent> trigger = body<PhysicsComponent>(triggerEntity);
+    get(trigger)->hitCreditsTrigger(trigger);  // not the player's body
+    EXPECT_FALSE(p().getWon());
+    EXPECT_EQ(dissolve(), 0.0f);
+    get(trigger)->hitCreditsTrigger(unchecked_handle_cast<PhysicsComponent>(player));
+    EXPECT_TRUE(p().getWon());
+    EXPECT_EQ(dissolve(), 0.005f);
+    EXPECT_EQ(get(graphics)->getDissolveColor(), Vec4(1, 1, 1, 1));
+
+    // Outside any level there is no picture to fade, and the game still ends.
+    Handle<Entity> loose = makeOutside("Loose");
+    Handle<PhysicsComponent> outside = construct<PhysicsComponent>(defaultAllocationCategory);
+    get(outside)->setParent(up(loose));
+    p().setWon(false);
+    get(outside)->hitCreditsTrigger(unchecked_handle_cast<PhysicsComponent>(player));
+    EXPECT_TRUE(p().getWon());
+}
+
+}  // namespace
