@@ -4,6 +4,7 @@
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
 #include "core/time/TimeKeeper.h"
+#include "physics/triggers/TriggerTargets.h"
 
 #include <boost/format.hpp>
 
@@ -72,4 +73,22 @@ void PhysicsComponent::doFrame(Seconds frameTime) {
 
 void PhysicsComponent::onLoadComplete() {
     setTransformComponent();
+}
+
+void PhysicsComponent::useObjectSpawner(Handle<PhysicsComponent> phys) {
+    TriggerTargets::useObjectSpawner(*this, phys);
+}
+
+void PhysicsComponent::openParentDoor(Handle<PhysicsComponent>, Handle<Entity>) {}
+
+void PhysicsComponent::closeParentDoor(Handle<PhysicsComponent>, Handle<Entity>) {}
+
+void PhysicsComponent::playSound(Handle<PhysicsComponent> phys) {
+    TriggerTargets::playSound(*this, phys);
+}
+
+void PhysicsComponent::splashCredits() {}
+
+void PhysicsComponent::hitCreditsTrigger(Handle<PhysicsComponent> phys) {
+    TriggerTargets::hitCreditsTrigger(*this, phys);
 }

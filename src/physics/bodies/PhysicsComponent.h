@@ -6,6 +6,7 @@
 #include "core/time/TimeTypes.h"
 #include "reflection/runtime/EnableReflector.h"
 
+class Entity;
 class TransformComponent;
 
 // The body of an entity, under the key "physics": a point mass with a
@@ -62,6 +63,25 @@ public:
     void integrate(Seconds frameTime) { doFrame(frameTime); }
     // Caches the transform.
     void onLoadComplete() override;
+
+    // ---- trigger targets: level scripts bind these to trigger volumes,
+    // ---- which call them with the body that touched them (the player's)
+
+    // The entity's object spawner (its "trigger" component) spawns its
+    // object for phys; nothing when the entity has none.
+    void useObjectSpawner(Handle<PhysicsComponent> phys);
+    // Nothing: the bounding volume's members of the same names open and
+    // close a parent door.
+    void openParentDoor(Handle<PhysicsComponent> phys, Handle<Entity> hEntity);
+    void closeParentDoor(Handle<PhysicsComponent> phys, Handle<Entity> hEntity);
+    // The entity's sound trigger (its "trigger" component) plays its sound
+    // for phys; nothing when the entity has none.
+    void playSound(Handle<PhysicsComponent> phys);
+    // Nothing: the game has no credits sequence of its own yet.
+    void splashCredits();
+    // When phys is the player's body: the level's picture starts dissolving
+    // into white and the player has won (its body stops).
+    void hitCreditsTrigger(Handle<PhysicsComponent> phys);
 
 protected:
     PhysicsComponent();

@@ -4,6 +4,7 @@
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/math/Random.h"
+#include "physics/bodies/PhysicsManager.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "physics/triggers/NamedCalls.h"
 
@@ -61,8 +62,9 @@ Handle<Object> PlayerPhysics::graphicsManager() const {
 void PlayerPhysics::onLoadComplete() {
     setTransformComponent();
     if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
-        NamedCalls::callMember(unchecked_handle_cast<Object>(level->getManager("physics"_s)), "setPlayer"_s,
-                               {Variant(getTypedHandle())});
+        if (PhysicsManager* physics =
+                checked_handle_cast<PhysicsManager>(level->getManager("physics"_s)).lookup().get())
+            physics->setPlayer(getTypedHandle());
     if (BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get())
         volume->setVolumeType(BV_PLAYER);
 }

@@ -7,6 +7,7 @@
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/contacts/RigidCollision.h"
 #include "physics/shapes/LightExposure.h"
+#include "physics/triggers/TriggerTargets.h"
 
 #include <boost/format.hpp>
 
@@ -666,4 +667,34 @@ Edge BoundingVolume::getEdge(unsigned edge) {
     Vec4 vector;
     vector.v[along] = hitBox.v[along];
     return Edge{frame.toWorld(start), frame.toWorld(vector)};
+}
+
+// ---- trigger and interaction targets ----------------------------------------------------
+
+void BoundingVolume::interactWithPlayer(Handle<AbstractComponent> player) {
+    TriggerTargets::interactWithPlayer(*this, player);
+}
+
+void BoundingVolume::openParentDoor(Handle<PhysicsComponent> phys, Handle<Entity>) {
+    TriggerTargets::requestParentDoor(*this, phys, true);
+}
+
+void BoundingVolume::closeParentDoor(Handle<PhysicsComponent> phys, Handle<Entity>) {
+    TriggerTargets::requestParentDoor(*this, phys, false);
+}
+
+void BoundingVolume::slamDoors(ObjectGroupComponent::Group groupType, Handle<PlayerPhysics> player) {
+    TriggerTargets::slamDoors(*this, groupType, player);
+}
+
+void BoundingVolume::pulseLights(ObjectGroupComponent::Group groupType, bool pulse) {
+    TriggerTargets::pulseLights(*this, groupType, pulse);
+}
+
+void BoundingVolume::followPlayer(ObjectGroupComponent::Group groupType) {
+    TriggerTargets::followPlayer(*this, groupType);
+}
+
+void BoundingVolume::lightSwitchInteract() {
+    TriggerTargets::lightSwitchInteract(*this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/level/ObjectGroupComponent.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Random.h"
@@ -15,8 +16,11 @@
 #include <cstdint>
 #include <vector>
 
+class AbstractComponent;
+class Entity;
 class MapRootEntity;
 class PhysicsComponent;
+class PlayerPhysics;
 class RigidCollision;
 class TransformComponent;
 
@@ -166,6 +170,26 @@ public:
     RequestHandle getLastRequest() const { return lastRequest; }
     void setLastRequest(RequestHandle val) { lastRequest = val; }
     DetectCollision getCollisionTest(VolumeType other) const;
+
+    // ---- trigger and interaction targets: level scripts bind these as the
+    // ---- volume's function or call them themselves
+
+    // Runs the volume's function with the player's component and the
+    // volume's own entity (the interaction form).
+    void interactWithPlayer(Handle<AbstractComponent> player);
+    // Ask the player's body (phys) to open or close the hinged door whose
+    // entity is the parent of this volume's entity. hEntity is not used.
+    void openParentDoor(Handle<PhysicsComponent> phys, Handle<Entity> hEntity);
+    void closeParentDoor(Handle<PhysicsComponent> phys, Handle<Entity> hEntity);
+    // Closes the hinged door of every member of the level's object group.
+    void slamDoors(ObjectGroupComponent::Group groupType, Handle<PlayerPhysics> player);
+    // Shows or hides the graphics component of every member of the group.
+    void pulseLights(ObjectGroupComponent::Group groupType, bool pulse);
+    // Lets the follow-the-player behaviour of every member of the group move
+    // its creature.
+    void followPlayer(ObjectGroupComponent::Group groupType);
+    // Turns this light switch and toggles its map's "lightSwitchLight".
+    void lightSwitchInteract();
 
 protected:
     BoundingVolume();

@@ -47,6 +47,13 @@ void ForceVolumeComponent::computeForceDirection() {
 }
 
 void ForceVolumeComponent::onLoadComplete() {
+    // As the receiver of a pair it tests only the player (with the light's
+    // test, which answers false where there is no light above it); as the
+    // other volume of a pair it is a container, which boxes reach without
+    // making a contact. The type is stored directly so this table stays.
+    for (DetectCollision& test : collisionTable)
+        test = &BoundingVolume::neverCollide;
+    collisionTable[BV_PLAYER] = &BoundingVolume::lightToPlayer;
     volumeType = BV_CONTAINER;
     computeForceDirection();
 }

@@ -1,6 +1,7 @@
 #include "support/SpecialBodiesTestSupport.h"
 
 #include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "render/scene/GraphicsManager2.h"
 
@@ -48,6 +49,10 @@ TEST_F(PlayerPhysicsTest, NewBodyStartsFadingInAndLoadingMakesItThePlayerVolume)
     EXPECT_EQ(p().getInvertSign(), -1);
     EXPECT_EQ(p().getHudDisplayed(), 0.0);
     EXPECT_EQ(get(playerVolume)->getVolumeType(), BV_PLAYER);
+    PhysicsManager* physics =
+        checked_handle_cast<PhysicsManager>(get(level)->getManager(str("physics"))).lookup().get();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->getCurrentPlayer(), player);
 }
 
 TEST_F(PlayerPhysicsTest, InverseInertiaIsZeroWhateverTheOrientationAndTensor) {

@@ -49,6 +49,10 @@ TEST_F(ForceVolumeComponentTest, NewVolumeAndLoading) {
     EXPECT_TRUE(v.getProjectiles().empty());
     v.onLoadComplete();
     EXPECT_EQ(v.getVolumeType(), BV_CONTAINER);
+    for (int other = 0; other < NUM_VOLUMES; ++other)
+        EXPECT_TRUE(v.getCollisionTest(VolumeType(other)) ==
+                    (other == BV_PLAYER ? &BoundingVolume::lightToPlayer : &BoundingVolume::neverCollide))
+            << other;
     const float third = 1.0f / std::sqrt(3.0f);
     EXPECT_NEAR(v.getForceDirection().x, third, 1e-6);
     EXPECT_NEAR(v.getForceDirection().y, third, 1e-6);
