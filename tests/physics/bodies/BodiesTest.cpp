@@ -196,9 +196,13 @@ TEST_F(BodiesTest, IntegrateRunsTheMostDerivedStep) {
 TEST_F(BodiesTest, ShadowBodiesGoToTheCurrentPlayer) {
     Thing player = thing<PlayerPhysics>("Player", Vec4(0, 0, 0), BV_PLAYER);
     Thing shadow = thing<RigidBody>("Shadow", Vec4(0, 0, 0), BV_SHADOW);
-    frame(level);  // no player set yet
     PlayerPhysics* p = checked_handle_cast<PlayerPhysics>(player.body).lookup().get();
     ASSERT_NE(p, nullptr);
+    // The player's body made itself the current player when it loaded; with
+    // no current player no body receives shadows.
+    EXPECT_EQ(physics()->getCurrentPlayer(), p->getTypedHandle());
+    physics()->setPlayer(Handle<PlayerPhysics>());
+    frame(level);
     EXPECT_TRUE(p->getShadowList().empty());
     physics()->setPlayer(p->getTypedHandle());
     frame(level);

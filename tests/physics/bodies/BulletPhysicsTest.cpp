@@ -4,6 +4,7 @@
 #include "core/message/PostOffice.h"
 #include "physics/bodies/BulletPhysics.h"
 #include "physics/bodies/ForceTest.h"
+#include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/WallPhysics.h"
 
 using namespace bodytest;
@@ -58,6 +59,30 @@ TEST_F(BulletPhysicsTest, WallCachesItsTransform) {
     EXPECT_FALSE(get(w)->getTransformComponent().isValid());
     get(w)->onLoadComplete();
     EXPECT_EQ(get(w)->getTransformComponent(), get(e)->getComponentAs<TransformComponent>(str("transform")));
+}
+
+TEST_F(BulletPhysicsTest, TheLevelsPhysicsStepDrivesBulletsButNeverWalls) {
+    PhysicsManager* physics =
+        checked_handle_cast<PhysicsManager>(get(level)->getManager(str("physics"))).lookup().get();
+    ASSERT_NE(physics, nullptr);
+    Handle<Entity> shot = entityAt("Bullet", Vec4(0, 5, 0, 1));
+    volume(shot, BV_BULLET);
+    Handle<BulletPhysics> b = bullet(shot, 0.5f);
+    get(b)->setInverseMass(0.0f);  // no drop under gravity
+    Handle<Entity> wallEntity = entityAt("Wall", Vec4(0, 0, 0, 1));
+    volume(wallEntity, BV_WALL);
+    Handle<WallPhysics> wall = body<WallPhysics>(wallEntity);
+    get(wall)->setVelocity(Vec4(1, 0, 0, 0));
+
+    physics->step(Seconds(0.25));
+    EXPECT_FALSE(get(shot)->isDying());
+    EXPECT_FLOAT_EQ(position(shot).x, 0.25f);
+    physics->step(Seconds(0.25));
+    EXPECT_TRUE(get(shot)->isDying());
+    EXPECT_FLOAT_EQ(position(shot).x, 0.25f);
+    EXPECT_EQ(position(wallEntity), Vec4(0, 0, 0, 1));
+    EXPECT_EQ(get(wall)->getVelocity(), Vec4(1, 0, 0, 0));
+    EXPECT_EQ(get(wall)->getNetForce(), Vec4());
 }
 
 size_t keyHandlers() {
