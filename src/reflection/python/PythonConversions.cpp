@@ -6,11 +6,14 @@
 
 #include "reflection/python/PythonIntegration.h"
 
+#include "core/base/Logger.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/object/Object.h"
 #include "reflection/runtime/PythonObject.h"
 #include "reflection/runtime/Variant.h"
+
+#include <boost/format.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -481,4 +484,27 @@ void forEachStringInPythonSequence(const PythonObject& sequence, const std::func
             bp::throw_error_already_set();
         each(text);
     }
+}
+
+ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who) {
+    if (!isPythonInitialized() || !sequence.get())
+        return ErrorCode(ErrorCode::NOT_CONVERTIBLE);
+    PyObject* seq = sequence.get();
+    Py_ssize_t length = PySequence_Check(seq) ? PySequence_Size(seq) : -1;
+    if (length < 0 && !PyErr_Occurred())
+        PyErr_SetString(PyExc_TypeError, "a sequence of strings is expected");
+    for (Py_ssize_t i = 0; length >= 0 && i < length; ++i) {
+        PyRef item(PySequence_GetItem(seq, i));
+        String text;
+        if (!item || !python_layer::stringFromPython(item.get(), text)) {
+            length = -1;
+            break;
+        }
+        out.push_back(text);
+    }
+    if (length >= 0)
+        return ErrorCode();
+    KV_LOG(Logger_::I_ERROR,
+           String::copyFrom(boost::format("%s: %s") % who % python_layer::takePythonErrorText().toCString()));
+    return ErrorCode(ErrorCode::NOT_CONVERTIBLE);
 }

@@ -320,8 +320,8 @@ TEST_F(NoProjectTest, EventsAreNullAndOneWarningIsLogged) {
     LogCapture log;
     system->InitFMOD();
     int warnings = 0;
-    for (const std::string& line : log.lines)
-        warnings += line.find("Kivra.fev") != std::string::npos;
+    for (const LogCapture::Line& entry : log.lines)
+        warnings += entry.message.find("Kivra.fev") != std::string::npos;
     EXPECT_EQ(warnings, 1);
     Handle<SoundComponent> c = emitter("Box", Vec4(1, 0, 0, 1));
     get(c)->addSoundEffect(str("Beep"));

@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> names(Handle<EventTriggerVolume> trigger) {
         std::vector<std::string> out;
         for (const String& n : get(trigger)->getEventEntityNameList())
-            out.push_back(text(n));
+            out.push_back(std::string(n.view()));
         return out;
     }
 };

@@ -64,13 +64,13 @@ protected:
 TEST_F(LightComponentTest, KindsPickTechniqueAndMesh) {
     EXPECT_TRUE(l().getIsSpot());
     EXPECT_FALSE(l().getCastShadows());
-    EXPECT_EQ(text(l().getTechniqueName()), "SpotLight");
-    EXPECT_EQ(text(l().getMeshName()), "lightCone");
+    EXPECT_EQ(std::string(l().getTechniqueName().view()), "SpotLight");
+    EXPECT_EQ(std::string(l().getMeshName().view()), "lightCone");
     l().setCastShadows(true);
-    EXPECT_EQ(text(l().getTechniqueName()), "SpotShadowsLight");
+    EXPECT_EQ(std::string(l().getTechniqueName().view()), "SpotShadowsLight");
     l().setIsSpot(false);
-    EXPECT_EQ(text(l().getTechniqueName()), "SphereLight");  // shadows or not
-    EXPECT_EQ(text(l().getMeshName()), "unitsphere");
+    EXPECT_EQ(std::string(l().getTechniqueName().view()), "SphereLight");  // shadows or not
+    EXPECT_EQ(std::string(l().getMeshName().view()), "unitsphere");
 }
 
 TEST_F(LightComponentTest, TheDummyAndTheScaleFollowReachAndCone) {
@@ -112,7 +112,7 @@ TEST_F(LightComponentTest, LoadingWithoutAScriptLayerReportsAndGoesOn) {
     l().setTextureName(str("slide.dds"));
     l().onLoadComplete();
     EXPECT_TRUE(log.contains("LightPartitioningDummy"));
-    EXPECT_EQ(text(l().getRequestedTextureName()), "slide.dds");
+    EXPECT_EQ(std::string(l().getRequestedTextureName().view()), "slide.dds");
 }
 
 // Records the world lines a light draws.

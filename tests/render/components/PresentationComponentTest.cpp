@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(light.lookup());
     }
     void key(unsigned k) { KeyDownMessage.call(static_cast<int64_t>(k)); }
-    std::string shown() { return text(get(light)->getRequestedTextureName()); }
+    std::string shown() { return std::string(get(light)->getRequestedTextureName().view()); }
     size_t keyHandlers() {
         auto entry = PostOffice().getListeners().find(ReflectorPtr(&KeyDownMessage));
         return entry == PostOffice().getListeners().end() ? 0 : entry->second.size();

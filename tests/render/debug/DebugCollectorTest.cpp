@@ -168,8 +168,8 @@ TEST_F(DebugCollectorTest, UnknownShapesAndMissingDrawersDrawNothingAndSaySo) {
     dcc().addLine2D(LS_LINE, Vec4(), Vec4(1, 0, 0), Vec4(1, 1, 1, 1));
     dcc().doFrame();
     int reports = 0;
-    for (const std::string& line : log.lines)
-        reports += line.find("lineDrawer2D/graphics2") != std::string::npos;
+    for (const LogCapture::Line& entry : log.lines)
+        reports += entry.message.find("lineDrawer2D/graphics2") != std::string::npos;
     EXPECT_EQ(reports, 1);
 }
 

@@ -171,7 +171,7 @@ TEST_F(FontLayoutTest, LoaderNamesTheFontAndItsCells) {
     Handle<FontAsset> f = checked_handle_cast<FontAsset>(asset);
     ASSERT_TRUE(f.lookup());
     extraRoots.push_back(unchecked_handle_cast<Object>(asset));
-    EXPECT_EQ(text(get(f)->getFontName()), "smartestfont");
+    EXPECT_EQ(std::string(get(f)->getFontName().view()), "smartestfont");
     EXPECT_FLOAT_EQ(get(f)->getGlyphTexWidth(), 0.0625f);
     EXPECT_FLOAT_EQ(get(f)->getGlyphTexHeight(), 0.125f);
     EXPECT_EQ(get(f)->getGlyphsPerRow(), 16);
