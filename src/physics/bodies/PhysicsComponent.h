@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/level/SimpleComponent.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "core/time/TimeTypes.h"
+#include "reflection/runtime/EnableReflector.h"
+
+class TransformComponent;
+
+// The body of an entity, under the key "physics": a point mass with a
+// velocity, a constant acceleration, a force accumulator, an inverse mass,
+// damping and restitution. The level's "physics" manager adds gravity to the
+// accumulator and runs the integration step once per frame; the step moves
+// the entity's "transform".
+//
+// Damping is a factor per second: a step of t seconds multiplies the velocity
+// by damping^t (1 keeps it). An immovable body has inverse mass 0; masses and
+// moments must be positive.
+class PhysicsComponent : public SimpleComponent {
+    ENABLE_REFLECTOR_AND_DC(PhysicsComponent)
+public:
+    Vec4 getNetForce() const { return netForce; }
+    Vec4 getVelocity() const { return velocity; }
+    Vec4 getAcceleration() const { return acceleration; }
+    // 1 / inverse mass: infinite for an immovable body.
+    float getMass() const { return 1.0f / inverseMass; }
+    float getInverseMass() const { return inverseMass; }
+    float getRadius() const { return radius; }
+    float getRestitution() const { return restitution; }
+    float getDamping() const { return damping; }
+    Vec4 getAccLastFrame() const { return accLastFrame; }
+    Handle<TransformComponent> getTransformComponent() const { return transComp; }
+
+    // The Vec4 forms copy all four components, the three-float forms set w 0.
+    void setVelocity(Vec4 vel) { velocity = vel; }
+    void setVelocity(float x, float y, float z) { velocity = Vec4(x, y, z, 0.0f); }
+    void setAcceleration(Vec4 acc) { acceleration = acc; }
+    void setAcceleration(float x, float y, float z) { acceleration = Vec4(x, y, z, 0.0f); }
+    // Inverse mass = 1 / m. A mass that is not positive would make the body
+    // infinitely light and spread NaN through contacts into positions: it is
+    // refused with a warning and the mass stays. Use setInverseMass(0) for an
+    // immovable body.
+    void setMass(float m);
+    void setInverseMass(float m) { inverseMass = m; }
+    void setDamping(float d) { damping = d; }
+    void setRadius(float r) { radius = r; }
+    // transComp = the entity's "transform" (invalid when there is none).
+    void setTransformComponent();
+    void setRestitution(float r) { restitution = r; }
+    // netForce += force, all four components.
+    void addForce(const Vec4& force) { netForce += force; }
+    // Empties the accumulators.
+    virtual void clearAccumulator();
+    // The step with the frame time of the level's "master" timer.
+    void doFrame() override;
+    // The point-mass step: moves with the velocity of the previous step, then
+    // integrates acceleration + netForce * inverse mass, damps, and empties
+    // netForce. The body never goes below y = 0 (its velocity is kept).
+    virtual void doFrame(Seconds frameTime);
+    // The most derived step (not virtual itself).
+    void integrate(Seconds frameTime) { doFrame(frameTime); }
+    // Caches the transform.
+    void onLoadComplete() override;
+
+protected:
+    PhysicsComponent();
+    ~PhysicsComponent() override;
+
+    // The frame time of the level's "master" timer; 0 outside a level.
+    Seconds masterFrameTime() const;
+
+    Vec4 velocity;
+    Vec4 acceleration;
+    Vec4 netForce;
+    float inverseMass;
+    float damping;
+    float radius;       // kept for scripts; neither the step nor the tests read it
+    Vec4 accLastFrame;  // the damped velocity change of the last step
+    Handle<TransformComponent> transComp;
+    float restitution;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/math/Matrix4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector.h"
+#include "physics/bodies/PhysicsComponent.h"
+#include "reflection/runtime/EnableReflector.h"
+
+// A body that also turns: a torque accumulator, an angular velocity with its
+// own damping per second, an inverse inertia tensor in body space and its
+// world-space form. The orientation is that of the entity's "transform".
+//
+// Unlike the point mass, the rigid step integrates first and then moves with
+// the new velocity. Every concrete body of the game derives from it.
+class RigidBody : public PhysicsComponent {
+    ENABLE_REFLECTOR_AND_DC(RigidBody)
+public:
+    // transformation = the transform's rotation with its position as the
+    // translation; unchanged without a transform.
+    void calculateTransformation();
+    // inertiaWorld = transformation * inverseInertia * transpose(rotation).
+    void calculateInertia();
+    void calculateMatrices() {
+        calculateTransformation();
+        calculateInertia();
+    }
+    // Empties the force and the torque.
+    void clearAccumulator() override;
+    // force at point: netForce += force, netTorque += (transformation * point
+    // - position) x force (point.w decides whether the position is added).
+    // Nothing at all without a transform.
+    void addForce(const Vec4& force, Vec4 point);
+    void addForce(const Vec4& force) { netForce += force; }
+    void addTorque(const Vec4& torque) { netTorque += torque; }
+    // The step with the frame time of the level's "master" timer.
+    void doFrame() override { PhysicsComponent::doFrame(); }
+    // The rigid step; nothing at all (forces stay) without a transform.
+    void doFrame(Seconds frameTime) override;
+    Vec4 getAngularVelocity() const { return angularVelocity; }
+    float getAngularDamping() const { return angularDamping; }
+    // inverseInertia = diag(1/x, 1/y, 1/z, 1) of the principal moments. A
+    // moment that is not positive is refused with a warning (the tensor
+    // stays), for the same reason as a mass.
+    void setInertiaTensor(const Vec4& scale);
+    void setAngularDamping(float angDamp) { angularDamping = angDamp; }
+    // The transform's orientation = q, when the transform resolves.
+    void setDirection(Quaternion q);
+    void setAngularVelocity(Vec4 v) { angularVelocity = v; }
+
+    Matrix4 getTransform() const { return transformation; }
+    virtual Matrix4 getInverseInertia() const { return inverseInertia; }
+    // R * inverseInertia in the upper 3x3 for the transform's orientation,
+    // the rest identity; the identity without a transform.
+    virtual Matrix4 getInverseInertiaWorld() const;
+    Matrix4 getInertiaWorld() const { return inertiaWorld; }
+    Vec4 getNetTorque() const { return netTorque; }
+
+protected:
+    RigidBody();
+    ~RigidBody() override;
+
+    Matrix4 transformation;
+    Matrix4 inverseInertia;
+    Matrix4 inertiaWorld;
+    Vec4 netTorque;
+    Vec4 angularVelocity;  // radians per second about the world axes
+    float angularDamping;
+};

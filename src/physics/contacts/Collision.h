@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/object/Handle.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+class BoundingVolume;
+
+// A contact found by a pair test of two bounding volumes. Contacts live for
+// one frame: the test that finds one allocates it (make), appends it to the
+// contact list of the grid running the broad phase, and the grid resolves
+// and frees it (destroy) once every pair of the frame has been tested.
+class Collision {
+public:
+    Collision();
+    virtual ~Collision();
+
+    // Applies the contact to the two bodies. Nothing here.
+    virtual void resolve();
+
+    // The first and the second volume of the pair.
+    Handle<BoundingVolume> volumes[2];
+
+    // A contact of class T from the default allocator, charged to the default
+    // allocation category; null (reported by the allocator) when no memory
+    // can be had.
+    template <class T, class... Args>
+    static T* make(Args&&... args) {
+        void* block = allocateBlock(sizeof(T));
+        return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+    }
+    // Destroys and frees a contact from make; null is accepted.
+    static void destroy(Collision* contact);
+
+private:
+    static void* allocateBlock(size_t size);
+};
+
+// The contacts of one frame, in the order found.
+typedef std::vector<Collision*> CollisionList;

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/level/SimpleComponent.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Random.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "physics/contacts/Collision.h"
+#include "physics/shapes/Edge.h"
+#include "physics/shapes/Plane.h"
+#include "physics/shapes/RayCollision.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "reflection/runtime/ReflectorPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class MapRootEntity;
+class PhysicsComponent;
+class RigidCollision;
+class TransformComponent;
+
+// The kind of a collision shape; stored and compared as an integer.
+enum VolumeType : int32_t {
+    BV_SPHERE = 0,               // sphere of diameter hitBox.x
+    BV_BOX = 1,                  // box of full extents hitBox along the transform's axes
+    BV_NONE = 2,                 // collides with nothing (a new volume's type)
+    BV_WALL = 3,                 // box in the grid's static lists; its body never moves
+    BV_DOOR = 4,                 // box
+    BV_PLAYER = 5,               // box; trigger functions fire only in pairs with one
+    BV_SHADOW = 6,               // box tested only against walls and bullets
+    BV_BULLET = 7,               // segment of length hitBox.z along the local z axis
+    BV_PARTICLE = 8,             // no row of its own
+    BV_CONTAINER = 9,            // box whose overlap with boxes makes no contact
+    BV_PARTITIONING_DUMMY = 10,  // a light's volume, tested against the player
+    NUM_VOLUMES = 11,
+};
+
+// The collision shape of an entity: the component under "boundingVolume".
+// Its position and orientation are those of the sibling "transform", its body
+// (if any) the sibling "physics". Scale is never applied to shapes.
+//
+// Per type of the other volume, the collision table names the pair test to
+// run: one indirect call per pair, no switch in the broad phase. A pair test
+// answers whether the shapes touch and, when both entities have bodies and
+// the shapes are solid, appends one contact (a RigidCollision) to the list it
+// is given. The mirror tests (boxToSphere, lineSegmentToSphere,
+// lineSegmentToBox, playerToLight) run the other volume's test with this one
+// as its argument, so each pair of shapes is handled by one piece of code.
+//
+// A bullet's segment is always centred on the bullet's position, of length
+// hitBox.z along its local z axis, whatever the shape it is tested against.
+class BoundingVolume : public SimpleComponent {
+    ENABLE_REFLECTOR_AND_DC(BoundingVolume)
+public:
+    // One pair test: (other volume, the frame's contact list) -> touching.
+    typedef bool (BoundingVolume::*DetectCollision)(Handle<BoundingVolume> other, CollisionList& collisions);
+
+    void onLoadComplete() override;
+    // Brings the volume's cells up to date and empties the collider list.
+    void doFrame() override;
+
+    VolumeType getVolumeType() const { return volumeType; }
+    // Stores t and refills the collision table with the row of t; BV_PARTICLE
+    // keeps the table as it is. A value outside the enumeration is refused
+    // with a warning (the type stays).
+    void setVolumeType(VolumeType t);
+    bool getTrigger() const { return trigger; }
+    bool getInteract() const { return interact; }
+    void setInteract(bool i) { interact = i; }
+    void setTrigger(bool t) { trigger = t; }
+    // The volume's one function, and the flags each setter leaves behind:
+    // trigger (trigger on, interact off), interaction (the reverse), pickup
+    // (both on), and the two NoTrigger forms (flags unchanged).
+    void setTriggerFunc(ReflectorPtr func);
+    void setInteractFunc(ReflectorPtr func);
+    void setPickupFunc(ReflectorPtr func);
+    ReflectorPtr getTriggerFunc() const { return triggerFunc; }
+    void setTriggerFuncNoTrigger(ReflectorPtr func) { triggerFunc = func; }
+    void setInteractFuncNoTrigger(ReflectorPtr func) { triggerFunc = func; }
+
+    // Whether point lies in the oriented box, with the penetration: depth is
+    // the distance from point to the box's surface point nearest to
+    // nonCollidingPoint. False (depth unchanged) when outside or without a
+    // transform.
+    bool boxToPointWithInfo(Vec4& point, Vec4& nonCollidingPoint, float& depth);
+    // Whether point lies in the oriented box (tolerance 0.0001 on squared
+    // lengths); false without a transform.
+    bool boxToPoint(Vec4& point);
+    // The point of the volume's segment nearest to point; point itself when
+    // the entity has no transform or no body.
+    Vec4 closestPointToLineSeg(Vec4 point);
+
+    Vec4 getHitBox() const { return hitBox; }
+    void setHitBox(const Vec4& box) { hitBox = box; }
+
+    // Whether the collider list holds other's id.
+    bool alreadyCollided(Handle<BoundingVolume> other);
+    // Appends other to the collider list, duplicates included.
+    void addCollider(Handle<BoundingVolume> other);
+    Vec4 getPreviousMin() const { return previousMin; }
+    Vec4 getPreviousMax() const { return previousMax; }
+    bool getIsPartitioningDummy() const { return isPartitioningDummy; }
+    void setIsPartitioningDummy(bool val) { isPartitioningDummy = val; }
+
+    // Kept for scripts of the edge-contact builder, which the face-axis test
+    // never reaches: both answer false and write nothing.
+    bool checkOverlaps(Handle<BoundingVolume> box, float& depth, unsigned& axis, const Vec4& col0, const Vec4& col1,
+                       const Vec4& col2, const Vec4& oCol0, const Vec4& oCol1, const Vec4& oCol2);
+    bool overlapOnAxis(Handle<BoundingVolume> box, Vec4 axis, float& depth, unsigned axisNum, unsigned& contactAxis,
+                       const Vec4& col0, const Vec4& col1, const Vec4& col2, const Vec4& oCol0, const Vec4& oCol1,
+                       const Vec4& oCol2);
+    // Where two box edges (point, direction, length bound) meet: the midpoint
+    // of their closest points, or pointOne when they run parallel or the
+    // closest points lie beyond a bound.
+    Vec4 contactPoint(Vec4& pointOne, Vec4& axisOne, float sizeOne, Vec4& pointTwo, Vec4& axisTwo, float sizeTwo);
+    // Whether point lies in the axis-aligned box of full size boundingBox
+    // centred at boxPos (tolerance 0.0001).
+    static bool boxToPoint(Vec4& point, Vec4& boundingBox, Vec4& boxPos);
+
+    // The pair tests of the collision table.
+    bool sphereToSphere(Handle<BoundingVolume> other, CollisionList& collisions);
+    bool sphereToBox(Handle<BoundingVolume> box, CollisionList& collisions);
+    bool boxToSphere(Handle<BoundingVolume> sphere, CollisionList& collisions);
+    bool boxToBox(Handle<BoundingVolume> box, CollisionList& collisions);
+    bool containerToBox(Handle<BoundingVolume> box, CollisionList& collisions);
+    bool sphereToLineSegment(Handle<BoundingVolume> line, CollisionList& collisions);
+    bool lineSegmentToSphere(Handle<BoundingVolume> sphere, CollisionList& collisions);
+    // A bullet that reaches a box destroys the box's entity.
+    bool boxToLineSegment(Handle<BoundingVolume> line, CollisionList& collisions);
+    bool lineSegmentToBox(Handle<BoundingVolume> box, CollisionList& collisions);
+    // Adds the light's exposure of the player to the player's sanity
+    // influence (see LightExposure.h).
+    bool lightToPlayer(Handle<BoundingVolume> playerHandle, CollisionList& collisions);
+    bool playerToLight(Handle<BoundingVolume> light, CollisionList& collisions);
+    bool neverCollide(Handle<BoundingVolume> other, CollisionList& collisions);
+
+    // The segment pos + t * direction, 0 <= t <= 1, against the sphere of
+    // radius hitBox.x: point and normal (point - centre, not normalised) in
+    // world space.
+    RayCollision sphereToLineSegmentWithInfo(Vec4& pos, Vec4& direction);
+    // The same segment against the oriented box (slab method); point and
+    // normal come back in the box's local space. A segment starting inside
+    // hits at t 0 with a zero normal.
+    RayCollision boxToLineSegmentWithInfo(Vec4 pos, Vec4 direction);
+
+    // The plane of face 0..5 through three of the box's world corners, and
+    // edge 0..11 as world points; offered for callers, unused by the tests.
+    Plane getFacePlane(unsigned face);
+    Edge getEdge(unsigned edge);
+
+    // The steps of boxToBox. Axes are the three columns of each box's
+    // rotation; indices 0..2 this box's, 3..5 the other's.
+    static float transformToAxis(const Vec4& hit, const Vec4& axis, const Vec4& col0, const Vec4& col1,
+                                 const Vec4& col2);
+    static float penetrationOnAxis(const Vec4& hit, const Vec4& oHit, const Vec4& axis, const Vec4& toCenter,
+                                   const Vec4* axes);
+    static bool tryAxis(const Vec4& hit, const Vec4& oHit, const Vec4& axis, const Vec4& toCenter, unsigned index,
+                        float& smallestDepth, int& bestAxis, const Vec4* axes);
+    // Builds the contact from the corners of other that lie inside this box.
+    void fillPointToBoxCollision(Handle<BoundingVolume> other, const Vec4& toCenter, CollisionList& collisions,
+                                 const Vec4& axis, float depth, float scale);
+
+    const std::vector<Handle<BoundingVolume>>& getColliders() const { return collisions; }
+    std::vector<Handle<BoundingVolume>>& getColliders() { return collisions; }
+    RequestHandle getLastRequest() const { return lastRequest; }
+    void setLastRequest(RequestHandle val) { lastRequest = val; }
+    DetectCollision getCollisionTest(VolumeType other) const;
+
+protected:
+    BoundingVolume();
+    ~BoundingVolume() override;
+
+    // The entity's transform and body, checked for their classes. The pair
+    // tests ask for them on every pair, so each is kept once found and looked
+    // up again only when it no longer resolves.
+    TransformComponent* transform() const;
+    PhysicsComponent* body() const;
+    // A contact of this pair (this volume first) with the bodies'
+    // restitutions multiplied, appended to collisions; null when either
+    // entity has no body.
+    RigidCollision* addContact(BoundingVolume& other, CollisionList& collisions) const;
+
+    Vec4 hitBox;
+    Vec4 previousPosition;
+    Quaternion previousOrientation;
+    Vec4 previousMin;
+    Vec4 previousMax;
+    Handle<MapRootEntity> previousMap;
+    std::vector<Handle<BoundingVolume>> collisions;
+    VolumeType volumeType;
+    DetectCollision collisionTable[NUM_VOLUMES];
+    bool trigger;
+    bool interact;
+    ReflectorPtr triggerFunc;
+    RequestHandle lastRequest;
+    bool isPartitioningDummy;
+    mutable Handle<TransformComponent> transformFound;
+    mutable Handle<PhysicsComponent> bodyFound;
+};

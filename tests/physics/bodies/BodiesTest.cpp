@@ -1,0 +1,234 @@
+#include "support/PhysicsTestSupport.h"
+
+#include "physics/bodies/PlayerPhysics.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/Variant.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace physicstest;
+
+namespace {
+
+class BodiesTest : public PhysicsTest {};
+
+TEST_F(BodiesTest, NewBodiesStartFromTheirDefaults) {
+    Thing th = thing<RigidBody>("Body", Vec4(0, 5, 0));
+    RigidBody* b = th.rigid();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getMass(), 1.0f);
+    EXPECT_EQ(b->getInverseMass(), 1.0f);
+    EXPECT_EQ(b->getDamping(), 1.0f);
+    EXPECT_EQ(b->getRadius(), 1.0f);
+    EXPECT_EQ(b->getRestitution(), 1.0f);
+    EXPECT_EQ(b->getVelocity(), Vec4());
+    EXPECT_EQ(b->getAcceleration(), Vec4());
+    EXPECT_EQ(b->getNetForce(), Vec4());
+    EXPECT_EQ(b->getAccLastFrame(), Vec4());
+    EXPECT_EQ(b->getAngularVelocity(), Vec4());
+    EXPECT_EQ(b->getAngularDamping(), 1.0f);
+    EXPECT_EQ(b->getNetTorque(), Vec4());
+    EXPECT_EQ(b->getTransformComponent(), th.transform);
+
+    Handle<PhysicsComponent> fresh = construct<PhysicsComponent>(defaultAllocationCategory);
+    EXPECT_FALSE(get(fresh)->getTransformComponent().isValid());
+    get(fresh)->murder();
+}
+
+TEST_F(BodiesTest, APointMassFallsMovingWithTheVelocityOfTheStepBefore) {
+    Thing th = thing<PhysicsComponent>("Mass", Vec4(0, 10, 0));
+    th.b()->setInverseMass(0.5f);
+    frame(level);
+    EXPECT_FLOAT_EQ(th.b()->getVelocity().y, float(-20.0 * 0.5 * kFrame));
+    EXPECT_FLOAT_EQ(th.t()->getPosition().y, 10.0f);  // moved with the old velocity, 0
+    EXPECT_EQ(th.b()->getNetForce(), Vec4());
+    frame(level);
+    EXPECT_FLOAT_EQ(th.b()->getVelocity().y, float(-20.0 * 0.5 * 2 * kFrame));
+    EXPECT_FLOAT_EQ(th.t()->getPosition().y, float(10.0 - 10.0 * kFrame * kFrame));
+}
+
+TEST_F(BodiesTest, ARigidBodyFallsMovingWithTheNewVelocity) {
+    Thing th = thing<RigidBody>("Rigid", Vec4(0, 10, 0));
+    frame(level);
+    EXPECT_FLOAT_EQ(th.b()->getVelocity().y, float(-20.0 * kFrame));
+    EXPECT_FLOAT_EQ(th.t()->getPosition().y, float(10.0 - 20.0 * kFrame * kFrame));
+    // n frames from rest: v = -20 n t, y = 10 - 20 t^2 n (n + 1) / 2.
+    for (int n = 2; n <= 30; ++n)
+        frame(level);
+    EXPECT_NEAR(th.b()->getVelocity().y, -20.0 * 30 * kFrame, 1e-4);
+    EXPECT_NEAR(th.t()->getPosition().y, 10.0 - 20.0 * kFrame * kFrame * 30 * 31 / 2, 1e-4);
+}
+
+TEST_F(BodiesTest, BodiesStopAtTheGroundButKeepTheirVelocity) {
+    Thing point = thing<PhysicsComponent>("Point", Vec4(0, 0, 0));
+    Thing rigid = thing<RigidBody>("Rigid", Vec4(3, 0, 0));
+    for (int i = 0; i < 10; ++i)
+        frame(level);
+    EXPECT_EQ(point.t()->getPosition().y, 0.0f);
+    EXPECT_EQ(rigid.t()->getPosition().y, 0.0f);
+    EXPECT_NEAR(rigid.b()->getVelocity().y, -200.0 * kFrame, 1e-4);
+}
+
+TEST_F(BodiesTest, WallsAndBodiesWithoutVolumeAreNotStepped) {
+    Thing wall = thing<RigidBody>("Wall", Vec4(0, 5, 0), BV_WALL);
+    wall.b()->setVelocity(Vec4(1, 0, 0, 0));
+    wall.b()->addForce(Vec4(0, 3, 0, 0));
+    Thing loose = thing<RigidBody>("Loose", Vec4(0, 5, 0), -1);
+    loose.b()->setVelocity(Vec4(0, 0, 2, 0));
+    for (int i = 0; i < 5; ++i)
+        frame(level);
+    EXPECT_EQ(wall.t()->getPosition(), Vec4(0, 5, 0, 1));
+    EXPECT_EQ(wall.b()->getVelocity(), Vec4(1, 0, 0, 0));
+    EXPECT_EQ(wall.b()->getNetForce(), Vec4(0, 3, 0, 0));
+    EXPECT_EQ(loose.t()->getPosition(), Vec4(0, 5, 0, 1));
+    EXPECT_EQ(loose.b()->getVelocity(), Vec4(0, 0, 2, 0));
+}
+
+TEST_F(BodiesTest, DampingIsAFactorPerSecond) {
+    struct Case {
+        float damping;
+        double frameTime;
+        float factor;
+    } cases[] = {{1.0f, 0.5, 1.0f}, {0.5f, 0.5, 0.70710678f}, {0.5f, 1.0, 0.5f}, {0.25f, 2.0, 0.0625f}};
+    for (const Case& c : cases) {
+        Thing th = thing<RigidBody>("Damped", Vec4(0, 100, 0));
+        th.b()->setDamping(c.damping);
+        th.b()->setVelocity(Vec4(4, 0, 0, 0));
+        th.b()->setAcceleration(Vec4(0, 20, 0, 0));  // cancels gravity
+        physics()->step(c.frameTime);
+        EXPECT_NEAR(th.b()->getVelocity().x, 4.0f * c.factor, 1e-5) << c.damping << " over " << c.frameTime;
+        get(th.entity)->murder();
+    }
+}
+
+TEST_F(BodiesTest, SpinTurnsAboutTheAxisAndKeepsTheOrientationUnit) {
+    Thing th = thing<RigidBody>("Spinner", Vec4(0, 1, 0));
+    th.b()->setAcceleration(Vec4(0, 20, 0, 0));
+    th.rigid()->setAngularVelocity(Vec4(0, 1, 0, 0));
+    frame(level);
+    Quaternion q = th.t()->getOrientation();
+    EXPECT_NEAR(2.0 * std::atan2(q.j, q.r), kFrame, 1e-4);  // about t radians per step
+    for (int i = 0; i < 2000; ++i)
+        frame(level);
+    q = th.t()->getOrientation();
+    EXPECT_NEAR(q.r * q.r + q.i * q.i + q.j * q.j + q.k * q.k, 1.0, 1e-5);
+    EXPECT_NEAR(q.i, 0.0, 1e-6);
+    EXPECT_NEAR(q.k, 0.0, 1e-6);
+}
+
+TEST_F(BodiesTest, MassesAndMomentsMustBePositive) {
+    Thing th = thing<RigidBody>("Body", Vec4(0, 1, 0));
+    RigidBody* b = th.rigid();
+    frametest::LogLines log;
+    b->setMass(4.0f);
+    EXPECT_EQ(b->getInverseMass(), 0.25f);
+    EXPECT_EQ(b->getMass(), 4.0f);
+    for (float bad : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        b->setMass(bad);
+        EXPECT_EQ(b->getInverseMass(), 0.25f) << bad;
+    }
+    EXPECT_EQ(log.count("mass", Logger_::I_WARNING), 3u);
+    b->setInverseMass(0.0f);  // immovable
+    EXPECT_EQ(b->getMass(), std::numeric_limits<float>::infinity());
+
+    b->setInertiaTensor(Vec4(2, 4, 8, 0));
+    Matrix4 inv = b->getInverseInertia();
+    EXPECT_EQ(inv[0][0], 0.5f);
+    EXPECT_EQ(inv[1][1], 0.25f);
+    EXPECT_EQ(inv[2][2], 0.125f);
+    EXPECT_EQ(inv[3][3], 1.0f);
+    b->setInertiaTensor(Vec4(2, 0, 8, 0));
+    EXPECT_EQ(b->getInverseInertia()[1][1], 0.25f);
+    EXPECT_EQ(log.count("inertia", Logger_::I_WARNING), 1u);
+}
+
+TEST_F(BodiesTest, ForcesAtPointsAddTorqueAndAccumulatorsClear) {
+    Thing th = thing<RigidBody>("Body", Vec4(0, 0, 0));
+    RigidBody* b = th.rigid();
+    b->calculateMatrices();
+    b->addForce(Vec4(0, 0, 1, 0), Vec4(1, 0, 0, 1));
+    EXPECT_EQ(b->getNetForce(), Vec4(0, 0, 1, 0));
+    EXPECT_EQ(b->getNetTorque(), Vec4(0, -1, 0, 0));
+    b->addForce(Vec4(0, 0, 1, 0));
+    EXPECT_EQ(b->getNetForce(), Vec4(0, 0, 2, 0));
+    b->clearAccumulator();
+    EXPECT_EQ(b->getNetForce(), Vec4());
+    EXPECT_EQ(b->getNetTorque(), Vec4());
+
+    // Away from the origin, point.w decides whether the position is added.
+    th.t()->setPosition(Vec4(5, 0, 0, 1));
+    b->calculateMatrices();
+    b->addForce(Vec4(0, 0, 1, 0), Vec4(1, 0, 0, 1));
+    EXPECT_EQ(b->getNetTorque(), Vec4(0, -1, 0, 0));
+    b->clearAccumulator();
+    b->addForce(Vec4(0, 0, 1, 0), Vec4(1, 0, 0, 0));
+    EXPECT_EQ(b->getNetTorque(), Vec4(0, 4, 0, 0));
+
+    // A quarter turn about y.
+    const float h = std::sqrt(0.5f);
+    th.t()->setOrientation(Quaternion(h, 0, h, 0));
+    b->calculateTransformation();
+    Matrix4 m = b->getTransform();
+    EXPECT_NEAR(m[0][2], 1.0f, 1e-6);
+    EXPECT_NEAR(m[1][1], 1.0f, 1e-6);
+    EXPECT_NEAR(m[2][0], -1.0f, 1e-6);
+    EXPECT_EQ(m[0][3], 5.0f);
+}
+
+TEST_F(BodiesTest, IntegrateRunsTheMostDerivedStep) {
+    Thing point = thing<PhysicsComponent>("Point", Vec4(0, 10, 0));
+    Thing rigid = thing<RigidBody>("Rigid", Vec4(0, 10, 0));
+    for (Thing* th : {&point, &rigid}) {
+        th->b()->setVelocity(Vec4(0, -2, 0, 0));
+        th->b()->integrate(0.5);
+    }
+    EXPECT_EQ(point.t()->getPosition().y, 9.0f);  // old velocity
+    EXPECT_EQ(rigid.t()->getPosition().y, 9.0f);  // new velocity, no force: the same
+    point.b()->addForce(Vec4(0, -4, 0, 0));
+    rigid.b()->addForce(Vec4(0, -4, 0, 0));
+    point.b()->integrate(0.5);
+    rigid.b()->integrate(0.5);
+    EXPECT_EQ(point.t()->getPosition().y, 8.0f);
+    EXPECT_EQ(rigid.t()->getPosition().y, 7.0f);
+}
+
+TEST_F(BodiesTest, ShadowBodiesGoToTheCurrentPlayer) {
+    Thing player = thing<PlayerPhysics>("Player", Vec4(0, 0, 0), BV_PLAYER);
+    Thing shadow = thing<RigidBody>("Shadow", Vec4(0, 0, 0), BV_SHADOW);
+    frame(level);  // no player set yet
+    PlayerPhysics* p = checked_handle_cast<PlayerPhysics>(player.body).lookup().get();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->getShadowList().empty());
+    physics()->setPlayer(p->getTypedHandle());
+    frame(level);
+    ASSERT_EQ(p->getShadowList().size(), 1u);
+    EXPECT_EQ(p->getShadowList()[0], shadow.body);
+    frame(level);  // this step's shadows only: the list does not grow
+    EXPECT_EQ(p->getShadowList().size(), 1u);
+    EXPECT_EQ(p->getInverseInertiaWorld()[0][0], 0.0f);
+}
+
+TEST_F(BodiesTest, ScriptsReachTheBodiesThroughReflection) {
+    Thing th = thing<RigidBody>("Body", Vec4(0, 5, 0));
+    RigidBody* b = th.rigid();
+    EXPECT_TRUE(b->bind(str("setVelocity"))->call(Vec4(1, 2, 3, 5)).code.succeeded());
+    EXPECT_EQ(b->getVelocity(), Vec4(1, 2, 3, 5));
+    EXPECT_TRUE(b->setPropertyValue(str("acceleration"), Variant(Vec4(0, 1, 0, 7))).succeeded());
+    EXPECT_EQ(b->getAcceleration(), Vec4(0, 1, 0, 7));
+    EXPECT_TRUE(b->setPropertyValue(str("mass"), Variant(2.0)).succeeded());
+    EXPECT_EQ(b->getInverseMass(), 0.5f);
+    ErrorReturn<Variant> mass = b->getPropertyValue(str("mass"));
+    ASSERT_TRUE(mass.code.succeeded());
+    EXPECT_DOUBLE_EQ(mass.value.get<double>().value, 2.0);
+    EXPECT_TRUE(b->setPropertyValue(str("angularVelocity"), Variant(Vec4(0, 1, 0, 0))).succeeded());
+    EXPECT_EQ(b->getAngularVelocity(), Vec4(0, 1, 0, 0));
+
+    // Wrong argument count and a handle of the wrong class are refused.
+    EXPECT_FALSE(b->bind(str("setRadius"))->call().code.succeeded());
+    PhysicsManager* manager = physics();
+    EXPECT_FALSE(manager->bind(str("setPlayer"))->call(up(th.entity)).code.succeeded());
+    EXPECT_FALSE(manager->getCurrentPlayer().isValid());
+}
+
+}  // namespace
