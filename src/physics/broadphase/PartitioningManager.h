@@ -5,6 +5,7 @@
 #include "reflection/runtime/EnableReflector.h"
 
 #include <set>
+#include <vector>
 
 class PartitioningGrid;
 
@@ -18,7 +19,8 @@ public:
     // The grids, ascending object id; handles only.
     typedef std::set<Handle<PartitioningGrid>> ComponentSet;
 
-    // The broad phase and contact resolution of every grid; nothing yet.
+    // The broad phase and contact resolution of every grid that resolves, in
+    // ascending id order, with the frame time of the level's "master" timer.
     void doFrame() override;
     // Through the class record, with the default allocator and the default
     // allocation category.

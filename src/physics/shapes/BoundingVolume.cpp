@@ -5,9 +5,11 @@
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 #include "physics/bodies/PhysicsComponent.h"
+#include "physics/broadphase/PartitioningGrid.h"
 #include "physics/contacts/RigidCollision.h"
 #include "physics/shapes/LightExposure.h"
 #include "physics/triggers/TriggerTargets.h"
+#include "reflection/runtime/IReflectedThing.h"
 
 #include <boost/format.hpp>
 
@@ -108,7 +110,95 @@ BoundingVolume::~BoundingVolume() = default;
 void BoundingVolume::onLoadComplete() {}
 
 void BoundingVolume::doFrame() {
+    TransformComponent* t = transform();
+    if (!t) {
+        collisions.clear();
+        return;
+    }
+    static const String gridPath = ".MapData_partitioningGrid/partitioning"_s;
+    const Handle<MapRootEntity> map = t->findMap();
+    PartitioningGrid* grid = nullptr;
+    if (MapRootEntity* root = map.lookup().get())
+        grid = checked_handle_cast<PartitioningGrid>(root->getDescendantByPath(gridPath)).lookup().get();
+    Vec4 p = t->getPosition();
+    p.y = 0.0f;
+    const Quaternion q = t->getOrientation();
+    const Handle<PartitioningGrid> gridHandle = grid ? grid->getTypedHandle() : Handle<PartitioningGrid>();
+    if (map != previousMap || gridHandle != registeredGrid) {
+        // A new map (or its grid came or went): out of the old grid's cells,
+        // into the new one's.
+        withdrawFromGrid();
+        if (grid) {
+            grid->addVolume(getTypedHandle());
+            registeredGrid = gridHandle;
+        }
+    } else if (grid && (p != previousPosition || q != previousOrientation)) {
+        grid->moveVolume(getTypedHandle(), previousPosition, previousOrientation, volumeType == BV_WALL);
+    }
+    previousPosition = p;
+    previousOrientation = q;
+    previousMap = map;
     collisions.clear();
+}
+
+void BoundingVolume::withdrawFromGrid() {
+    if (PartitioningGrid* old = registeredGrid.lookup().get()) {
+        old->removeVolume(previousMin, previousMax, getTypedHandle(), false);
+        old->removeVolume(previousMin, previousMax, getTypedHandle(), true);
+    }
+    registeredGrid = Handle<PartitioningGrid>();
+}
+
+void BoundingVolume::onMurder() {
+    withdrawFromGrid();
+    SimpleComponent::onMurder();
+}
+
+bool BoundingVolume::colliding(Handle<BoundingVolume> otherHandle, CollisionList& list) {
+    if (alreadyCollided(otherHandle))
+        return false;
+    BoundingVolume* other = otherHandle.lookup().get();
+    if (!other)
+        return false;
+    const size_t before = list.size();
+    if (!(this->*getCollisionTest(other->volumeType))(otherHandle, list))
+        return false;
+    addCollider(otherHandle);
+    other->addCollider(getTypedHandle());
+    if (volumeType != BV_PLAYER && other->volumeType != BV_PLAYER)
+        return true;
+    if (trigger)
+        fireTrigger(*other, list, before);
+    if (other->trigger)
+        other->fireTrigger(*this, list, before);
+    return true;
+}
+
+void BoundingVolume::fireTrigger(BoundingVolume& other, CollisionList& list, size_t before) {
+    PhysicsComponent* mine = body();
+    PhysicsComponent* theirs = other.body();
+    if (mine && theirs) {
+        if (other.volumeType == BV_PLAYER)
+            addCollider(other.getTypedHandle());
+        // Take back the contact of this pair, and only one that this test
+        // appended: a test that makes no contact (the light tests) must not
+        // cost another pair its contact.
+        if (list.size() > before) {
+            Collision* last = list.back();
+            const Handle<BoundingVolume> me = getTypedHandle(), them = other.getTypedHandle();
+            if ((last->volumes[0] == me && last->volumes[1] == them) ||
+                (last->volumes[0] == them && last->volumes[1] == me)) {
+                Collision::destroy(last);
+                list.pop_back();
+            }
+        }
+    }
+    if (triggerFunc) {
+        const Handle<PhysicsComponent> otherBody = theirs ? theirs->getTypedHandle() : Handle<PhysicsComponent>();
+        // A failing script is reported by the call itself; the collision
+        // stands.
+        triggerFunc->call(otherBody, getParent());
+    }
 }
 
 // Ids are never reused, so a kept handle that still resolves is the same

@@ -19,6 +19,7 @@
 class AbstractComponent;
 class Entity;
 class MapRootEntity;
+class PartitioningGrid;
 class PhysicsComponent;
 class PlayerPhysics;
 class RigidCollision;
@@ -61,8 +62,22 @@ public:
     typedef bool (BoundingVolume::*DetectCollision)(Handle<BoundingVolume> other, CollisionList& collisions);
 
     void onLoadComplete() override;
-    // Brings the volume's cells up to date and empties the collider list.
+    // Keeps the volume registered in the grid of the map its transform lies
+    // in: added when it enters a map (and withdrawn from the grid of the map
+    // it left), re-registered when its position in the XZ plane or its
+    // orientation changed. Then records the position (y 0), orientation and
+    // map, and empties the collider list. Without a transform, a map or a
+    // grid nothing is registered.
     void doFrame() override;
+    // Withdraws the volume from its grid's cells, then leaves the manager.
+    void onMurder() override;
+    // One pair of the broad phase: unless other already collided with this
+    // volume in this frame, runs the table's test; on a hit both record each
+    // other as colliders. When one of the two is the player's volume, each
+    // side that is a trigger takes back the contact this test made for the
+    // pair and calls its function with (the other side's body, its own
+    // entity).
+    virtual bool colliding(Handle<BoundingVolume> other, CollisionList& collisions);
 
     VolumeType getVolumeType() const { return volumeType; }
     // Stores t and refills the collision table with the row of t; BV_PARTICLE
@@ -170,6 +185,13 @@ public:
     RequestHandle getLastRequest() const { return lastRequest; }
     void setLastRequest(RequestHandle val) { lastRequest = val; }
     DetectCollision getCollisionTest(VolumeType other) const;
+    // The grid stores the cell coordinates of the footprint it listed.
+    void setFootprint(const Vec4& min, const Vec4& max) {
+        previousMin = min;
+        previousMax = max;
+    }
+    // The grid whose cells list this volume (invalid when none).
+    Handle<PartitioningGrid> getRegisteredGrid() const { return registeredGrid; }
 
     // ---- trigger and interaction targets: level scripts bind these as the
     // ---- volume's function or call them themselves
@@ -195,6 +217,13 @@ protected:
     BoundingVolume();
     ~BoundingVolume() override;
 
+    // Takes the volume out of every cell of its footprint in the grid that
+    // lists it, dynamic and static lists alike.
+    void withdrawFromGrid();
+    // Calls the function of a trigger touched by other (whose body is
+    // passed) and takes back the pair's contact made since `before`.
+    void fireTrigger(BoundingVolume& other, CollisionList& collisions, size_t before);
+
     // The entity's transform and body, checked for their classes. The pair
     // tests ask for them on every pair, so each is kept once found and looked
     // up again only when it no longer resolves.
@@ -219,6 +248,7 @@ protected:
     ReflectorPtr triggerFunc;
     RequestHandle lastRequest;
     bool isPartitioningDummy;
+    Handle<PartitioningGrid> registeredGrid;
     mutable Handle<TransformComponent> transformFound;
     mutable Handle<PhysicsComponent> bodyFound;
 };

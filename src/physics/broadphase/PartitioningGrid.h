@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/level/AbstractComponent.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Random.h"
+#include "core/math/Vector.h"
+#include "core/object/Handle.h"
+#include "physics/contacts/Collision.h"
+#include "physics/shapes/RayCollision.h"
+#include "reflection/runtime/EnableReflector.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class BoundingVolume;
+
+// The volumes of one cell, in the order they were added.
+typedef std::vector<Handle<BoundingVolume>> VolumeList;
+// One list per cell; the cell in column x and row z is entry columns * z + x.
+typedef std::vector<VolumeList> VolumeListGrid;
+// One request mark per cell, laid out like VolumeListGrid.
+typedef std::vector<RequestHandle> RequestMarkGrid;
+// Cells named as (x, 0, z, 1), the column and row as floats.
+typedef std::vector<Vec4> GridCellAddressList;
+// The nearest hit of a segment query and the volume hit (id 0 for none).
+typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
+
+// A uniform grid of square cells over the XZ plane of one map, the
+// component "partitioning" of the map's child ".MapData_partitioningGrid".
+// Every bounding volume of the map is listed in each cell its footprint
+// covers: walls in the cell's static list, the others in its dynamic list.
+// The broad phase tests the volumes that share a cell, segment queries walk
+// the cells along a line, and the renderer's culling scan-converts the
+// view's footprint into cells. The grid owns the contacts of the frame until
+// they are resolved.
+//
+// A world point p has the fractional cell coordinates
+// ((p.x - position.x) + size.x / 2) / cellSize and the same with z; a
+// coordinate becomes an index by truncation toward zero.
+//
+// A volume leaves its cells when it dies or moves to another map, so the
+// lists hold live volumes; readers still skip handles that do not resolve.
+class PartitioningGrid : public AbstractComponent {
+    ENABLE_REFLECTOR_AND_DC(PartitioningGrid)
+public:
+    // Calls updateSize.
+    void onLoadBegin() override;
+    // Lists a volume not yet listed, in the static lists when it is a wall.
+    void addVolume(Handle<BoundingVolume> vol);
+    // Changes nothing: walls come in through addVolume.
+    void addWall(Handle<BoundingVolume> vol);
+    uint32_t getRows() const { return static_cast<uint32_t>(rows); }
+    uint32_t getColumns() const { return static_cast<uint32_t>(columns); }
+    // The setters store only; updateSize rebuilds the cells.
+    void setSize(Vec4 s) { size = s; }
+    Vec4 getSize() const { return size; }
+    void setPosition(Vec4 pos) { position = pos; }
+    Vec4 getPosition() const { return position; }
+    void setCellSize(float s) { cellSize = s; }
+    float getCellSize() const { return cellSize; }
+    // Rebuilds the cells for the current size and cell size, keeping the
+    // lists and marks of the cells inside both the old and the new extent.
+    // A cell size that is not positive, or a size that would make more than
+    // MAX_CELLS cells (or a negative count), is refused with an error in the
+    // log; the cells stay as they are.
+    void updateSize();
+    // (cx, 0, cz, 1): the fractional cell coordinates of a world point.
+    Vec4 getCellCoords(Vec4 position) const;
+    // Re-registers a volume after it moved: out of the cells stored in its
+    // previousMin/previousMax, into those of its current footprint. The old
+    // position and orientation are not used.
+    void moveVolume(Handle<BoundingVolume> vol, Vec4 oldPosition, Quaternion oldOrientation, bool staticVol);
+    // Moves vol from the cell rectangle oldMin..oldMax (cell coordinates) to
+    // that of the world corners minPos..maxPos, touching only the cells that
+    // differ.
+    void moveRectangle(Vec4 oldMinPos, Vec4 oldMaxPos, Vec4 minPos, Vec4 maxPos, Handle<BoundingVolume> vol,
+                       bool staticVol);
+    // The broad phase: in every cell, each dynamic volume against the later
+    // dynamic ones and against the static ones, through its colliding.
+    void checkCollisions();
+    // Resolves the frame's contacts in the order found and frees them. The
+    // frame time is not used.
+    void resolveCollisions(double frameTime);
+    // Removes vol from every cell of the rectangle min..max (cell
+    // coordinates).
+    void removeVolume(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol, bool staticVol);
+    // World centre of cell (x, z).
+    Vec4 calcCellWorldCoords(unsigned x, unsigned z) const;
+    // Appends vol to every cell of the rectangle of the world corners.
+    void fillRectangle(Vec4 minPos, Vec4 maxPos, Handle<BoundingVolume> vol, bool staticVol);
+
+    // The cell lists and marks; a cell outside the grid answers an empty
+    // list and mark 0 (writes to it are dropped).
+    VolumeList& getGridCellList(unsigned x, unsigned z);
+    VolumeList& getStaticGridCellList(unsigned x, unsigned z);
+    RequestHandle getCellLastRequest(int x, int z) const;
+    void setCellLastRequest(int x, int z, RequestHandle request);
+
+    // Appends (conservatively) the cells under a world triangle to outList.
+    // Only triangles of non-negative winding in cell space are listed. With a
+    // request ticket, a cell already marked with it is skipped and every
+    // listed cell is marked, so that many triangles of one query list each
+    // cell once.
+    void rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddressList& outList, RequestHandle request = 0);
+    // Scan-converts one triangle with apex (pointX, pointZ) and a horizontal
+    // base on row baseZ from baseXLeft to baseXRight.
+    void rasterizeTriangleHelper(int pointX, int pointZ, int baseXLeft, int baseXRight, int baseZ,
+                                 GridCellAddressList& outList, RequestHandle request);
+
+    // The nearest volume that the segment begin..begin + dir hits, walking
+    // the cells along it; with checkInteract only interaction targets count.
+    // Partitioning dummies are never hit.
+    SegmentHit checkSegment(Vec4 begin, Vec4 dir, bool checkInteract = false);
+    // The nearest hit among the volumes of one cell (each tested once).
+    SegmentHit castRayAgainstCell(unsigned x, unsigned z, Vec4 start, Vec4 dir, bool checkInteract);
+
+    // The grid's lines, when the partitioning-grid debug switch is set.
+    void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
+
+    const CollisionList& getCollisions() const { return collisions; }
+    // Entries of live and dead volumes over all cells, dynamic and static.
+    size_t countEntries() const;
+
+    // The most cells a grid may have.
+    static constexpr long long MAX_CELLS = 1 << 22;
+
+protected:
+    PartitioningGrid();
+    ~PartitioningGrid() override;
+
+private:
+    struct Range {
+        int x0, x1, z0, z1;
+    };
+    // Walks the cells of a range under the bounds rules: columns below 0
+    // skipped, a column at or beyond `columns` ends the walk, rows below 0
+    // skipped, a row at or beyond `rows` ends the column.
+    template <class F>
+    void walk(const Range& r, F&& f);
+    static Range rangeOf(const Vec4& minCell, const Vec4& maxCell);
+    // The footprint's world corners; false when vol or its transform does
+    // not resolve.
+    bool footprint(BoundingVolume& vol, Vec4& worldMin, Vec4& worldMax) const;
+    VolumeList& listOf(int x, int z, bool staticVol) {
+        return (staticVol ? staticGrid : grid)[static_cast<size_t>(columns) * z + x];
+    }
+
+    int rows;
+    int columns;
+    Vec4 size;
+    Vec4 position;
+    VolumeListGrid grid;
+    VolumeListGrid staticGrid;
+    RequestMarkGrid lastRequestMarkings;
+    float cellSize;
+    CollisionList collisions;
+};
