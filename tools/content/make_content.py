@@ -11,6 +11,7 @@ count, index count, index bytes, vertex bytes), 32-bit indices, then 56-byte
 vertices (position, normal, tangent, bitangent, uv). Front faces are the ones
 that look clockwise from outside: (b - a) x (c - a) points out of the mesh.
 """
+import json
 import math
 import os
 import struct
@@ -156,8 +157,30 @@ def write(path, data):
         f.write(data)
 
 
+def compile_effect(source_path):
+    """The loaded form of an effect description (x.fx -> x.fxo): the same
+    description, checked here so that a broken one fails the build rather than
+    the game's start: valid JSON, every technique a list of passes, and every
+    shader file it names present beside it."""
+    folder = os.path.dirname(source_path)
+    with open(source_path, encoding="utf-8") as f:
+        effect = json.load(f)
+    files = [effect["common"]] if "common" in effect else []
+    for name, passes in effect.get("techniques", {}).items():
+        if not isinstance(passes, list) or not passes:
+            raise SystemExit("%s: technique %s has no passes" % (source_path, name))
+        files += [p[stage] for p in passes for stage in ("vs", "fs") if stage in p]
+    for name in files:
+        if not os.path.exists(os.path.join(folder, name)):
+            raise SystemExit("%s: no shader file %s" % (source_path, name))
+    return (json.dumps(effect, separators=(",", ":")) + "\n").encode("utf-8")
+
+
 def main():
     assets, seeds = sys.argv[1], sys.argv[2]
+    shaders = os.path.join(assets, "shaders")
+    for name in ("ff", "lights", "test"):
+        write(os.path.join(shaders, name + ".fxo"), compile_effect(os.path.join(shaders, name + ".fx")))
     models = {
         "unitsphere": model_file(unit_sphere()),
         "lightCone": model_file(light_cone()),
