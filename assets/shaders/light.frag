@@ -1,5 +1,13 @@
 // One light into the light buffer (blended by adding). SPOT limits it to the
 // cone, SHADOWS compares with the shadow map.
+//
+// Every light technique has two passes over the light's volume mesh. The
+// first writes no colour: with the depth test "less" against the G-buffer's
+// depth, a back face behind which the visible surface lies counts +1 in the
+// stencil buffer and such a front face -1, so a pixel ends non-zero exactly
+// where the visible surface lies inside the volume (also with the camera
+// inside it). The second shades the back faces where the stencil is not zero.
+// The lighting pass clears the stencil before every light.
 uniform sampler2D GBuffer1_texture;
 uniform sampler2D GBuffer2_texture;
 uniform sampler2D GBuffer3_texture;
@@ -27,7 +35,8 @@ void main() {
     vec3 l = distance > 0.0 ? toLight / distance : vec3(0.0);
     float attenuation = 1.0 - clamp((distance - lightFalloffBegin) / max(lightFalloffEnd - lightFalloffBegin, 1e-4), 0.0, 1.0);
 #if defined(SPOT)
-    float c = dot(-l, normalize(spotDirection_ViewSpace.xyz));
+    // spotDirection points from the cone back towards the light, as l does.
+    float c = dot(l, normalize(spotDirection_ViewSpace.xyz));
     float cone = clamp((c - spotOuterAngleCos) / max(spotInnerAngleCos - spotOuterAngleCos, 1e-4), 0.0, 1.0);
     attenuation *= pow(cone, max(spotFalloff, 0.0) * 0.1);
 #endif
@@ -36,8 +45,8 @@ void main() {
     vec4 lightView = worldToLightView * world;
     vec4 clip = lightViewToLightProjection * lightView;
     vec2 shadowUv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
-    float occluder = texture(ShadowMap_texture, shadowUv).r;
-    if (lightView.z > occluder + 0.05)
+    float occluder = texture(ShadowMap_texture, shadowUv).r;  // 1 / depth, 0 for none
+    if (occluder > 0.0 && lightView.z * occluder > 1.0 + 0.02 * occluder + 0.01)
         attenuation = 0.0;
 #endif
     vec3 n = normalSpec.xyz;

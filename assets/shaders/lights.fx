@@ -46,16 +46,58 @@
     "SphereLight": [
       {
         "vs": "light.vert",
+        "fs": "depthonly.frag",
+        "state": {
+          "cull": "none",
+          "depth": "less",
+          "depthWrite": false,
+          "colorWrite": false,
+          "stencil": {
+            "func": "always",
+            "front": {
+              "depthFail": "decrwrap"
+            },
+            "back": {
+              "depthFail": "incrwrap"
+            }
+          }
+        }
+      },
+      {
+        "vs": "light.vert",
         "fs": "light.frag",
         "state": {
           "cull": "front",
-          "depth": "greaterequal",
+          "depthTest": false,
           "depthWrite": false,
-          "blend": "add"
+          "blend": "add",
+          "stencil": {
+            "func": "notequal",
+            "ref": 0
+          }
         }
       }
     ],
     "SpotLight": [
+      {
+        "vs": "light.vert",
+        "fs": "depthonly.frag",
+        "state": {
+          "cull": "none",
+          "depth": "less",
+          "depthWrite": false,
+          "colorWrite": false,
+          "stencil": {
+            "func": "always",
+            "front": {
+              "depthFail": "decrwrap"
+            },
+            "back": {
+              "depthFail": "incrwrap"
+            }
+          }
+        }
+      },
       {
         "vs": "light.vert",
         "fs": "light.frag",
@@ -64,13 +106,36 @@
         ],
         "state": {
           "cull": "front",
-          "depth": "greaterequal",
+          "depthTest": false,
           "depthWrite": false,
-          "blend": "add"
+          "blend": "add",
+          "stencil": {
+            "func": "notequal",
+            "ref": 0
+          }
         }
       }
     ],
     "SpotShadowsLight": [
+      {
+        "vs": "light.vert",
+        "fs": "depthonly.frag",
+        "state": {
+          "cull": "none",
+          "depth": "less",
+          "depthWrite": false,
+          "colorWrite": false,
+          "stencil": {
+            "func": "always",
+            "front": {
+              "depthFail": "decrwrap"
+            },
+            "back": {
+              "depthFail": "incrwrap"
+            }
+          }
+        }
+      },
       {
         "vs": "light.vert",
         "fs": "light.frag",
@@ -80,9 +145,13 @@
         ],
         "state": {
           "cull": "front",
-          "depth": "greaterequal",
+          "depthTest": false,
           "depthWrite": false,
-          "blend": "add"
+          "blend": "add",
+          "stencil": {
+            "func": "notequal",
+            "ref": 0
+          }
         }
       }
     ]

@@ -69,7 +69,7 @@
           "cull": "front",
           "depth": "greaterequal",
           "depthWrite": false,
-          "blend": "alpha"
+          "blend": "alphaOverColor"
         }
       }
     ],

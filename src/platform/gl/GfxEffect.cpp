@@ -296,8 +296,9 @@ Code Effect::beginPass(unsigned index) {
         glEnable(GL_CULL_FACE);
         glCullFace(st.cull == PassState::Cull::Back ? GL_BACK : GL_FRONT);
     }
+    static const GLenum funcs[] = {GL_ALWAYS,  GL_LESS,   GL_LEQUAL, GL_EQUAL,
+                                   GL_GREATER, GL_GEQUAL, GL_NEVER,  GL_NOTEQUAL};
     if (st.depthTest) {
-        static const GLenum funcs[] = {GL_ALWAYS, GL_LESS, GL_LEQUAL, GL_EQUAL, GL_GREATER, GL_GEQUAL, GL_NEVER};
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(funcs[int(st.depth)]);
     } else {
@@ -310,8 +311,23 @@ Code Effect::beginPass(unsigned index) {
         glEnable(GL_BLEND);
         if (st.blend == PassState::Blend::Add)
             glBlendFunc(GL_ONE, GL_ONE);
+        else if (st.blend == PassState::Blend::AlphaOverColor)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         else
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (st.stencil) {
+        static const GLenum ops[] = {GL_KEEP, GL_ZERO,      GL_REPLACE,   GL_INCR,
+                                     GL_DECR, GL_INCR_WRAP, GL_DECR_WRAP, GL_INVERT};
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glStencilFunc(funcs[int(st.stencilFunc)], st.stencilRef, 0xFF);
+        glStencilOpSeparate(GL_FRONT, ops[int(st.stencilFront.fail)], ops[int(st.stencilFront.depthFail)],
+                            ops[int(st.stencilFront.pass)]);
+        glStencilOpSeparate(GL_BACK, ops[int(st.stencilBack.fail)], ops[int(st.stencilBack.depthFail)],
+                            ops[int(st.stencilBack.pass)]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
     }
     const GLboolean c = st.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(c, c, c, c);

@@ -123,12 +123,36 @@ struct ParamDesc {
 
 struct PassState {
     enum class Cull { None, Back, Front } cull = Cull::Back;
-    enum class Depth { Always, Less, LessEqual, Equal, Greater, GreaterEqual, Never } depth = Depth::LessEqual;
+    enum class Depth {
+        Always,
+        Less,
+        LessEqual,
+        Equal,
+        Greater,
+        GreaterEqual,
+        Never,
+        NotEqual
+    } depth = Depth::LessEqual;
     bool depthTest = true;
     bool depthWrite = true;
-    enum class Blend { None, Add, Alpha } blend = Blend::None;
+    // AlphaOverColor blends the colour by the source alpha and keeps the
+    // target's alpha (a decal over the albedo keeps its emissive weight).
+    enum class Blend { None, Add, Alpha, AlphaOverColor } blend = Blend::None;
     bool colorWrite = true;
     bool programPointSize = false;
+    // The stencil test and what each face does to the stencil buffer. Off:
+    // the test passes everywhere and nothing is written.
+    enum class StencilOp { Keep, Zero, Replace, Incr, Decr, IncrWrap, DecrWrap, Invert };
+    struct StencilFace {
+        StencilOp fail = StencilOp::Keep;       // the stencil test failed
+        StencilOp depthFail = StencilOp::Keep;  // stencil passed, depth failed
+        StencilOp pass = StencilOp::Keep;       // both passed
+    };
+    bool stencil = false;
+    Depth stencilFunc = Depth::Always;  // compares ref with the stored value
+    int stencilRef = 0;
+    StencilFace stencilFront;
+    StencilFace stencilBack;
 };
 
 struct PassDesc {

@@ -1,13 +1,18 @@
 #include "render/components/LightComponent.h"
 
+#include "core/base/Assertions.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/Variant.h"
+#include "render/device/TextureAsset.h"
+#include "render/model/MeshAsset.h"
+#include "render/scene/ViewerComponent.h"
 
 #include <boost/format.hpp>
 
@@ -25,6 +30,19 @@ Handle<Asset> requestAsset(const char* loader, const String& name) {
         return Handle<Asset>();
     }
     return assets->startLoad(type, name, ReflectorPtr(), 0);
+}
+
+// The window's whole extent in normalized units (1 along its longer side).
+void windowExtent(float& w, float& h) {
+    w = h = 1.0f;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        const WindowCoordinate full =
+            WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
+                .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
+                         float(window->getHeight()), window->getNormalizationFactor());
+        w = full.x;
+        h = full.y;
+    }
 }
 
 }  // namespace
@@ -67,13 +85,13 @@ void LightComponent::setIsSpot(bool val) {
     isSpot = val;
     // Before the load step there is no mesh yet; the load step picks it.
     if (mesh.lookup())
-        mesh = requestAsset("MeshAssetLoader", getMeshName());
+        mesh = checked_handle_cast<MeshAsset>(requestAsset("MeshAssetLoader", getMeshName()));
     updatePartitioningDummy();
 }
 
 void LightComponent::setTexture(String& val) {
     requestedTextureName = val;
-    texture = requestAsset("TextureAssetLoader", val);
+    texture = checked_handle_cast<TextureAsset>(requestAsset("TextureAssetLoader", val));
 }
 
 void LightComponent::updatePartitioningDummy() const {
@@ -105,15 +123,66 @@ void LightComponent::updatePartitioningDummy() const {
 
 void LightComponent::onLoadComplete() {
     GraphicsComponent2::onLoadComplete();
-    mesh = requestAsset("MeshAssetLoader", getMeshName());
+    mesh = checked_handle_cast<MeshAsset>(requestAsset("MeshAssetLoader", getMeshName()));
     if (!textureName.empty()) {
         requestedTextureName = textureName;
-        texture = requestAsset("TextureAssetLoader", textureName);
+        texture = checked_handle_cast<TextureAsset>(requestAsset("TextureAssetLoader", textureName));
     }
     // The pattern builds the dummy under the light's entity; the light finds
     // it again by its path, so the handle is not kept.
     loadFromPatternHook("objects.GameObjects"_s, "LightPartitioningDummy"_s, getParent(), ".partitioningDummy"_s);
     updatePartitioningDummy();
+}
+
+Matrix4 LightComponent::getWorldToLightView() const {
+    TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
+    if (!t)
+        return Matrix4();
+    return t->getTransformationMatrix(TransformComponent::INTO_WORLD_SPACE | TransformComponent::INVERT |
+                                      TransformComponent::OMIT_SCALE);
+}
+
+Matrix4 LightComponent::getLightProjection() {
+    ViewerComponent* viewer = getSiblingAs<ViewerComponent>("viewer"_s).lookup().get();
+    if (!viewer)
+        return Matrix4();
+    viewer->setVerticalFieldOfViewAngle(2.0f * spotOuterAngle);
+    float w, h;
+    windowExtent(w, h);
+    return viewer->getProjectionMatrix(w, h);
+}
+
+GraphicsSystem2::BatchRenderParams LightComponent::makeBatchParams(const Handle<Entity>& camera) {
+    TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
+    KV_CRITICAL_ASSERT(t, "LightComponent had no transform sibling");
+    const Matrix4 w = t->getTransformationMatrix(TransformComponent::INTO_WORLD_SPACE);
+    Matrix4 v;
+    if (Entity* cam = camera.lookup().get())
+        if (TransformComponent* ct = cam->getComponentAs<TransformComponent>("transform"_s).lookup().get())
+            v = ct->getTransformationMatrix(TransformComponent::INTO_WORLD_SPACE | TransformComponent::INVERT |
+                                            TransformComponent::OMIT_SCALE);
+    const Vec4 pos = v * t->getPosition();
+    Vec4 dir = v * (w * Vec4(0, 0, -1, 0));
+    dir.normalize();
+    const Matrix4 projection = getLightProjection();
+
+    GraphicsSystem2::BatchRenderParams bp;
+    bp.mesh = mesh;
+    bp.shaders["Default"_s] = GraphicsSystem2::ShaderID("lights.fx"_s, getTechniqueName());
+    GraphicsSystem2::ShaderConstantList& c = bp.shaderConstants;
+    c["modelToWorld"_s] = w.transpose();
+    c["spotInnerAngleCos"_s] = std::cos(spotInnerAngle);
+    c["spotOuterAngleCos"_s] = std::cos(spotOuterAngle);
+    c["lightDiffuseColor"_s] = diffuseColor;
+    c["lightSpecularColor"_s] = specularColor;
+    c["spotFalloff"_s] = spotFalloff;
+    c["lightFalloffBegin"_s] = lightFalloffBegin;
+    c["lightFalloffEnd"_s] = lightFalloffEnd;
+    c["lightPosition_ViewSpace"_s] = pos;
+    c["spotDirection_ViewSpace"_s] = dir;
+    c["worldToLightView"_s] = getWorldToLightView().transpose();
+    c["lightViewToLightProjection"_s] = projection;
+    return bp;
 }
 
 void LightComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {

@@ -5,9 +5,12 @@
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
+#include "render/device/GraphicsSystem2.h"
 #include "render/scene/GraphicsComponent2.h"
 
 class DebugCollectorComponent;
+class MeshAsset;
+class TextureAsset;
 
 // A deferred light: a sphere light (a point light) or a spot light whose
 // cone opens along +z of its transform with the half-angle spotOuterAngle
@@ -54,14 +57,24 @@ public:
     void setTextureName(String val) { textureName = val; }
     // Requests the texture `val` at once (textureName does not change).
     void setTexture(String& val);
-    Handle<Asset> getTexture() const { return texture; }
+    Handle<TextureAsset> getTexture() const { return texture; }
     // The name of the texture requested last, by the load step or setTexture.
     String getRequestedTextureName() const { return requestedTextureName; }
-    Handle<Asset> getMesh() const { return mesh; }
+    Handle<MeshAsset> getMesh() const { return mesh; }
 
     // The volume mesh and the technique of "lights.fx" for the light's kind.
     String getMeshName() const;
     String getTechniqueName() const;
+
+    // What the lighting pass draws for this light seen from `camera` (an
+    // entity with a "transform"): the volume mesh once, with the kind's
+    // technique and the light's constants. Also gives the light's "viewer"
+    // the cone's full angle, so the shadow camera matches the cone.
+    GraphicsSystem2::BatchRenderParams makeBatchParams(const Handle<Entity>& camera);
+    // The light's own camera matrices: world to light view, and the light
+    // view's projection (row-vector form, as the effects take it).
+    Matrix4 getWorldToLightView() const;
+    Matrix4 getLightProjection();
 
     // Sizes the dummy's bounding volume, its offset from the light and the
     // light's transform scale from the reach and the cone. Nothing when the
@@ -80,10 +93,10 @@ protected:
     ~LightComponent() override;
 
 private:
-    Handle<Asset> texture;
+    Handle<TextureAsset> texture;
     String textureName;
     String requestedTextureName;
-    Handle<Asset> mesh;
+    Handle<MeshAsset> mesh;
     bool isSpot;
     bool isAmbient;
     Vec4 diffuseColor;

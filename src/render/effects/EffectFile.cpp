@@ -82,21 +82,51 @@ gfx::PassState readState(const json& s) {
         refuse("a pass state must be an object");
     st.cull = pick<PS::Cull>(s, "cull",
                              {{"none", PS::Cull::None}, {"back", PS::Cull::Back}, {"front", PS::Cull::Front}}, st.cull);
-    st.depth = pick<PS::Depth>(s, "depth",
-                               {{"always", PS::Depth::Always},
-                                {"less", PS::Depth::Less},
-                                {"lessequal", PS::Depth::LessEqual},
-                                {"equal", PS::Depth::Equal},
-                                {"greater", PS::Depth::Greater},
-                                {"greaterequal", PS::Depth::GreaterEqual},
-                                {"never", PS::Depth::Never}},
-                               st.depth);
-    st.blend = pick<PS::Blend>(
-        s, "blend", {{"none", PS::Blend::None}, {"add", PS::Blend::Add}, {"alpha", PS::Blend::Alpha}}, st.blend);
+    const std::initializer_list<std::pair<const char*, PS::Depth>> depthFuncs = {
+        {"always", PS::Depth::Always}, {"less", PS::Depth::Less},        {"lessequal", PS::Depth::LessEqual},
+        {"equal", PS::Depth::Equal},   {"greater", PS::Depth::Greater},  {"greaterequal", PS::Depth::GreaterEqual},
+        {"never", PS::Depth::Never},   {"notequal", PS::Depth::NotEqual}};
+    const std::initializer_list<std::pair<const char*, PS::StencilOp>> stencilOps = {
+        {"keep", PS::StencilOp::Keep},         {"zero", PS::StencilOp::Zero},    {"replace", PS::StencilOp::Replace},
+        {"incr", PS::StencilOp::Incr},         {"decr", PS::StencilOp::Decr},    {"incrwrap", PS::StencilOp::IncrWrap},
+        {"decrwrap", PS::StencilOp::DecrWrap}, {"invert", PS::StencilOp::Invert}};
+    st.depth = pick<PS::Depth>(s, "depth", depthFuncs, st.depth);
+    st.blend = pick<PS::Blend>(s, "blend",
+                               {{"none", PS::Blend::None},
+                                {"add", PS::Blend::Add},
+                                {"alpha", PS::Blend::Alpha},
+                                {"alphaOverColor", PS::Blend::AlphaOverColor}},
+                               st.blend);
     st.depthTest = flag(s, "depthTest", st.depthTest);
     st.depthWrite = flag(s, "depthWrite", st.depthWrite);
     st.colorWrite = flag(s, "colorWrite", st.colorWrite);
     st.programPointSize = flag(s, "pointSize", st.programPointSize);
+    if (s.contains("stencil")) {
+        const json& sj = s["stencil"];
+        if (!sj.is_object())
+            refuse("render state stencil must be an object");
+        st.stencil = true;
+        st.stencilFunc = pick<PS::Depth>(sj, "func", depthFuncs, PS::Depth::Always);
+        if (sj.contains("ref")) {
+            if (!sj["ref"].is_number_integer() || sj["ref"].get<int64_t>() < 0 || sj["ref"].get<int64_t>() > 255)
+                refuse("stencil ref must be an integer from 0 to 255");
+            st.stencilRef = int(sj["ref"].get<int64_t>());
+        }
+        auto face = [&](const char* key) {
+            PS::StencilFace f;
+            if (!sj.contains(key))
+                return f;
+            const json& fj = sj[key];
+            if (!fj.is_object())
+                refuse(std::string("stencil ") + key + " must be an object");
+            f.fail = pick<PS::StencilOp>(fj, "fail", stencilOps, f.fail);
+            f.depthFail = pick<PS::StencilOp>(fj, "depthFail", stencilOps, f.depthFail);
+            f.pass = pick<PS::StencilOp>(fj, "pass", stencilOps, f.pass);
+            return f;
+        };
+        st.stencilFront = face("front");
+        st.stencilBack = face("back");
+    }
     return st;
 }
 
