@@ -1,7 +1,418 @@
 #include "ai/path/PathManager.h"
 
-PathManager::PathManager() = default;
+#include "ai/path/PathComponent.h"
+#include "ai/path/SquareGrid.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/level/MapRootEntity.h"
+#include "core/level/TransformComponent.h"
+#include "core/time/TimeKeeper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+SquareGrid* gridBelow(MapRootEntity& map, const char* path) {
+    return checked_handle_cast<SquareGrid>(map.getDescendantByPath(String::fromStaticCString(path))).lookup().get();
+}
+
+// The open list's order: the lowest total first, among equal totals the one
+// inserted last. A total that is not a number sorts after every other.
+struct OpenOrder {
+    template <class E>
+    bool operator()(const E& a, const E& b) const {
+        return a.total > b.total || (a.total == b.total && a.seq < b.seq);
+    }
+};
+
+float orderKey(float total) {
+    return std::isnan(total) ? std::numeric_limits<float>::infinity() : total;
+}
+
+int64_t cellKey(int x, int z) {
+    return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z);
+}
+
+}  // namespace
+
+PathManager::PathManager()
+    : nodePool(new PathNode[PAGE_SIZE]()),
+      poolIndex(0),
+      prevStatus(PS_Unknown),
+      singleStep(false),
+      stepFrameCount(0),
+      frameCount(0),
+      frameTime(0.0),
+      timeSinceSatUpdate(0.0),
+      maxSatMapVal(10.0f),
+      satRelaxTime(0.5),
+      cellCols(0),
+      searchStamp(0),
+      openSeq(0),
+      openLive(0),
+      searchStarted(false),
+      expansions(0) {}
 
 PathManager::~PathManager() = default;
 
-void PathManager::doFrame() {}
+// ---- the frame and the queue ---------------------------------------------------------------------
+
+void PathManager::doFrame() {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return;
+    TimeKeeper* master = level->getTimer("master"_s);
+    frameTime = master ? master->getFrameTimeSeconds() : 0.0;
+    if (!(singleStep && frameCount < stepFrameCount)) {
+        timeSinceSatUpdate += frameTime;
+        if (timeSinceSatUpdate >= satRelaxTime) {
+            timeSinceSatUpdate = 0.0;
+            // Saturation relaxes, so routes recover over a long level.
+            for (const Handle<SquareGrid>& h : saturationGrids)
+                if (SquareGrid* g = h.lookup().get())
+                    updateSatMap(g);
+            saturationGrids.erase(std::remove_if(saturationGrids.begin(), saturationGrids.end(),
+                                                 [](const Handle<SquareGrid>& h) { return !h.lookup(); }),
+                                  saturationGrids.end());
+        }
+    }
+    processRequest();
+    maintainQueue();
+}
+
+void PathManager::submitRequest(PathRequest request) {
+    if (request.priority == RP_Normal) {
+        pathRequests.push_back(request);
+        return;
+    }
+    auto it = std::find_if(pathRequests.begin(), pathRequests.end(),
+                           [&](const PathRequest& r) { return r.priority < request.priority; });
+    pathRequests.insert(it, request);
+}
+
+void PathManager::removeRequest(Handle<Entity> hEntity) {
+    Entity* entity = hEntity.lookup().get();
+    if (!entity || entity->isDying())
+        return;
+    auto it = std::find_if(pathRequests.begin(), pathRequests.end(),
+                           [&](const PathRequest& r) { return r.hEntity == hEntity; });
+    if (it != pathRequests.end())
+        pathRequests.erase(it);
+}
+
+void PathManager::maintainQueue() {
+    bool raised = false;
+    for (PathRequest& r : pathRequests) {
+        if (r.priority >= RP_Urgent)
+            continue;
+        r.timeInQueue += frameTime;
+        if (r.timeInQueue > MAX_REQUEST_WAIT_TIME) {
+            ++r.priority;
+            r.timeInQueue = 0.0;
+            raised = true;
+        }
+    }
+    if (raised)
+        std::stable_sort(pathRequests.begin(), pathRequests.end(),
+                         [](const PathRequest& a, const PathRequest& b) { return a.priority > b.priority; });
+}
+
+void PathManager::removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) {
+    SimpleManager::removeComponentFromManager(component, entity);
+    if (PathComponent* path = checked_handle_cast<PathComponent>(component).lookup().get())
+        path->cancelPathRequest();
+}
+
+// ---- driving the search ---------------------------------------------------------------------------
+
+void PathManager::deliver() {
+    Entity* entity = currRequest.hEntity.lookup().get();
+    PathComponent* path = entity ? entity->getComponentAs<PathComponent>("path"_s).lookup().get() : nullptr;
+    // Only the request the component is waiting for gets its answer: an
+    // outcome of a request that was cancelled or replaced is dropped.
+    if (path && path->getCurrentTicket() == currRequest.ticket) {
+        path->acceptOutcome(prevStatus);
+        if (prevStatus == PS_Succeeded)
+            path->acceptPath(currentPath);
+    }
+    resetSearch();
+}
+
+void PathManager::resetSearch() {
+    currentPath.clear();
+    openHeap.clear();
+    openLive = 0;
+    // Only the records this search used are dirty.
+    std::fill(nodePool.get(), nodePool.get() + poolIndex, PathNode());
+    poolIndex = 0;
+    searchStarted = false;
+    prevStatus = PS_Unknown;
+}
+
+void PathManager::processRequest() {
+    if (prevStatus == PS_Succeeded || prevStatus == PS_Failed)
+        deliver();
+    if (prevStatus == PS_InProgress) {
+        prevStatus = doAStar();
+        return;
+    }
+    while (!pathRequests.empty()) {
+        currRequest = pathRequests.front();
+        pathRequests.pop_front();
+        Entity* entity = currRequest.hEntity.lookup().get();
+        if (!entity)
+            continue;
+        if (!entity->getComponentAs<PathComponent>("path"_s).lookup()) {
+            removeRequest(currRequest.hEntity);
+            continue;
+        }
+        resetSearch();
+        prevStatus = doAStar();
+        return;
+    }
+}
+
+// ---- the search -------------------------------------------------------------------------------------
+
+PathNode* PathManager::createNode() {
+    if (poolIndex >= PAGE_SIZE)
+        return nullptr;
+    return &nodePool[poolIndex++];
+}
+
+float PathManager::calculateNodeHeuristic(GridCell start, GridCell target) const {
+    return static_cast<float>(std::abs(start.getX() - target.getX()) + std::abs(start.getZ() - target.getZ()));
+}
+
+void PathManager::calculateNodeCost(SquareGrid* pSatMap, PathNode* node, float parentCost) {
+    float s = pSatMap->getCellFloatValue(node->hex.getX(), node->hex.getZ());
+    node->movementCost = (s + parentCost) + 1.0f;
+    node->heuristic = calculateNodeHeuristic(node->hex, currRequest.destination);
+    node->totalCost = node->movementCost + node->heuristic;
+}
+
+PathManager::CellState& PathManager::stateOf(const GridCell& cell) {
+    return cells[static_cast<size_t>(cellCols) * cell.getZ() + cell.getX()];
+}
+
+void PathManager::pushOpen(PathNode* node) {
+    CellState& st = stateOf(node->hex);
+    if (!st.open)
+        ++openLive;
+    st.open = true;
+    ++st.version;
+    openHeap.push_back(OpenEntry{orderKey(node->totalCost), ++openSeq, node, st.version});
+    std::push_heap(openHeap.begin(), openHeap.end(), OpenOrder());
+}
+
+PathNode* PathManager::popOpen() {
+    while (!openHeap.empty()) {
+        std::pop_heap(openHeap.begin(), openHeap.end(), OpenOrder());
+        OpenEntry e = openHeap.back();
+        openHeap.pop_back();
+        CellState& st = stateOf(e.node->hex);
+        // A node re-inserted with a better cost leaves its old entry behind.
+        if (st.open && st.version == e.version) {
+            st.open = false;
+            --openLive;
+            return e.node;
+        }
+    }
+    return nullptr;
+}
+
+PathStatus PathManager::doAStar() {
+    Entity* entity = currRequest.hEntity.lookup().get();
+    MapRootEntity* map = entity ? entity->getAncestorOfType<MapRootEntity>().lookup().get() : nullptr;
+    SquareGrid* mainGrid = map ? gridBelow(*map, ".MapData_mainPathGrid/grid") : nullptr;
+    SquareGrid* satGrid = map ? gridBelow(*map, ".MapData_pathSaturationGrid/grid") : nullptr;
+    if (!mainGrid || !satGrid)
+        return PS_Failed;
+    if (!searchStarted) {
+        searchStarted = true;
+        expansions = 0;
+        const size_t n = static_cast<size_t>(mainGrid->getGridRows()) * mainGrid->getGridCols();
+        if (cells.size() < n)
+            cells.resize(n, CellState{0, 0, 0, false});
+        cellCols = mainGrid->getGridCols();
+        if (++searchStamp == 0) {
+            std::fill(cells.begin(), cells.end(), CellState{0, 0, 0, false});
+            searchStamp = 1;
+        }
+        if (std::find(saturationGrids.begin(), saturationGrids.end(), satGrid->getTypedHandle()) ==
+            saturationGrids.end())
+            saturationGrids.push_back(satGrid->getTypedHandle());
+        if (TransformComponent* t = entity->getComponentAs<TransformComponent>("transform"_s).lookup().get()) {
+            GridCell start = mainGrid->getCellFromPoint(t->getPosition());
+            if (!start.isValid())
+                return PS_Failed;
+            PathNode* node = createNode();
+            node->hex = start;
+            node->movementCost = 0.0f;
+            node->heuristic = node->totalCost = calculateNodeHeuristic(start, currRequest.destination);
+            node->parent = nullptr;
+            CellState& st = stateOf(start);
+            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get()), 0, false};
+            pushOpen(node);
+        }
+    }
+    if (singleStep) {
+        if (frameCount < stepFrameCount) {
+            ++frameCount;
+            return PS_InProgress;
+        }
+        frameCount = 0;
+    }
+    const int cols = mainGrid->getGridCols();
+    const int rows = mainGrid->getGridRows();
+    for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
+        PathNode* current = popOpen();
+        if (!current)
+            break;
+        ++expansions;
+        if (current->hex == currRequest.destination) {
+            finishPath(mainGrid, satGrid, current);
+            return PS_Succeeded;
+        }
+        const int cx = current->hex.getX(), cz = current->hex.getZ();
+        for (const auto& d : SquareGrid::neighborOffsets) {
+            const int nx = cx + d[0], nz = cz + d[1];
+            if (nx < 0 || nz < 0 || nx >= cols || nz >= rows)
+                continue;
+            if (mainGrid->cellData(nx, nz)->x != 0.0f)
+                continue;
+            CellState& st = cells[static_cast<size_t>(cols) * nz + nx];
+            const float s = satGrid->getCellFloatValue(nx, nz);
+            const float movement = (s + current->movementCost) + 1.0f;
+            const float heuristic = static_cast<float>(std::abs(nx - currRequest.destination.getX()) +
+                                                       std::abs(nz - currRequest.destination.getZ()));
+            const float total = movement + heuristic;
+            if (st.stamp == searchStamp) {
+                PathNode* listed = &nodePool[st.node];
+                if (listed->totalCost > total) {
+                    listed->movementCost = movement;
+                    listed->heuristic = heuristic;
+                    listed->totalCost = total;
+                    listed->parent = current;
+                    pushOpen(listed);
+                }
+                continue;
+            }
+            PathNode* node = createNode();
+            if (!node)
+                return PS_Failed;  // the pool is exhausted: fail, never write past it
+            node->hex = GridCell(nx, nz, current->hex.getGrid());
+            node->parent = current;
+            node->movementCost = movement;
+            node->heuristic = heuristic;
+            node->totalCost = total;
+            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get()), 0, false};
+            pushOpen(node);
+        }
+        if (singleStep)
+            return PS_InProgress;
+    }
+    return openLive > 0 ? PS_InProgress : PS_Failed;
+}
+
+void PathManager::finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found) {
+    int count = 0;
+    for (PathNode* n = found; n; n = n->parent) {
+        ++count;
+        if (!currRequest.saturation)
+            continue;
+        Vec4* cell = satGrid->cellData(n->hex.getX(), n->hex.getZ());
+        if (cell && cell->x < maxSatMapVal) {
+            cell->x = maxSatMapVal + cell->x;
+            HexCont visited;
+            diffuseSaturation(satGrid->getCell(n->hex.getX(), n->hex.getZ()), visited);
+        }
+    }
+    if (count >= 3 && currRequest.rubberbanding)
+        doRubberbanding(mainGrid, found);
+    for (PathNode* n = found; n; n = n->parent)
+        currentPath.push_back(n->hex);
+}
+
+void PathManager::diffuseSaturation(GridCell hex, HexCont& visitedNeighbors) {
+    SquareGrid* grid = hex.getGrid().lookup().get();
+    if (!grid)
+        return;
+    std::unordered_set<int64_t> visited;
+    for (const GridCell& c : visitedNeighbors)
+        visited.insert(cellKey(c.getX(), c.getZ()));
+    // Spread on only from the cells this spread raised: it ends.
+    std::vector<GridCell> pending{hex};
+    while (!pending.empty()) {
+        GridCell h = pending.back();
+        pending.pop_back();
+        float s = std::sqrt(grid->getCellFloatValue(h.getX(), h.getZ()));
+        if (!(s >= 1.5f))
+            continue;
+        for (const GridCell& n : grid->getCellValidNeighbors(h.getX(), h.getZ())) {
+            Vec4* v = grid->cellData(n.getX(), n.getZ());
+            if (visited.count(cellKey(n.getX(), n.getZ())) || !(s > v->x))
+                continue;
+            visited.insert(cellKey(n.getX(), n.getZ()));
+            visitedNeighbors.push_back(n);
+            v->x += s;
+            pending.push_back(n);
+        }
+    }
+}
+
+void PathManager::updateSatMap(SquareGrid* pSatMap) {
+    for (int z = 0; z < pSatMap->getGridRows(); ++z)
+        for (int x = 0; x < pSatMap->getGridCols(); ++x) {
+            Vec4* c = pSatMap->cellData(x, z);
+            float v = c->x;
+            if (v == 0.0f)
+                continue;
+            float r = v / maxSatMapVal - 3.5f;
+            float relaxed = v - (r * r - 2.0f) / 6.0f;
+            c->x = relaxed > 0.0f ? relaxed : 0.0f;  // NaN relaxes to 0
+        }
+}
+
+bool PathManager::checkTriplet(SquareGrid* pMainGrid, const PathNode* first, const PathNode* middle,
+                               const PathNode* last) const {
+    if (!first || !middle || !last)
+        return false;
+    auto open = [&](int x, int z) {
+        const Vec4* v = pMainGrid->cellData(x, z);
+        return v && v->x == 0.0f;
+    };
+    const int minX = std::min(first->hex.getX(), last->hex.getX());
+    const int maxX = std::max(first->hex.getX(), last->hex.getX());
+    const int minZ = std::min(first->hex.getZ(), last->hex.getZ());
+    const int maxZ = std::max(first->hex.getZ(), last->hex.getZ());
+    if (maxZ - minZ == 1)
+        return open(minX + 1, minZ) && open(minX + 1, maxZ);
+    for (int z = minZ; z <= maxZ; ++z)
+        for (int x = minX; x <= maxX; ++x)
+            if (!open(x, z))
+                return false;
+    return true;
+}
+
+void PathManager::doRubberbanding(SquareGrid* pMainGrid, PathNode* finalNode) {
+    PathNode* first = finalNode;
+    PathNode* middle = first ? first->parent : nullptr;
+    PathNode* last = middle ? middle->parent : nullptr;
+    while (last) {
+        if (checkTriplet(pMainGrid, first, middle, last))
+            first->parent = last;
+        else
+            first = middle;
+        middle = last;
+        last = last->parent;
+    }
+}
+
+bool PathManager::isValidMove(GridCell hex1, GridCell hex2) const {
+    return hex1.isValid() && hex2.isValid() && isWalkable(hex1) && isWalkable(hex2);
+}
