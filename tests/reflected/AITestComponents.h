@@ -25,8 +25,10 @@ public:
     AITestPlayer() = default;
     bool isMoving() const { return moving; }
     bool getFlashlightStatus() const { return flashlight; }
+    bool getCrouched() const { return crouched; }
     bool moving = false;
     bool flashlight = false;
+    bool crouched = false;
 };
 
 class AITestSteering : public AbstractComponent {

@@ -1,0 +1,141 @@
+#include "support/BTTestSupport.h"
+
+#include "ai/path/SquareGrid.h"
+#include "ai/steering/FlockingComponent.h"
+#include "ai/steering/SteeringComponent.h"
+#include "core/level/MapRootEntity.h"
+#include "core/level/TransformComponent.h"
+#include "core/math/Quaternion.h"
+#include "physics/bodies/PhysicsComponent.h"
+#include "support/LogCapture.h"
+
+namespace bttest {
+namespace {
+
+class FlockingTest : public BTTest {
+protected:
+    void SetUp() override {
+        BTTest::SetUp();
+        map = newEntity<MapRootEntity>(up(level), "Map");
+        get(map)->addComponent<TransformComponent>(str("transform"));
+        player = newEntity(up(level), "Player");
+        playerAt(Vec4(0, 0, 0, 1));
+        flockEntity = newEntity(up(map), "Flock");
+        get(flockEntity)->addComponent<TransformComponent>(str("transform"));
+        flock = get(get(flockEntity)->addComponent<FlockingComponent>(str("flocking")));
+        flock->setNeighborhoodSize(5.0f);
+    }
+    void playerAt(Vec4 p) {
+        Handle<TransformComponent> t = get(player)->getComponentAs<TransformComponent>(str("transform"));
+        if (!t.lookup())
+            t = get(player)->addComponent<TransformComponent>(str("transform"));
+        get(t)->setPosition(p);
+    }
+    // A boid of the flock at p, facing +z.
+    Handle<Entity> boid(const char* name, Vec4 p) {
+        Handle<Entity> b = newEntity(up(map), name);
+        get(b)->addComponent<TransformComponent>(str("transform")).lookup()->setPosition(p);
+        get(b)->addComponent<PhysicsComponent>(str("physics"));
+        SteeringComponent* s = get(get(b)->addComponent<SteeringComponent>(str("steering")));
+        s->setMaxAccel(1.0f);
+        s->setMaxSpeed(1.0f);
+        flock->addBoid(b);
+        return b;
+    }
+    Vec4 positionOf(Handle<Entity> e) {
+        return get(e)->getComponentAs<TransformComponent>(str("transform")).lookup()->getPosition();
+    }
+    void frame() {
+        masterFrame(1.0 / 60);
+        flock->doFrame();
+    }
+
+    Handle<MapRootEntity> map;
+    Handle<Entity> player, flockEntity;
+    FlockingComponent* flock = nullptr;
+};
+
+TEST_F(FlockingTest, NeighbourhoodIsARangeAndAConeAhead) {
+    Handle<Entity> a = boid("A", Vec4(0, 0, 0, 1));
+    boid("Ahead", Vec4(0, 0, 5, 1));    // exactly at the range: a neighbour
+    boid("Far", Vec4(0, 0, 5.01f, 1));  // beyond
+    boid("Behind", Vec4(0, 0, -1, 1));  // outside the cone
+    boid("Edge", Vec4(std::sqrt(1 - 0.64278764f * 0.64278764f) * 2, 0, 0.64278764f * 2, 1));  // on the cone's edge
+    EXPECT_EQ(flock->prepNeighborhood(a), 2u);
+    std::string flags;
+    for (size_t i = 0; i < 5; ++i)
+        flags += flock->isInNeighborhood(i) ? '1' : '0';
+    EXPECT_EQ(flags, "11001");
+    // The centre and the average velocity are horizontal averages.
+    EXPECT_FLOAT_EQ(flock->getNeighborhoodCenter().z, (0 + 5 + 0.64278764f * 2) / 3);
+    EXPECT_EQ(flock->getNeighborhoodCenter().y, 0.0f);
+
+    // A boid that sees nobody keeps its own flag clear.
+    Handle<Entity> lonely = boid("Lonely", Vec4(40, 0, 40, 1));
+    EXPECT_EQ(flock->prepNeighborhood(lonely), 0u);
+    EXPECT_FALSE(flock->isInNeighborhood(5));
+}
+
+TEST_F(FlockingTest, TheFlockRecentresPullsStraysAndSteersItsBoids) {
+    Handle<Entity> near1 = boid("Near1", Vec4(1, 0, 0, 1));
+    Handle<Entity> edge = boid("Edge", Vec4(-1, 0, 0, 1));
+    boid("Near2", Vec4(0, 0, 1, 1));
+    boid("Near3", Vec4(0, 0, -1, 1));
+    Handle<Entity> stray = boid("Stray", Vec4(15, 0, 0, 1));
+    flock->setFlockTarget(Vec4(0, 0, 30, 1), Vec4());
+    frame();
+    // The centre of the five is (3, 0, 0): the stray (12 away) is pulled onto
+    // it, a boid exactly 4 away stays, and the flock moves to the centre.
+    EXPECT_EQ(positionOf(stray), Vec4(3, 0, 0, 1));
+    EXPECT_EQ(positionOf(edge), Vec4(-1, 0, 0, 1));
+    EXPECT_EQ(positionOf(near1), Vec4(1, 0, 0, 1));
+    EXPECT_EQ(positionOf(flockEntity), Vec4(3, 0, 0, 1));
+    // Every boid's steering was asked to pursue the target.
+    SteeringComponent* s = get(get(near1)->getComponentAs<SteeringComponent>(str("steering")));
+    EXPECT_EQ(s->getSteeringTarget(), Vec4(0, 0, 30, 1));
+    EXPECT_GT(s->getFinalOutput().accel.z, 0.0f);
+}
+
+TEST_F(FlockingTest, TheFlockLivesOnlyNearThePlayer) {
+    boid("B", Vec4(0, 0, 0, 1));
+    playerAt(Vec4(55, 0, 0, 1));
+    frame();
+    EXPECT_FALSE(get(flockEntity)->isDying());
+    playerAt(Vec4(55.01f, 0, 0, 1));
+    frame();
+    EXPECT_TRUE(get(flockEntity)->isDying());
+}
+
+TEST_F(FlockingTest, AFlockWithoutLiveBoidsDiesAndAMissingPlayerIsReportedOnceToTheLog) {
+    // Slots that no boid fills (the flock spawns none itself): the flock dies
+    // in its first frames near the player.
+    const unsigned before = FlockingComponent::getBoidID();
+    flock->setPopulation(3);
+    flock->populateFlock();
+    EXPECT_EQ(FlockingComponent::getBoidID(), before + 3);
+    flock->onLoadComplete();
+    ASSERT_EQ(flock->getBoids().size(), 3u);
+    frame();  // removes slots 0 and 2, skipping the one that moved to the front
+    EXPECT_EQ(flock->getBoids().size(), 1u);
+    EXPECT_FALSE(get(flockEntity)->isDying());
+    frame();
+    EXPECT_TRUE(get(flockEntity)->isDying());
+
+    // Without a player: one warning in the log, no message box, the frame
+    // does nothing.
+    Handle<Entity> other = newEntity(up(map), "Flock2");
+    get(other)->addComponent<TransformComponent>(str("transform"));
+    FlockingComponent* f2 = get(get(other)->addComponent<FlockingComponent>(str("flocking")));
+    get(player)->setName(str("Somebody"));
+    LogCapture log;
+    for (int i = 0; i < 5; ++i) {
+        masterFrame(1.0 / 60);
+        f2->doFrame();
+    }
+    EXPECT_EQ(log.count("Player not found!"), 1);
+    EXPECT_TRUE(frametest::boxes().empty());
+    EXPECT_FALSE(get(other)->isDying());
+}
+
+}  // namespace
+}  // namespace bttest
