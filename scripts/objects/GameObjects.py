@@ -1,5 +1,7 @@
 """Object patterns the engine itself asks for by name."""
 
+import _Kivra
+
 from engine import addComponent, entity
 
 
@@ -14,3 +16,16 @@ def LightPartitioningDummy(parent, name):
     volume.setIsPartitioningDummy(True)
     addComponent(dummy, "parentFollower", "TransformOffsetComponent")
     return [dummy.handle]
+
+
+def ScreenViewer(parent, name):
+    """The camera of the screen-space passes: an entity under the level with
+    a "transform" (scale 1, so the parallel view spans the window's extent in
+    normalised units; the graphics manager keeps it over the middle of the
+    window at z = -1, looking along +z) and a parallel "viewer"."""
+    camera = entity(parent, name or "ScreenViewer")
+    transform = addComponent(camera, "transform", "TransformComponent")
+    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
+    viewer = addComponent(camera, "viewer", "ViewerComponent")
+    viewer.setProjectionType("PARALLEL")
+    return [camera.handle]

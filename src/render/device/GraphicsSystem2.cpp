@@ -9,6 +9,7 @@
 #include "platform/gl/GfxEffect.h"
 #include "platform/os/MessageBox.h"
 #include "platform/window/SdlVideo.h"
+#include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/DdsFile.h"
 #include "render/device/GraphicsAdapterSystem.h"
@@ -16,6 +17,8 @@
 #include "render/model/DynamicMeshAsset.h"
 #include "render/model/DynamicMeshAssetLoader.h"
 #include "render/model/MeshBuilder.h"
+#include "render/scene/GraphicsManager2.h"
+#include "render/scene/SceneGraph.h"
 
 #include <boost/format.hpp>
 
@@ -191,6 +194,9 @@ void GraphicsSystem2::releaseDevice() {
         device->release(mesh.vertices);
     }
     staticMeshes.clear();
+    if (fallbackTexture)
+        device->release(fallbackTexture);
+    fallbackTexture = nullptr;
     shaders.shutdown();
     for (auto& [types, layout] : d3dVertexDeclarations)
         device->release(layout);
@@ -615,6 +621,20 @@ Handle<MeshAsset> GraphicsSystem2::getFullScreenQuad() {
         updateFullScreenQuad();
     }
     return unchecked_handle_cast<MeshAsset>(fullScreenQuad);
+}
+
+Handle<SceneGraph> GraphicsSystem2::getNewSceneGraph() {
+    return construct<SceneGraph>(graphicsAllocationCategory);
+}
+
+gfx::Texture* GraphicsSystem2::getFallbackTexture() {
+    if (!fallbackTexture && device) {
+        static const uint8_t grey[4] = {128, 128, 128, 255};
+        gfx::Code hr = gfx::kOk;
+        fallbackTexture = device->createTexture(gfx::Format::RGBA8, {gfx::ImageLevel{1, 1, grey, sizeof grey}}, false,
+                                                "fallback", &hr);
+    }
+    return fallbackTexture;
 }
 
 void GraphicsSystem2::updateFullScreenQuad() {

@@ -28,6 +28,7 @@ class MeshAsset;
 class DynamicMeshAsset;
 class TextureAsset;
 class ShaderAsset;
+class SceneGraph;
 
 // The one graphics device of the program and the frame around every level's
 // drawing: it creates the device (on the game window, or offscreen when the
@@ -90,6 +91,14 @@ public:
         ShaderMap shaders;  // shader-set name -> effect and technique
         ShaderConstantList shaderConstants;
     };
+
+    // One render call of a scene graph (defined beside SceneGraph, whose
+    // layer it names).
+    struct SceneRenderParams;
+    // (render target name, binding): "<target>" binds the target as the
+    // next colour target; any other text makes its texture readable under
+    // that text followed by "_texture".
+    typedef std::vector<std::pair<String, String>> RenderTargetBindingMap;
 
     typedef std::unordered_map<int32_t, VertexDescription> VertexDescriptionMap;
     typedef std::map<std::pair<MeshVertexType, MeshVertexType>, gfx::Layout*> D3DVertexDeclarationMap;
@@ -155,6 +164,11 @@ public:
     void forgetMesh(Handle<MeshAsset> asset);
     void forgetTexture(Handle<TextureAsset> asset);
     Handle<MeshAsset> getFullScreenQuad();
+    // A new, empty scene graph for a level (its graphics manager owns it).
+    Handle<SceneGraph> getNewSceneGraph();
+    // The texture drawn in place of one that is not available (a 1 x 1
+    // texel of mid grey); made on first use, released with the device.
+    gfx::Texture* getFallbackTexture();
     void updateFullScreenQuad();
 
     // ---- instances and batches
@@ -185,6 +199,7 @@ private:
     MeshCache staticMeshes;
     Handle<Entity> lastFrameCamera;
     Handle<DynamicMeshAsset> fullScreenQuad;
+    gfx::Texture* fallbackTexture = nullptr;
     ShaderBank shaders;
     bool deviceIsLost;
     bool showAntTweakBar;

@@ -1,21 +1,94 @@
 #include "render/scene/GraphicsManager2.h"
 
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
 #include "core/level/AbstractComponent.h"
+#include "core/level/Coordinator.h"
+#include "core/level/TransformComponent.h"
+#include "core/profiler/FunctionTimeProfiler.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
+#include "core/time/TimeKeeper.h"
+#include "core/time/TimeSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "platform/gl/GfxTypes.h"
+#include "reflection/python/PythonIntegration.h"
+#include "reflection/python/PythonModuleFunctions.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/Reflection.h"
+#include "reflection/runtime/Variant.h"
+#include "render/device/D3DPerfScopedEvent.h"
+#include "render/device/GraphicsSystem2.h"
+#include "render/scene/SceneGraph.h"
 
 AllocationCategory graphicsAllocationCategory;
 
+namespace {
+
+typedef GraphicsSystem2::SceneRenderParams Params;
+
+const String& target() {
+    static const String text = "<target>"_s;
+    return text;
+}
+
+void report(AssertMode mode, int line, const String& message) {
+    Assertions::prepareAssert(mode, AC_GENERAL, nullptr, "GraphicsManager2", line, message.toCString());
+}
+
+}  // namespace
+
 GraphicsManager2::GraphicsManager2()
-    : sceneAmbient(0.2f), dissolveAmount(0.0f), dissolveColor(0.0f, 0.0f, 0.0f, 1.0f) {}
+    : sceneAmbient(0.2f), dissolveAmount(0.0f), dissolveColor(0.0f, 0.0f, 0.0f, 1.0f), lastReported() {}
 
 GraphicsManager2::~GraphicsManager2() = default;
 
-void GraphicsManager2::doFrame() {}
+// ---- cameras ---------------------------------------------------------------------------
+
+Handle<Entity> GraphicsManager2::getCurrentCamera() const {
+    return cameraStack.empty() ? Handle<Entity>() : cameraStack.back();
+}
+
+void GraphicsManager2::setCurrentCamera(Handle<Entity> camera) {
+    if (cameraStack.empty())
+        pushCamera(camera);
+    else
+        cameraStack.back() = camera;
+}
+
+void GraphicsManager2::pushCamera(Handle<Entity> camera) {
+    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+        if (!graphics->getLastFrameCamera().lookup())
+            graphics->setLastFrameCamera(camera);
+    cameraStack.push_back(camera);
+}
+
+void GraphicsManager2::popCamera() {
+    if (cameraStack.size() > 1)
+        cameraStack.pop_back();
+}
+
+// ---- level -----------------------------------------------------------------------------
 
 void GraphicsManager2::onAddToCoordinator() {
     if (GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>())
         sceneAmbient = config->getDefaultSceneAmbient();
+    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+        sceneGraph = graphics->getNewSceneGraph();
+    else
+        sceneGraph = construct<SceneGraph>(graphicsAllocationCategory);
+    try {
+        callPythonModuleFunction("objects.GameObjects"_s, "ScreenViewer"_s,
+                                 {Variant(getParent()), Variant("ScreenViewer"_s)});
+    } catch (...) {
+        // Without its screen camera the level still runs; the screen passes
+        // draw nothing until an entity "ScreenViewer" turns up.
+        report(AM_ASSERT, 341, "The screen camera could not be made:\n"_s + describeCurrentException());
+    }
+    if (const Object* level = getParent().lookup().get())
+        screenViewer = checked_handle_cast<Entity>(level->getDescendantByPath("ScreenViewer"_s));
+    if (SceneGraph* graph = sceneGraph.lookup().get())
+        graph->setParent(getHandle());
 }
 
 Handle<AbstractComponent> GraphicsManager2::constructComponent(const ReflectorPtr& type) {
@@ -27,3 +100,222 @@ void GraphicsManager2::addComponentToManager(Handle<AbstractComponent>, Handle<E
 void GraphicsManager2::removeComponentFromManager(Handle<AbstractComponent>, Handle<Entity>) {}
 
 void GraphicsManager2::destroyComponent(Handle<AbstractComponent>) {}
+
+float GraphicsManager2::currentInsanity() const {
+    static const ReflectorPtr playerType = Reflection().getType("PlayerComponent"_s);
+    if (!playerType)
+        return 0.0f;
+    const Handle<Object> player = getDescendantByPath("../Player/player"_s);
+    const Object* obj = player.lookup().get();
+    if (!obj || !obj->getType()->isSubclassOf(playerType))
+        return 0.0f;
+    const ReflectorPtr getter = obj->getType()->getMember("getSanity"_s);
+    if (!getter)
+        return 0.0f;
+    const ErrorReturn<Variant> sanity = getter->call(player);
+    if (!sanity.code.succeeded())
+        return 0.0f;
+    const ErrorReturn<float> value = sanity.value.get<float>();
+    return value.code.succeeded() ? 1.0f - 0.01f * value.value : 0.0f;
+}
+
+float GraphicsManager2::currentTime() const {
+    Coordinator* level = checked_handle_cast<Coordinator>(getParent()).lookup().get();
+    const TimeSystem* time = getSystemDeref<TimeSystem>();
+    const TimeKeeper* master = level ? level->getTimerHandle("master"_s).lookup().get() : nullptr;
+    if (!master || !time || time->getTicksPerSecondCache() == 0)
+        return 0.0f;
+    return float(double(master->getValue()) / double(time->getTicksPerSecondCache()));
+}
+
+// ---- the frame -------------------------------------------------------------------------
+
+void GraphicsManager2::doFrame() {
+    if (!sceneGraph.lookup()) {
+        report(AM_CRITICAL_ASSERT, 49, "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>();
+    if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
+        return;
+    if (!cameraStack.empty())
+        graphics->setLastFrameCamera(getCurrentCamera());
+    typedef ErrorCode (GraphicsManager2::*Pass)();
+    static const Pass passes[] = {&GraphicsManager2::generateGBuffer,  &GraphicsManager2::drawLights,
+                                  &GraphicsManager2::postProcessWorld, &GraphicsManager2::drawWorldDebug,
+                                  &GraphicsManager2::drawScreen,       &GraphicsManager2::drawScreenDebug};
+    int line = 67;
+    for (Pass pass : passes) {
+        const ErrorCode ec = (this->*pass)();
+        if (!ec.succeeded()) {
+            if (ec.getCode() == ErrorCode::DX_ERROR && ec.getHRESULT() == HRESULT(gfx::kDeviceLost)) {
+                graphics->lostDevice();
+                return;
+            }
+            if (ec.getCode() != lastReported.getCode() || ec.getHRESULT() != lastReported.getHRESULT()) {
+                lastReported = ec;
+                report(AM_ASSERT, line, ec.getLongErrorString());
+            }
+            return;
+        }
+        ++line;
+    }
+    lastReported = ErrorCode();
+}
+
+ErrorCode GraphicsManager2::depthPrepass() {
+    D3DPerfScopedEvent marker("Depth Prepass"_s);
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode GraphicsManager2::generateGBuffer() {
+    if (cameraStack.empty())
+        return ErrorCode(ErrorCode::SUCCESS);
+    D3DPerfScopedEvent marker("G-Buffer Generation"_s);
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) {
+        report(AM_CRITICAL_ASSERT, 100, "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    Params p;
+    p.viewer = getCurrentCamera();
+    p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, target()}, {"GBuffer3"_s, target()}};
+    p.depthTarget = "GBuffer"_s;
+    p.layer = SceneGraph::WORLD_UNCONDITIONAL;
+    p.clearTargets = true;
+    p.clearDepth = true;
+    ErrorCode ec = graph->render(p);
+    if (!ec.succeeded())
+        return ec;
+    p.layer = SceneGraph::WORLD;
+    p.clearTargets = false;
+    p.clearDepth = false;
+    ec = graph->render(p);
+    if (!ec.succeeded())
+        return ec;
+    p.layer = SceneGraph::DECAL;
+    p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, "GBuffer2"_s}, {"GBuffer3"_s, "GBuffer3"_s}};
+    return graph->render(p);
+}
+
+ErrorCode GraphicsManager2::drawLights() {
+    if (cameraStack.empty())
+        return ErrorCode(ErrorCode::SUCCESS);
+    D3DPerfScopedEvent marker("Lighting"_s);
+    FunctionTimeProfiler scope("GraphicsManager2::drawLights"_s, "Lighting"_s);
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) {
+        report(AM_CRITICAL_ASSERT, 145, "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    Params p;
+    p.viewer = getCurrentCamera();
+    p.renderTargetBindings = {{"GBuffer1"_s, "GBuffer1"_s},
+                              {"GBuffer2"_s, "GBuffer2"_s},
+                              {"GBuffer3"_s, "GBuffer3"_s},
+                              {"ShadowMap"_s, "ShadowMap"_s},
+                              {"LBuffer"_s, target()}};
+    p.depthTarget = "GBuffer"_s;
+    p.layer = SceneGraph::LIGHT;
+    p.clearTargets = true;
+    return graph->render(p);
+}
+
+ErrorCode GraphicsManager2::postProcessWorld() {
+    if (cameraStack.empty())
+        return ErrorCode(ErrorCode::SUCCESS);
+    D3DPerfScopedEvent marker("Post-Processing (World)"_s);
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) {
+        report(AM_CRITICAL_ASSERT, 171, "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    D3DPerfScopedEvent combine("Combine"_s);
+    Params p;
+    p.viewer = getCurrentCamera();
+    p.renderTargetBindings = {{"GBuffer1"_s, "GBuffer1"_s},
+                              {"GBuffer2"_s, "GBuffer2"_s},
+                              {"GBuffer3"_s, "GBuffer3"_s},
+                              {"LBuffer"_s, "LBuffer"_s},
+                              {"screen"_s, target()}};
+    p.layer = SceneGraph::POST;
+    GraphicsSystem2::BatchRenderParams bp;
+    bp.instanceType = MVT_NONE;
+    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+        bp.mesh = graphics->getFullScreenQuad();
+    bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("test.fx"_s, "CombineTest"_s));
+    const float a = sceneAmbient;
+    bp.shaderConstants.emplace("sceneAmbient"_s, Vec4(0.1f * a, 0.1f * a, 0.08f * a, 0.1f * a));
+    bp.shaderConstants.emplace("dissolveAmount"_s, dissolveAmount);
+    bp.shaderConstants.emplace("dissolveColor"_s, dissolveColor);
+    bp.shaderConstants.emplace("time"_s, currentTime());
+    bp.shaderConstants.emplace("insanityAmount"_s, currentInsanity());
+    return graph->renderOneObject(p, bp);
+}
+
+ErrorCode GraphicsManager2::drawWorldDebug() {
+    if (cameraStack.empty())
+        return ErrorCode(ErrorCode::SUCCESS);
+    D3DPerfScopedEvent marker("World Debug"_s);
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) {
+        report(AM_CRITICAL_ASSERT, 218, "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    Params p;
+    p.viewer = getCurrentCamera();
+    p.renderTargetBindings = {{"screen"_s, target()}};
+    p.depthTarget = "GBuffer"_s;
+    p.layer = SceneGraph::WORLD_DEBUG;
+    return graph->render(p);
+}
+
+Entity* GraphicsManager2::resolveScreenViewer() {
+    if (Entity* e = screenViewer.lookup().get())
+        return e;
+    if (const Object* level = getParent().lookup().get())
+        screenViewer = checked_handle_cast<Entity>(level->getDescendantByPath("ScreenViewer"_s));
+    return screenViewer.lookup().get();
+}
+
+ErrorCode GraphicsManager2::drawScreenLayer(int32_t layer, const char* marker) {
+    D3DPerfScopedEvent scope(String::copyFrom(marker));
+    Entity* viewer = resolveScreenViewer();
+    TransformComponent* t = viewer ? viewer->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    if (!t) {
+        // No screen camera (its script failed): nothing on the screen layers.
+        static bool warned = false;
+        if (!warned)
+            KV_LOG(Logger_::I_ERROR, "Lost screen viewer object in graphics manager.");
+        warned = true;
+        return ErrorCode(ErrorCode::SUCCESS);
+    }
+    float x = 1.0f, y = 1.0f;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        const WindowCoordinate c = WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
+                                       .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
+                                                float(window->getHeight()), window->getNormalizationFactor());
+        x = c.x;
+        y = c.y;
+    }
+    t->setPosition(Vec4(x * 0.5f, y * 0.5f, -1.0f, 1.0f));
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) {
+        report(AM_CRITICAL_ASSERT, layer == SceneGraph::SCREEN ? 251 : 287,
+               "Lost scene graph object in graphics manager."_s);
+        Assertions::endProcess();
+    }
+    Params p;
+    p.viewer = screenViewer;
+    p.depthTarget = "screen"_s;
+    p.layer = SceneGraph::Layer(layer);
+    return graph->render(p);
+}
+
+ErrorCode GraphicsManager2::drawScreen() {
+    return drawScreenLayer(SceneGraph::SCREEN, "Screen-space");
+}
+
+ErrorCode GraphicsManager2::drawScreenDebug() {
+    return drawScreenLayer(SceneGraph::SCREEN_DEBUG, "Screen-space Debug");
+}

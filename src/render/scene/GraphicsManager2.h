@@ -1,22 +1,46 @@
 #pragma once
 
+#include "core/base/ErrorCode.h"
 #include "core/level/AbstractManager.h"
+#include "core/level/Entity.h"
 #include "core/math/Vector.h"
 #include "core/memory/Allocators.h"
+#include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
+
+#include <vector>
+
+class SceneGraph;
 
 // The renderer's manager of one level (key "graphics2"): every drawn
 // component of the level belongs to it. It runs after every other manager of
 // the level, between the renderer system's beginFrame and endFrame, also
-// while the level is stopped, and draws the level's frame. The components
-// enter the level's scene at their own load completion, so adding, removing
-// and destroying components do nothing here.
+// while the level is stopped. It owns the level's scene graph, a stack of
+// camera entities (the last is the current camera) and the screen camera
+// ("ScreenViewer" under the level, made by the game's scripts), and draws the
+// deferred frame as six passes in this order:
+//   generateGBuffer   WORLD_UNCONDITIONAL, WORLD, then DECAL into the G-buffer
+//                     ("GBuffer1".."GBuffer3", depth "GBuffer")
+//   drawLights        LIGHT into "LBuffer", reading the G-buffer and the
+//                     shadow map
+//   postProcessWorld  the full-screen combine of albedo, light and ambient
+//                     into the back buffer ("CombineTest" of test.fx)
+//   drawWorldDebug    WORLD_DEBUG into the back buffer, G-buffer depth
+//   drawScreen        SCREEN, seen by the screen camera
+//   drawScreenDebug   SCREEN_DEBUG, seen by the screen camera
+// Without a camera on the stack the four world passes draw nothing. A pass
+// that fails ends the frame's drawing (reported once); a lost device puts the
+// renderer in its lost state.
+//
+// The components enter the level's scene at their own load completion, so
+// adding, removing and destroying components do nothing here.
 class GraphicsManager2 : public AbstractManager {
     ENABLE_REFLECTOR_AND_DC(GraphicsManager2)
 public:
-    // The level's frame; nothing is drawn yet.
     void doFrame() override;
-    // Takes the scene's ambient light level from the global configuration.
+    // Takes the scene's ambient light level from the global configuration,
+    // makes the scene graph and has the scripts make the screen camera
+    // (objects.GameObjects.ScreenViewer).
     void onAddToCoordinator() override;
     // Through the class record, with the default allocator, counted under
     // graphicsAllocationCategory.
@@ -27,6 +51,20 @@ public:
     void removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
     // Nothing.
     void destroyComponent(Handle<AbstractComponent> component) override;
+
+    Handle<SceneGraph> getSceneGraph() const { return sceneGraph; }
+
+    // The last camera of the stack; the invalid handle when there is none.
+    Handle<Entity> getCurrentCamera() const;
+    // Replaces the current camera (pushes it onto an empty stack).
+    void setCurrentCamera(Handle<Entity> camera);
+    // A camera pushed while the renderer knows no last frame's camera
+    // becomes that camera at once.
+    void pushCamera(Handle<Entity> camera);
+    // The first camera is never popped.
+    void popCamera();
+    const std::vector<Handle<Entity>>& getCameraStack() const { return cameraStack; }
+    Handle<Entity> getScreenViewer() const { return screenViewer; }
 
     // Ambient light level of the level's scene (0.2 until the manager is
     // added to a level).
@@ -41,14 +79,40 @@ public:
     Vec4 getDissolveColor() const { return dissolveColor; }
     void setDissolveColor(Vec4 val) { dissolveColor = val; }
 
+    // The passes (see above); depthPrepass draws nothing and is not part of
+    // the frame.
+    ErrorCode depthPrepass();
+    ErrorCode generateGBuffer();
+    ErrorCode drawLights();
+    ErrorCode postProcessWorld();
+    ErrorCode drawWorldDebug();
+    ErrorCode drawScreen();
+    ErrorCode drawScreenDebug();
+
+    // The combine step's "insanityAmount": 1 - sanity / 100 of the level's
+    // player ("../Player/player"), 0 without one.
+    float currentInsanity() const;
+    // The level timer "master" in seconds.
+    float currentTime() const;
+
 protected:
     GraphicsManager2();
     ~GraphicsManager2() override;
 
 private:
+    // The screen camera, found again under the level when it is gone.
+    Entity* resolveScreenViewer();
+    ErrorCode drawScreenLayer(int32_t layer, const char* marker);
+
+    Handle<SceneGraph> sceneGraph;
+    std::vector<Handle<Entity>> cameraStack;
+    Handle<Entity> screenViewer;
     float sceneAmbient;
     float dissolveAmount;
     Vec4 dissolveColor;
+    // The failure reported last (a failure is reported once, not every
+    // frame it repeats).
+    ErrorCode lastReported;
 };
 
 // What graphics components cost, counted apart from other objects.

@@ -1,0 +1,522 @@
+#include "render/scene/SceneGraph.h"
+
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/level/MapRootEntity.h"
+#include "core/level/TransformComponent.h"
+#include "core/profiler/FunctionTimeProfiler.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "platform/gl/GfxDevice.h"
+#include "render/device/D3DPerfScopedEvent.h"
+#include "render/device/TextureAsset.h"
+#include "render/scene/GraphicsComponent2.h"
+#include "render/scene/ViewerComponent.h"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace {
+
+const String& targetBinding() {
+    static const String text = "<target>"_s;
+    return text;
+}
+
+void verify(const std::string& message, int line) {
+    Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "SceneGraph", line, message.c_str());
+}
+
+ErrorCode dxError(gfx::Code hr) {
+    return ErrorCode(ErrorCode::DX_ERROR, hr);
+}
+
+bool isLayer(int32_t layer) {
+    return layer >= 0 && layer < SceneGraph::NUM_LAYERS;
+}
+
+// The window's extent in normalised units, and its size in pixels.
+struct WindowExtent {
+    float w = 1.0f, h = 1.0f;
+    int pixelsW = 1, pixelsH = 1;
+};
+
+WindowExtent windowExtent() {
+    WindowExtent e;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        e.pixelsW = window->getWidth();
+        e.pixelsH = window->getHeight();
+        const WindowCoordinate c = WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
+                                       .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(e.pixelsW),
+                                                float(e.pixelsH), window->getNormalizationFactor());
+        e.w = c.x;
+        e.h = c.y;
+    }
+    return e;
+}
+
+// Batch order over resolved components.
+bool batchLess(const GraphicsComponent2* a, const GraphicsComponent2* b) {
+    const uintptr_t ta = reinterpret_cast<uintptr_t>(a->getType().get());
+    const uintptr_t tb = reinterpret_cast<uintptr_t>(b->getType().get());
+    if (ta != tb)
+        return ta < tb;
+    return a->doBatchCompareResolved(*b);
+}
+
+}  // namespace
+
+SceneGraph::SceneGraph() = default;
+
+SceneGraph::~SceneGraph() = default;
+
+String SceneGraph::layerName(int32_t layer) {
+    static const char* const names[] = {"WORLD",  "WORLD_UNCONDITIONAL", "WORLD_DEBUG", "LIGHT",     "POST",
+                                        "SCREEN", "SCREEN_DEBUG",        "DECAL",       "NUM_LAYERS"};
+    return layer >= 0 && layer <= NUM_LAYERS ? String::copyFrom(names[layer]) : "<invalid enum value>"_s;
+}
+
+const SceneGraph::LayerComponentList& SceneGraph::getLayerList(int32_t layer) const {
+    static const LayerComponentList none;
+    return isLayer(layer) ? layers[size_t(layer)] : none;
+}
+
+void SceneGraph::addComponent(Handle<GraphicsComponent2> component) {
+    const GraphicsComponent2* c = component.lookup().get();
+    if (!c || !isLayer(c->getLayer()))
+        return;
+    layers[size_t(c->getLayer())].push_back(component);
+}
+
+void SceneGraph::removeComponent(Handle<GraphicsComponent2> component) {
+    if (const GraphicsComponent2* c = component.lookup().get())
+        removeComponentFromLayer(component, c->getLayer());
+}
+
+void SceneGraph::removeComponentFromLayer(Handle<GraphicsComponent2> component, int32_t layer) {
+    if (!isLayer(layer))
+        return;
+    LayerComponentList& list = layers[size_t(layer)];
+    list.erase(std::remove(list.begin(), list.end(), component), list.end());
+}
+
+// ---- culling ---------------------------------------------------------------------------
+
+std::vector<Vec4> SceneGraph::calcFrustumHullTriangles(Handle<Entity> viewer) {
+    const Entity* e = viewer.lookup().get();
+    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    if (!v)
+        return {};
+    const WindowExtent extent = windowExtent();
+    return v->calcFrustumHullTriangles(extent.w, extent.h);
+}
+
+std::vector<Vec4> SceneGraph::calcFrustumPoints(Handle<Entity> viewer) {
+    const Entity* e = viewer.lookup().get();
+    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    if (!v)
+        return {};
+    const WindowExtent extent = windowExtent();
+    return v->calcFrustumPoints(extent.w, extent.h);
+}
+
+std::vector<Vec4> SceneGraph::calcFarFrustumPoints(Handle<Entity> viewer) {
+    const Entity* e = viewer.lookup().get();
+    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    if (!v)
+        return {};
+    const WindowExtent extent = windowExtent();
+    return v->calcFarFrustumPoints(extent.w, extent.h);
+}
+
+ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
+                                                 LayerComponentList& objectsToDraw, RequestHandle request,
+                                                 int32_t layer) {
+    FunctionTimeProfiler scope("SceneGraph::collectVisibleObjectsInMap"_s, String());
+    static const String gridPath = ".MapData_partitioningGrid/partitioning"_s;
+    const MapRootEntity* root = map.lookup().get();
+    PartitioningGrid* grid =
+        root ? checked_handle_cast<PartitioningGrid>(root->getDescendantByPath(gridPath)).lookup().get() : nullptr;
+    if (!grid)
+        return ErrorCode(ErrorCode::SUCCESS);  // a map without its grid shows nothing culled
+    GridCellAddressList cells;
+    {
+        FunctionTimeProfiler rasterize("SceneGraph::collectVisibleObjectsInMap"_s, "rasterize"_s);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            grid->rasterizeTriangle(triangles[i], triangles[i + 1], triangles[i + 2], cells, request);
+    }
+    {
+        FunctionTimeProfiler collection("SceneGraph::collectVisibleObjectsInMap"_s, "collection"_s);
+        for (const Vec4& cell : cells) {
+            const int x = int(cell.x);
+            const int z = int(cell.z);
+            if (x < 0 || z < 0)
+                continue;
+            collectObjectsFromGridVolumeList(grid->getGridCellList(unsigned(x), unsigned(z)), request, objectsToDraw,
+                                             layer);
+        }
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+void SceneGraph::collectObjectsFromGridVolumeList(const VolumeList& volumes, RequestHandle request,
+                                                  LayerComponentList& objectsToDraw, int32_t layer) {
+    static const String graphicsKey = "graphics2"_s;
+    for (const Handle<BoundingVolume>& handle : volumes) {
+        BoundingVolume* volume = handle.lookup().get();
+        if (!volume || volume->getLastRequest() == request)
+            continue;
+        volume->setLastRequest(request);
+        Object* owner = volume->getParent().lookup().get();
+        if (owner && volume->getIsPartitioningDummy())
+            owner = owner->getParent().lookup().get();
+        const Entity* entity = dynamic_cast<const Entity*>(owner);
+        if (!entity)
+            continue;
+        const Handle<GraphicsComponent2> ch = entity->getComponentAs<GraphicsComponent2>(graphicsKey);
+        GraphicsComponent2* c = ch.lookup().get();
+        // Only a collected component is marked, so an invisible one or one of
+        // another layer keeps its mark.
+        if (c && c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
+            objectsToDraw.push_back(ch);
+            c->setLastRequest(request);
+        }
+    }
+}
+
+// ---- rendering -------------------------------------------------------------------------
+
+ErrorCode SceneGraph::render(const GraphicsSystem2::SceneRenderParams& params) {
+    D3DPerfScopedEvent marker("SceneGraph::render "_s + layerName(params.layer));
+    if (!isLayer(params.layer)) {
+        verify("A scene layer outside the layers was asked to render.", __LINE__);
+        return ErrorCode(ErrorCode::OUT_OF_BOUNDS);
+    }
+    const ErrorCode cleared = clearBuffers(params);
+    if (!cleared.succeeded())
+        return cleared;
+    if (params.layer != WORLD && params.layer != LIGHT && params.layer != DECAL)
+        return sortListIntoBatchesAndRender(layers[size_t(params.layer)], params);
+
+    LayerComponentList objectsToDraw;
+    const Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return ErrorCode(ErrorCode::SUCCESS);
+    const RequestHandle request = getNextRequestHandle();
+    const std::vector<Vec4> triangles = calcFrustumHullTriangles(params.viewer);
+    for (const Handle<Object>& child : level->getChildren()) {
+        const Handle<MapRootEntity> map = checked_handle_cast<MapRootEntity>(child);
+        if (!map.lookup())
+            continue;
+        const ErrorCode ec = collectVisibleObjectsInMap(map, triangles, objectsToDraw, request, params.layer);
+        if (!ec.succeeded()) {
+            Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "SceneGraph", 59,
+                                      ec.getLongErrorString().toCString());
+            return ec;
+        }
+    }
+    return sortListIntoBatchesAndRender(objectsToDraw, params);
+}
+
+ErrorCode SceneGraph::sortListIntoBatchesAndRender(LayerComponentList& list,
+                                                   const GraphicsSystem2::SceneRenderParams& params) {
+    // Dead entries are dropped before sorting (the order needs every entry).
+    std::vector<GraphicsComponent2*> resolved;
+    resolved.reserve(list.size());
+    bool dead = false;
+    for (const Handle<GraphicsComponent2>& h : list) {
+        if (GraphicsComponent2* c = h.lookup().get())
+            resolved.push_back(c);
+        else
+            dead = true;
+    }
+    if (dead) {
+        verify("Dead component found in rendering layer.", 147);
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [](const Handle<GraphicsComponent2>& h) { return !h.lookup(); }),
+            list.end());
+    }
+    std::sort(resolved.begin(), resolved.end(), batchLess);
+    for (size_t i = 0; i < resolved.size(); ++i)
+        list[i] = resolved[i]->getTypedHandle();
+
+    size_t start = 0;
+    while (start < resolved.size()) {
+        size_t end = start + 1;
+        while (end < resolved.size() && !batchLess(resolved[start], resolved[end]))
+            ++end;
+        const ErrorCode ec = drawRun(params, resolved.data() + start, resolved.data() + end);
+        if (!ec.succeeded())
+            return ec;
+        start = end;
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode SceneGraph::renderBatch(const GraphicsSystem2::SceneRenderParams& params, LayerComponentList::iterator first,
+                                  LayerComponentList::iterator end) {
+    std::vector<GraphicsComponent2*> run;
+    for (auto it = first; it != end; ++it) {
+        if (GraphicsComponent2* c = it->lookup().get())
+            run.push_back(c);
+        else
+            verify("Dead component found in rendering layer.", 147);
+    }
+    return drawRun(params, run.data(), run.data() + run.size());
+}
+
+ErrorCode SceneGraph::drawRun(const GraphicsSystem2::SceneRenderParams& params, GraphicsComponent2* const* first,
+                              GraphicsComponent2* const* end) {
+    GraphicsSystem2* gfxSystem = GraphicsSystem2::current();
+    if (!gfxSystem || !gfxSystem->getDevice())
+        return dxError(gfx::kInvalidCall);
+    const bool shadowSet = params.shaderSet == "Shadow"_s;
+    drawn.clear();
+    int total = 0;
+    for (auto it = first; it != end; ++it) {
+        GraphicsComponent2* c = *it;
+        if (!c->getVisible() || (shadowSet && !c->getCastShadows()))
+            continue;
+        const int count = c->objectGetInstanceCount();
+        if (count <= 0)
+            continue;
+        drawn.push_back(c);
+        total += count;
+    }
+    if (total == 0)
+        return ErrorCode(ErrorCode::SUCCESS);
+    GraphicsComponent2* lead = drawn.front();
+    const GraphicsSystem2::BatchRenderParams bp = lead->batchGetParams();
+    const auto shader = bp.shaders.find(params.shaderSet);
+    if (shader == bp.shaders.end())
+        return ErrorCode(ErrorCode::SUCCESS);  // not part of this pass
+    ErrorCode ec = lead->batchPreRender();
+    if (!ec.succeeded())
+        return ec;
+    ec = applyParams(params, bp);
+    if (!ec.succeeded())
+        return ec;
+    if (!gfxSystem->getMeshData(bp.mesh).code.succeeded())
+        return ErrorCode(ErrorCode::SUCCESS);  // not uploaded yet
+    gfx::Device* device = gfxSystem->getDevice();
+    if (bp.instanceType != MVT_NONE) {
+        const ErrorReturn<void*> memory = gfxSystem->lockInstanceBuffer(bp.instanceType, total);
+        if (!memory.code.succeeded())
+            return memory.code;
+        const size_t recordSize = gfxSystem->getVertexDescription(bp.instanceType).vertexSize;
+        BatchProxy proxy(memory.value, size_t(total), recordSize);
+        for (GraphicsComponent2* c : drawn)
+            c->objectDraw(proxy);
+        // Records a component did not write draw nothing (zero scale), never
+        // what an earlier batch left there.
+        if (proxy.instanceCountRemaining > 0)
+            std::memset(proxy.position, 0, proxy.instanceCountRemaining * recordSize);
+        gfxSystem->unlockInstanceBuffer();
+    }
+    if (params.layer == LIGHT) {
+        const float black[4] = {0, 0, 0, 0};
+        device->clear(gfx::ClearStencil, black, 0.0f, 0);
+    }
+    ShaderBank& bank = gfxSystem->getShaderBank();
+    const String& effect = shader->second.effect;
+    ec = bank.setShaderTechnique(effect, shader->second.technique);
+    if (!ec.succeeded())
+        return ec;
+    const unsigned passes = bank.BeginShader(effect);
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        ec = gfxSystem->renderBatch(bp, params.shaderSet, pass, bp.instanceType, total);
+        if (!ec.succeeded())
+            break;
+    }
+    bank.EndShader(effect);
+    return ec.succeeded() ? ErrorCode(ErrorCode::SUCCESS) : ec;
+}
+
+ErrorCode SceneGraph::setRenderTargets(const GraphicsSystem2::SceneRenderParams& params) {
+    GraphicsSystem2* gfxSystem = GraphicsSystem2::current();
+    if (!gfxSystem)
+        return dxError(gfx::kInvalidCall);
+    int slot = 0;
+    for (const auto& [target, binding] : params.renderTargetBindings) {
+        if (binding != targetBinding())
+            continue;
+        if (slot == 4) {
+            verify("Only one render target set may be bound as <target>. Ignored.", 252);
+            continue;
+        }
+        const ErrorCode ec = gfxSystem->useRenderTargetAndMipLevel(slot, target, 0);
+        if (!ec.succeeded())
+            return ec;
+        ++slot;
+    }
+    for (; slot < 4; ++slot) {
+        const ErrorCode ec = gfxSystem->useRenderTargetAndMipLevel(slot, String(), 0);
+        if (!ec.succeeded())
+            return ec;
+    }
+    return gfxSystem->useDepthTarget(params.depthTarget);
+}
+
+ErrorCode SceneGraph::clearBuffers(const GraphicsSystem2::SceneRenderParams& params) {
+    ErrorCode ec = setRenderTargets(params);
+    if (!ec.succeeded())
+        return ec;
+    unsigned flags = 0;
+    if (params.clearDepth)
+        flags |= gfx::ClearDepth;
+    if (params.clearTargets)
+        flags |= gfx::ClearColor;
+    if (flags) {
+        const float black[4] = {0, 0, 0, 0};
+        const gfx::Code hr = GraphicsSystem2::current()->getDevice()->clear(flags, black, 1.0f, 0);
+        if (gfx::failed(hr)) {
+            ec = dxError(hr);
+            verify(ec.getLongErrorString().toCString(), 295);
+            return ec;
+        }
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+Vec4 SceneGraph::viewportPixels(const Vec4& fractions, int windowWidth, int windowHeight) {
+    const float W = float(windowWidth);
+    const float H = float(windowHeight);
+    const float x = std::trunc(W * fractions.x);
+    const float y = std::trunc(H * fractions.y);
+    const float w = std::ceil(W * fractions.z);
+    const float h = std::ceil(H * fractions.w);
+    return Vec4(x, y, w, h);
+}
+
+ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& params,
+                                  const GraphicsSystem2::BatchRenderParams& batch) {
+    GraphicsSystem2* gfxSystem = GraphicsSystem2::current();
+    if (!gfxSystem || !gfxSystem->getDevice())
+        return dxError(gfx::kInvalidCall);
+    const auto shader = batch.shaders.find(params.shaderSet);
+    if (shader == batch.shaders.end())
+        return ErrorCode(ErrorCode::UNKNOWN_KEY);
+    const String& effect = shader->second.effect;
+    ShaderBank& bank = gfxSystem->getShaderBank();
+
+    const Entity* camera = params.viewer.lookup().get();
+    ViewerComponent* v = camera ? camera->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    TransformComponent* t = camera ? camera->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    if (!v || !t) {
+        verify("A render call's camera has no viewer or no transform.", __LINE__);
+        return ErrorCode(ErrorCode::BAD_HANDLE);
+    }
+    const WindowExtent extent = windowExtent();
+    using TC = TransformComponent;
+    const Matrix4 worldToView =
+        t->getTransformationMatrix(TC::INTO_WORLD_SPACE | TC::INVERT | TC::OMIT_SCALE).transpose();
+    const Matrix4 viewToWorld = t->getTransformationMatrix(TC::INTO_WORLD_SPACE | TC::OMIT_SCALE).transpose();
+    const Matrix4 inverseTranspose =
+        t->getTransformationMatrix(TC::INTO_WORLD_SPACE | TC::TRANSPOSE | TC::OMIT_SCALE).transpose();
+    const Matrix4 projection = v->getProjectionMatrix(extent.w, extent.h);
+    const Vec4 fov = v->getFieldOfViewVector(float(extent.pixelsW), float(extent.pixelsH));
+    const float camNear = v->getNearClipDistance();
+    const float camFar = v->getFarClipDistance();
+    ErrorCode ec;
+    if (!(ec = bank.setVariable(effect, "worldToView"_s, worldToView)).succeeded() ||
+        !(ec = bank.setVariable(effect, "viewToWorld"_s, viewToWorld)).succeeded() ||
+        !(ec = bank.setVariable(effect, "worldToViewInverseTranspose"_s, inverseTranspose)).succeeded() ||
+        !(ec = bank.setVariable(effect, "viewToProjection"_s, projection)).succeeded() ||
+        !(ec = bank.setVariable(effect, "camFOV"_s, fov)).succeeded() ||
+        !(ec = bank.setVariable(effect, "camNear"_s, camNear)).succeeded() ||
+        !(ec = bank.setVariable(effect, "camFar"_s, camFar)).succeeded())
+        return ec;
+    for (const auto& [name, value] : params.shaderConstants) {
+        ec = std::visit(ShaderConstantVisitor{*gfxSystem, effect, name}, value);
+        if (!ec.succeeded())
+            return ec;
+    }
+    for (const auto& [name, value] : batch.shaderConstants) {
+        ec = std::visit(ShaderConstantVisitor{*gfxSystem, effect, name}, value);
+        if (!ec.succeeded())
+            return ec;
+    }
+    ec = setRenderTargets(params);
+    if (!ec.succeeded())
+        return ec;
+    gfx::Effect* fx = bank.getShader(effect);
+    for (const auto& [target, binding] : params.renderTargetBindings) {
+        if (binding == targetBinding())
+            continue;
+        const ErrorReturn<gfx::Texture*> tex = gfxSystem->getRenderTargetTexture(target);
+        if (!tex.code.succeeded())
+            return tex.code;
+        const String parameter = binding + "_texture"_s;
+        ec = bank.setTexture(fx, parameter, tex.value);
+        if (ec.getCode() == ErrorCode::UNKNOWN_KEY)
+            verify(
+                String::copyFrom(boost::format("Unknown shader parameter `%s'.") % parameter.toCString()).toCString(),
+                372);
+        else if (!ec.succeeded())
+            return ec;
+    }
+    const Vec4 viewport = viewportPixels(params.viewport, extent.pixelsW, extent.pixelsH);
+    bank.setVariable(effect, "viewportPixels"_s, viewport);
+    const gfx::Code hr =
+        gfxSystem->getDevice()->setViewport(int(viewport.x), int(viewport.y), int(viewport.z), int(viewport.w));
+    if (gfx::failed(hr)) {
+        ec = dxError(hr);
+        verify(ec.getLongErrorString().toCString(), 391);
+        return ec;
+    }
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
+ErrorCode SceneGraph::renderOneObject(const GraphicsSystem2::SceneRenderParams& params,
+                                      const GraphicsSystem2::BatchRenderParams& batch) {
+    D3DPerfScopedEvent marker("SceneGraph::renderOneObject"_s);
+    const auto shader = batch.shaders.find(params.shaderSet);
+    if (shader == batch.shaders.end())
+        return ErrorCode(ErrorCode::UNKNOWN_KEY);
+    ErrorCode ec = clearBuffers(params);
+    if (!ec.succeeded())
+        return ec;
+    ec = applyParams(params, batch);
+    if (!ec.succeeded())
+        return ec;
+    GraphicsSystem2* gfxSystem = GraphicsSystem2::current();
+    ShaderBank& bank = gfxSystem->getShaderBank();
+    const String& effect = shader->second.effect;
+    ec = bank.setShaderTechnique(effect, shader->second.technique);
+    if (!ec.succeeded())
+        return ec;
+    const unsigned passes = bank.BeginShader(effect);
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        ec = gfxSystem->renderBatch(batch, params.shaderSet, pass, MVT_NONE, 0);
+        if (!ec.succeeded())
+            break;
+    }
+    bank.EndShader(effect);
+    return ec.succeeded() ? ErrorCode(ErrorCode::SUCCESS) : ec;
+}
+
+// ---- constants -------------------------------------------------------------------------
+
+ErrorCode ShaderConstantVisitor::operator()(const Handle<TextureAsset>& texture) const {
+    ShaderBank& bank = gfxSystem.getShaderBank();
+    const ErrorReturn<gfx::Texture*> tex = gfxSystem.getTexturePtr(texture);
+    if (tex.code.succeeded())
+        return bank.setTexture(bank.getShader(effect), parameter, tex.value);
+    // Not available: drawn with the fallback texture. One that failed (or is
+    // no asset at all) is reported once; one still loading is not.
+    static std::set<uint32_t> reported;
+    const TextureAsset* asset = texture.lookup().get();
+    if ((!asset || asset->isFinished()) && reported.insert(texture.getId()).second) {
+        KV_LOG(Logger_::I_ERROR,
+               boost::format("The texture \"%s\" is not available; it is drawn with a plain grey texture.") %
+                   (asset ? asset->getFileName().toCString() : "(none)"));
+    }
+    return bank.setTexture(bank.getShader(effect), parameter, gfxSystem.getFallbackTexture());
+}
