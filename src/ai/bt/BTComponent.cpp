@@ -3,7 +3,7 @@
 #include "ai/bt/BTLib.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
-#include "reflection/python/PythonIntegration.h"
+#include "reflection/python/PythonSequences.h"
 
 BTComponent::BTComponent() = default;
 
@@ -51,7 +51,7 @@ void BTComponent::onLoadComplete() {
 }
 
 void BTComponent::setBehaviors(PythonObject behaviorList) {
-    forEachStringInPythonSequence(behaviorList, [this](const String& name) { addBehavior(name); });
+    forEachStringItem(behaviorList, [this](const String& name) { addBehavior(name); });
 }
 
 void BTComponent::setDefaultBehavior(String behavior) {

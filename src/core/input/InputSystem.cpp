@@ -140,10 +140,8 @@ uint32_t InputSystem::convertToAscii(unsigned key) {
         return '0' + (key - VK_NUMPAD0);
     if (typesNothing(key))
         return 0;
-    // Any other key whose code reads as a printable character (Print Screen
-    // 0x2C is ',', F13 0x7C is '|') types nothing.
-    if (key > VK_SPACE && key <= 126)
-        return 0;
+    // Every other key gives its own code, inside the keypad's range too
+    // (0x6C, the keypad separator, gives 0x6C).
     return key;
 }
 

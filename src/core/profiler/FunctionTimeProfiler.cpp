@@ -74,7 +74,7 @@ FunctionTimeProfiler::FunctionTimeProfiler(const String& func_, const String& pr
       profiler() {
     if (ProfilerSystem* p = ProfilerSystem::getProfiler()) {
         profiler = p->getTypedHandle();
-        beginID = p->recordEvent(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);
+        beginID = p->recordEvent(profileKey, func, ProfilerSystem::ET_BEGIN, ProfilerSystem::CT_MARKER, 0, -1);
     }
 }
 
@@ -85,7 +85,8 @@ FunctionTimeProfiler::~FunctionTimeProfiler() {
     if (!p)
         return;  // the profiler went away while the scope was open (shutdown)
     // The scope's own copies of the texts go into the end record.
-    EventID endID = p->record(std::move(profileKey), std::move(func), ET_END, CT_MARKER, 0, beginID);
+    EventID endID = p->record(std::move(profileKey), std::move(func), ProfilerSystem::ET_END, ProfilerSystem::CT_MARKER,
+                              0, beginID);
     if (verbose)
         reportDuration(*p, endID);
 }

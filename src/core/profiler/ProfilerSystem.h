@@ -18,20 +18,6 @@ class TimeSystem;
 // none.
 typedef int64_t EventID;
 
-enum EventType : int32_t {
-    ET_BEGIN = 0,
-    ET_END = 1,
-    ET_INSTANTANEOUS = 2,
-    NUM_EVENT_TYPES = 3,
-};
-
-enum CounterType : int32_t {
-    CT_MARKER = 0,
-    CT_TIME = 1,
-    CT_COUNT = 2,
-    NUM_COUNTER_TYPES = 3,
-};
-
 // The event profiler: a fixed-size ring of timed events (the begin and end of
 // every profiled scope, one "FRAME" span per game-loop frame), from which any
 // span can be measured afterwards, and an on-screen view of the last complete
@@ -44,6 +30,20 @@ enum CounterType : int32_t {
 class ProfilerSystem : public System {
     ENABLE_REFLECTOR_AND_DC(ProfilerSystem)
 public:
+    enum EventType : int32_t {
+        ET_BEGIN = 0,
+        ET_END = 1,
+        ET_INSTANTANEOUS = 2,
+        NUM_EVENT_TYPES = 3,
+    };
+
+    enum CounterType : int32_t {
+        CT_MARKER = 0,
+        CT_TIME = 1,
+        CT_COUNT = 2,
+        NUM_COUNTER_TYPES = 3,
+    };
+
     // One recorded event. Copied by value into the ring; the two texts are
     // shared, not copied.
     struct EventRecord {

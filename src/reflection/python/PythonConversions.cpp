@@ -5,6 +5,7 @@
 #include "reflection/python/PythonBindings.h"  // Python.h and Boost.Python first
 
 #include "reflection/python/PythonIntegration.h"
+#include "reflection/python/PythonSequences.h"
 
 #include "core/base/Logger.h"
 #include "core/math/Quaternion.h"
@@ -150,7 +151,7 @@ bool hookToText(_object* obj, String& out) {
     PyRef text(PyObject_Str(obj));
     if (text && python_layer::stringFromPython(text.get(), out))
         return true;
-    PyErr_Clear();
+    python_layer::ConversionErrorScope::keepPending();
     return false;
 }
 
@@ -172,26 +173,6 @@ bool hookToFloat4(_object* obj, float out[4]) {
     }
     for (int i = 0; i < 4; ++i)
         out[i] = values[i];
-    return true;
-}
-
-bool hookToTextList(_object* obj, std::vector<String>& out) {
-    PendingErrorGuard keepPending;
-    Py_ssize_t n = PyObject_Length(obj);
-    if (n < 0) {
-        PyErr_Clear();
-        return false;
-    }
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        PyRef index(PyLong_FromSsize_t(i));
-        PyRef item(index ? PyObject_GetItem(obj, index.get()) : nullptr);
-        String text;
-        if (!item || !PyUnicode_Check(item.get()) || !python_layer::stringFromPython(item.get(), text)) {
-            PyErr_Clear();
-            return false;
-        }
-        out.push_back(text);
-    }
     return true;
 }
 
@@ -262,6 +243,44 @@ PyObject* handleToPython(const Handle<Object>& h) {
 
 const Handle<Object>* handleFromPython(PyObject* obj) {
     return boundValueFromPython<Handle<Object>>(obj);
+}
+
+namespace {
+ConversionErrorScope* innermostConversionScope = nullptr;
+}
+
+ConversionErrorScope::ConversionErrorScope() noexcept : outer(innermostConversionScope) {
+    innermostConversionScope = this;
+}
+
+ConversionErrorScope::~ConversionErrorScope() {
+    innermostConversionScope = outer;
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+}
+
+bool ConversionErrorScope::restore() noexcept {
+    if (!type)
+        return false;
+    PyErr_Restore(type, value, traceback);
+    type = value = traceback = nullptr;
+    return true;
+}
+
+void ConversionErrorScope::keepPending() noexcept {
+    ConversionErrorScope* scope = innermostConversionScope;
+    if (!scope || !PyErr_Occurred()) {
+        PyErr_Clear();
+        return;
+    }
+    Py_XDECREF(scope->type);
+    Py_XDECREF(scope->value);
+    Py_XDECREF(scope->traceback);
+    PyErr_Fetch(&scope->type, &scope->value, &scope->traceback);
+    PyErr_NormalizeException(&scope->type, &scope->value, &scope->traceback);
+    if (scope->value && scope->traceback)
+        PyException_SetTraceback(scope->value, scope->traceback);
 }
 
 PyObject* stringToPython(const String& s) {
@@ -358,6 +377,20 @@ T* heldValueOfExactInstance(PyObject* obj) {
 PyTypeObject* boundClassOf(const bp::converter::registration& r) {
     return r.m_class_object;
 }
+
+// A Python int (or subclass) as VT_INT64; OverflowError beyond 64 bits.
+bool intFromPython(PyObject* obj, Variant& out) {
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (overflow) {
+        PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to a 64-bit integer");
+        return false;
+    }
+    if (value == -1 && PyErr_Occurred())
+        return false;
+    out = static_cast<int64_t>(value);
+    return true;
+}
 }  // namespace
 
 bool variantFromPython(PyObject* obj, Variant& out) {
@@ -366,16 +399,7 @@ bool variantFromPython(PyObject* obj, Variant& out) {
     // after a search of the converter registry.
     PyTypeObject* type = Py_TYPE(obj);
     if (type == &PyLong_Type) {
-        int overflow = 0;
-        long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
-        if (overflow) {
-            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to a 64-bit integer");
-            return false;
-        }
-        if (value == -1 && PyErr_Occurred())
-            return false;
-        out = static_cast<int64_t>(value);
-        return true;
+        return intFromPython(obj, out);
     }
     PyTypeObject* handleType = boundClassOf(bp::converter::registered<Handle<Object>>::converters);
     if (type == handleType && handleType) {
@@ -393,16 +417,7 @@ bool variantFromPython(PyObject* obj, Variant& out) {
         return true;
     }
     if (PyLong_Check(obj)) {
-        int overflow = 0;
-        long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
-        if (overflow) {
-            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to a 64-bit integer");
-            return false;
-        }
-        if (value == -1 && PyErr_Occurred())
-            return false;
-        out = static_cast<int64_t>(value);
-        return true;
+        return intFromPython(obj, out);
     }
     if (PyFloat_Check(obj)) {
         // Values arrive in single precision, as they always have for scripts;
@@ -460,7 +475,6 @@ void setPythonHooksConnected(bool connected) {
     hooks.toNumber = &hookToNumber;
     hooks.toText = &hookToText;
     hooks.toFloat4 = &hookToFloat4;
-    hooks.toTextList = &hookToTextList;
     hooks.toReflector = &hookToReflector;
     hooks.fromVariant = &hookFromVariant;
     installPythonHooks(hooks);
@@ -468,42 +482,14 @@ void setPythonHooksConnected(bool connected) {
     setPatternLoader(&hookLoadPattern);
 }
 
-void forEachStringInPythonSequence(const PythonObject& sequence, const std::function<void(const String&)>& each) {
-    if (!isPythonInitialized())
-        throw std::logic_error("forEachStringInPythonSequence: the Python interpreter is not running");
-    PyObject* seq = sequence.get() ? sequence.get() : Py_None;
-    Py_ssize_t count = PyObject_Length(seq);
-    if (count < 0)
-        bp::throw_error_already_set();
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        PyRef item(PySequence_GetItem(seq, i));
-        if (!item)
-            bp::throw_error_already_set();
-        String text;
-        if (!python_layer::stringFromPython(item.get(), text))
-            bp::throw_error_already_set();
-        each(text);
-    }
-}
-
 ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who) {
     if (!isPythonInitialized() || !sequence.get())
         return ErrorCode(ErrorCode::NOT_CONVERTIBLE);
-    PyObject* seq = sequence.get();
-    Py_ssize_t length = PySequence_Check(seq) ? PySequence_Size(seq) : -1;
-    if (length < 0 && !PyErr_Occurred())
-        PyErr_SetString(PyExc_TypeError, "a sequence of strings is expected");
-    for (Py_ssize_t i = 0; length >= 0 && i < length; ++i) {
-        PyRef item(PySequence_GetItem(seq, i));
-        String text;
-        if (!item || !python_layer::stringFromPython(item.get(), text)) {
-            length = -1;
-            break;
-        }
-        out.push_back(text);
-    }
-    if (length >= 0)
+    try {
+        forEachStringItem(sequence, [&out](const String& text) { out.push_back(text); });
         return ErrorCode();
+    } catch (const bp::error_already_set&) {
+    }
     KV_LOG(Logger_::I_ERROR,
            String::copyFrom(boost::format("%s: %s") % who % python_layer::takePythonErrorText().toCString()));
     return ErrorCode(ErrorCode::NOT_CONVERTIBLE);

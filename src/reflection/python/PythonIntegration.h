@@ -104,11 +104,12 @@ ErrorReturn<Variant> runGuarded(F&& f, std::source_location where = std::source_
 // ---- values handed over by scripts -------------------------------------------
 
 // Appends every item of the Python sequence `sequence`, in order, to `out` as
-// a String. A null object, one that is not a sequence, or an item that is not
-// a str stops the walk: the items before it stay appended, the Python error
-// is taken and logged as an error naming `who`, and the answer is
-// NOT_CONVERTIBLE (which a script calling the member sees as a failed call).
-// Without a running interpreter: NOT_CONVERTIBLE, nothing appended.
+// a String (read by forEachStringItem). A null object, one without a length,
+// or an item that is not a str stops the walk: the items before it stay
+// appended, the Python error is taken and logged as an error naming `who`,
+// and the answer is NOT_CONVERTIBLE (which a script calling the member sees
+// as a failed call). Without a running interpreter: NOT_CONVERTIBLE, nothing
+// appended.
 ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who);
 
 // ---- script patterns ---------------------------------------------------------
@@ -142,16 +143,6 @@ Handle<Object> loadFromPatternToHandle(const String& module, const String& patte
 // goes. Works for every object, bound methods, builtins and tuples included.
 // Never throws.
 ReflectorPtr getReflectorForPythonObject(const PythonObject& m);
-
-// ---- Python sequences ----------------------------------------------------------------
-
-// Calls `each` with every item of the Python sequence `sequence`, in order,
-// read as a String, for members that take a list of names from a script.
-// Taking the length or an item can fail, and an item may not be a str: the
-// Python error then leaves this function as the binding's error exception
-// (with the error pending), after `each` has seen the items before it, so a
-// calling script gets it as its own. Never call it outside a script's call.
-void forEachStringInPythonSequence(const PythonObject& sequence, const std::function<void(const String&)>& each);
 
 // ---- template definitions ------------------------------------------------------
 

@@ -122,6 +122,34 @@ void reportPythonError(const char* file, int line);
 // The text of a pending Python error for a log line, taking the error.
 String takePythonErrorText();
 
+// The Python error that made a script value's text unreadable (its str()
+// raised), kept for the script call that is reading its arguments. Engine
+// code reads texts through Variant, which only answers NOT_CONVERTIBLE; a
+// call from a script holds one of these scopes, and when the call fails the
+// script gets the error its own str() raised, not a generic failure. Scopes
+// nest with script calls; outside every scope such an error is dropped.
+class ConversionErrorScope {
+public:
+    ConversionErrorScope() noexcept;
+    ~ConversionErrorScope();
+    ConversionErrorScope(const ConversionErrorScope&) = delete;
+    ConversionErrorScope& operator=(const ConversionErrorScope&) = delete;
+
+    // Makes the kept error pending again; false (nothing pending) when none
+    // was kept in this scope.
+    bool restore() noexcept;
+
+    // Takes the pending Python error into the innermost scope (replacing an
+    // earlier one), or clears it when no scope is open.
+    static void keepPending() noexcept;
+
+private:
+    ConversionErrorScope* outer;
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+};
+
 // ---- reflected things -------------------------------------------------------
 
 // The reflected thing of a Python object (see getReflectorForPythonObject).

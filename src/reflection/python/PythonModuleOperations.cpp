@@ -41,12 +41,17 @@ PyObject* callReflectedThingNative(const IReflectedThing& thing, PyObject* seque
     }
 
     // Engine operations that must not run under a script ask for this.
+    python_layer::ConversionErrorScope conversionError;
     ErrorReturn<Variant> result = [&] {
         EngineActivity::ScriptCall fromScript;
         return thing.do_call(callArgs);
     }();
-    if (!result.code.succeeded())
+    if (!result.code.succeeded()) {
+        // An argument whose str() raised: the script gets its own error.
+        if (conversionError.restore())
+            bp::throw_error_already_set();
         failed(result.code);
+    }
     PyObject* converted = python_layer::variantToPython(result.value);
     if (!converted)
         bp::throw_error_already_set();

@@ -46,15 +46,12 @@ struct PythonHooks {
     // when the converter does not accept the object or the value is out of
     // the target's range.
     bool (*toNumber)(_object* obj, PythonNumberTarget target, void* out) = nullptr;
-    // The text of Python's str() of the object.
+    // The text of Python's str() of the object. When str() raises, the
+    // error is kept for the script call being served (if any), which then
+    // fails with it.
     bool (*toText)(_object* obj, String& out) = nullptr;
     // An object of length 4 whose items 0 to 3 convert to float.
     bool (*toFloat4)(_object* obj, float out[4]) = nullptr;
-    // Appends the items of a sequence that are texts (str), in order, up to
-    // the first item that is not one. False when the object has no length
-    // (nothing appended) or an item is not a text (the ones before it stay
-    // appended).
-    bool (*toTextList)(_object* obj, std::vector<String>& out) = nullptr;
     // The reflected thing that wraps the object (a callable handed to the
     // engine becomes callable from it this way).
     bool (*toReflector)(_object* obj, ReflectorPtr& out) = nullptr;

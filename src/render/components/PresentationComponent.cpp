@@ -3,6 +3,7 @@
 #include "core/base/Logger.h"
 #include "core/message/MessageType.h"
 #include "core/message/PostOffice.h"
+#include "reflection/python/PythonSequences.h"
 #include "render/components/LightComponent.h"
 
 #include <boost/format.hpp>
@@ -19,10 +20,9 @@ PresentationComponent::PresentationComponent() : lightOn(false), currentSlide(0)
 PresentationComponent::~PresentationComponent() = default;
 
 void PresentationComponent::setSlideList(const PythonObject& slides) {
-    const PythonHooks& hooks = pythonHooks();
-    if (!hooks.toTextList || !hooks.toTextList(slides.get(), slideList))
-        KV_LOG(Logger_::I_ERROR, boost::format("%s: setSlideList takes a sequence of texts; %u slides are listed.") %
-                                     toString().toCString() % slideList.size());
+    // A sequence that cannot be read raises to the calling script; the
+    // slides before the bad item stay listed.
+    forEachStringItem(slides, [this](const String& name) { slideList.push_back(name); });
 }
 
 LightComponent* PresentationComponent::findLight() const {

@@ -156,8 +156,12 @@ TEST_F(InputTest, ConvertsKeysToConsoleCharacters) {
         {VK_SHIFT, true, 0},
         {VK_HOME, false, 0},
         {VK_LWIN, false, 0},
-        {VK_SNAPSHOT, false, 0},
-        {0x7C, true, 0},
+        // A key no table names gives its own code with either Shift state,
+        // also inside the keypad's range.
+        {VK_SNAPSHOT, false, VK_SNAPSHOT},
+        {0x6C, false, 0x6C},
+        {0x7C, false, 0x7C},
+        {0x7C, true, 0x7C},
         {VK_CONTROL, false, VK_CONTROL},
     };
     for (const auto& c : cases) {

@@ -123,7 +123,8 @@ TEST_F(ProfilerTest, StartsEmptyWithBothRingsSized) {
 
 TEST_F(ProfilerTest, RecordsCarryTheirFieldsAndTheCurrentTime) {
     clock().reading = 1234;
-    EventID id = profiler->recordEvent(str("COLLISION"), str("Physics::step"), ET_INSTANTANEOUS, CT_COUNT, 7);
+    EventID id = profiler->recordEvent(str("COLLISION"), str("Physics::step"), ProfilerSystem::ET_INSTANTANEOUS,
+                                       ProfilerSystem::CT_COUNT, 7);
     EXPECT_EQ(id, 1);
     const ProfilerSystem::EventRecord* r = profiler->getRecord(id);
     ASSERT_NE(r, nullptr);
@@ -132,8 +133,8 @@ TEST_F(ProfilerTest, RecordsCarryTheirFieldsAndTheCurrentTime) {
     EXPECT_EQ(r->associatedID, -1);
     EXPECT_STREQ(r->profileKey.toCString(), "COLLISION");
     EXPECT_STREQ(r->verboseDesc.toCString(), "Physics::step");
-    EXPECT_EQ(r->type, ET_INSTANTANEOUS);
-    EXPECT_EQ(r->counterType, CT_COUNT);
+    EXPECT_EQ(r->type, ProfilerSystem::ET_INSTANTANEOUS);
+    EXPECT_EQ(r->counterType, ProfilerSystem::CT_COUNT);
     EXPECT_EQ(r->value, 7);
     EXPECT_EQ(profiler->recordEvent(str("X")), 2);
 }
@@ -144,16 +145,16 @@ TEST_F(ProfilerTest, FramesLinkTheirBeginAndEndRecords) {
     const ProfilerSystem::EventRecord* first = profiler->getRecord(1);
     EXPECT_STREQ(first->profileKey.toCString(), "FRAME");
     EXPECT_TRUE(first->verboseDesc.empty());
-    EXPECT_EQ(first->type, ET_BEGIN);
+    EXPECT_EQ(first->type, ProfilerSystem::ET_BEGIN);
     EXPECT_EQ(first->associatedID, -1);
 
     profiler->newFrame();
     ASSERT_EQ(profiler->getLastID(), 3);
     const ProfilerSystem::EventRecord* end = profiler->getRecord(2);
-    EXPECT_EQ(end->type, ET_END);
+    EXPECT_EQ(end->type, ProfilerSystem::ET_END);
     EXPECT_EQ(end->associatedID, 1);
     EXPECT_EQ(profiler->getRecord(1)->associatedID, 2);
-    EXPECT_EQ(profiler->getRecord(3)->type, ET_BEGIN);
+    EXPECT_EQ(profiler->getRecord(3)->type, ProfilerSystem::ET_BEGIN);
     EXPECT_EQ(profiler->getFrameCount(), 2);
     EXPECT_FALSE(endAsserted());
 
@@ -203,15 +204,16 @@ TEST_F(ProfilerTest, TheRingSpillsItsOldestRecords) {
     const Case cases[] = {{"OTHER", "Other::run"}, {"K", ""}, {"K", "odd"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);
-        EventID id = profiler->recordEvent(str(c.key), str(c.desc), ET_BEGIN, CT_TIME, 3);
+        EventID id =
+            profiler->recordEvent(str(c.key), str(c.desc), ProfilerSystem::ET_BEGIN, ProfilerSystem::CT_TIME, 3);
         const ProfilerSystem::EventRecord* r = profiler->getRecord(id);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r, &profiler->getRecords().front());
         EXPECT_EQ(r->id, id);
         EXPECT_STREQ(r->profileKey.toCString(), c.key);
         EXPECT_STREQ(r->verboseDesc.toCString(), c.desc);
-        EXPECT_EQ(r->type, ET_BEGIN);
-        EXPECT_EQ(r->counterType, CT_TIME);
+        EXPECT_EQ(r->type, ProfilerSystem::ET_BEGIN);
+        EXPECT_EQ(r->counterType, ProfilerSystem::CT_TIME);
         EXPECT_EQ(r->value, 3);
         EXPECT_EQ(r->associatedID, -1);
     }
@@ -220,14 +222,15 @@ TEST_F(ProfilerTest, TheRingSpillsItsOldestRecords) {
 }
 
 TEST_F(ProfilerTest, AnEndWithoutItsBeginIsStoredAndReported) {
-    EventID spilled = profiler->recordEvent(str("K"), String(), ET_BEGIN);
+    EventID spilled = profiler->recordEvent(str("K"), String(), ProfilerSystem::ET_BEGIN);
     for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
         profiler->recordEvent(str("K"));
     for (EventID missing : {EventID(-1), profiler->getLastID() + 5, spilled}) {
         SCOPED_TRACE(missing);
         log->lines.clear();
         EventID before = profiler->getLastID();
-        EventID id = profiler->recordEvent(str("K"), String(), ET_END, CT_MARKER, 0, missing);
+        EventID id =
+            profiler->recordEvent(str("K"), String(), ProfilerSystem::ET_END, ProfilerSystem::CT_MARKER, 0, missing);
         EXPECT_EQ(id, before + 1);
         ASSERT_NE(profiler->getRecord(id), nullptr);
         EXPECT_EQ(profiler->getRecord(id)->associatedID, missing);
@@ -261,8 +264,8 @@ TEST_F(ProfilerTest, AScopeRecordsALinkedBeginAndEnd) {
     ASSERT_NE(b, nullptr);
     const ProfilerSystem::EventRecord* e = profiler->getRecord(b->associatedID);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(b->type, ET_BEGIN);
-    EXPECT_EQ(e->type, ET_END);
+    EXPECT_EQ(b->type, ProfilerSystem::ET_BEGIN);
+    EXPECT_EQ(e->type, ProfilerSystem::ET_END);
     EXPECT_EQ(e->associatedID, begin);
     EXPECT_EQ(e->timestamp - b->timestamp, 15);
     for (const ProfilerSystem::EventRecord* r : {b, e}) {
@@ -316,7 +319,7 @@ TEST_F(ProfilerTest, AVerboseScopeOutlivingItsBeginRecordReportsNothing) {
     }
     EXPECT_TRUE(durationLines().empty());
     // The end record is stored all the same, with the minor assertion.
-    EXPECT_EQ(profiler->getRecord(profiler->getLastID())->type, ET_END);
+    EXPECT_EQ(profiler->getRecord(profiler->getLastID())->type, ProfilerSystem::ET_END);
     EXPECT_TRUE(endAsserted());
 }
 

@@ -292,7 +292,7 @@ TEST_F(ScheduleTest, EveryUpdaterConsideredIsProfiledAndTimed) {
     auto scopes = [&] {  // oldest first (the ring holds the newest first)
         Lines names;
         for (const ProfilerSystem::EventRecord& r : profiler->getRecords())
-            if (std::string(r.profileKey.view()) == "UPDATER" && r.type == ET_BEGIN)
+            if (std::string(r.profileKey.view()) == "UPDATER" && r.type == ProfilerSystem::ET_BEGIN)
                 names.insert(names.begin(), std::string(r.verboseDesc.view()));
         return names;
     };

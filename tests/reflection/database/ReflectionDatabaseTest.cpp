@@ -11,6 +11,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/memory/PoolAllocator.h"
 #include "core/object/ObjectMap.h"
+#include "core/profiler/ProfilerSystem.h"
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/database/AutoReflector.h"
@@ -506,6 +507,8 @@ TEST(EnumNamesTest, ValuesPrintByTheirFirstDeclaredName) {
         {enumToString(PoolAllocator::DeadCanaries(2)), "RightCanaryDied"},
         {enumToString(PoolAllocator::BothCanariesDied, true), "PoolAllocator::DeadCanaries::BothCanariesDied"},
         {enumToString(TransformComponent::TransformMatrixFlags(0)), "INTO_NATIVE_SPACE"},
+        {enumToString(ProfilerSystem::ET_END, true), "ProfilerSystem::EventType::ET_END"},
+        {enumToString(ProfilerSystem::CounterType(2), true), "ProfilerSystem::CounterType::CT_COUNT"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got.view(), c.expected);
@@ -567,6 +570,13 @@ TEST_F(ReflectionDatabaseTest, EnumerationRecordsAgreeWithTheNameTables) {
     ReflectorPtr canaries = type("PoolAllocator::DeadCanaries");
     ASSERT_TRUE(canaries);
     EXPECT_EQ(canaries->getMemberList().size(), 4u);
+    // The profiler's enumerations belong to the profiler.
+    for (const char* name : {"ProfilerSystem::EventType", "ProfilerSystem::CounterType"}) {
+        ReflectorPtr e = type(name);
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->getMemberList().size(), 4u) << name;
+    }
+    EXPECT_FALSE(type("EventType"));
 }
 
 // ---- binding ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "ai/bt/BTComponent.h"
 #include "audio/sound/SoundComponent.h"
 #include "core/base/Assertions.h"
 #include "core/base/IConsoleOutputProvider.h"
@@ -27,6 +28,7 @@
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
+#include "render/components/PresentationComponent.h"
 #include "support/GameFolderSupport.h"
 
 #include <gtest/gtest.h>
@@ -883,6 +885,84 @@ TEST_F(PythonTest, SoundListsRaiseOnAnItemThatIsNoStringAndKeepTheNamesBefore) {
     EXPECT_EQ(c->getSoundEffects().count("Late"_s), 0u);
     EXPECT_EQ(c->getMusic().count("Tune"_s), 1u);
     c->murder();
+    cremateDeadObjects();
+}
+
+// A text argument read from a Python object whose str() raises: the call
+// fails with the script's own error, the engine member is not run, and a
+// str() that works gives its text.
+TEST_F(PythonTest, AnArgumentWhoseStrRaisesFailsTheCallWithTheScriptsError) {
+    Handle<Object> h = make<PyProbe>();
+    PythonObject handle;
+    ASSERT_TRUE(pythonHooks().fromVariant(Variant(h), handle));
+    Namespace ns;
+    ns.set("h", handle);
+    ns.exec(
+        "import _Kivra\n"
+        "P = _Kivra._ReflectionInstance().get('PyProbe')\n"
+        "class Broken:\n"
+        "    def __str__(self):\n"
+        "        raise ValueError('no text for you')\n"
+        "class Fine:\n"
+        "    def __str__(self):\n"
+        "        return 'from str'\n"
+        "try:\n"
+        "    P.setLabel((h, Broken()))\n"
+        "    broken = 'no error'\n"
+        "except ValueError as e:\n"
+        "    broken = 'ValueError: ' + str(e)\n"
+        "except Exception as e:\n"
+        "    broken = type(e).__name__ + ': ' + str(e)\n"
+        "P.setLabel((h, Fine()))\n");
+    EXPECT_EQ(ns.str("broken"), "ValueError: no text for you");
+    EXPECT_EQ(checked_handle_cast<PyProbe>(h).lookup()->label.view(), "from str");
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    // Read by engine code outside a script call: a failed read, nothing left
+    // pending.
+    PythonObject broken = ns.object("Broken()");
+    EXPECT_FALSE(Variant(broken).get<String>().code.succeeded());
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    h.lookup()->murder();
+    cremateDeadObjects();
+}
+
+// The slide show's and the behaviour tree's name lists read the same way: the
+// item that is no string raises TypeError to the script, the names before it
+// stay.
+TEST_F(PythonTest, SlideAndBehaviourListsRaiseOnAnItemThatIsNoString) {
+    Handle<Object> show = make<PresentationComponent>();
+    Handle<Object> bt = make<BTComponent>();
+    PythonObject showHandle, btHandle;
+    ASSERT_TRUE(pythonHooks().fromVariant(Variant(show), showHandle));
+    ASSERT_TRUE(pythonHooks().fromVariant(Variant(bt), btHandle));
+    Namespace ns;
+    ns.set("show", showHandle);
+    ns.set("bt", btHandle);
+    ns.exec(
+        "import _Kivra\n"
+        "R = _Kivra._ReflectionInstance()\n"
+        "def outcome(member, args):\n"
+        "    try:\n"
+        "        member(args)\n"
+        "    except TypeError as e:\n"
+        "        return str(e)\n"
+        "    return 'no error'\n"
+        "slides = outcome(R.get('PresentationComponent').setSlideList, (show, ['a.dds', 'b.dds', None]))\n"
+        "more = outcome(R.get('PresentationComponent').setSlideList, (show, ('c.dds',)))\n"
+        "notAList = outcome(R.get('PresentationComponent').setSlideList, (show, 7))\n"
+        "trees = outcome(R.get('BTComponent').setBehaviors, (bt, ['Wander', 3]))\n");
+    EXPECT_EQ(ns.str("slides"), "item 2 of the list is not a string");
+    EXPECT_EQ(ns.str("more"), "no error");
+    EXPECT_NE(ns.str("notAList"), "no error");
+    EXPECT_EQ(ns.str("trees"), "item 1 of the list is not a string");
+    PresentationComponent* p = checked_handle_cast<PresentationComponent>(show).lookup().get();
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> names;
+    for (const String& n : p->getSlideList())
+        names.push_back(std::string(n.view()));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dds", "b.dds", "c.dds"}));
+    show.lookup()->murder();
+    bt.lookup()->murder();
     cremateDeadObjects();
 }
 
