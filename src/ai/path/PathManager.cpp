@@ -20,14 +20,12 @@ SquareGrid* gridBelow(MapRootEntity& map, const char* path) {
     return checked_handle_cast<SquareGrid>(map.getDescendantByPath(String::fromStaticCString(path))).lookup().get();
 }
 
-// The open list's order: the lowest total first, among equal totals the one
+// The open list's order: the lower total first, among equal totals the one
 // inserted last. A total that is not a number sorts after every other.
-struct OpenOrder {
-    template <class E>
-    bool operator()(const E& a, const E& b) const {
-        return a.total > b.total || (a.total == b.total && a.seq < b.seq);
-    }
-};
+template <class E>
+bool before(const E& a, const E& b) {
+    return a.total < b.total || (a.total == b.total && a.seq > b.seq);
+}
 
 float orderKey(float total) {
     return std::isnan(total) ? std::numeric_limits<float>::infinity() : total;
@@ -40,7 +38,8 @@ int64_t cellKey(int x, int z) {
 }  // namespace
 
 PathManager::PathManager()
-    : nodePool(new PathNode[PAGE_SIZE]()),
+    : openPos(new int32_t[PAGE_SIZE]),
+      nodePool(new PathNode[PAGE_SIZE]()),
       poolIndex(0),
       prevStatus(PS_Unknown),
       singleStep(false),
@@ -53,9 +52,10 @@ PathManager::PathManager()
       cellCols(0),
       searchStamp(0),
       openSeq(0),
-      openLive(0),
       searchStarted(false),
-      expansions(0) {}
+      expansions(0) {
+    std::fill(openPos.get(), openPos.get() + PAGE_SIZE, -1);
+}
 
 PathManager::~PathManager() = default;
 
@@ -145,11 +145,13 @@ void PathManager::deliver() {
 void PathManager::resetSearch() {
     currentPath.clear();
     openHeap.clear();
-    openLive = 0;
     // Only the records this search used are dirty.
     std::fill(nodePool.get(), nodePool.get() + poolIndex, PathNode());
+    std::fill(openPos.get(), openPos.get() + poolIndex, -1);
     poolIndex = 0;
     searchStarted = false;
+    searchMainGrid = Handle<SquareGrid>();
+    searchSatGrid = Handle<SquareGrid>();
     prevStatus = PS_Unknown;
 }
 
@@ -199,48 +201,96 @@ PathManager::CellState& PathManager::stateOf(const GridCell& cell) {
     return cells[static_cast<size_t>(cellCols) * cell.getZ() + cell.getX()];
 }
 
+void PathManager::siftUp(size_t i) {
+    const OpenEntry e = openHeap[i];
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (!before(e, openHeap[parent]))
+            break;
+        openHeap[i] = openHeap[parent];
+        openPos[openHeap[i].node] = static_cast<int32_t>(i);
+        i = parent;
+    }
+    openHeap[i] = e;
+    openPos[e.node] = static_cast<int32_t>(i);
+}
+
+void PathManager::siftDown(size_t i) {
+    const OpenEntry e = openHeap[i];
+    const size_t n = openHeap.size();
+    for (;;) {
+        const size_t first = 4 * i + 1;
+        if (first >= n)
+            break;
+        size_t best = first;
+        const size_t last = std::min(first + 4, n);
+        for (size_t c = first + 1; c < last; ++c)
+            if (before(openHeap[c], openHeap[best]))
+                best = c;
+        if (!before(openHeap[best], e))
+            break;
+        openHeap[i] = openHeap[best];
+        openPos[openHeap[i].node] = static_cast<int32_t>(i);
+        i = best;
+    }
+    openHeap[i] = e;
+    openPos[e.node] = static_cast<int32_t>(i);
+}
+
+// Inserts the node, or moves it to its new place when it is already open
+// (its total only ever falls, and it becomes the newest of its total).
 void PathManager::pushOpen(PathNode* node) {
-    CellState& st = stateOf(node->hex);
-    if (!st.open)
-        ++openLive;
-    st.open = true;
-    ++st.version;
-    openHeap.push_back(OpenEntry{orderKey(node->totalCost), ++openSeq, node, st.version});
-    std::push_heap(openHeap.begin(), openHeap.end(), OpenOrder());
+    const int32_t index = static_cast<int32_t>(node - nodePool.get());
+    const OpenEntry e{orderKey(node->totalCost), ++openSeq, index};
+    int32_t pos = openPos[index];
+    if (pos < 0) {
+        openHeap.push_back(e);
+        pos = static_cast<int32_t>(openHeap.size() - 1);
+    } else {
+        openHeap[static_cast<size_t>(pos)] = e;
+    }
+    siftUp(static_cast<size_t>(pos));
 }
 
 PathNode* PathManager::popOpen() {
-    while (!openHeap.empty()) {
-        std::pop_heap(openHeap.begin(), openHeap.end(), OpenOrder());
-        OpenEntry e = openHeap.back();
-        openHeap.pop_back();
-        CellState& st = stateOf(e.node->hex);
-        // A node re-inserted with a better cost leaves its old entry behind.
-        if (st.open && st.version == e.version) {
-            st.open = false;
-            --openLive;
-            return e.node;
-        }
-    }
-    return nullptr;
+    if (openHeap.empty())
+        return nullptr;
+    const int32_t index = openHeap.front().node;
+    openPos[index] = -1;
+    openHeap.front() = openHeap.back();
+    openHeap.pop_back();
+    if (!openHeap.empty())
+        siftDown(0);
+    return &nodePool[index];
 }
 
 PathStatus PathManager::doAStar() {
     Entity* entity = currRequest.hEntity.lookup().get();
-    MapRootEntity* map = entity ? entity->getAncestorOfType<MapRootEntity>().lookup().get() : nullptr;
-    SquareGrid* mainGrid = map ? gridBelow(*map, ".MapData_mainPathGrid/grid") : nullptr;
-    SquareGrid* satGrid = map ? gridBelow(*map, ".MapData_pathSaturationGrid/grid") : nullptr;
+    if (!entity)
+        return PS_Failed;
+    SquareGrid* mainGrid = nullptr;
+    SquareGrid* satGrid = nullptr;
+    if (searchStarted) {
+        // The grids found when the search started, as long as they live.
+        mainGrid = searchMainGrid.lookup().get();
+        satGrid = searchSatGrid.lookup().get();
+    } else if (MapRootEntity* map = entity->getAncestorOfType<MapRootEntity>().lookup().get()) {
+        mainGrid = gridBelow(*map, ".MapData_mainPathGrid/grid");
+        satGrid = gridBelow(*map, ".MapData_pathSaturationGrid/grid");
+    }
     if (!mainGrid || !satGrid)
         return PS_Failed;
     if (!searchStarted) {
         searchStarted = true;
+        searchMainGrid = mainGrid->getTypedHandle();
+        searchSatGrid = satGrid->getTypedHandle();
         expansions = 0;
         const size_t n = static_cast<size_t>(mainGrid->getGridRows()) * mainGrid->getGridCols();
         if (cells.size() < n)
-            cells.resize(n, CellState{0, 0, 0, false});
+            cells.resize(n, CellState{0, 0});
         cellCols = mainGrid->getGridCols();
         if (++searchStamp == 0) {
-            std::fill(cells.begin(), cells.end(), CellState{0, 0, 0, false});
+            std::fill(cells.begin(), cells.end(), CellState{0, 0});
             searchStamp = 1;
         }
         if (std::find(saturationGrids.begin(), saturationGrids.end(), satGrid->getTypedHandle()) ==
@@ -256,7 +306,7 @@ PathStatus PathManager::doAStar() {
             node->heuristic = node->totalCost = calculateNodeHeuristic(start, currRequest.destination);
             node->parent = nullptr;
             CellState& st = stateOf(start);
-            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get()), 0, false};
+            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
             pushOpen(node);
         }
     }
@@ -269,6 +319,15 @@ PathStatus PathManager::doAStar() {
     }
     const int cols = mainGrid->getGridCols();
     const int rows = mainGrid->getGridRows();
+    // A grid resized under a search no longer matches its records.
+    if (cols != cellCols || static_cast<size_t>(cols) * static_cast<size_t>(rows) > cells.size())
+        return PS_Failed;
+    const Vec4* walk = mainGrid->cellData(0, 0);
+    // Saturation is read at the same cell; a saturation grid of another
+    // shape is read cell by cell (NaN outside it).
+    const Vec4* sat =
+        (satGrid->getGridCols() == cols && satGrid->getGridRows() == rows) ? satGrid->cellData(0, 0) : nullptr;
+    const int destX = currRequest.destination.getX(), destZ = currRequest.destination.getZ();
     for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
         PathNode* current = popOpen();
         if (!current)
@@ -283,13 +342,13 @@ PathStatus PathManager::doAStar() {
             const int nx = cx + d[0], nz = cz + d[1];
             if (nx < 0 || nz < 0 || nx >= cols || nz >= rows)
                 continue;
-            if (mainGrid->cellData(nx, nz)->x != 0.0f)
+            const size_t at = static_cast<size_t>(cols) * static_cast<size_t>(nz) + static_cast<size_t>(nx);
+            if (walk[at].x != 0.0f)
                 continue;
-            CellState& st = cells[static_cast<size_t>(cols) * nz + nx];
-            const float s = satGrid->getCellFloatValue(nx, nz);
+            CellState& st = cells[at];
+            const float s = sat ? sat[at].x : satGrid->getCellFloatValue(nx, nz);
             const float movement = (s + current->movementCost) + 1.0f;
-            const float heuristic = static_cast<float>(std::abs(nx - currRequest.destination.getX()) +
-                                                       std::abs(nz - currRequest.destination.getZ()));
+            const float heuristic = static_cast<float>(std::abs(nx - destX) + std::abs(nz - destZ));
             const float total = movement + heuristic;
             if (st.stamp == searchStamp) {
                 PathNode* listed = &nodePool[st.node];
@@ -310,13 +369,13 @@ PathStatus PathManager::doAStar() {
             node->movementCost = movement;
             node->heuristic = heuristic;
             node->totalCost = total;
-            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get()), 0, false};
+            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
             pushOpen(node);
         }
         if (singleStep)
             return PS_InProgress;
     }
-    return openLive > 0 ? PS_InProgress : PS_Failed;
+    return openHeap.empty() ? PS_Failed : PS_InProgress;
 }
 
 void PathManager::finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found) {

@@ -88,30 +88,37 @@ protected:
     ~PathManager() override;
 
 private:
+    // One entry of the open list: the node's total (NaN sorts last), its
+    // insertion number (among equal totals the newest goes first) and its
+    // pool index.
     struct OpenEntry {
         float total;
         uint32_t seq;
-        PathNode* node;
-        uint32_t version;
+        int32_t node;
     };
     struct CellState {
         uint32_t stamp;
         int32_t node;  // pool index
-        uint32_t version;
-        bool open;
     };
 
     PathNode* createNode();
     void calculateNodeCost(SquareGrid* pSatMap, PathNode* node, float parentCost);
     void pushOpen(PathNode* node);
     PathNode* popOpen();
+    bool isOpen(const PathNode* node) const { return openPos[node - nodePool.get()] >= 0; }
+    void siftUp(size_t i);
+    void siftDown(size_t i);
     CellState& stateOf(const GridCell& cell);
     void finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found);
     void doRubberbanding(SquareGrid* pMainGrid, PathNode* finalNode);
     void resetSearch();
     void deliver();
 
+    // The open list: a 4-ary heap of entries whose position is known per
+    // pool record (openPos, -1 when not open), so a better way to an open
+    // node moves its entry up instead of adding another.
     std::vector<OpenEntry> openHeap;
+    std::unique_ptr<int32_t[]> openPos;
     std::unique_ptr<PathNode[]> nodePool;
     int32_t poolIndex;
     RequestCont pathRequests;
@@ -132,9 +139,11 @@ private:
     int32_t cellCols;
     uint32_t searchStamp;
     uint32_t openSeq;
-    int64_t openLive;
     bool searchStarted;
     int64_t expansions;
+    // The grids of the search under way, resolved when it starts.
+    Handle<SquareGrid> searchMainGrid;
+    Handle<SquareGrid> searchSatGrid;
     // Saturation grids that searches have read, relaxed every satRelaxTime.
     std::vector<Handle<SquareGrid>> saturationGrids;
 };

@@ -17,6 +17,8 @@
 #include "core/time/TimeKeeper.h"
 #include "physics/bodies/PhysicsComponent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 unsigned FlockingComponent::boidID = 0;
@@ -40,6 +42,9 @@ FlockingComponent::FlockingComponent()
       cohesionWeight(0.0f),
       targetRadius(0.0f),
       cacheValid(false),
+      hashCell(0.0f),
+      hashValid(false),
+      markedValid(false),
       reportedNoPlayer(false) {}
 
 FlockingComponent::~FlockingComponent() = default;
@@ -72,6 +77,8 @@ void FlockingComponent::addBoid(Handle<Entity> boid) {
     boids.push_back(boid);
     inNeighborhood.resize(boids.size(), false);
     cacheValid = false;
+    hashValid = false;
+    markedValid = false;
 }
 
 TransformComponent* FlockingComponent::boidTransform(size_t slot) {
@@ -80,65 +87,161 @@ TransformComponent* FlockingComponent::boidTransform(size_t slot) {
     return transformOf(boids[slot].lookup().get());
 }
 
-void FlockingComponent::cacheTransforms() {
+PhysicsComponent* FlockingComponent::boidBody(size_t slot) {
+    if (cacheValid && slot < bodyCache.size())
+        return bodyCache[slot];
+    Entity* e = boids[slot].lookup().get();
+    return e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+}
+
+void FlockingComponent::beginFrameCache() {
     transformCache.resize(boids.size());
-    for (size_t i = 0; i < boids.size(); ++i)
-        transformCache[i] = transformOf(boids[i].lookup().get());
+    bodyCache.resize(boids.size());
+    for (size_t i = 0; i < boids.size(); ++i) {
+        Entity* e = boids[i].lookup().get();
+        transformCache[i] = transformOf(e);
+        bodyCache[i] = e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+    }
     cacheValid = true;
+    buildHash();
+}
+
+bool FlockingComponent::cellOf(const Vec4& p, int64_t& key) const {
+    const float fx = std::floor(p.x / hashCell), fz = std::floor(p.z / hashCell);
+    if (!(std::fabs(fx) < 1.0e9f) || !(std::fabs(fz) < 1.0e9f))
+        return false;
+    key = (static_cast<int64_t>(fx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(fz));
+    return true;
+}
+
+void FlockingComponent::buildHash() {
+    for (auto& b : buckets)
+        b.second.clear();
+    unbucketed.clear();
+    hashValid = neighborhoodSize > 0.0f && std::isfinite(neighborhoodSize);
+    if (!hashValid)
+        return;
+    hashCell = neighborhoodSize;
+    for (size_t i = 0; i < transformCache.size(); ++i) {
+        if (!transformCache[i])
+            continue;
+        int64_t key = 0;
+        if (cellOf(transformCache[i]->getPosition(), key))
+            buckets[key].push_back(static_cast<uint32_t>(i));
+        else
+            unbucketed.push_back(static_cast<uint32_t>(i));
+    }
+}
+
+void FlockingComponent::moveInHash(uint32_t slot, const Vec4& from, const Vec4& to) {
+    if (!hashValid)
+        return;
+    int64_t key = 0;
+    std::vector<uint32_t>& old = cellOf(from, key) ? buckets[key] : unbucketed;
+    auto it = std::find(old.begin(), old.end(), slot);
+    if (it != old.end())
+        old.erase(it);
+    (cellOf(to, key) ? buckets[key] : unbucketed).push_back(slot);
+}
+
+void FlockingComponent::clearFlags() {
+    if (markedValid) {
+        for (uint32_t i : marked)
+            if (i < inNeighborhood.size())
+                inNeighborhood[i] = false;
+    } else {
+        std::fill(inNeighborhood.begin(), inNeighborhood.end(), false);
+    }
+    marked.clear();
+    markedValid = true;
 }
 
 unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
-    std::fill(inNeighborhood.begin(), inNeighborhood.end(), false);
+    clearFlags();
     TransformComponent* own = transformOf(boid.lookup().get());
     if (!own)
         return 0;
     const Vec4 p = own->getPosition();
     Vec4 f = own->getOrientation().generateRotation().getColumn(2);
     f.normalize();
-    const float rangeSq = neighborhoodSize * neighborhoodSize;
-    unsigned count = 0;
-    size_t self = boids.size();
     const size_t flags = std::min(boids.size(), inNeighborhood.size());
-    for (size_t i = 0; i < flags; ++i) {
-        inNeighborhood[i] = false;
-        if (boids[i].getId() == boid.getId()) {
-            self = i;
-            continue;
+    unsigned count = 0;
+    size_t self = flags;
+    const uint32_t boidId = boid.getId();
+    auto consider = [&](size_t i) {
+        if (boids[i].getId() == boidId) {
+            // The boid's own slot (the last one, should it hold several).
+            self = (self == flags || i > self) ? i : self;
+            return;
         }
         TransformComponent* other = boidTransform(i);
         if (!other)
-            continue;
-        Vec4 d = other->getPosition() - p;
-        // Compared squared first; the exact test decides at the boundary.
-        const float distSq = d.magnitudeSquared();
-        if (distSq > rangeSq && d.magnitude() > neighborhoodSize)
-            continue;
-        d.normalize();
-        if (f.x * d.x + f.y * d.y + f.z * d.z < COS_HALF_NEIGHBORHOOD_ANGLE)
-            continue;
+            return;
+        const Vec4 d = other->getPosition() - p;
+        // The length and the normalisation of Vec4, spelled out here: this
+        // is the flock's innermost loop.
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w);
+        if (length > neighborhoodSize)
+            return;
+        const float l = length > EPSILON ? length : 1.0f;
+        if (f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE)
+            return;
         inNeighborhood[i] = true;
+        marked.push_back(static_cast<uint32_t>(i));
         ++count;
+    };
+    int64_t key = 0;
+    if (cacheValid && hashValid && cellOf(p, key)) {
+        // Anything within neighborhoodSize lies in the nine cells about the
+        // boid's own (the four-component distance is never shorter than the
+        // horizontal one).
+        const int64_t cx = key >> 32;
+        const int32_t cz = static_cast<int32_t>(static_cast<uint32_t>(key));
+        candidates.assign(unbucketed.begin(), unbucketed.end());
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dz = -1; dz <= 1; ++dz) {
+                auto it = buckets.find(((cx + dx) << 32) ^ static_cast<uint32_t>(cz + dz));
+                if (it != buckets.end())
+                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+            }
+        for (uint32_t i : candidates)
+            if (i < flags)
+                consider(i);
+        std::sort(marked.begin(), marked.end());
+    } else {
+        for (size_t i = 0; i < flags; ++i)
+            consider(i);
     }
-    if (count != 0 && self < flags)
+    if (count != 0 && self < flags) {
         inNeighborhood[self] = true;
+        marked.insert(std::lower_bound(marked.begin(), marked.end(), static_cast<uint32_t>(self)),
+                      static_cast<uint32_t>(self));
+    }
     return count;
 }
 
 Vec4 FlockingComponent::getNeighborhoodCenter() {
     Vec4 sum;
     unsigned count = 0;
-    const size_t flags = std::min(boids.size(), inNeighborhood.size());
-    for (size_t i = 0; i < flags; ++i) {
-        if (!inNeighborhood[i])
-            continue;
+    auto add = [&](size_t i) {
         TransformComponent* t = boidTransform(i);
         if (!t)
-            continue;
+            return;
         const Vec4 p = t->getPosition();
         sum.x += p.x;
         sum.z += p.z;
         sum.w += p.w;
         ++count;
+    };
+    const size_t flags = std::min(boids.size(), inNeighborhood.size());
+    if (markedValid) {
+        for (uint32_t i : marked)
+            if (i < flags)
+                add(i);
+    } else {
+        for (size_t i = 0; i < flags; ++i)
+            if (inNeighborhood[i])
+                add(i);
     }
     if (count != 0)
         sum *= 1.0f / static_cast<float>(count);
@@ -148,19 +251,25 @@ Vec4 FlockingComponent::getNeighborhoodCenter() {
 Vec4 FlockingComponent::getNeighborhoodAvgVel() {
     Vec4 sum;
     unsigned count = 0;
-    const size_t flags = std::min(boids.size(), inNeighborhood.size());
-    for (size_t i = 0; i < flags; ++i) {
-        if (!inNeighborhood[i])
-            continue;
-        Entity* e = boids[i].lookup().get();
-        PhysicsComponent* b = e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+    auto add = [&](size_t i) {
+        PhysicsComponent* b = boidBody(i);
         if (!b)
-            continue;
+            return;
         const Vec4 v = b->getVelocity();
         sum.x += v.x;
         sum.z += v.z;
         sum.w += v.w;
         ++count;
+    };
+    const size_t flags = std::min(boids.size(), inNeighborhood.size());
+    if (markedValid) {
+        for (uint32_t i : marked)
+            if (i < flags)
+                add(i);
+    } else {
+        for (size_t i = 0; i < flags; ++i)
+            if (inNeighborhood[i])
+                add(i);
     }
     if (count != 0)
         sum *= 1.0f / static_cast<float>(count);
@@ -217,13 +326,14 @@ void FlockingComponent::doFrame() {
         return;
     }
 
-    cacheTransforms();
+    beginFrameCache();
     struct CacheGuard {
         bool& valid;
         ~CacheGuard() { valid = false; }
     } guard{cacheValid};
 
     std::fill(inNeighborhood.begin(), inNeighborhood.end(), true);
+    markedValid = false;
     const Vec4 centre = getNeighborhoodCenter();
 
     size_t i = 0;
@@ -232,8 +342,11 @@ void FlockingComponent::doFrame() {
             TransformComponent* t = boidTransform(i);
             if (!t)
                 return;
-            if ((centre - t->getPosition()).magnitude() > 4.0f)
+            const Vec4 p = t->getPosition();
+            if ((centre - p).magnitude() > 4.0f) {
                 t->setPosition(centre);
+                moveInHash(static_cast<uint32_t>(i), p, centre);
+            }
             cohesion(boids[i]);
             ++i;
             continue;
@@ -242,8 +355,11 @@ void FlockingComponent::doFrame() {
         // position waits for the next frame.
         boids.erase(boids.begin() + static_cast<std::ptrdiff_t>(i));
         transformCache.erase(transformCache.begin() + static_cast<std::ptrdiff_t>(i));
+        bodyCache.erase(bodyCache.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < inNeighborhood.size())
             inNeighborhood.erase(inNeighborhood.begin() + static_cast<std::ptrdiff_t>(i));
+        markedValid = false;
+        buildHash();  // the slots moved
         if (boids.empty()) {
             murderFlock();
             return;
@@ -270,6 +386,7 @@ void FlockingComponent::doFrame() {
 void FlockingComponent::onLoadComplete() {
     boids.resize(population);
     inNeighborhood.resize(population, false);
+    markedValid = false;
     Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
     if (!level)
         return;

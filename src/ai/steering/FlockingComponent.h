@@ -7,10 +7,12 @@
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class DebugCollectorComponent;
 class Entity;
+class PhysicsComponent;
 class TransformComponent;
 
 typedef std::vector<Handle<Entity>> BoidContainer;
@@ -73,10 +75,18 @@ protected:
     ~FlockingComponent() override;
 
 private:
-    // The boids' transforms, resolved once per frame: a frame asks for each
-    // of them once per boid.
+    // During a frame the boids' transforms and bodies are resolved once, and
+    // the boids are hashed by position into cells of the neighbourhood's
+    // size, so a neighbourhood query looks at the nine cells about the boid
+    // instead of the whole flock. Outside a frame every query walks the
+    // flock.
     TransformComponent* boidTransform(size_t slot);
-    void cacheTransforms();
+    PhysicsComponent* boidBody(size_t slot);
+    void beginFrameCache();
+    void buildHash();
+    bool cellOf(const Vec4& p, int64_t& key) const;
+    void moveInHash(uint32_t slot, const Vec4& from, const Vec4& to);
+    void clearFlags();
 
     BoidContainer boids;
     static unsigned boidID;
@@ -90,7 +100,16 @@ private:
     FlagCont wasInNeighborhood;
 
     std::vector<TransformComponent*> transformCache;
+    std::vector<PhysicsComponent*> bodyCache;
     bool cacheValid;
+    std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
+    std::vector<uint32_t> unbucketed;
+    std::vector<uint32_t> candidates;
+    float hashCell;
+    bool hashValid;
+    // The slots whose flag is set, in order, while markedValid.
+    std::vector<uint32_t> marked;
+    bool markedValid;
     // A missing player is reported once, not every frame.
     bool reportedNoPlayer;
 };

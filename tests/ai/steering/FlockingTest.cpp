@@ -7,6 +7,10 @@
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
 #include "physics/bodies/PhysicsComponent.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
 #include "support/LogCapture.h"
 
 namespace bttest {
@@ -94,6 +98,49 @@ TEST_F(FlockingTest, TheFlockRecentresPullsStraysAndSteersItsBoids) {
     SteeringComponent* s = get(get(near1)->getComponentAs<SteeringComponent>(str("steering")));
     EXPECT_EQ(s->getSteeringTarget(), Vec4(0, 0, 30, 1));
     EXPECT_GT(s->getFinalOutput().accel.z, 0.0f);
+}
+
+TEST_F(FlockingTest, AFramesNeighbourhoodsAreTheWholeFlocksNeighbourhoods) {
+    // A frame finds neighbours through cells of the neighbourhood's size;
+    // the same boids steered one by one outside a frame (every query walks
+    // the whole flock) get exactly the same requests.
+    flock->setNeighborhoodSize(0.7f);
+    Handle<Entity> otherEntity = newEntity(up(map), "Twin");
+    get(otherEntity)->addComponent<TransformComponent>(str("transform"));
+    FlockingComponent* twin = get(get(otherEntity)->addComponent<FlockingComponent>(str("flocking")));
+    twin->setNeighborhoodSize(0.7f);
+    std::vector<Handle<Entity>> mine, theirs;
+    seedRand15(5);
+    for (int i = 0; i < 60; ++i) {
+        const float r = 1.5f * frand(), a = 6.2831853f * frand(), h = 6.2831853f * frand();
+        const Vec4 p(r * std::cos(a), 0, r * std::sin(a), 1);
+        const Quaternion q = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), h);
+        mine.push_back(boid(("M" + std::to_string(i)).c_str(), p));
+        std::swap(flock, twin);
+        theirs.push_back(boid(("T" + std::to_string(i)).c_str(), p));
+        std::swap(flock, twin);
+        for (Handle<Entity> e : {mine.back(), theirs.back()}) {
+            get(get(e)->getComponentAs<TransformComponent>(str("transform")))->setOrientation(q);
+            get(get(e)->getComponentAs<PhysicsComponent>(str("physics")))
+                ->setVelocity(Vec4(std::cos(h), 0, std::sin(h), 0));
+        }
+    }
+    flock->setFlockTarget(Vec4(0, 0, 9, 1), Vec4(1, 0, 0, 0));
+    twin->setFlockTarget(Vec4(0, 0, 9, 1), Vec4(1, 0, 0, 0));
+    frame();
+    int withNeighbours = 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        withNeighbours += twin->prepNeighborhood(theirs[i]) > 0;
+        twin->cohesion(theirs[i]);
+        const SteeringOutput& a =
+            get(get(mine[i])->getComponentAs<SteeringComponent>(str("steering")))->getFinalOutput();
+        const SteeringOutput& b =
+            get(get(theirs[i])->getComponentAs<SteeringComponent>(str("steering")))->getFinalOutput();
+        EXPECT_EQ(a.accel.x, b.accel.x) << i;
+        EXPECT_EQ(a.accel.z, b.accel.z) << i;
+        EXPECT_EQ(a.orientation.x, b.orientation.x) << i;
+    }
+    EXPECT_GT(withNeighbours, 20);
 }
 
 TEST_F(FlockingTest, TheFlockLivesOnlyNearThePlayer) {
