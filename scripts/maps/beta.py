@@ -1,10 +1,90 @@
-"""The map of the level Beta: a box 100 units wide around the origin."""
+"""The map of the level Beta: a box 100 units wide around the origin, with
+one room in it: a stone floor, four brick walls, pillars and crates, and the
+camera at the south wall looking north into the room."""
 
 import _Kivra
 
 import engine
+from engine import Obj, addComponent, entity
+
+# Object groups (ObjectGroupComponent.Group) and scene layers (SceneGraph.Layer).
+WALL, FLOOR = 1, 3
+WORLD, WORLD_UNCONDITIONAL = 0, 1
+BV_BOX = 1  # BoundingVolume VolumeType
+
+ROOM = 20.0  # the room's inner width and depth
+WALL_HEIGHT = 4.0
+WALL_THICKNESS = 0.5
+
+
+def Vec4(x, y, z, w=0.0):
+    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
+
+
+def _placed(parent, name, position, scale):
+    thing = entity(parent, name)
+    transform = addComponent(thing, "transform", "TransformComponent")
+    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
+    transform.setScale(Vec4(*scale))
+    transform.onLoadComplete()
+    return thing
+
+
+def _member(parent, name, group, position, scale):
+    """A box of an object group: the group's drawer draws it."""
+    box = _placed(parent, name, position, scale)
+    addComponent(box, "objectGroup", "ObjectGroupComponent").setGroup(group)
+    return box
+
+
+def _boxes(parent, name, group, textureName, textureScale):
+    """The drawer of every box of one object group."""
+    drawer = entity(parent, name)
+    graphics = addComponent(drawer, "graphics2", "WorldBasedTCBoxGraphicsComponent")
+    graphics.setGroup(group)
+    graphics.setTextureName(textureName)
+    graphics.setTextureScale(textureScale)
+    graphics.setLayer(WORLD_UNCONDITIONAL)
+    graphics.onLoadComplete()
+
+
+def _model(parent, name, meshName, textureName, position, scale):
+    """A model that culling finds through its bounding volume."""
+    thing = _placed(parent, name, position, scale)
+    graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
+    graphics.setMeshName(meshName)
+    graphics.setTextureName(textureName)
+    graphics.setLayer(WORLD)
+    graphics.onLoadComplete()
+    volume = addComponent(thing, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_BOX)
+    volume.setHitBox(Vec4(*scale))
+    return thing
 
 
 def build(root):
     transform = engine.Obj(root.getComponent("transform"))
     transform.setScale(_Kivra.Vec4(100.0, 100.0, 100.0, 0.0))
+
+    grid = entity(root, ".MapData_partitioningGrid")
+    partitioning = addComponent(grid, "partitioning", "PartitioningGrid")
+    partitioning.setCellSize(2.0)
+    partitioning.setSize(Vec4(100.0, 0.0, 100.0))
+    partitioning.setPosition(Vec4(0.0, 0.0, 0.0, 1.0))
+    partitioning.updateSize()
+
+    half = ROOM / 2
+    _member(root, "floor", FLOOR, (0.0, -0.5, 0.0), (ROOM + 2 * WALL_THICKNESS, 0.5, ROOM + 2 * WALL_THICKNESS))
+    side = half + WALL_THICKNESS / 2
+    _member(root, "northWall", WALL, (0.0, 0.0, side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
+    _member(root, "southWall", WALL, (0.0, 0.0, -side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
+    _member(root, "eastWall", WALL, (side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
+    _member(root, "westWall", WALL, (-side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
+    _boxes(root, "floorDrawer", FLOOR, "betaFloor.dds", 2.0)
+    _boxes(root, "wallDrawer", WALL, "betaWall.dds", 2.0)
+
+    for i, (x, z) in enumerate(((-5.0, 2.0), (5.0, 2.0), (-5.0, 7.0), (5.0, 7.0))):
+        _model(root, "pillar%d" % i, "betaPillar", "betaPillar.dds", (x, WALL_HEIGHT / 2, z), (1.0, WALL_HEIGHT, 1.0))
+    for i, (x, z, size) in enumerate(((-1.5, 4.0, 1.0), (-0.3, 4.3, 0.8), (1.2, 3.5, 1.2), (-1.0, 4.1, 0.6))):
+        y = size / 2 if i < 3 else 1.0 + size / 2
+        _model(root, "crate%d" % i, "betaCrate", "betaCrate.dds", (x, y, z), (size, size, size))

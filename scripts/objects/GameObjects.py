@@ -4,6 +4,8 @@ import _Kivra
 
 from engine import addComponent, entity
 
+PARALLEL = 1  # ViewerComponent.ProjectionType
+
 
 def LightPartitioningDummy(parent, name):
     """The stand-in of a light in the level's partitioning grid: an entity
@@ -27,5 +29,5 @@ def ScreenViewer(parent, name):
     transform = addComponent(camera, "transform", "TransformComponent")
     transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
     viewer = addComponent(camera, "viewer", "ViewerComponent")
-    viewer.setProjectionType("PARALLEL")
+    viewer.setProjectionType(PARALLEL)
     return [camera.handle]

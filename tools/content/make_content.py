@@ -128,6 +128,77 @@ def unit_cube():
     return m
 
 
+def prism(sides=8):
+    """A column of `sides` faces around the y axis, radius 0.5, from y = -0.5
+    to 0.5 (so a scale gives its width and height), with both caps."""
+    m = Mesh()
+    for i in range(sides):
+        a0, a1 = 2 * math.pi * i / sides, 2 * math.pi * (i + 1) / sides
+        am = (a0 + a1) / 2
+        n = (math.cos(am), 0.0, math.sin(am))
+        t = (-math.sin(am), 0.0, math.cos(am))
+        p = [(0.5 * math.cos(a), y, 0.5 * math.sin(a)) for a in (a0, a1) for y in (-0.5, 0.5)]
+        u0, u1 = i / sides, (i + 1) / sides
+        v = [m.vertex(p[0], n, (u0, 1.0), t), m.vertex(p[1], n, (u0, 0.0), t),
+             m.vertex(p[2], n, (u1, 1.0), t), m.vertex(p[3], n, (u1, 0.0), t)]
+        m.triangle(v[0], v[1], v[3])
+        m.triangle(v[0], v[3], v[2])
+        for y, ny in ((0.5, 1.0), (-0.5, -1.0)):
+            c = m.vertex((0.0, y, 0.0), (0.0, ny, 0.0), (0.5, 0.5))
+            e0 = m.vertex((0.5 * math.cos(a0), y, 0.5 * math.sin(a0)), (0.0, ny, 0.0), (0.5, 0.0))
+            e1 = m.vertex((0.5 * math.cos(a1), y, 0.5 * math.sin(a1)), (0.0, ny, 0.0), (0.5, 0.0))
+            m.triangle(c, e0, e1)
+    return m
+
+
+def pattern(size, texel):
+    """A size x size BGRA picture of texel(x, y) -> (r, g, b), rows top first."""
+    out = bytearray()
+    for y in range(size):
+        for x in range(size):
+            r, g, b = (max(0, min(255, int(c))) for c in texel(x, y))
+            out += bytes([b, g, r, 255])
+    return bytes(out)
+
+
+def noise(x, y):
+    """A repeatable grain in -1..1."""
+    n = (x * 374761393 + y * 668265263) & 0xFFFFFFFF
+    n = ((n ^ (n >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((n >> 8) & 0xFF) / 127.5 - 1.0
+
+
+def stone_tiles(x, y):
+    edge = x % 32 in (0, 31) or y % 32 in (0, 31)
+    base = 70 if edge else 150 + 25 * (((x // 32) + (y // 32)) % 2)
+    g = base + 12 * noise(x, y)
+    return (g, g * 0.96, g * 0.9)
+
+
+def bricks(x, y):
+    row = y // 16
+    shift = 16 if row % 2 else 0
+    mortar = y % 16 == 0 or (x + shift) % 32 == 0
+    if mortar:
+        return (190, 185, 175)
+    k = 1.0 + 0.12 * noise((x + shift) // 32, row) + 0.06 * noise(x, y)
+    return (150 * k, 62 * k, 45 * k)
+
+
+def marble(x, y):
+    v = 200 + 30 * math.sin((x + 8 * math.sin(y / 9.0)) / 5.0) + 6 * noise(x, y)
+    return (v, v * 0.98, v * 0.93)
+
+
+def planks(x, y):
+    edge = x in (0, 63) or y in (0, 63) or x in (1, 62) or y in (1, 62)
+    if edge:
+        return (70, 45, 20)
+    grain = 150 + 25 * math.sin(y / 2.5 + 3 * noise(x // 16, 0)) + 10 * noise(x, y)
+    seam = 40 if y % 16 == 0 else 0
+    return (grain - seam, (grain - seam) * 0.7, (grain - seam) * 0.4)
+
+
 def dds(width, height, levels, fourcc=None, bits=32, masks=(0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)):
     """A DDS file of the given levels (bytes, largest first)."""
     flags = 0x1 | 0x2 | 0x4 | 0x1000 | (0x20000 if len(levels) > 1 else 0)
@@ -185,12 +256,19 @@ def main():
         "unitsphere": model_file(unit_sphere()),
         "lightCone": model_file(light_cone()),
         "unitCube": model_file(unit_cube()),
+        # the Beta room's furniture
+        "betaPillar": model_file(prism()),
+        "betaCrate": model_file(unit_cube()),
     }
     for name, data in models.items():
         write(os.path.join(assets, "models", name + ".KivraModel"), data)
     # flatNormal: the normal (0, 0, 1) encoded; both without a stored mip chain.
     write(os.path.join(assets, "textures", "flatNormal.dds"), dds(4, 4, [solid(4, 4, 255, 128, 128)]))
     write(os.path.join(assets, "textures", "black.dds"), dds(4, 4, [solid(4, 4, 0, 0, 0)]))
+    # the Beta room's textures (the device makes their mip chains)
+    for name, texel in (("betaFloor", stone_tiles), ("betaWall", bricks), ("betaPillar", marble),
+                        ("betaCrate", planks)):
+        write(os.path.join(assets, "textures", name + ".dds"), dds(64, 64, [pattern(64, texel)]))
 
     cube = models["unitCube"]
     model_seeds = {

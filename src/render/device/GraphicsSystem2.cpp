@@ -7,6 +7,7 @@
 #include "core/window/WindowSystem2.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxEffect.h"
+#include "platform/gl/PngFile.h"
 #include "platform/os/MessageBox.h"
 #include "platform/window/SdlVideo.h"
 #include "reflection/runtime/IReflectedThing.h"
@@ -242,12 +243,34 @@ ErrorCode GraphicsSystem2::endFrame() {
 ErrorCode GraphicsSystem2::present() {
     if (deviceIsLost || !device)
         return ErrorCode(ErrorCode::SUCCESS);
+    takeScreenshotIfAsked();
     const gfx::Code hr = device->present();
     if (hr == gfx::kDeviceLost) {
         lostDevice();
         return ErrorCode(ErrorCode::SUCCESS);
     }
     return dx(hr);
+}
+
+void GraphicsSystem2::takeScreenshotIfAsked() {
+    // KIVRA_SCREENSHOT=<file.png> writes the back buffer of one frame
+    // (KIVRA_SCREENSHOT_FRAME, the 120th by default) to that file.
+    static const char* path = std::getenv("KIVRA_SCREENSHOT");
+    if (!path || !*path)
+        return;
+    static const long wanted = [] {
+        const char* frame = std::getenv("KIVRA_SCREENSHOT_FRAME");
+        return frame ? std::max(1L, std::atol(frame)) : 120L;
+    }();
+    if (++presentedFrames != wanted)
+        return;
+    gfx::Surface* back = device->backBuffer();
+    const gfx::SurfaceDesc desc = device->describe(back);
+    const std::vector<uint8_t> pixels = device->readPixels(back, 0, 0, desc.width, desc.height);
+    if (gfx::writePng(path, desc.width, desc.height, pixels))
+        KV_LOG(Logger_::I_INFO, boost::format("Screenshot of frame %d written to %s.") % wanted % path);
+    else
+        KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be written.") % path);
 }
 
 void GraphicsSystem2::uploadShader(Handle<ShaderAsset>) {}

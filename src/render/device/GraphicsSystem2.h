@@ -126,6 +126,9 @@ public:
     ErrorCode beginFrame();
     ErrorCode endFrame();
     ErrorCode present();
+    // Writes the back buffer to the PNG file named by KIVRA_SCREENSHOT at
+    // the frame KIVRA_SCREENSHOT_FRAME (120 by default); nothing otherwise.
+    void takeScreenshotIfAsked();
 
     Handle<Entity> getLastFrameCamera() const { return lastFrameCamera; }
     void setLastFrameCamera(Handle<Entity> val) { lastFrameCamera = val; }
@@ -200,6 +203,7 @@ private:
     Handle<Entity> lastFrameCamera;
     Handle<DynamicMeshAsset> fullScreenQuad;
     gfx::Texture* fallbackTexture = nullptr;
+    long presentedFrames = 0;
     ShaderBank shaders;
     bool deviceIsLost;
     bool showAntTweakBar;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+// Writes RGBA bytes (rows top first, width * 4 bytes each) as a PNG file;
+// false when the file cannot be written. Used for screenshots of the back
+// buffer (see GraphicsSystem2's KIVRA_SCREENSHOT).
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+}  // namespace gfx
