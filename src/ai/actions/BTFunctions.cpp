@@ -1,10 +1,13 @@
 #include "ai/actions/BTFunctions.h"
 
+#include "ai/steering/FlockingComponent.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
+#include "core/level/TransformComponent.h"
 #include "core/math/Vector.h"
 #include "core/time/TimeKeeper.h"
+#include "physics/bodies/PhysicsComponent.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Variant.h"
 
@@ -80,6 +83,22 @@ StatusCode DoesPlayerHaveFlashlight(Handle<Entity> hEntity) {
     if (!player)
         return SC_InvalidHandle;
     return boolCondition(player->getComponent("player"_s), "getFlashlightStatus");
+}
+
+ActionStatus PursuePlayer(Handle<Entity> hEntity) {
+    Entity* entity = hEntity.lookup().get();
+    FlockingComponent* flock =
+        entity ? entity->getComponentAs<FlockingComponent>("flocking"_s).lookup().get() : nullptr;
+    if (!flock)
+        return AS_InvalidHandle;
+    Entity* player = bt_detail::playerOfLevel(*entity).lookup().get();
+    TransformComponent* transform =
+        player ? player->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    PhysicsComponent* body = player ? player->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+    if (!transform || !body)
+        return AS_InvalidHandle;
+    flock->setFlockTarget(transform->getPosition(), body->getVelocity());
+    return AS_InProgress;
 }
 
 ErrorReturn<Seconds> getFrameTimeSeconds(Handle<Coordinator> hCoord, String timer) {

@@ -27,6 +27,10 @@ StatusCode IsPlayerMoving(Handle<Entity> hEntity);
 // SC_Success when the "player" component of the level's "Player" reports the
 // flashlight carried (its getFlashlightStatus). Any entity of a level can ask.
 StatusCode DoesPlayerHaveFlashlight(Handle<Entity> hEntity);
+// Points the entity's "flocking" component at the level's "Player": its
+// position (transform) and velocity (body). Never finishes by itself, so the
+// target is refreshed every time the leaf runs.
+ActionStatus PursuePlayer(Handle<Entity> hEntity);
 // The frame time of the named timer of a level (created on first use);
 // BAD_HANDLE when the level does not resolve.
 ErrorReturn<Seconds> getFrameTimeSeconds(Handle<Coordinator> hCoord, String timer);

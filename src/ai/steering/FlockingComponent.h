@@ -67,6 +67,7 @@ public:
     // Engine code: a live boid joins the flock (with a neighbourhood flag).
     void addBoid(Handle<Entity> boid);
     const BoidContainer& getBoids() const { return boids; }
+    const FlockTarget& getFlockTarget() const { return flockTarget; }
     bool isInNeighborhood(size_t slot) const { return slot < inNeighborhood.size() && inNeighborhood[slot]; }
     static unsigned getBoidID() { return boidID; }
 

@@ -1,5 +1,6 @@
 #include "support/BTTestSupport.h"
 
+#include "ai/actions/BTFunctions.h"
 #include "ai/path/SquareGrid.h"
 #include "ai/steering/FlockingComponent.h"
 #include "ai/steering/SteeringComponent.h"
@@ -141,6 +142,17 @@ TEST_F(FlockingTest, AFramesNeighbourhoodsAreTheWholeFlocksNeighbourhoods) {
         EXPECT_EQ(a.orientation.x, b.orientation.x) << i;
     }
     EXPECT_GT(withNeighbours, 20);
+}
+
+TEST_F(FlockingTest, PursuePlayerAimsTheFlockAtThePlayer) {
+    // The player has a transform but no body yet: nothing resolves.
+    EXPECT_EQ(PursuePlayer(flockEntity), AS_InvalidHandle);
+    playerAt(Vec4(3, 0, 4, 1));
+    get(get(player)->addComponent<PhysicsComponent>(str("physics")))->setVelocity(Vec4(1, 0, 2, 0));
+    EXPECT_EQ(PursuePlayer(flockEntity), AS_InProgress);
+    EXPECT_EQ(flock->getFlockTarget().pos, Vec4(3, 0, 4, 1));
+    EXPECT_EQ(flock->getFlockTarget().vel, Vec4(1, 0, 2, 0));
+    EXPECT_EQ(PursuePlayer(player), AS_InvalidHandle);  // no flock there
 }
 
 TEST_F(FlockingTest, TheFlockLivesOnlyNearThePlayer) {
