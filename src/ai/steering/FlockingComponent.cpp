@@ -125,9 +125,10 @@ void FlockingComponent::buildHash() {
     for (size_t i = 0; i < transformCache.size(); ++i) {
         if (!transformCache[i])
             continue;
+        const Vec4 p = transformCache[i]->getPosition();
         int64_t key = 0;
-        if (cellOf(transformCache[i]->getPosition(), key))
-            buckets[key].push_back(static_cast<uint32_t>(i));
+        if (cellOf(p, key))
+            buckets[key].push_back(Hashed{static_cast<uint32_t>(i), boids[i].getId(), p});
         else
             unbucketed.push_back(static_cast<uint32_t>(i));
     }
@@ -137,11 +138,20 @@ void FlockingComponent::moveInHash(uint32_t slot, const Vec4& from, const Vec4& 
     if (!hashValid)
         return;
     int64_t key = 0;
-    std::vector<uint32_t>& old = cellOf(from, key) ? buckets[key] : unbucketed;
-    auto it = std::find(old.begin(), old.end(), slot);
-    if (it != old.end())
-        old.erase(it);
-    (cellOf(to, key) ? buckets[key] : unbucketed).push_back(slot);
+    if (cellOf(from, key)) {
+        std::vector<Hashed>& old = buckets[key];
+        auto it = std::find_if(old.begin(), old.end(), [&](const Hashed& h) { return h.slot == slot; });
+        if (it != old.end())
+            old.erase(it);
+    } else {
+        auto it = std::find(unbucketed.begin(), unbucketed.end(), slot);
+        if (it != unbucketed.end())
+            unbucketed.erase(it);
+    }
+    if (cellOf(to, key))
+        buckets[key].push_back(Hashed{slot, boids[slot].getId(), to});
+    else
+        unbucketed.push_back(slot);
 }
 
 void FlockingComponent::clearFlags() {
@@ -168,20 +178,26 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
     unsigned count = 0;
     size_t self = flags;
     const uint32_t boidId = boid.getId();
-    auto consider = [&](size_t i) {
-        if (boids[i].getId() == boidId) {
+    const float range = neighborhoodSize;
+    const float rangeSq = range * range;
+    auto consider = [&](size_t i, uint32_t id, const Vec4& other) {
+        if (id == boidId) {
             // The boid's own slot (the last one, should it hold several).
             self = (self == flags || i > self) ? i : self;
             return;
         }
-        TransformComponent* other = boidTransform(i);
-        if (!other)
+        const Vec4 d = other - p;
+        const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
+        // Clearly out of range, or clearly behind: no square root needed.
+        // Close to either edge the exact test of the whole flock's walk
+        // decides (Vec4's length and normalisation, spelled out).
+        if (lengthSq > rangeSq * 1.0001f + 1e-12f)
             return;
-        const Vec4 d = other->getPosition() - p;
-        // The length and the normalisation of Vec4, spelled out here: this
-        // is the flock's innermost loop.
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w);
-        if (length > neighborhoodSize)
+        const float dot = f.x * d.x + f.y * d.y + f.z * d.z;
+        if (dot < 0.0f)
+            return;
+        const float length = std::sqrt(lengthSq);
+        if (length > range)
             return;
         const float l = length > EPSILON ? length : 1.0f;
         if (f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE)
@@ -190,6 +206,12 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
         marked.push_back(static_cast<uint32_t>(i));
         ++count;
     };
+    auto considerSlot = [&](size_t i) {
+        if (TransformComponent* other = boidTransform(i))
+            consider(i, boids[i].getId(), other->getPosition());
+        else if (boids[i].getId() == boidId)
+            self = (self == flags || i > self) ? i : self;
+    };
     int64_t key = 0;
     if (cacheValid && hashValid && cellOf(p, key)) {
         // Anything within neighborhoodSize lies in the nine cells about the
@@ -197,20 +219,22 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
         // horizontal one).
         const int64_t cx = key >> 32;
         const int32_t cz = static_cast<int32_t>(static_cast<uint32_t>(key));
-        candidates.assign(unbucketed.begin(), unbucketed.end());
+        for (uint32_t i : unbucketed)
+            if (i < flags)
+                considerSlot(i);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int32_t dz = -1; dz <= 1; ++dz) {
                 auto it = buckets.find(((cx + dx) << 32) ^ static_cast<uint32_t>(cz + dz));
-                if (it != buckets.end())
-                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+                if (it == buckets.end())
+                    continue;
+                for (const Hashed& h : it->second)
+                    if (h.slot < flags)
+                        consider(h.slot, h.id, h.pos);
             }
-        for (uint32_t i : candidates)
-            if (i < flags)
-                consider(i);
         std::sort(marked.begin(), marked.end());
     } else {
         for (size_t i = 0; i < flags; ++i)
-            consider(i);
+            considerSlot(i);
     }
     if (count != 0 && self < flags) {
         inNeighborhood[self] = true;

@@ -103,9 +103,15 @@ private:
     std::vector<TransformComponent*> transformCache;
     std::vector<PhysicsComponent*> bodyCache;
     bool cacheValid;
-    std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
+    // A boid in a cell of the hash: its slot, its entity's id and its
+    // position (kept with it, so a query reads the cell's entries in a row).
+    struct Hashed {
+        uint32_t slot;
+        uint32_t id;
+        Vec4 pos;
+    };
+    std::unordered_map<int64_t, std::vector<Hashed>> buckets;
     std::vector<uint32_t> unbucketed;
-    std::vector<uint32_t> candidates;
     float hashCell;
     bool hashValid;
     // The slots whose flag is set, in order, while markedValid.
