@@ -24,11 +24,21 @@ SquareGrid* gridBelow(MapRootEntity& map, const char* path) {
 // inserted last. A total that is not a number sorts after every other.
 template <class E>
 bool before(const E& a, const E& b) {
-    return a.total < b.total || (a.total == b.total && a.seq > b.seq);
+    return a.key < b.key;
 }
 
-float orderKey(float total) {
-    return std::isnan(total) ? std::numeric_limits<float>::infinity() : total;
+// The total's bits turned into an unsigned number of the same order (-0 as
+// +0), above the complement of the insertion number. Totals that are not a
+// number come after every other, in the order they were inserted (each went
+// to the end of the list).
+uint64_t orderKey(float total, uint32_t seq) {
+    if (std::isnan(total))
+        return (uint64_t{0xFFFFFFFFu} << 32) | seq;
+    const float t = total + 0.0f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (static_cast<uint64_t>(bits) << 32) | (0xFFFFFFFFu - seq);
 }
 
 int64_t cellKey(int x, int z) {
@@ -145,6 +155,7 @@ void PathManager::deliver() {
 void PathManager::resetSearch() {
     currentPath.clear();
     openHeap.clear();
+    openSeq = 0;
     // Only the records this search used are dirty.
     std::fill(nodePool.get(), nodePool.get() + poolIndex, PathNode());
     std::fill(openPos.get(), openPos.get() + poolIndex, -1);
@@ -241,7 +252,7 @@ void PathManager::siftDown(size_t i) {
 // (its total only ever falls, and it becomes the newest of its total).
 void PathManager::pushOpen(PathNode* node) {
     const int32_t index = static_cast<int32_t>(node - nodePool.get());
-    const OpenEntry e{orderKey(node->totalCost), ++openSeq, index};
+    const OpenEntry e{orderKey(node->totalCost, ++openSeq), index};
     int32_t pos = openPos[index];
     if (pos < 0) {
         openHeap.push_back(e);

@@ -88,12 +88,12 @@ protected:
     ~PathManager() override;
 
 private:
-    // One entry of the open list: the node's total (NaN sorts last), its
-    // insertion number (among equal totals the newest goes first) and its
-    // pool index.
+    // One entry of the open list: its order as one number (the node's total
+    // in the high half, NaN last; among equal totals the newest insertion
+    // first in the low half; the smallest key comes first) and its pool
+    // index.
     struct OpenEntry {
-        float total;
-        uint32_t seq;
+        uint64_t key;
         int32_t node;
     };
     struct CellState {
