@@ -165,6 +165,24 @@ TEST_F(PathTest, UnreachableFailsWithinItsFrameBudget) {
     // first frame and is delivered in the next.
     EXPECT_EQ(runUntilAnswered(p), 2);
     EXPECT_EQ(p->requestStatus(), PS_Failed);
+
+    // A destination on another grid is never matched: every reachable cell
+    // is closed, then the search fails.
+    p->submitPathRequest(PathRequest(c, get(satGrid)->getCell(1, 1)));
+    EXPECT_EQ(runUntilAnswered(p), 2);
+    EXPECT_EQ(p->requestStatus(), PS_Failed);
+}
+
+TEST_F(PathTest, SaturationOfSearchedMapsRelaxesEveryHalfSecond) {
+    Handle<Entity> c = creature("Walker", 2, 2);
+    PathComponent* p = pathOf(c);
+    p->submitPathRequest(PathRequest(c, get(mainGrid)->getCell(2, 2)));
+    EXPECT_EQ(runUntilAnswered(p), 2);
+    EXPECT_FLOAT_EQ(get(satGrid)->getCellFloatValue(2, 2), 10.0f);
+    frame(0.4);  // 0.433 s so far: not yet
+    EXPECT_FLOAT_EQ(get(satGrid)->getCellFloatValue(2, 2), 10.0f);
+    frame(0.1);
+    EXPECT_NEAR(get(satGrid)->getCellFloatValue(2, 2), 10.0f - 4.25f / 6.0f, 1e-5f);
 }
 
 TEST_F(PathTest, DeliveryFollowsTheSearchByOneFrameAndSingleStepWaits) {
