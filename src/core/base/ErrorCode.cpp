@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -147,6 +148,13 @@ String ErrorCode::getErrorString() const {
 
 String ErrorCode::toString() const {
     return getCodeName(value) + ": "_s + getErrorString();
+}
+
+std::ostream& operator<<(std::ostream& os, const ErrorCode& code) {
+    const String text = code.toString();
+    if (!text.empty())
+        os.write(text.begin(), static_cast<std::streamsize>(text.size()));
+    return os;
 }
 
 String ErrorCode::getTraceback() const {

@@ -4,6 +4,8 @@
 #include "core/base/String.h"
 
 #include <cstdint>
+#include <iosfwd>
+#include <utility>
 
 // Result word of a platform or graphics call: negative means failure. Our own
 // table (hresultName, hresultDescription) gives the texts of the codes we use.
@@ -54,8 +56,10 @@ String hresultName(HRESULT hr);
 String hresultDescription(HRESULT hr);
 
 // The result of a fallible engine operation: a code and one detail word.
-// Copied by value everywhere.
-class ErrorCode : public IStringizable {
+// Copied by value everywhere, and returned by every reflected call, so it is
+// a plain pair of words: nothing virtual, nothing to destroy. Its text is
+// toString() (streamed by operator<< below).
+class ErrorCode {
 public:
     enum Code : int32_t {
         SUCCESS,
@@ -97,7 +101,7 @@ public:
     // the OS message, or "<No error description.>".
     String getErrorString() const;
     // The code's name, ": ", the description.
-    String toString() const override;
+    String toString() const;
     // An error code carries no traceback: always "Traceback not available.".
     String getTraceback() const;
     // toString(), ", at:\n", getTraceback().
@@ -111,6 +115,9 @@ private:
     HRESULT hr;
 };
 
+// Writes toString().
+std::ostream& operator<<(std::ostream& os, const ErrorCode& code);
+
 // A result value paired with its ErrorCode. Read value only after checking
 // code: a value built from a code alone is value-initialised (0, null, empty).
 template <typename T>
@@ -121,6 +128,9 @@ struct ErrorReturn {
     ErrorReturn(const T& v, ErrorCode c) : code(c), value(v) {}
     ErrorReturn(ErrorCode::Code c) : code(c), value() {}
     ErrorReturn(const ErrorCode& c) : code(c), value() {}
+    // The value formed in place from `args`.
+    template <class... A>
+    ErrorReturn(std::in_place_t, ErrorCode c, A&&... args) : code(c), value(std::forward<A>(args)...) {}
 
     ErrorCode code;
     T value;

@@ -31,8 +31,8 @@ public:
         count = 0;
     }
 
-    T& operator[](size_t i) noexcept { return slots[wrap(first + i)]; }
-    const T& operator[](size_t i) const noexcept { return slots[wrap(first + i)]; }
+    T& operator[](size_t i) noexcept { return slots[wrapOnce(first + i)]; }
+    const T& operator[](size_t i) const noexcept { return slots[wrapOnce(first + i)]; }
     T& front() noexcept { return (*this)[0]; }
     const T& front() const noexcept { return (*this)[0]; }
     T& back() noexcept { return (*this)[count - 1]; }
@@ -44,17 +44,17 @@ public:
             return;
         if (full()) {
             slots[first] = std::move(value);
-            first = wrap(first + 1);
+            first = wrapOnce(first + 1);
             return;
         }
-        slots[wrap(first + count)] = std::move(value);
+        slots[wrapOnce(first + count)] = std::move(value);
         ++count;
     }
     // At the front; a full ring drops its back. Nothing happens at capacity 0.
     void push_front(T value) {
         if (slots.empty())
             return;
-        first = wrap(first + slots.size() - 1);
+        first = before(first);
         slots[first] = std::move(value);
         if (count < slots.size())
             ++count;
@@ -62,8 +62,20 @@ public:
     // A full ring's back element moved to the front, to be overwritten in
     // place (no element is constructed or destroyed).
     T& recycle_back_to_front() noexcept {
-        first = wrap(first + slots.size() - 1);
+        first = before(first);
         return slots[first];
+    }
+
+    // Asks the processor to fetch, for writing, the element `k` places from
+    // the back: in a full ring, the one that the k-th next push_front or
+    // recycle_back_to_front reuses. A ring larger than the caches would
+    // otherwise wait for that memory on every reuse. Changes nothing.
+    void prefetch_back(size_t k) const noexcept {
+        if (k < count) {
+            const char* p = reinterpret_cast<const char*>(&(*this)[count - 1 - k]);
+            __builtin_prefetch(p, 1);
+            __builtin_prefetch(p + sizeof(T) - 1, 1);
+        }
     }
 
     template <class Ring, class Value>
@@ -123,7 +135,15 @@ public:
     const_iterator end() const noexcept { return const_iterator(this, count); }
 
 private:
-    size_t wrap(size_t i) const noexcept { return slots.empty() ? 0 : i % slots.size(); }
+    // A position below twice the capacity, brought into the block. Every
+    // caller's position is `first` plus less than the capacity, so one
+    // subtraction does (no division on the recording paths).
+    size_t wrapOnce(size_t i) const noexcept {
+        const size_t n = slots.size();
+        return i >= n ? i - n : i;
+    }
+    // The slot before `i`, wrapping from the first to the last.
+    size_t before(size_t i) const noexcept { return i == 0 ? slots.size() - 1 : i - 1; }
 
     std::vector<T> slots;
     size_t first = 0;

@@ -95,6 +95,7 @@ private:
     friend class Handle;
     friend class ObjectMap_;
     friend class Variant;
+    friend class SavedArguments;
     template <class U, class S>
     friend Handle<U> unchecked_handle_cast(Handle<S> h) noexcept;
 };

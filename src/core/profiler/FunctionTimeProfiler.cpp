@@ -20,9 +20,28 @@ namespace {
 // its limit and further names are shared the ordinary way.
 class ProfilerNames {
 public:
-    const String& intern(const String& name) {
+    // The last name found, per caller: a scope's key is mostly the one the
+    // previous scope had.
+    struct Memo {
+        const char* chars = nullptr;
+        size_t length = 0;
+        const String* interned = nullptr;
+    };
+
+    const String& intern(const String& name, Memo& memo) {
         if (name.empty())
             return name;
+        const char* chars = name.begin();
+        size_t length = name.size();
+        if (chars == memo.chars && length == memo.length)
+            return *memo.interned;
+        const String& found = intern(name);
+        if (&found != &name)
+            memo = Memo{chars, length, &found};
+        return found;
+    }
+
+    [[gnu::always_inline]] const String& intern(const String& name) {
         const char* chars = name.begin();
         size_t length = name.size();
         size_t i = (reinterpret_cast<uintptr_t>(chars) * 0x9E3779B97F4A7C15ull) >> (64 - kBits);
@@ -59,17 +78,26 @@ private:
 };
 
 // Never destroyed: scopes may still close during exit.
-ProfilerNames& profilerNames() {
-    static ProfilerNames* names = new ProfilerNames();
-    return *names;
+ProfilerNames* theNames = nullptr;
+ProfilerNames::Memo funcMemo, keyMemo;
+
+[[gnu::noinline]] ProfilerNames& makeProfilerNames() {
+    theNames = new ProfilerNames();
+    return *theNames;
+}
+
+inline ProfilerNames& profilerNames() {
+    if (!theNames) [[unlikely]]
+        return makeProfilerNames();
+    return *theNames;
 }
 
 }  // namespace
 
 FunctionTimeProfiler::FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_)
     : beginID(-1),
-      func(profilerNames().intern(func_)),
-      profileKey(profilerNames().intern(profileKey_)),
+      func(profilerNames().intern(func_, funcMemo)),
+      profileKey(profilerNames().intern(profileKey_, keyMemo)),
       verbose(verbose_),
       profiler() {
     if (ProfilerSystem* p = ProfilerSystem::getProfiler()) {
@@ -81,7 +109,11 @@ FunctionTimeProfiler::FunctionTimeProfiler(const String& func_, const String& pr
 FunctionTimeProfiler::~FunctionTimeProfiler() {
     if (beginID < 0)
         return;
-    ProfilerSystem* p = profiler.lookup().get();
+    // Usually the profiler the registry answers now; otherwise the handle
+    // tells whether the one the scope began with still exists.
+    ProfilerSystem* p = ProfilerSystem::current;
+    if (!p || p->getHandle().getId() != profiler.getId()) [[unlikely]]
+        p = profiler.lookup().get();
     if (!p)
         return;  // the profiler went away while the scope was open (shutdown)
     // The scope's own copies of the texts go into the end record.

@@ -61,11 +61,12 @@ String qualifiedFunctionName(const char* prettyFunction);
 #define KV_PROFILE_CONCAT(a, b) KV_PROFILE_CONCAT_INNER(a, b)
 
 #if FN_PROFILING_ENABLED
-#define PROFILE_FN(key)                                                        \
-    static const String KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__) = \
-        ::detail::qualifiedFunctionName(__PRETTY_FUNCTION__);                  \
-    FunctionTimeProfiler KV_PROFILE_CONCAT(kvFunctionScope_, __LINE__)(        \
-        KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__), String::fromStaticCString(key))
+#define PROFILE_FN(key)                                                                               \
+    static const String KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__) =                        \
+        ::detail::qualifiedFunctionName(__PRETTY_FUNCTION__);                                         \
+    static const String KV_PROFILE_CONCAT(kvProfiledKey_, __LINE__) = String::fromStaticCString(key); \
+    FunctionTimeProfiler KV_PROFILE_CONCAT(kvFunctionScope_, __LINE__)(                               \
+        KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__), KV_PROFILE_CONCAT(kvProfiledKey_, __LINE__))
 #else
 #define PROFILE_FN(key) \
     do {                \

@@ -33,15 +33,23 @@ bool fetchingTimeSystem = false;
 ProfilerSystem::ProfilerSystem()
     : currentRecords(0), frameBeginIDs(0), frameCtr(0), lastID(0), showResults(false), timeSystemHandle() {}
 
-ProfilerSystem::~ProfilerSystem() = default;
+ProfilerSystem::~ProfilerSystem() {
+    // The object stays in the table until its destructor has run, so until
+    // then `current` answers what the handle would.
+    if (current == this)
+        current = nullptr;
+}
 
-ProfilerSystem* ProfilerSystem::getProfiler() {
-    if (ProfilerSystem* p = cachedProfiler.lookup().get())
-        return p;
-    if (!SystemSystem::getInstance())
-        return nullptr;
-    cachedProfiler = getSystem<ProfilerSystem>();
-    return cachedProfiler.lookup().get();
+ProfilerSystem* ProfilerSystem::findProfiler() {
+    ProfilerSystem* p = cachedProfiler.lookup().get();
+    if (!p) {
+        if (!SystemSystem::getInstance())
+            return nullptr;
+        cachedProfiler = getSystem<ProfilerSystem>();
+        p = cachedProfiler.lookup().get();
+    }
+    current = p;
+    return p;
 }
 
 // ---- time --------------------------------------------------------------------------
@@ -60,9 +68,17 @@ TimeSystem* ProfilerSystem::timeSystem() {
     return h.lookup().get();
 }
 
-TimerTicks ProfilerSystem::timestamp() {
+TimerTicks ProfilerSystem::timestampSlow() {
     TimeSystem* ts = timeSystem();
-    return ts ? ts->now() : 0;
+    if (!ts) {
+        reading = nullptr;
+        return 0;
+    }
+    TimerTicks when = ts->now();
+    // Taken after now(), which may have made the source or read its rate.
+    reading = ts->readingFunction();
+    readingEpoch = TimeSource::readingEpoch();
+    return when;
 }
 
 TimerTicks ProfilerSystem::ticksPerSecond() {
@@ -75,30 +91,21 @@ TimerTicks ProfilerSystem::ticksPerSecond() {
 
 // ---- recording ----------------------------------------------------------------------
 
-EventID ProfilerSystem::recordEvent(const String& profileKey, const String& verboseDesc, EventType type,
-                                    CounterType counterType, int64_t value, EventID associatedID) {
-    return store(profileKey, verboseDesc, type, counterType, value, associatedID);
-}
-
-EventID ProfilerSystem::record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType,
-                               int64_t value, EventID associatedID) {
-    return store(std::move(profileKey), std::move(verboseDesc), type, counterType, value, associatedID);
-}
-
 namespace {
 // Puts `text` into a record's field. A field that already holds the same
 // text (the spilled record had the same key, or was the same scope) is left
 // as it is: sharing it again would only cost two reference-count updates.
 template <class Text>
-void putText(String& field, Text&& text) {
+[[gnu::always_inline]] inline void putText(String& field, Text&& text) {
     if (field.toCString() != text.toCString())
         field = std::forward<Text>(text);
 }
 }  // namespace
 
 template <class Text>
-EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType type, CounterType counterType,
-                              int64_t value, EventID associatedID) {
+[[gnu::always_inline]] inline EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType type,
+                                                            CounterType counterType, int64_t value,
+                                                            EventID associatedID) {
     TimerTicks when = timestamp();
     EventID id = ++lastID;
     if (currentRecords.full()) {
@@ -107,6 +114,9 @@ EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType t
         // The oldest record becomes the newest, overwritten in place: nothing
         // is copied and no text changes hands.
         EventRecord& slot = currentRecords.recycle_back_to_front();
+        // The records a few events from now will overwrite were written a
+        // whole ring ago and have left the caches by then.
+        currentRecords.prefetch_back(32);
         slot.id = id;
         slot.timestamp = when;
         slot.associatedID = associatedID;
@@ -129,6 +139,16 @@ EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType t
         }
     }
     return id;
+}
+
+EventID ProfilerSystem::recordEvent(const String& profileKey, const String& verboseDesc, EventType type,
+                                    CounterType counterType, int64_t value, EventID associatedID) {
+    return store(profileKey, verboseDesc, type, counterType, value, associatedID);
+}
+
+EventID ProfilerSystem::record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType,
+                               int64_t value, EventID associatedID) {
+    return store(std::move(profileKey), std::move(verboseDesc), type, counterType, value, associatedID);
 }
 
 void ProfilerSystem::newFrame() {

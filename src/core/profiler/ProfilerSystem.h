@@ -4,6 +4,7 @@
 #include "core/base/String.h"
 #include "core/object/Handle.h"
 #include "core/system/System.h"
+#include "core/time/TimeSource.h"
 #include "core/time/TimeTypes.h"
 #include "reflection/runtime/EnableReflector.h"
 
@@ -119,7 +120,11 @@ public:
 
     // The registry's profiler, created on first request; null when there is
     // no registry or the profiler cannot be had. What profiler scopes use.
-    static ProfilerSystem* getProfiler();
+    static ProfilerSystem* getProfiler() {
+        if (ProfilerSystem* p = current)
+            return p;
+        return findProfiler();
+    }
 
 private:
     ProfilerSystem();
@@ -135,9 +140,21 @@ private:
                   EventID associatedID);
     friend class FunctionTimeProfiler;
 
+    // The profiler found last, until it is destroyed: what getProfiler
+    // answers without asking the registry again.
+    static inline ProfilerSystem* current = nullptr;
+    static ProfilerSystem* findProfiler();
+
     // The time system, through a handle kept from the last request.
     TimeSystem* timeSystem();
-    TimerTicks timestamp();
+    // The time system's now(): through its source's reading function, kept
+    // while the time sources' reading epoch is unchanged.
+    TimerTicks timestamp() {
+        if (reading && readingEpoch == TimeSource::readingEpoch())
+            return reading();
+        return timestampSlow();
+    }
+    TimerTicks timestampSlow();
 
     RecordRing currentRecords;
     FrameIDRing frameBeginIDs;
@@ -145,4 +162,6 @@ private:
     EventID lastID;
     bool showResults;
     Handle<TimeSystem> timeSystemHandle;
+    TimeSource::ReadingFunction reading = nullptr;
+    uint64_t readingEpoch = 0;
 };

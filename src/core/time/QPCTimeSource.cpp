@@ -2,7 +2,9 @@
 
 #include <ctime>
 
-QPCTimeSource::QPCTimeSource() : lastFrameStart(readCounter()) {}
+QPCTimeSource::QPCTimeSource() : lastFrameStart(readCounter()) {
+    readingFunction = &readCounter;
+}
 
 QPCTimeSource::~QPCTimeSource() = default;
 

@@ -1,5 +1,9 @@
 #include "core/time/TimeSource.h"
 
-TimeSource::TimeSource() = default;
+TimeSource::TimeSource() {
+    bumpReadingEpoch();
+}
 
-TimeSource::~TimeSource() = default;
+TimeSource::~TimeSource() {
+    bumpReadingEpoch();
+}

@@ -14,9 +14,16 @@
 #include <cmath>
 #include <limits>
 
-TimeSystem::TimeSystem() : sourceType(), source(), ticksPerSecondCache(0) {}
+// Every change of `source` or of the cached rate bumps the time sources'
+// reading epoch, so that no caller keeps a reading function past it.
 
-TimeSystem::~TimeSystem() = default;
+TimeSystem::TimeSystem() : sourceType(), source(), ticksPerSecondCache(0) {
+    TimeSource::bumpReadingEpoch();
+}
+
+TimeSystem::~TimeSystem() {
+    TimeSource::bumpReadingEpoch();
+}
 
 // ---- the source ------------------------------------------------------------------
 
@@ -40,6 +47,7 @@ void TimeSystem::setSource(Handle<TimeSource> src) {
     if (checked != source)
         ticksPerSecondCache = 0;  // the new source has its own rate
     source = checked;
+    TimeSource::bumpReadingEpoch();
     sourceType.reset();
 }
 
@@ -59,10 +67,13 @@ Handle<TimeSource> TimeSystem::buildSource(const ReflectorPtr& type) {
 
 void TimeSystem::checkTPS() {
     if (TimeSource* s = liveSource()) {
-        if (ticksPerSecondCache == 0)
+        if (ticksPerSecondCache == 0) {
             ticksPerSecondCache = s->ticksPerSecond();
+            TimeSource::bumpReadingEpoch();
+        }
         return;
     }
+    TimeSource::bumpReadingEpoch();
     // No source (never made, or destroyed since): whatever rate is cached
     // belonged to a source that is gone.
     ticksPerSecondCache = 0;
@@ -86,6 +97,7 @@ void TimeSystem::checkTPS() {
     source = built;
     if (TimeSource* s = liveSource())
         ticksPerSecondCache = s->ticksPerSecond();
+    TimeSource::bumpReadingEpoch();
 }
 
 // ---- conversions and frames ---------------------------------------------------------
@@ -131,6 +143,7 @@ TimerTicks TimeSystem::now() {
 void TimeSystem::systemStartup() {
     sourceType.reset();
     ticksPerSecondCache = 0;
+    TimeSource::bumpReadingEpoch();
 }
 
 void TimeSystem::systemShutdown() {}

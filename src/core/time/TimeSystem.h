@@ -52,6 +52,14 @@ public:
     Handle<TimeSource> getSource() const noexcept { return source; }
     //! \endcond
     TimerTicks getTicksPerSecondCache() const noexcept { return ticksPerSecondCache; }
+    // What now() reads through, as a plain function, when the source is live,
+    // its rate cached and it has one (see TimeSource::getReadingFunction);
+    // null otherwise. Its answers equal now()'s while
+    // TimeSource::readingEpoch() is unchanged.
+    TimeSource::ReadingFunction readingFunction() const noexcept {
+        TimeSource* s = liveSource();
+        return s && ticksPerSecondCache != 0 ? s->getReadingFunction() : nullptr;
+    }
 
     // Forgets the source class and the cached rate; a source set by handle
     // during configuration stays.

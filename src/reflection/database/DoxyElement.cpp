@@ -47,6 +47,8 @@ DoxyElement::DoxyElement(const char* id_, const char* name_, const char* qualifi
       paramCount(paramCount_),
       properties(11),
       propertyListCache() {
+    // do_call runs function_invoker and nothing else when it is set.
+    plainInvoker = &function_invoker;
     properties.max_load_factor(1.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "reflection/runtime/Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -81,13 +82,13 @@ struct AllParamsConvertible<std::tuple<A...>> {
     static constexpr bool value = (paramConvertible<A> && ...);
 };
 
-inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail) {
+[[gnu::always_inline]] inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail) {
     return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, detail));
 }
 
 // Reads slot `slot` as a D into `out`; false when it does not convert.
 template <class D>
-inline bool readArg(const Variant& v, D& out) {
+[[gnu::always_inline]] inline bool readArg(const Variant& v, D& out) {
     if constexpr (variant_detail::isArithmetic<D>) {
         // The usual case of a number parameter, read as Variant::get reads it.
         if (const int64_t* i = std::get_if<int64_t>(&v.getStorage())) {
@@ -102,9 +103,40 @@ inline bool readArg(const Variant& v, D& out) {
     return true;
 }
 
+// Reads slot `slot` of `args` as a D into `out`: straight from its plain word
+// when the values are held plain (converted exactly as Variant::get converts
+// that alternative), else from its Variant.
+template <class D>
+[[gnu::always_inline]] inline bool readArgAt(SavedArguments& args, size_t slot, D& out) {
+    if constexpr (variant_detail::isArithmetic<D>) {
+        switch (args.plainType(slot)) {
+            case Variant::VT_INT64:
+                out = variant_detail::fromInt64<D>(args.plainInt(slot));
+                return true;
+            case Variant::VT_FLOAT:
+                out = variant_detail::fromDouble<D>(args.plainDouble(slot));
+                return true;
+            case Variant::VT_BOOL:
+                out = static_cast<D>(args.plainBool(slot) ? 1 : 0);
+                return true;
+            default:
+                break;
+        }
+    } else if constexpr (variant_detail::IsHandle<D>::value) {
+        if (args.plainType(slot) == Variant::VT_HANDLE) {
+            ErrorReturn<D> r = GetFromVariant<D>()(args.plainHandle(slot));
+            if (!r.code.succeeded())
+                return false;
+            out = r.value;
+            return true;
+        }
+    }
+    return readArg(args[slot], out);
+}
+
 // The member's (or function's) result as the call's result.
 template <class R, class Call>
-inline ErrorReturn<Variant> makeResult(Call&& call) {
+[[gnu::always_inline]] inline ErrorReturn<Variant> makeResult(Call&& call) {
     using D = std::remove_cvref_t<R>;
     if constexpr (std::is_void_v<R>) {
         call();
@@ -123,9 +155,7 @@ inline ErrorReturn<Variant> makeResult(Call&& call) {
         return ErrorReturn<Variant>(ErrorCode(call()));
     } else {
         // Built in place: no Variant copied on the way out.
-        ErrorReturn<Variant> out(ErrorCode::SUCCESS);
-        out.value.set(call());
-        return out;
+        return ErrorReturn<Variant>(std::in_place, ErrorCode(), call());
     }
 }
 
@@ -208,12 +238,18 @@ struct ARInvokers {
             typename Tr::Class* receiver = nullptr;
             if constexpr (Tr::isMember) {
                 using C = typename Tr::Class;
-                if (args[0].getType() != Variant::VT_HANDLE)
-                    return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
-                // The handle's id, resolved once and class-checked: an id that
-                // names nothing, or an object that is not a C, is refused.
-                const Handle<Object>& h = *std::get_if<Handle<Object>>(&args[0].getStorage());
-                receiver = detail::objectAs<C>(ObjectMap().lookupId(h.getId()));
+                Handle<Object> h;
+                if (args.plainType(0) == Variant::VT_HANDLE) {
+                    h = args.plainHandle(0);
+                } else {
+                    if (args[0].getType() != Variant::VT_HANDLE)
+                        return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
+                    h = *std::get_if<Handle<Object>>(&args[0].getStorage());
+                }
+                // The handle's id, resolved once and class-checked (by the
+                // class the table keeps beside the object): an id that names
+                // nothing, or an object that is not a C, is refused.
+                receiver = ObjectMap().lookup(unchecked_handle_cast<C>(h));
                 if (!receiver)
                     return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
             }
@@ -261,12 +297,13 @@ private:
     }
 
     template <auto M, size_t Offset, class C, size_t... I>
-    static ErrorReturn<Variant> invokeWith(SavedArguments& args, C* receiver, std::index_sequence<I...>) {
+    [[gnu::always_inline]] static ErrorReturn<Variant> invokeWith(SavedArguments& args, C* receiver,
+                                                                  std::index_sequence<I...>) {
         using Tr = invoker_detail::FnTraits<decltype(M)>;
         using Args = typename Tr::Args;
         std::tuple<std::remove_cvref_t<std::tuple_element_t<I, Args>>...> values;
         // Left to right; the first argument that does not convert stops.
-        bool converted = (invoker_detail::readArg(args[I + Offset], std::get<I>(values)) && ...);
+        bool converted = (invoker_detail::readArgAt(args, I + Offset, std::get<I>(values)) && ...);
         if (!converted)
             return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_TYPE);
         return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {

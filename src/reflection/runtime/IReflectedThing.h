@@ -136,7 +136,25 @@ public:
     static const char* getKindName(int32_t kind);
     static const char* getCallFailureName(int32_t failure);
 
+protected:
+    // A plain invoker: what do_call of a database record runs.
+    typedef ErrorReturn<Variant> (*PlainInvoker)(SavedArguments& args);
+    // A thing whose do_call does nothing but run the invoker held at this
+    // address (when that is not null) points it here; the call forms then
+    // run the invoker themselves and skip do_call's dispatch. Null for every
+    // other thing.
+    const PlainInvoker* plainInvoker = nullptr;
+
 private:
+    // do_call, or the plain invoker it would run.
+    [[gnu::always_inline]] ErrorReturn<Variant> invoke(SavedArguments& args) const {
+        if (plainInvoker) {
+            if (PlainInvoker f = *plainInvoker)
+                return f(args);
+        }
+        return do_call(args);
+    }
+
     // Only ReflectorPtr takes and gives back references. Static things keep
     // these empty.
     virtual void acquireRef() const {}
@@ -148,25 +166,25 @@ private:
 // ---- call forms ----------------------------------------------------------------
 
 template <class T1>
-ErrorReturn<Variant> IReflectedThing::call(T1 a1) const {
+[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1) const {
     SavedArguments args(std::in_place, a1);
-    return do_call(args);
+    return invoke(args);
 }
 
 template <class T1, class T2>
-ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2) const {
+[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2) const {
     SavedArguments args(std::in_place, a1, a2);
-    return do_call(args);
+    return invoke(args);
 }
 
 template <class T1, class T2, class T3>
-ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3) const {
+[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3) const {
     SavedArguments args(std::in_place, a1, a2, a3);
-    return do_call(args);
+    return invoke(args);
 }
 
 template <class T1, class T2, class T3, class T4>
-ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3, T4 a4) const {
+[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3, T4 a4) const {
     SavedArguments args(std::in_place, a1, a2, a3, a4);
-    return do_call(args);
+    return invoke(args);
 }

@@ -18,7 +18,36 @@ Variant& SavedArguments::outOfRange(size_t index) {
     return scratch;
 }
 
+void SavedArguments::destroySlots() noexcept {
+    for (size_t i = 0; i < built; ++i)
+        slot(i)->~Variant();
+}
+
+void SavedArguments::formVariantsNow() const {
+    // Plain form only ever holds the count's values, with no slot built.
+    for (; built < argCount; ++built) {
+        switch (plainTypes[built]) {
+            case Variant::VT_INT64:
+                new (slot(built)) Variant(plainInt(built));
+                break;
+            case Variant::VT_BOOL:
+                new (slot(built)) Variant(plainBool(built));
+                break;
+            case Variant::VT_FLOAT:
+                new (slot(built)) Variant(plainDouble(built));
+                break;
+            default:
+                new (slot(built)) Variant(plainHandle(built));
+                break;
+        }
+    }
+    plain = false;
+}
+
 Variant& SavedArguments::unbuilt(size_t index) {
+    formVariants();
+    if (index < built)
+        return *slot(index);
     if (index >= maxCallArgs)
         return outOfRange(index);
     for (; built <= index; ++built)
@@ -27,6 +56,9 @@ Variant& SavedArguments::unbuilt(size_t index) {
 }
 
 const Variant& SavedArguments::unbuilt(size_t index) const {
+    formVariants();
+    if (index < built)
+        return *slot(index);
     if (index >= maxCallArgs)
         return outOfRange(index);
     static const Variant empty;

@@ -2,8 +2,11 @@
 
 #include "reflection/runtime/Variant.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 // The most values one reflected call carries, the receiver of a member
@@ -24,28 +27,51 @@ inline constexpr size_t maxCallArgs = 5;
 class SavedArguments {
 public:
     // argCount values in use; all five slots start as VT_INVALID.
-    explicit SavedArguments(size_t argCount = 0) : argCount(argCount), built(0) {
+    explicit SavedArguments(size_t argCount = 0) : argCount(argCount), built(0), plain(false) {
         if (argCount > maxCallArgs) [[unlikely]]
             reportTooMany(argCount);
         const size_t used = argCount < maxCallArgs ? argCount : maxCallArgs;
         for (; built < used; ++built)
             new (slot(built)) Variant();
     }
-    // Exactly these values, each formed in its slot as a Variant of it: what
-    // a call made with them packs. The other slots stay unbuilt (VT_INVALID).
+    // Exactly these values, as a Variant of each would hold them: what a call
+    // made with them packs. The other slots stay unbuilt (VT_INVALID).
+    //
+    // When every value is a number, a bool or a handle, the values are kept
+    // as plain words (see plainType) and no Variant is formed: an invoker
+    // reads them straight from there. Any other reader sees no difference:
+    // the first access to a slot forms every value's Variant, exactly as it
+    // would have been formed here.
     template <class... T>
-    explicit SavedArguments(std::in_place_t, const T&... values) : argCount(sizeof...(T)), built(sizeof...(T)) {
+    explicit SavedArguments(std::in_place_t, const T&... values) : argCount(sizeof...(T)) {
         static_assert(sizeof...(T) <= maxCallArgs, "a call carries at most five values");
         size_t i = 0;
-        ((new (slot(i++)) Variant(values)), ...);
+        if constexpr (((plainForm<T>() != Variant::VT_INVALID) && ...)) {
+            built = 0;
+            plain = true;
+            ((putPlain(i++, values)), ...);
+        } else {
+            built = sizeof...(T);
+            plain = false;
+            ((new (slot(i++)) Variant(values)), ...);
+        }
     }
-    SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0) {
+    SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0), plain(rhs.plain) {
+        if (plain) {
+            for (size_t i = 0; i < argCount; ++i) {
+                plainTypes[i] = rhs.plainTypes[i];
+                plainWords[i] = rhs.plainWords[i];
+            }
+            return;
+        }
         for (; built < rhs.built; ++built)
             new (slot(built)) Variant(*rhs.slot(built));
     }
     SavedArguments& operator=(const SavedArguments& rhs) {
         if (this == &rhs)
             return *this;
+        formVariants();
+        rhs.formVariants();
         argCount = rhs.argCount;
         size_t i = 0;
         for (; i < built && i < rhs.built; ++i)
@@ -58,8 +84,8 @@ public:
         return *this;
     }
     ~SavedArguments() {
-        for (size_t i = 0; i < built; ++i)
-            slot(i)->~Variant();
+        if (built)
+            destroySlots();
     }
 
     // True when a call of `count` values can be packed.
@@ -83,7 +109,65 @@ public:
     // More values were asked for than the slots hold: no callee may accept it.
     bool isOverfull() const noexcept { return argCount > maxCallArgs; }
 
+    // ---- plain words, for invokers --------------------------------------------
+    // While the values are held as plain words: the type of slot `index`'s
+    // value (VT_INT64, VT_BOOL, VT_FLOAT or VT_HANDLE, what its Variant would
+    // hold). VT_INVALID once the Variants are formed, and for a slot beyond
+    // the count; read the slot itself then.
+    Variant::ValueType plainType(size_t index) const noexcept {
+        return plain && index < argCount ? static_cast<Variant::ValueType>(plainTypes[index]) : Variant::VT_INVALID;
+    }
+    // The value of a slot whose plainType is the one named.
+    int64_t plainInt(size_t index) const noexcept { return static_cast<int64_t>(plainWords[index]); }
+    bool plainBool(size_t index) const noexcept { return plainWords[index] != 0; }
+    double plainDouble(size_t index) const noexcept { return std::bit_cast<double>(plainWords[index]); }
+    uint32_t plainHandleId(size_t index) const noexcept { return static_cast<uint32_t>(plainWords[index]); }
+    Handle<Object> plainHandle(size_t index) const noexcept {
+        return Handle<Object>(static_cast<uint32_t>(plainWords[index]));
+    }
+
 private:
+    // The type a value of T is held as in plain form; VT_INVALID when T is
+    // always formed as a Variant.
+    template <class T>
+    static constexpr Variant::ValueType plainForm() {
+        if constexpr (std::is_same_v<T, Variant>) {
+            return Variant::VT_INVALID;
+        } else {
+            using Stored = std::remove_cvref_t<decltype(SetToVariant(std::declval<const T&>()))>;
+            if constexpr (std::is_same_v<Stored, int64_t>)
+                return Variant::VT_INT64;
+            else if constexpr (std::is_same_v<Stored, bool>)
+                return Variant::VT_BOOL;
+            else if constexpr (std::is_same_v<Stored, double>)
+                return Variant::VT_FLOAT;
+            else if constexpr (std::is_same_v<Stored, Handle<Object>>)
+                return Variant::VT_HANDLE;
+            else
+                return Variant::VT_INVALID;
+        }
+    }
+    template <class T>
+    void putPlain(size_t i, const T& value) noexcept {
+        constexpr Variant::ValueType type = plainForm<T>();
+        plainTypes[i] = static_cast<uint8_t>(type);
+        if constexpr (type == Variant::VT_INT64)
+            plainWords[i] = static_cast<uint64_t>(SetToVariant(value));
+        else if constexpr (type == Variant::VT_BOOL)
+            plainWords[i] = SetToVariant(value) ? 1 : 0;
+        else if constexpr (type == Variant::VT_FLOAT)
+            plainWords[i] = std::bit_cast<uint64_t>(SetToVariant(value));
+        else
+            plainWords[i] = value.getId();
+    }
+    // Leaves the plain form: every value's Variant formed in its slot.
+    void formVariants() const {
+        if (plain) [[unlikely]]
+            formVariantsNow();
+    }
+    void formVariantsNow() const;
+    void destroySlots() noexcept;
+
     static void reportTooMany(size_t count);
     static Variant& outOfRange(size_t index);
     // A slot not constructed yet: constructed now (with those before it), or
@@ -92,10 +176,14 @@ private:
     // Reading a slot nobody wrote: VT_INVALID, without constructing it.
     const Variant& unbuilt(size_t index) const;
 
-    Variant* slot(size_t i) noexcept { return std::launder(reinterpret_cast<Variant*>(storage) + i); }
-    const Variant* slot(size_t i) const noexcept { return std::launder(reinterpret_cast<const Variant*>(storage) + i); }
+    Variant* slot(size_t i) const noexcept { return std::launder(reinterpret_cast<Variant*>(storage) + i); }
 
     size_t argCount;
-    size_t built;  // slots [0, built) are constructed
-    alignas(Variant) unsigned char storage[maxCallArgs * sizeof(Variant)];
+    // Slots [0, built) are constructed. Forming the Variants of plain words
+    // changes no value, so a const reader may do it.
+    mutable size_t built;
+    mutable bool plain;  // the values are in plainWords, no slot is built
+    uint8_t plainTypes[maxCallArgs];
+    uint64_t plainWords[maxCallArgs];
+    alignas(Variant) mutable unsigned char storage[maxCallArgs * sizeof(Variant)];
 };

@@ -11,6 +11,7 @@
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "core/profiler/ProfilerSystem.h"
 #include "core/system/SystemSystem.h"
+#include "core/time/QPCTimeSource.h"
 #include "core/time/TimeSource.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/Variant.h"
@@ -137,6 +138,39 @@ TEST_F(ProfilerTest, RecordsCarryTheirFieldsAndTheCurrentTime) {
     EXPECT_EQ(r->counterType, ProfilerSystem::CT_COUNT);
     EXPECT_EQ(r->value, 7);
     EXPECT_EQ(profiler->recordEvent(str("X")), 2);
+}
+
+// The wall clock is read without asking the time system each time; a change
+// of source must still reach the very next record.
+TEST_F(ProfilerTest, TimestampsFollowEveryChangeOfTheTimeSource) {
+    TimeSystem* ts = getSystemDeref<TimeSystem>();
+    auto stamp = [&] { return profiler->getRecord(profiler->recordEvent(str("T")))->timestamp; };
+
+    ts->setSource(Handle<TimeSource>());  // the default wall clock is built on use
+    TimerTicks before = QPCTimeSource::readCounter();
+    TimerTicks first = stamp();
+    TimerTicks second = stamp();
+    TimerTicks after = QPCTimeSource::readCounter();
+    EXPECT_LE(before, first);
+    EXPECT_LE(first, second);
+    EXPECT_LE(second, after);
+
+    clock().reading = 77;
+    ts->setSource(unchecked_handle_cast<TimeSource>(clockHandle));
+    EXPECT_EQ(stamp(), 77);
+
+    // The wall clock again, then a manual source made while it is current.
+    ts->setSource(Handle<TimeSource>());
+    EXPECT_GE(stamp(), after);
+    Handle<ManualTimeSource> later = make<ManualTimeSource>();
+    later.lookup()->reading = 5;
+    ts->setSource(unchecked_handle_cast<TimeSource>(later));
+    EXPECT_EQ(stamp(), 5);
+
+    // Its destruction leaves no stale reading behind: a new wall clock is built.
+    later.lookup()->murder();
+    cremateDeadObjects();
+    EXPECT_GE(stamp(), after);
 }
 
 TEST_F(ProfilerTest, FramesLinkTheirBeginAndEndRecords) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,66 @@ TEST_F(ReflectionInvokerTest, FailuresAreReportedInProtocolOrderBeforeTheMemberR
     baseObject().value = 9;
     expectCallFailure(callRecord("RtBase::setValue", {base, str("x")}), IReflectedThing::WRONG_ARGUMENT_TYPE);
     EXPECT_EQ(baseObject().value, 9);
+}
+
+// The call forms hand numbers, bools and handles over as plain words; every
+// answer must be the one the same values packed as Variants get.
+TEST_F(ReflectionInvokerTest, CallFormsAnswerAsTheSameValuesPackedAsVariants) {
+    Handle<Object> cremated = up(rtMake<RtBase>());
+    destroy(cremated);
+    auto same = [&](const char* name, auto... values) {
+        SCOPED_TRACE(name);
+        ErrorReturn<Variant> viaCall = rtRecord(name).call(values...);
+        ErrorReturn<Variant> viaPacked = callRecord(name, {Variant(values)...});
+        EXPECT_EQ(viaCall.code.getCode(), viaPacked.code.getCode());
+        EXPECT_EQ(viaCall.code.getHRESULT(), viaPacked.code.getHRESULT());
+        ASSERT_EQ(viaCall.value.getType(), viaPacked.value.getType());
+        if (viaPacked.value.getType() == Variant::VT_INT64) {
+            EXPECT_EQ(viaCall.value.get<int64_t>().value, viaPacked.value.get<int64_t>().value);
+        }
+    };
+    same("RtBase::add", base, 2, 3);
+    same("RtBase::add", derived, -1, int64_t(-7));
+    same("RtBase::add", base, 2.9, -2.9f);                                       // truncated toward zero
+    same("RtBase::add", base, true, uint64_t(0xFFFFFFFF00000005ull));            // low bits
+    same("RtBase::add", base, 1e300, std::numeric_limits<double>::quiet_NaN());  // saturated, NaN is 0
+    same("RtBase::add", 7, 1, 2);
+    same("RtBase::add", base, 1);
+    same("RtBase::add", Handle<Object>(), 1, 2);
+    same("RtBase::add", cremated, 1, 2);
+    same("RtBase::add", other, 1, 2);
+    same("RtBase::add", base, base, 2);
+    same("RtBase::twice", short(-21));
+    same("RtBase::twice", base);
+    same("RtBase::link", base, other);
+    same("RtBase::link", base, cremated);
+    same("RtBase::link", base, derived);
+    EXPECT_EQ(up(baseObject().partner), derived);
+}
+
+// Values held as plain words read, copy and assign as the Variants they stand for.
+TEST_F(ReflectionInvokerTest, PlainArgumentsReadAsTheirVariants) {
+    SavedArguments plain(std::in_place, base, -5, true, 2.5, uint64_t(1) << 40);
+    SavedArguments copy(plain);
+    SavedArguments assigned(1);
+    assigned = copy;
+    const std::vector<Variant> expected = {base, -5, true, 2.5, uint64_t(1) << 40};
+    for (const SavedArguments* args : {&plain, &copy, &assigned}) {
+        ASSERT_EQ(args->getArgCount(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Variant& v = (*args)[i];
+            ASSERT_EQ(v.getType(), expected[i].getType());
+            EXPECT_TRUE(v.getStorage() == expected[i].getStorage());
+        }
+        EXPECT_EQ((*args)[4].get<int64_t>().value, int64_t(1) << 40);
+    }
+    // Writing a slot of a plain list keeps the other values.
+    SavedArguments written(std::in_place, 1, 2);
+    written[1] = str("x");
+    EXPECT_EQ(written[0].get<int32_t>().value, 1);
+    EXPECT_EQ(written[1].getType(), Variant::VT_STRING);
+    EXPECT_EQ(written[2].getType(), Variant::VT_INVALID);
 }
 
 TEST_F(ReflectionInvokerTest, HandleArgumentsMustNotNameALiveObjectOfAnotherClass) {
