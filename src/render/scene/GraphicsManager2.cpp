@@ -57,7 +57,7 @@ void GraphicsManager2::setCurrentCamera(Handle<Entity> camera) {
 }
 
 void GraphicsManager2::pushCamera(Handle<Entity> camera) {
-    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+    if (GraphicsSystem2* graphics = GraphicsSystem2::current())
         if (!graphics->getLastFrameCamera().lookup())
             graphics->setLastFrameCamera(camera);
     cameraStack.push_back(camera);
@@ -73,7 +73,9 @@ void GraphicsManager2::popCamera() {
 void GraphicsManager2::onAddToCoordinator() {
     if (GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>())
         sceneAmbient = config->getDefaultSceneAmbient();
-    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+    // The running renderer; a level made without one (tool and physics
+    // tests) does not start it.
+    if (GraphicsSystem2* graphics = GraphicsSystem2::current())
         sceneGraph = graphics->getNewSceneGraph();
     else
         sceneGraph = construct<SceneGraph>(graphicsAllocationCategory);
@@ -83,7 +85,7 @@ void GraphicsManager2::onAddToCoordinator() {
     } catch (...) {
         // Without its screen camera the level still runs; the screen passes
         // draw nothing until an entity "ScreenViewer" turns up.
-        report(AM_ASSERT, 341, "The screen camera could not be made:\n"_s + describeCurrentException());
+        KV_LOG(Logger_::I_ERROR, "The screen camera could not be made:\n"_s + describeCurrentException());
     }
     if (const Object* level = getParent().lookup().get())
         screenViewer = checked_handle_cast<Entity>(level->getDescendantByPath("ScreenViewer"_s));
@@ -135,7 +137,7 @@ void GraphicsManager2::doFrame() {
         report(AM_CRITICAL_ASSERT, 49, "Lost scene graph object in graphics manager."_s);
         Assertions::endProcess();
     }
-    GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>();
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
     if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
         return;
     if (!cameraStack.empty())
@@ -241,7 +243,7 @@ ErrorCode GraphicsManager2::postProcessWorld() {
     p.layer = SceneGraph::POST;
     GraphicsSystem2::BatchRenderParams bp;
     bp.instanceType = MVT_NONE;
-    if (GraphicsSystem2* graphics = getSystemDeref<GraphicsSystem2>())
+    if (GraphicsSystem2* graphics = GraphicsSystem2::current())
         bp.mesh = graphics->getFullScreenQuad();
     bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("test.fx"_s, "CombineTest"_s));
     const float a = sceneAmbient;

@@ -1,7 +1,11 @@
 #include "render/scene/ViewerComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/debug/IDebugDrawCollector.h"
 #include "core/level/TransformComponent.h"
+#include "core/system/GlobalConfigSystem.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
 
 #include <boost/format.hpp>
 
@@ -163,4 +167,42 @@ void ViewerComponent::triangulateConvexPolygon(std::vector<Vec4>& points) {
         out.push_back(points[k]);
     }
     points = std::move(out);
+}
+
+void ViewerComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
+    const GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>();
+    IDebugDrawCollector* collector = IDebugDrawCollector::resolve(dcc);
+    if (!config || !config->getDebugDrawViewerFrustums() || !collector)
+        return;
+    float w = 1.0f, h = 1.0f;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        const WindowCoordinate c = WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
+                                       .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
+                                                float(window->getHeight()), window->getNormalizationFactor());
+        w = c.x;
+        h = c.y;
+    }
+    const Vec4 red(1, 0, 0, 1), yellow(1, 1, 0, 1), green(0, 1, 0, 1);
+    auto triangle = [&](const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& color) {
+        collector->addLine3D(LS_LINE, a, b, color);
+        collector->addLine3D(LS_LINE, b, c, color);
+        collector->addLine3D(LS_LINE, c, a, color);
+    };
+    if (projectionType == PARALLEL) {
+        const std::vector<Vec4> p = calcFarFrustumPoints(w, h);
+        static const int faces[12][3] = {{0, 2, 6}, {0, 6, 4}, {0, 1, 3}, {0, 3, 2}, {2, 3, 7}, {2, 7, 6},
+                                         {1, 5, 7}, {1, 7, 3}, {6, 7, 5}, {6, 5, 4}, {4, 5, 0}, {0, 5, 1}};
+        for (const auto& f : faces)
+            triangle(p[size_t(f[0])], p[size_t(f[1])], p[size_t(f[2])], red);
+        return;
+    }
+    const std::vector<Vec4> p = calcFrustumPoints(w, h);
+    static const int faces[6][3] = {{0, 4, 2}, {2, 4, 3}, {3, 4, 1}, {1, 4, 0}, {3, 2, 0}, {0, 1, 3}};
+    for (const auto& f : faces)
+        triangle(p[size_t(f[0])], p[size_t(f[1])], p[size_t(f[2])], red);
+    for (const Vec4& point : p)
+        collector->addLine3D(LS_LINE, point, Vec4(point.x, 0.0f, point.z, point.w), yellow);
+    const std::vector<Vec4> footprint = calcFrustumHullTriangles(w, h);
+    for (size_t i = 0; i + 2 < footprint.size(); i += 3)
+        triangle(footprint[i], footprint[i + 1], footprint[i + 2], green);
 }

@@ -54,6 +54,11 @@ public:
     void calc2DConvexHull(std::vector<Vec4>& inputPoints);
     // A convex polygon as a triangle fan; fewer than three points: empty.
     void triangulateConvexPolygon(std::vector<Vec4>& inputPoints);
+    // With the global configuration's debugDrawViewerFrustums: the view
+    // volume in red (a box for a parallel viewer, the pyramid from the eye
+    // otherwise, with yellow drop lines to the ground and the footprint in
+    // green).
+    void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
 
 protected:
     ViewerComponent();
