@@ -2,9 +2,12 @@
 #   make run     installs what is missing, builds, and runs the game from bin/
 #   make test    installs what is missing, builds, and runs every test
 # and for CI and developers:
-#   make ci            the default build and tests, the layer check, the format check
+#   make ci            the default build and tests, the sanitizer build (which is
+#                      also the layer check) and its tests, the format check
 #   make layer-check   every layer a shared library linked with -z defs
-#   make sanitize      the tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   make sanitize      every layer a shared library linked with -z defs, built with
+#                      AddressSanitizer + UndefinedBehaviorSanitizer, and the tests
+#                      under them (leaks included)
 #   make release       the -O3 build
 #   make format / format-check
 JOBS ?= $(shell nproc)
@@ -61,7 +64,9 @@ format:
 format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
-ci: test layer-check format-check
+# The sanitizer build links every layer with -z defs, so it is the layer
+# check too: CI builds the engine twice, not three times.
+ci: test sanitize format-check
 
 clean:
 	rm -rf build build-release build-sanitize build-layers build-fuzz

@@ -5,23 +5,30 @@ set(KIVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(KIVRA_WERROR)
     list(APPEND KIVRA_WARNINGS -Werror)
 endif()
-# g++ 12's flow-sensitive warnings report false positives at -O3 and under the
-# sanitizers (inlined std::string and std::function internals); they stay
-# warnings there rather than stopping the build.
+# g++ 12's flow-sensitive warnings report false positives at -O3 (inlined
+# std::string and std::function internals); they stay warnings there rather
+# than stopping the build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND KIVRA_WARNINGS
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=maybe-uninitialized>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=array-bounds>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=stringop-overflow>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=stringop-overread>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=restrict>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=null-dereference>
-        $<$<OR:$<CONFIG:Release>,$<BOOL:${KIVRA_SANITIZE}>>:-Wno-error=dangling-pointer>)
+        $<$<CONFIG:Release>:-Wno-error=maybe-uninitialized>
+        $<$<CONFIG:Release>:-Wno-error=array-bounds>
+        $<$<CONFIG:Release>:-Wno-error=stringop-overflow>
+        $<$<CONFIG:Release>:-Wno-error=stringop-overread>
+        $<$<CONFIG:Release>:-Wno-error=restrict>
+        $<$<CONFIG:Release>:-Wno-error=null-dereference>
+        $<$<CONFIG:Release>:-Wno-error=dangling-pointer>)
 endif()
 
 if(KIVRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # g++'s vptr check clears an object's vtable pointer at the end of its
+    # destructor. Boost.Python's instance deallocation (compiled without the
+    # check) destroys each value holder and then reads that pointer for the
+    # holder's address: the holders our module instantiates must keep it.
+    # Only the one source that defines the module's classes goes without it.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/reflection/python/PythonModule.cpp
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
 endif()
 
 if(KIVRA_LAYER_CHECK)

@@ -56,13 +56,25 @@ public:
 
     // Subscribes to every message of the input system (again: no effect).
     void subscribe() {
+        forEachType([this](const ReflectorPtr& t) { PostOffice().registerMessageHandler(t, ReflectorPtr(this)); });
+    }
+    // Withdraws from them all, so that tests run after it in the same
+    // program see only their own handlers.
+    void unsubscribe() {
+        forEachType([this](const ReflectorPtr& t) { PostOffice().unregisterMessageHandler(t, ReflectorPtr(this)); });
+    }
+
+private:
+    template <class F>
+    static void forEachType(F&& f) {
         const MessageType* types[] = {&KeyDownMessage,    &KeyUpMessage, &MouseDownMessage, &MouseUpMessage,
                                       &MouseWheelMessage, &MousePos,     &MouseMove,        &ButtonPressed,
                                       &LeftJoyPos,        &RightJoyPos,  &LeftTriggerPos,   &RightTriggerPos};
         for (const MessageType* type : types)
-            PostOffice().registerMessageHandler(ReflectorPtr(type), ReflectorPtr(this));
+            f(ReflectorPtr(type));
     }
 
+public:
     std::vector<Message>* sink = nullptr;
 
     String toString() const override { return "MessageRecorder"_s; }
@@ -114,6 +126,7 @@ protected:
 
     void TearDown() override {
         MessageRecorder::instance().sink = nullptr;
+        MessageRecorder::instance().unsubscribe();
         SystemSystem::setSystemConfigurator(previousConfigurator);
         SystemSystem::shutdown();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

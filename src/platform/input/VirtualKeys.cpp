@@ -157,16 +157,14 @@ static_assert(VK_F1 + 23 < VirtualKeys::KeyCount && VK_OEM_102 < VirtualKeys::Ke
 }
 
 uint32_t VirtualKeys::fromScancode(int32_t sdlScancode) {
-    const SDL_Scancode scancode = static_cast<SDL_Scancode>(sdlScancode);
-    const int index = static_cast<int>(scancode);
-    if (index < 0 || index >= SDL_NUM_SCANCODES)
+    // Checked as a number: a value outside SDL's range is no SDL_Scancode.
+    if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES)
         return 0;
-    return kScancodeTable[static_cast<size_t>(index)];
+    return kScancodeTable[static_cast<size_t>(sdlScancode)];
 }
 
 uint32_t VirtualKeys::fromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
     const SDL_Keycode key = sdlKeycode;
-    const SDL_Scancode scancode = static_cast<SDL_Scancode>(sdlScancode);
     if (key >= SDLK_a && key <= SDLK_z)
         return VK_A + static_cast<uint32_t>(key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9)
@@ -194,10 +192,10 @@ uint32_t VirtualKeys::fromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
     // so a key the user remapped (Caps Lock made a Ctrl key) counts as what it
     // does, not where it sits. A named key we have no number for has none.
     if ((key & SDLK_SCANCODE_MASK) != 0)
-        return fromScancode(static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK));
+        return fromScancode(key & ~SDLK_SCANCODE_MASK);
 
     // Punctuation, and characters of other layouts: the physical position.
-    return fromScancode(scancode);
+    return fromScancode(sdlScancode);
 }
 
 uint32_t VirtualKeys::mouseButtonFromSdl(uint8_t sdlButton) {

@@ -144,6 +144,10 @@ Handle<Object> loadFromPatternToHandle(const String& module, const String& patte
 // Never throws.
 ReflectorPtr getReflectorForPythonObject(const PythonObject& m);
 
+// Makes the Python type provider forget the types it found and the unknown
+// names it has logged: each name is looked up (and a miss logged) afresh.
+void forgetPythonTypeLookups();
+
 // ---- template definitions ------------------------------------------------------
 
 namespace python_detail {

@@ -82,6 +82,14 @@ void initPython() {
     PyPreConfig preconfig;
     PyPreConfig_InitIsolatedConfig(&preconfig);
     preconfig.utf8_mode = 1;
+#if defined(__SANITIZE_ADDRESS__)
+    // Python's own allocator keeps objects in pages of its own, which the
+    // leak checker does not read: engine memory that only a Python object
+    // points at would be reported as leaked. Under AddressSanitizer every
+    // Python object comes from malloc, so the checker follows the whole
+    // interpreter (never finalized) from its globals.
+    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
+#endif
     checkStatus(Py_PreInitialize(&preconfig));
 
     PyConfig config;
@@ -171,6 +179,11 @@ Handle<Object> loadFromPatternToHandle(const String& module, const String& patte
         raisePythonError(PyExc_TypeError,
                          "Item 0 of what pattern "_s + module + "."_s + pattern + " answered is not a Handle_"_s);
     return *h;
+}
+
+void forgetPythonTypeLookups() {
+    if (pythonProvider)
+        pythonProvider->clear();
 }
 
 ReflectorPtr getReflectorForPythonObject(const PythonObject& m) {

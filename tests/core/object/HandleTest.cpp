@@ -71,8 +71,9 @@ TEST_F(Handles, TypedLookupYieldsNothingForAnObjectOfAnotherClass) {
     EXPECT_TRUE(unchecked_handle_cast<Object>(derived).lookup());
     EXPECT_FALSE(unchecked_handle_cast<DerivedProbe>(probe).lookup());  // a base is not a derived
     EXPECT_FALSE(unchecked_handle_cast<OtherProbe>(probe).lookup());    // a sibling class
-    // The unchecked road exists for code that knows the class for certain.
-    EXPECT_TRUE(unchecked_handle_cast<OtherProbe>(probe).lookupNoCheck());
+    // The unchecked road, for code that knows the class for certain, finds
+    // the object without asking its class.
+    EXPECT_EQ(unchecked_handle_cast<DerivedProbe>(up(derived)).lookupNoCheck().get(), derived.lookup().get());
     cleanUp({up(probe), up(derived)});
 }
 

@@ -18,7 +18,7 @@ namespace {
 struct KeyCase {
     const char* what;
     SDL_Keycode key;
-    SDL_Scancode scancode;
+    int32_t scancode;  // a number: the cases include values no SDL_Scancode has
     uint32_t vk;
 };
 
@@ -87,8 +87,8 @@ TEST(VirtualKeysTest, TranslatesKeysByLayoutOrPosition) {
         {"media key", SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, 0},
         {"named key with a scancode past the table", static_cast<SDL_Keycode>(SDLK_SCANCODE_MASK | 0x3FFF),
          SDL_SCANCODE_A, 0},
-        {"scancode past the table", SDLK_UNKNOWN, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES), 0},
-        {"negative scancode", SDLK_UNKNOWN, static_cast<SDL_Scancode>(-1), 0},
+        {"scancode past the table", SDLK_UNKNOWN, SDL_NUM_SCANCODES, 0},
+        {"negative scancode", SDLK_UNKNOWN, -1, 0},
     };
     for (const KeyCase& c : cases) {
         const uint32_t vk = VirtualKeys::fromSdl(c.key, c.scancode);

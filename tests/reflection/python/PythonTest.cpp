@@ -745,6 +745,9 @@ TEST_F(PythonTest, VariantsArriveAsTheirPythonTypes) {
 // ---- the type provider -----------------------------------------------------------------------------
 
 TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
+    // Other tests of this program may have filled the provider's bounded
+    // memory of logged misses.
+    forgetPythonTypeLookups();
     LogRecorder log;
     EXPECT_EQ(Reflection().getType("PyProbe"_s).get(), PyProbe::staticType);
 
