@@ -5,11 +5,13 @@
 #include "ai/path/PathComponent.h"
 #include "ai/path/PathManager.h"
 #include "ai/path/SquareGrid.h"
+#include "ai/steering/SteeringComponent.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/ObjectGroupComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
+#include "physics/bodies/PhysicsComponent.h"
 #include "physics/shapes/BoundingVolume.h"
 
 #include <algorithm>
@@ -118,7 +120,19 @@ TEST_F(PathActionsTest, FollowPlayerMovesTheCreatureOnlyWhileThePlayerLooksAway)
         ->setGroup(ObjectGroupComponent::PLAYER_FOLLOW);
     ActFollowPlayer* follow = get(get(creature)->addComponent<ActFollowPlayer>(str("behaviors")));
     follow->setPositionOffset(Vec4(0, 0, -3, 0));
+    // Every frame the head turns through its steering, along the line from
+    // the player to the head; the cool-down runs down.
+    Handle<Entity> head = newEntity(up(creature), "MannequinHead");
+    TransformComponent* headTransform = get(get(head)->addComponent<TransformComponent>(str("transform")));
+    headTransform->setPosition(Vec4(4, 0, -10, 1));
+    get(get(head)->addComponent<PhysicsComponent>(str("physics")));
+    get(get(head)->addComponent<SteeringComponent>(str("steering")))->setAlignMaxRotSpeed(1.0f);
     follow->onLoadComplete();
+    masterFrame(0.125);
+    follow->doFrame();
+    EXPECT_NE(headTransform->getOrientation(), Quaternion());
+    EXPECT_DOUBLE_EQ(follow->getCurrentCoolDown(), -0.125);
+    follow->setCoolDownTime(2.0);
 
     // The player (facing +z) looks straight at the creature, or has it
     // exactly at its side: nothing moves and the cool-down stays.
@@ -128,7 +142,7 @@ TEST_F(PathActionsTest, FollowPlayerMovesTheCreatureOnlyWhileThePlayerLooksAway)
     own->setPosition(Vec4(10, 0, 0, 1));
     follow->followPlayer();
     EXPECT_EQ(own->getPosition(), Vec4(10, 0, 0, 1));
-    EXPECT_DOUBLE_EQ(follow->getCurrentCoolDown(), 0.0);
+    EXPECT_DOUBLE_EQ(follow->getCurrentCoolDown(), -0.125);
     own->setPosition(Vec4(0, 0, -10, 1));
 
     // Facing +z, away from it: the creature stands 3 behind the player on
