@@ -1,5 +1,8 @@
 #include "render/text/FontAsset.h"
 
+#include "render/device/TextureAsset.h"
+#include "render/model/MeshAsset.h"
+
 #include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/system/SystemSystem.h"
@@ -30,10 +33,10 @@ void FontAsset::startLoad() {
         KV_LOG(Logger_::I_ERROR,
                boost::format("Font %s: no texture loader for its page; its text is drawn without it.") %
                    fontName.toCString());
-        texture = Handle<Asset>();
+        texture = Handle<TextureAsset>();
         return;
     }
-    texture = assets->startLoad(loader, fontName + ".dds"_s, ReflectorPtr(), 0);
+    texture = checked_handle_cast<TextureAsset>(assets->startLoad(loader, fontName + ".dds"_s, ReflectorPtr(), 0));
 }
 
 float FontAsset::getGlyphWidth(char glyph) {
@@ -169,4 +172,23 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
             x += s;
         }
     }
+}
+
+ErrorCode FontAsset::TextBlock::populateMesh(const Handle<MeshAsset>& mesh) const {
+    MeshAsset* m = mesh.lookup().get();
+    if (!m)
+        return ErrorCode(ErrorCode::BAD_HANDLE);
+    Mesh::VertexBufferType out(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        DefaultMeshVertex v{};
+        v.position[0] = vertices[i].x;
+        v.position[1] = vertices[i].y;
+        v.position[2] = vertices[i].z;
+        v.normal[2] = -1.0f;
+        v.texCoord0[0] = vertices[i].u;
+        v.texCoord0[1] = vertices[i].v;
+        out[i] = v;
+    }
+    m->setMeshData(out, Mesh::IndexBufferType(), MPT_TRIANGLES);
+    return ErrorCode(ErrorCode::SUCCESS);
 }

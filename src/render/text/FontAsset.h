@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ErrorCode.h"
 #include "core/base/String.h"
 #include "core/io/Asset.h"
 #include "core/object/Handle.h"
@@ -7,6 +8,9 @@
 
 #include <cstdint>
 #include <vector>
+
+class MeshAsset;
+class TextureAsset;
 
 // A bitmap font: one texture page of 128 character cells in a 16 x 8 grid
 // (the page is the asset named after the font with ".dds" appended) and the
@@ -79,6 +83,10 @@ public:
         float getHeight() const { return height; }
         // True when the block has no vertex.
         bool empty() const { return vertices.empty(); }
+        // Replaces the mesh with the block's quads (a triangle list facing
+        // -z, page coordinates in the first texture coordinate) and uploads
+        // it; BAD_HANDLE when the mesh does not resolve.
+        ErrorCode populateMesh(const Handle<MeshAsset>& mesh) const;
 
         TextParameters params;
         float width = 0.0f;
@@ -94,7 +102,7 @@ public:
 
     // The page texture: invalid until startLoad, and when the texture loader
     // gave no asset.
-    Handle<Asset> getTexture() const { return texture; }
+    Handle<TextureAsset> getTexture() const { return texture; }
     const String& getFontName() const { return fontName; }
     void setFontName(const String& name) { fontName = name; }
 
@@ -137,7 +145,7 @@ private:
         float totalWidth(float s, float addWord = 0.0f) const;
     };
 
-    Handle<Asset> texture;
+    Handle<TextureAsset> texture;
     String fontName;
     float glyphTexWidth;
     float glyphTexHeight;
