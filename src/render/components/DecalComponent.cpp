@@ -13,7 +13,9 @@
 
 #include <boost/format.hpp>
 
-DecalComponent::DecalComponent() : alpha(1.0f), reportedMissingParts(false) {}
+DecalComponent::DecalComponent() : alpha(1.0f), reportedMissingParts(false) {
+    setCastShadows(false);
+}
 
 DecalComponent::~DecalComponent() = default;
 

@@ -39,6 +39,8 @@ public:
     // stands for the identity (no transform: a unit box at the origin; no
     // viewer: no projection, nothing lands).
     GraphicsSystem2::BatchRenderParams makeBatchParams();
+    GraphicsSystem2::BatchRenderParams batchGetParams() override { return makeBatchParams(); }
+    void objectDraw(BatchProxy&) override {}
 
 protected:
     DecalComponent();

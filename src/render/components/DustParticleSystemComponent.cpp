@@ -1,6 +1,10 @@
 #include "render/components/DustParticleSystemComponent.h"
 
+#include <algorithm>
+
+#include "core/base/Assertions.h"
 #include "core/math/Random.h"
+#include "render/model/DynamicMeshAsset.h"
 
 DustParticleSystemComponent::DustParticleSystemComponent() = default;
 
@@ -15,6 +19,7 @@ DustParticleSystemComponent::Particle DustParticleSystemComponent::particleFromD
 
 void DustParticleSystemComponent::onLoadComplete() {
     GraphicsComponent2::onLoadComplete();
+    mesh = requestDynamicMesh();
     particles.reserve(particles.size() + kParticleCount);
     for (int i = 0; i < kParticleCount; ++i) {
         // The draws are sequenced: z, then y, then x.
@@ -23,4 +28,28 @@ void DustParticleSystemComponent::onLoadComplete() {
         const int r3 = rand15();
         particles.push_back(particleFromDraws(r1, r2, r3));
     }
+}
+
+GraphicsSystem2::BatchRenderParams DustParticleSystemComponent::batchGetParams() {
+    MeshAsset* m = mesh.lookup().get();
+    if (m && vertices.size() != particles.size()) {
+        vertices.resize(particles.size());
+        for (size_t i = 0; i < particles.size(); ++i) {
+            DefaultMeshVertex v{};
+            std::copy(particles[i].position, particles[i].position + 3, v.position);
+            std::copy(particles[i].normal, particles[i].normal + 3, v.normal);
+            vertices[i] = v;
+        }
+        m->setMeshData(vertices, Mesh::IndexBufferType(), MPT_POINTS);
+        const ErrorCode status = m->getStatus();
+        if (!status.succeeded()) {
+            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DustParticleSystemComponent", 36,
+                                      status.getLongErrorString().toCString());
+            Assertions::endProcess();
+        }
+    }
+    GraphicsSystem2::BatchRenderParams bp;
+    bp.mesh = unchecked_handle_cast<MeshAsset>(mesh);
+    bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("test.fx"_s, "PointParticles"_s));
+    return bp;
 }

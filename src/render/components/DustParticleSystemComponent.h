@@ -1,7 +1,10 @@
 #pragma once
 
 #include "reflection/runtime/EnableReflector.h"
+#include "render/model/Mesh.h"
 #include "render/scene/GraphicsComponent2.h"
+
+class DynamicMeshAsset;
 
 #include <vector>
 
@@ -24,6 +27,9 @@ public:
     // Registers with the scene and appends 10000 points (a second load step
     // appends 10000 more).
     void onLoadComplete() override;
+    // Uploads the points and draws them as one point list.
+    GraphicsSystem2::BatchRenderParams batchGetParams() override;
+    void objectDraw(BatchProxy&) override {}
 
     // The point of one set of three draws (z first, then y, then x), each
     // 0..32767.
@@ -37,4 +43,8 @@ protected:
 
 private:
     std::vector<Particle> particles;
+    Handle<DynamicMeshAsset> mesh;
+    // The points as mesh vertices, made once per change of the cloud: the
+    // cloud never moves, so it is uploaded only when it grew.
+    Mesh::VertexBufferType vertices;
 };

@@ -12,6 +12,9 @@
 #include "reflection/runtime/Variant.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/MeshAsset.h"
+#include "render/device/D3DPerfScopedEvent.h"
+#include "render/scene/GraphicsManager2.h"
+#include "render/scene/SceneGraph.h"
 #include "render/scene/ViewerComponent.h"
 
 #include <boost/format.hpp>
@@ -56,8 +59,9 @@ LightComponent::LightComponent()
       spotOuterAngle(0.5235988f),
       spotFalloff(10.0f),
       lightFalloffBegin(0.0f),
-      lightFalloffEnd(17.0f),
-      castShadows(false) {}
+      lightFalloffEnd(17.0f) {
+    setCastShadows(false);
+}
 
 LightComponent::~LightComponent() = default;
 
@@ -68,7 +72,7 @@ String LightComponent::getMeshName() const {
 String LightComponent::getTechniqueName() const {
     if (!isSpot)
         return "SphereLight"_s;
-    return castShadows ? "SpotShadowsLight"_s : "SpotLight"_s;
+    return getCastShadows() ? "SpotShadowsLight"_s : "SpotLight"_s;
 }
 
 void LightComponent::setSpotOuterAngle(float val) {
@@ -183,6 +187,44 @@ GraphicsSystem2::BatchRenderParams LightComponent::makeBatchParams(const Handle<
     c["worldToLightView"_s] = getWorldToLightView().transpose();
     c["lightViewToLightProjection"_s] = projection;
     return bp;
+}
+
+GraphicsSystem2::BatchRenderParams LightComponent::batchGetParams() {
+    Handle<Entity> camera;
+    if (GraphicsManager2* m = checked_handle_cast<GraphicsManager2>(getManager()).lookup().get())
+        camera = m->getCurrentCamera();
+    return makeBatchParams(camera);
+}
+
+GraphicsSystem2::SceneRenderParams LightComponent::makeShadowParams() {
+    GraphicsSystem2::SceneRenderParams params;
+    params.viewer = checked_handle_cast<Entity>(getParent());
+    params.renderTargetBindings.emplace_back("ShadowMap"_s, "<target>"_s);
+    params.depthTarget = "ShadowMap"_s;
+    params.shaderConstants["worldToLightView"_s] = getWorldToLightView().transpose();
+    params.shaderConstants["lightViewToLightProjection"_s] = getLightProjection();
+    params.shaderSet = "Shadow"_s;
+    params.layer = SceneGraph::WORLD;
+    params.clearTargets = true;
+    params.clearDepth = true;
+    return params;
+}
+
+ErrorCode LightComponent::batchPreRender() {
+    if (!getCastShadows())
+        return ErrorCode(ErrorCode::SUCCESS);
+    D3DPerfScopedEvent marker("Shadow Map Generation"_s);
+    SceneGraph* scene = sceneGraph();
+    if (!scene)
+        return ErrorCode(ErrorCode::SUCCESS);
+    GraphicsSystem2::SceneRenderParams params = makeShadowParams();
+    ErrorCode code = scene->render(params);
+    if (!code.succeeded())
+        return code;
+    params.layer = SceneGraph::WORLD_UNCONDITIONAL;
+    params.clearTargets = false;
+    params.clearDepth = false;
+    return scene->render(params);
 }
 
 void LightComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {

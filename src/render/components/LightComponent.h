@@ -49,8 +49,6 @@ public:
     void setIsSpot(bool val);
     bool getIsAmbient() const { return isAmbient; }
     void setIsAmbient(bool val) { isAmbient = val; }
-    bool getCastShadows() const { return castShadows; }
-    void setCastShadows(bool val) { castShadows = val; }
 
     // The name only; the texture is requested at the next load step.
     String getTextureName() const { return textureName; }
@@ -75,6 +73,15 @@ public:
     // view's projection (row-vector form, as the effects take it).
     Matrix4 getWorldToLightView() const;
     Matrix4 getLightProjection();
+
+    // The batch of the lighting pass, seen from the level's current camera.
+    GraphicsSystem2::BatchRenderParams batchGetParams() override;
+    void objectDraw(BatchProxy&) override {}
+    // A shadowing light renders the shadow map from itself: the world, then
+    // the unconditional world, with the "Shadow" shader set.
+    ErrorCode batchPreRender() override;
+    // The parameters of the shadow render's first call (the world layer).
+    GraphicsSystem2::SceneRenderParams makeShadowParams();
 
     // Sizes the dummy's bounding volume, its offset from the light and the
     // light's transform scale from the reach and the cone. Nothing when the
@@ -106,5 +113,4 @@ private:
     float spotFalloff;
     float lightFalloffBegin;
     float lightFalloffEnd;
-    bool castShadows;
 };

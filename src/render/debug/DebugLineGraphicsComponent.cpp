@@ -1,5 +1,8 @@
 #include "render/debug/DebugLineGraphicsComponent.h"
 
+#include "core/base/Assertions.h"
+#include "render/model/DynamicMeshAsset.h"
+
 DebugLineGraphicsComponent::DebugLineGraphicsComponent() = default;
 
 DebugLineGraphicsComponent::~DebugLineGraphicsComponent() = default;
@@ -11,4 +14,39 @@ void DebugLineGraphicsComponent::addLine(Vec4 start, Vec4 end, Vec4 color) {
 
 void DebugLineGraphicsComponent::clear() {
     vertices.clear();
+}
+
+void DebugLineGraphicsComponent::onLoadComplete() {
+    GraphicsComponent2::onLoadComplete();
+    mesh = requestDynamicMesh();
+}
+
+GraphicsSystem2::BatchRenderParams DebugLineGraphicsComponent::batchGetParams() {
+    if (MeshAsset* m = mesh.lookup().get()) {
+        upload.resize(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            DefaultMeshVertex v{};
+            v.position[0] = vertices[i].x;
+            v.position[1] = vertices[i].y;
+            v.position[2] = vertices[i].z;
+            v.normal[0] = vertices[i].r;
+            v.normal[1] = vertices[i].g;
+            v.normal[2] = vertices[i].b;
+            upload[i] = v;
+        }
+        m->setMeshData(upload, Mesh::IndexBufferType(), MPT_LINES);
+        const ErrorCode status = m->getStatus();
+        if (!status.succeeded()) {
+            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DebugGraphics2", 269,
+                                      status.getLongErrorString().toCString());
+            Assertions::endProcess();
+        }
+    }
+    GraphicsSystem2::BatchRenderParams bp;
+    bp.mesh = unchecked_handle_cast<MeshAsset>(mesh);
+    bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyLines"_s));
+    // The segments are in their final place; without this the effect would
+    // keep the model matrix of whatever "ff.fx" batch was drawn before.
+    bp.shaderConstants.emplace("modelToWorld"_s, Matrix4());
+    return bp;
 }

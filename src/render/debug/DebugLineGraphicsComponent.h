@@ -2,7 +2,10 @@
 
 #include "core/math/Vector.h"
 #include "reflection/runtime/EnableReflector.h"
+#include "render/model/Mesh.h"
 #include "render/scene/GraphicsComponent2.h"
+
+class DynamicMeshAsset;
 
 #include <vector>
 
@@ -23,8 +26,17 @@ public:
 
     // Appends the segment start -> end in `color`: two vertices.
     void addLine(Vec4 start, Vec4 end, Vec4 color);
-    // Forgets every segment (the storage keeps its capacity).
+    // Forgets every segment (the storage keeps its capacity); the mesh
+    // shows the old segments until the next batchGetParams.
     void clear();
+
+    // Registers with the scene and requests a mesh of its own.
+    void onLoadComplete() override;
+    // Uploads the segments collected since the last clear into the mesh
+    // and draws it as one line list ("ff.fx" "CrappyLines").
+    GraphicsSystem2::BatchRenderParams batchGetParams() override;
+    void objectDraw(BatchProxy&) override {}
+    Handle<DynamicMeshAsset> getMesh() const { return mesh; }
 
     const std::vector<LineVertex>& getVertices() const { return vertices; }
 
@@ -34,4 +46,6 @@ protected:
 
 private:
     std::vector<LineVertex> vertices;
+    Handle<DynamicMeshAsset> mesh;
+    Mesh::VertexBufferType upload;  // reused by every batchGetParams
 };

@@ -1,8 +1,11 @@
 #include "render/debug/DebugTextGraphicsComponent.h"
 
+#include "core/base/Assertions.h"
 #include "core/io/AssetSystem.h"
 #include "core/math/Matrix4.h"
 #include "core/system/SystemSystem.h"
+#include "render/device/TextureAsset.h"
+#include "render/model/DynamicMeshAsset.h"
 #include "render/text/FontAssetLoader.h"
 
 DebugTextGraphicsComponent::DebugTextGraphicsComponent() = default;
@@ -11,6 +14,7 @@ DebugTextGraphicsComponent::~DebugTextGraphicsComponent() = default;
 
 void DebugTextGraphicsComponent::onLoadComplete() {
     GraphicsComponent2::onLoadComplete();
+    mesh = requestDynamicMesh();
     if (AssetSystem* assets = getSystemDeref<AssetSystem>())
         font = checked_handle_cast<FontAsset>(
             assets->startLoad(ReflectorPtr(FontAssetLoader::staticType), "smartestfont"_s, ReflectorPtr(), 0));
@@ -45,4 +49,24 @@ void DebugTextGraphicsComponent::addText(const String& text, float lineHeight, c
 
 void DebugTextGraphicsComponent::clear() {
     vertices.clear();
+}
+
+GraphicsSystem2::BatchRenderParams DebugTextGraphicsComponent::batchGetParams() {
+    GraphicsSystem2::BatchRenderParams bp;
+    FontAsset* f = font.lookup().get();
+    if (MeshAsset* m = mesh.lookup().get()) {
+        scratch.vertices = vertices;
+        const ErrorCode code = scratch.populateMesh(unchecked_handle_cast<MeshAsset>(mesh));
+        const ErrorCode status = code.succeeded() ? m->getStatus() : code;
+        if (!status.succeeded()) {
+            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DebugGraphics2", 311,
+                                      status.getLongErrorString().toCString());
+            Assertions::endProcess();
+        }
+    }
+    bp.mesh = unchecked_handle_cast<MeshAsset>(mesh);
+    bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyTexturedQuads"_s));
+    bp.shaderConstants.emplace("diffuseMap_texture"_s, f ? f->getTexture() : Handle<TextureAsset>());
+    bp.shaderConstants.emplace("modelToWorld"_s, Matrix4());
+    return bp;
 }

@@ -8,6 +8,8 @@
 #include "render/scene/GraphicsComponent2.h"
 #include "render/text/FontAsset.h"
 
+class DynamicMeshAsset;
+
 #include <vector>
 
 // Holds the debug texts that the debug-draw collector hands it for the
@@ -17,8 +19,14 @@
 class DebugTextGraphicsComponent : public GraphicsComponent2 {
     ENABLE_REFLECTOR_AND_DC(DebugTextGraphicsComponent)
 public:
-    // Requests the font.
+    // Registers with the scene, requests a mesh of its own and the font.
     void onLoadComplete() override;
+    // Uploads the glyphs collected since the last clear into the mesh and
+    // draws them with the font's page ("ff.fx" "CrappyTexturedQuads"); the
+    // glyphs are in their final place already.
+    GraphicsSystem2::BatchRenderParams batchGetParams() override;
+    void objectDraw(BatchProxy&) override {}
+    Handle<DynamicMeshAsset> getMesh() const { return mesh; }
 
     // Lays `text` out centred (every line centred, the block centred on x = 0
     // and on the height lineHeight, wrapping at 1 unit), turns it by
@@ -37,6 +45,7 @@ protected:
 
 private:
     Handle<FontAsset> font;
+    Handle<DynamicMeshAsset> mesh;
     std::vector<FontAsset::GlyphVertex> vertices;
     FontAsset::TextBlock scratch;  // reused by every addText
 };

@@ -1,0 +1,82 @@
+#include "render/text/TextComponent2.h"
+
+#include "core/base/Assertions.h"
+#include "core/io/AssetSystem.h"
+#include "core/level/TransformComponent.h"
+#include "core/system/SystemSystem.h"
+#include "render/device/TextureAsset.h"
+#include "render/model/DynamicMeshAsset.h"
+#include "render/text/FontAssetLoader.h"
+
+TextComponent2::TextComponent2() : params(1.0f, 10000.0f, 0) {}
+
+TextComponent2::~TextComponent2() = default;
+
+void TextComponent2::setHorizontalAlignment(TextAlign val) {
+    params.flags = (params.flags & ~unsigned(FontAsset::ALIGN_MASK)) |
+                   ((unsigned(val) << FontAsset::ALIGN_SHIFT) & FontAsset::ALIGN_MASK);
+}
+
+void TextComponent2::onSetHorizontalAnchorPoint(HorizontalAnchor val) {
+    params.flags = (params.flags & ~unsigned(FontAsset::ANCHOR_H_MASK)) |
+                   ((unsigned(val) << FontAsset::ANCHOR_H_SHIFT) & FontAsset::ANCHOR_H_MASK);
+}
+
+void TextComponent2::onSetVerticalAnchorPoint(VerticalAnchor val) {
+    params.flags = (params.flags & ~unsigned(FontAsset::ANCHOR_V_MASK)) |
+                   ((unsigned(val) << FontAsset::ANCHOR_V_SHIFT) & FontAsset::ANCHOR_V_MASK);
+}
+
+void TextComponent2::onLoadComplete() {
+    GraphicsComponent2::onLoadComplete();
+    if (AssetSystem* assets = getSystemDeref<AssetSystem>())
+        font = checked_handle_cast<FontAsset>(
+            assets->startLoad(ReflectorPtr(FontAssetLoader::staticType), fontName, ReflectorPtr(), 0));
+    mesh = requestDynamicMesh();
+}
+
+int TextComponent2::objectGetInstanceCount() {
+    return text.empty() ? 0 : 1;
+}
+
+float TextComponent2::getWidth() const {
+    return textBlock.width * FlatGraphicsComponent::getWidth();
+}
+
+float TextComponent2::getHeight() const {
+    return textBlock.height * FlatGraphicsComponent::getHeight();
+}
+
+GraphicsSystem2::BatchRenderParams TextComponent2::batchGetParams() {
+    FontAsset* f = font.lookup().get();
+    if (!f)
+        Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 33, "Font asset missing");
+    if (!f)
+        Assertions::endProcess();
+    if (text != lastTextInBlock) {
+        lastTextInBlock = text;
+        f->layoutInto(text, params, textBlock);
+        const ErrorCode code = textBlock.populateMesh(unchecked_handle_cast<MeshAsset>(mesh));
+        if (!code.succeeded()) {
+            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 41,
+                                      code.getLongErrorString().toCString());
+            Assertions::endProcess();
+        }
+    }
+    TransformComponent* t = transform();
+    if (!t) {
+        Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 45,
+                                  "TextComponent2 had no transform sibling");
+        Assertions::endProcess();
+    }
+
+    GraphicsSystem2::BatchRenderParams bp;
+    bp.mesh = unchecked_handle_cast<MeshAsset>(mesh);
+    bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyTexturedQuads"_s));
+    bp.shaders.emplace("Shadow"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyTexturedQuadsShadow"_s));
+    bp.shaders.emplace("ZPrePass"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyTexturedQuadsZPrePass"_s));
+    bp.shaderConstants.emplace("diffuseMap_texture"_s, f->getTexture());
+    bp.shaderConstants.emplace("modelToWorld"_s,
+                               t->getTransformationMatrix(TransformComponent::INTO_WORLD_SPACE).transpose());
+    return bp;
+}
