@@ -1,0 +1,92 @@
+// A text on the screen, read back by pixels: its glyphs land inside the
+// rectangle its block measures and nowhere else; it is laid out again only
+// when the text changes.
+
+#include "support/SceneTestSupport.h"
+
+#include "render/model/DynamicMeshAsset.h"
+#include "render/text/TextComponent2.h"
+
+#include <filesystem>
+
+using namespace scenetest;
+
+class TextDrawingTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_symlink(projectRoot() / "assets" / "textures" / "smartestfont.dds",
+                                        root / "assets" / "textures" / "smartestfont.dds");
+    }
+
+    Handle<TextComponent2> text(const char* s, Vec4 at, float lineHeight) {
+        Placed p = placed("Text", at, Vec4(1, 1, 1, 0));
+        Handle<TextComponent2> t = add<TextComponent2>(p.entity, "graphics2");
+        get(t)->setFontName(str("smartestfont"));
+        get(t)->setLineHeight(lineHeight);
+        get(t)->setText(str(s));
+        get(t)->setLayer(SceneGraph::SCREEN);
+        get(t)->onLoadComplete();
+        return t;
+    }
+
+    // Non-black pixels inside and outside the rectangle x0..x1, y0..y1
+    // (pixels, rows from the top).
+    std::pair<int, int> inkInsideAndOutside(float x0, float y0, float x1, float y1) {
+        const std::vector<uint8_t> all = device->readPixels(target("screen"), 0, 0, Width, Height);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const uint8_t* p = &all[size_t(y * Width + x) * 4];
+                if (!(p[0] | p[1] | p[2]))
+                    continue;
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                (cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1 ? inside : outside) += 1;
+            }
+        return {inside, outside};
+    }
+};
+
+TEST_F(TextDrawingTest, GlyphsLandInsideTheTextsRectangleAndNowhereElse) {
+    Handle<TextComponent2> t = text("Hello, dark!", Vec4(0.2f, 0.3f, 0, 1), 0.1f);
+    EXPECT_EQ(get(t)->objectGetInstanceCount(), 1);
+    frame();
+    const FontAsset::TextBlock& block = get(t)->getTextBlock();
+    ASSERT_GT(block.getWidth(), 0.2f);
+    EXPECT_FLOAT_EQ(get(t)->getWidth(), block.getWidth());
+    EXPECT_FLOAT_EQ(get(t)->getHeight(), 0.1f);
+    // Anchored at its bottom-left, which the layout takes at the height of
+    // one line: x 0.2 .. 0.2 + w, y 0.4 .. 0.5 up from the bottom; one
+    // normalised unit is 160 pixels.
+    const float x0 = 0.2f * 160, x1 = (0.2f + block.getWidth()) * 160;
+    const float y0 = 120 - 0.5f * 160, y1 = 120 - 0.4f * 160;
+    auto [inside, outside] = inkInsideAndOutside(x0, y0, x1, y1);
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+
+    // Anchors and alignment set after the text wait for the next change of
+    // the text; an empty text draws nothing.
+    get(t)->setHorizontalAnchorPoint(FlatGraphicsComponent::H_RIGHT);
+    EXPECT_EQ((get(t)->getFlags() >> 2) & 3u, 2u);
+    frame();
+    EXPECT_EQ(inkInsideAndOutside(x0, y0, x1, y1).second, 0);
+    get(t)->setText(str(""));
+    EXPECT_EQ(get(t)->objectGetInstanceCount(), 0);
+    frame();
+    EXPECT_EQ(inkInsideAndOutside(0, 0, 0, 0).second, 0);
+}
+
+TEST_F(TextDrawingTest, TheSameTextIsNotLaidOutAgain) {
+    Handle<TextComponent2> t = text("ab cd", Vec4(0.1f, 0.1f, 0, 1), 1.0f);
+    get(t)->setMaxWidth(1.0f);
+    get(t)->batchGetParams();
+    const float firstHeight = get(t)->getTextBlock().getHeight();
+    get(t)->setLineHeight(2.0f);
+    get(t)->batchGetParams();
+    EXPECT_EQ(get(t)->getTextBlock().getHeight(), firstHeight);  // same text: same block
+    get(t)->setText(str("ab cd "));
+    get(t)->batchGetParams();
+    EXPECT_GT(get(t)->getTextBlock().getHeight(), firstHeight);  // laid out anew, two lines of 2
+}
