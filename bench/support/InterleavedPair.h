@@ -24,8 +24,32 @@ inline int64_t threadNanoseconds() {
 // clock is a system call (about a microsecond here), so a batch must take
 // long enough for that to vanish beside it, anchor included. `goal` is the ratio
 // the pair is meant to stay under, printed beside it for the reader.
+// The wall clock in nanoseconds, for work that other threads do for this one
+// (a software rasteriser's workers); the machine's load then counts too, on
+// both sides alike since they alternate.
+inline int64_t wallNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+template <class Ours, class Anchor, class Clock>
+void runInterleavedOn(Clock&& now, benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch,
+                      double goal);
+
 template <class Ours, class Anchor>
 void runInterleaved(benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch, double goal) {
+    runInterleavedOn(threadNanoseconds, state, ours, anchor, opsPerBatch, goal);
+}
+
+template <class Ours, class Anchor>
+void runInterleavedWallClock(benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch, double goal) {
+    runInterleavedOn(wallNanoseconds, state, ours, anchor, opsPerBatch, goal);
+}
+
+template <class Ours, class Anchor, class Clock>
+void runInterleavedOn(Clock&& now, benchmark::State& state, Ours&& ours, Anchor&& anchor, int64_t opsPerBatch,
+                      double goal) {
     // One round untimed: caches, lazily built state and branch predictors warm.
     ours(opsPerBatch);
     anchor(opsPerBatch);
@@ -33,19 +57,19 @@ void runInterleaved(benchmark::State& state, Ours&& ours, Anchor&& anchor, int64
     bool oursFirst = true;
     for (auto _ : state) {
         if (oursFirst) {
-            auto t0 = threadNanoseconds();
+            auto t0 = now();
             ours(opsPerBatch);
-            auto t1 = threadNanoseconds();
+            auto t1 = now();
             anchor(opsPerBatch);
-            auto t2 = threadNanoseconds();
+            auto t2 = now();
             oursTotal += t1 - t0;
             anchorTotal += t2 - t1;
         } else {
-            auto t0 = threadNanoseconds();
+            auto t0 = now();
             anchor(opsPerBatch);
-            auto t1 = threadNanoseconds();
+            auto t1 = now();
             ours(opsPerBatch);
-            auto t2 = threadNanoseconds();
+            auto t2 = now();
             anchorTotal += t1 - t0;
             oursTotal += t2 - t1;
         }
