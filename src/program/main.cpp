@@ -20,9 +20,6 @@
 #include "program/GameScripts.h"
 #include "reflection/python/PythonIntegration.h"
 #include "render/device/GraphicsSystem2.h"
-#include "render/device/ScreenshotSystem.h"
-
-#include <cstdlib>
 
 #include <boost/format.hpp>
 
@@ -109,9 +106,6 @@ int main() {
     // The graphics device on that window, and its frame around every level's
     // drawing.
     getSystemDeref<GraphicsSystem2>();
-    // A picture of the game written to a file, when the environment asks.
-    if (std::getenv("KIVRA_SCREENSHOT"))
-        getSystemDeref<ScreenshotSystem>();
 
     const int exitCode = runMainLoop();
     shutDown();
