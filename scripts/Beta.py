@@ -1,16 +1,47 @@
 """The game's first playable level: one map, "beta", a room seen from the
-camera at its south wall."""
+camera at its south wall, lit by three lamps (a spot over the crates that
+casts shadows, a warm and a cold sphere light) and titled on the screen."""
 
 import _Kivra
 
 from engine import Obj, addComponent, entity
+from objects import Lights
 
-# The room is lit by its ambient light alone until it gets lamps.
-SCENE_AMBIENT = 4.0
+# What the lamps leave dark stays faintly visible.
+SCENE_AMBIENT = 1.5
+
+
+def _lamps(root):
+    """The lamps, under the map so that its grid finds them."""
+    Lights.light(root, "crateLamp", (0.0, 3.8, 1.0), 9.0, colour=(1.0, 0.95, 0.8), direction=(0.0, -3.8, 3.0),
+                 outerAngle=0.55, innerAngle=0.35, shadows=True)
+    Lights.light(root, "warmLamp", (-6.5, 3.0, -4.0), 8.0, colour=(0.9, 0.55, 0.25))
+    Lights.light(root, "coldLamp", (6.5, 3.0, 6.0), 9.0, colour=(0.3, 0.45, 0.9))
+
+
+def _title(level):
+    """The level's name at the top left of the screen."""
+    title = entity(level, "Title")
+    transform = addComponent(title, "transform", "TransformComponent")
+    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
+    transform.onLoadComplete()
+    text = addComponent(title, "graphics2", "TextComponent2")
+    text.setFontName("smartestfont")
+    text.setLineHeight(0.05)
+    text.setText("Beta - the store room")
+    text.setLayer(5)  # SceneGraph.Layer SCREEN
+    text.setVerticalAnchorPoint(2)  # V_TOP
+    text.onLoadComplete()
+    helper = addComponent(title, "screenSpaceHelper", "ScreenSpaceHelperComponent")
+    helper.setWindowCoordinateSystemX(3)  # WCS_PERCENT
+    helper.setWindowCoordinateSystemY(3)
+    helper.setWindowPosition(_Kivra.Vec4(0.03, 0.9, 0.0, 0.0))
 
 
 def build(level):
-    level.loadMap("beta")
+    root = Obj(level.loadMap("beta"))
+    _lamps(root)
+    _title(level)
     camera = entity(level, "Camera")
     transform = addComponent(camera, "transform", "TransformComponent")
     transform.setPosition(_Kivra.Vec4(0.0, 1.7, -9.0, 1.0))

@@ -15,6 +15,7 @@ def LightPartitioningDummy(parent, name):
     dummy = entity(parent, name or ".partitioningDummy")
     addComponent(dummy, "transform", "TransformComponent")
     volume = addComponent(dummy, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(10)  # BV_PARTITIONING_DUMMY
     volume.setIsPartitioningDummy(True)
     addComponent(dummy, "parentFollower", "TransformOffsetComponent")
     return [dummy.handle]

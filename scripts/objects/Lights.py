@@ -40,7 +40,7 @@ def light(parent, name, position, reach, colour=(0.9, 0.9, 0.81), direction=None
         transform.setOrientation(_towards(direction))
     addComponent(lamp, "viewer", "ViewerComponent")
     component = addComponent(lamp, "graphics2", "LightComponent")
-    component.setLayer("LIGHT")
+    component.setLayer(3)  # SceneGraph.Layer LIGHT
     component.setIsSpot(direction is not None)
     component.setCastShadows(shadows)
     component.setSpotOuterAngle(outerAngle)
