@@ -40,10 +40,11 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
     ASSERT_NE(spot, nullptr);
     EXPECT_TRUE(spot->getIsSpot());
     EXPECT_TRUE(spot->getCastShadows());
-    BoundingVolume* dummy = checked_handle_cast<BoundingVolume>(
-                                get(level)->getDescendantByPath(str("beta/crateLamp/.partitioningDummy/boundingVolume")))
-                                .lookup()
-                                .get();
+    BoundingVolume* dummy =
+        checked_handle_cast<BoundingVolume>(
+            get(level)->getDescendantByPath(str("beta/crateLamp/.partitioningDummy/boundingVolume")))
+            .lookup()
+            .get();
     ASSERT_NE(dummy, nullptr);
     EXPECT_TRUE(dummy->getIsPartitioningDummy());
     EXPECT_FLOAT_EQ(dummy->getHitBox().z, 9.0f);  // the spot's reach
