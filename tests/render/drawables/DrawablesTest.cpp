@@ -149,3 +149,28 @@ TEST_F(DrawablesTest, HeightMapSurfaces) {
     // Triangles (a, b, c) and (c, b, d) of the first cell.
     EXPECT_EQ((Mesh::IndexBufferType(i.begin(), i.begin() + 6)), (Mesh::IndexBufferType{0, 4, 1, 1, 4, 5}));
 }
+
+TEST_F(DrawablesTest, ASmallLevelOfFloorWallsAndTwoModelsIsFourDraws) {
+    Handle<MapRootEntity> m = map();
+    const Handle<Object> inMap = unchecked_handle_cast<Object>(m);
+    gm()->pushCamera(camera(Vec4(0, 1, -6, 1)));
+    gm()->setSceneAmbient(10.0f);
+    member("Floor", ObjectGroupComponent::FLOOR, Vec4(0, -0.5f, 0, 1), Vec4(20, 0.5f, 20, 0));
+    member("North", ObjectGroupComponent::WALL, Vec4(0, 0, 4, 1), Vec4(20, 4, 0.5f, 0));
+    member("East", ObjectGroupComponent::WALL, Vec4(6, 0, 0, 1), Vec4(0.5f, 4, 20, 0));
+    boxes(ObjectGroupComponent::FLOOR, "red.dds");
+    boxes(ObjectGroupComponent::WALL, "blue.dds");
+    for (float x : {-1.5f, 1.5f}) {
+        Placed p = placed("Model", Vec4(x, 0.5f, 0, 1), Vec4(1, 1, 1, 0), inMap);
+        model(p, "green.dds", SceneGraph::WORLD);
+        volume(p);
+    }
+    const uint64_t before = device->drawCallCount();
+    frame();
+    EXPECT_EQ(device->drawCallCount() - before, 4u);                        // floor, walls, both models, the combine
+    EXPECT_TRUE(near(screen(Width / 2, Height - 5), {255, 128, 51}, 4));    // the floor: red x ambient
+    EXPECT_TRUE(near(screen(Width / 2, Height / 2 - 20), {0, 0, 204}, 4));  // the north wall
+    EXPECT_TRUE(near(screen(Width / 2 - 30, Height / 2 + 8), {0, 255, 0}, 4));
+    EXPECT_TRUE(near(screen(Width / 2 + 30, Height / 2 + 8), {0, 255, 0}, 4));
+    EXPECT_TRUE(near(screen(Width / 2, 2), {0, 0, 0}));  // above the walls: nothing
+}
