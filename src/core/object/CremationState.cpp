@@ -32,6 +32,43 @@ size_t getPendingCremationCount() {
 }
 
 void cremateDeadObjects() {
+    // Its steps, shared by the one-object case and the general one.
+    auto runMurderHook = [](Object* obj, const Handle<Object>& h) {
+        try {
+            obj->onMurder();
+        } catch (const std::exception& e) {
+            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw: %s", h.getId(), e.what()));
+        } catch (...) {
+            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw an exception.", h.getId()));
+        }
+    };
+    // Detaches `obj` from its parent, destroys it, frees its block and
+    // removes its id; answers the parent it had (invalid for none), whose
+    // list still holds the handle.
+    auto destroyDead = [](Object* obj, const Handle<Object>& h) {
+        // As setParent(invalid handle) does, without the scan of the old
+        // parent's list.
+        Handle<Object> oldParent = obj->parent;
+        if (oldParent.isValid()) {
+            obj->parent = Handle<Object>();
+            obj->sendHierarchyChangeNotification(obj->this_, oldParent);
+        }
+        // The block starts at the most derived object, wherever the Object
+        // part sits inside it.
+        void* block = dynamic_cast<void*>(obj);
+        obj->~Object();
+        deallocate(block);
+        ObjectMap().deregisterHandle(h);
+        return oldParent;
+    };
+    // Drops the children of `parent` that no longer resolve.
+    auto dropCrematedChildren = [](Object* parent) {
+        Object::ChildList& list = parent->children;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const Handle<Object>& c) { return ObjectMap().lookup(c) == nullptr; }),
+                   list.end());
+    };
+
     CremationState& state = CremationState::instance();
     if (state.isRunning())
         return;  // from a hook: what was murdered meanwhile waits for the next one
@@ -42,21 +79,32 @@ void cremateDeadObjects() {
     state.setRequested(false);
     ScopedFlag running(state.runningFlag());
 
+    std::vector<Handle<Object>>& morgue = state.morgue();
+    if (morgue.size() == 1) {
+        // One object: the same two passes without moving the list about.
+        // What its hook murders lands in the emptied morgue and waits for
+        // the next cremation, as below.
+        const Handle<Object> h = morgue.front();
+        morgue.clear();
+        if (Object* obj = ObjectMap().lookup(h))
+            runMurderHook(obj, h);
+        if (Object* obj = ObjectMap().lookup(h)) {
+            Handle<Object> oldParent = destroyDead(obj, h);
+            if (Object* parent = ObjectMap().lookup(oldParent))
+                dropCrematedChildren(parent);
+        }
+        return;
+    }
+
     std::vector<Handle<Object>> dead;
-    dead.swap(state.morgue());
+    dead.swap(morgue);
 
     // Pass 1: every hook runs while every dying object still exists.
     for (const Handle<Object>& h : dead) {
         Object* obj = ObjectMap().lookup(h);
         if (!obj)
             continue;
-        try {
-            obj->onMurder();
-        } catch (const std::exception& e) {
-            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw: %s", h.getId(), e.what()));
-        } catch (...) {
-            KV_LOG(Logger_::I_ERROR, formatText("onMurder of handle %u threw an exception.", h.getId()));
-        }
+        runMurderHook(obj, h);
     }
 
     // Pass 2, in murder order: detach, destroy, free, deregister. A parent
@@ -69,22 +117,10 @@ void cremateDeadObjects() {
         Object* obj = ObjectMap().lookup(h);
         if (!obj)
             continue;
-        // As setParent(invalid handle) does, without the scan of the old
-        // parent's list.
-        Handle<Object> oldParent = obj->parent;
-        if (oldParent.isValid()) {
-            if (ObjectMap().lookup(oldParent) &&
-                (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
-                parentsToCompact.push_back(oldParent);
-            obj->parent = Handle<Object>();
-            obj->sendHierarchyChangeNotification(obj->this_, oldParent);
-        }
-        // The block starts at the most derived object, wherever the Object
-        // part sits inside it.
-        void* block = dynamic_cast<void*>(obj);
-        obj->~Object();
-        deallocate(block);
-        ObjectMap().deregisterHandle(h);
+        Handle<Object> oldParent = destroyDead(obj, h);
+        if (ObjectMap().lookup(oldParent) &&
+            (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
+            parentsToCompact.push_back(oldParent);
     }
     std::sort(parentsToCompact.begin(), parentsToCompact.end(),
               [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() < b.getId(); });
@@ -93,13 +129,8 @@ void cremateDeadObjects() {
                     [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() == b.getId(); }),
         parentsToCompact.end());
     for (const Handle<Object>& p : parentsToCompact) {
-        Object* parent = ObjectMap().lookup(p);
-        if (!parent)
-            continue;  // cremated itself later in the pass
-        Object::ChildList& list = parent->children;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [](const Handle<Object>& c) { return ObjectMap().lookup(c) == nullptr; }),
-                   list.end());
+        if (Object* parent = ObjectMap().lookup(p))  // else cremated itself later in the pass
+            dropCrematedChildren(parent);
     }
 
     // Hand the list's storage back to the morgue when nothing was murdered

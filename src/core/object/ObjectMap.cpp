@@ -21,6 +21,11 @@ ObjectMap_& createObjectMap() {
 }
 }  // namespace detail
 
+namespace {
+// A page given up, all its slots empty, kept for the next page the ids reach.
+void* sparePage = nullptr;
+}  // namespace
+
 ObjectMap_::ObjectMap_() : nextID(1), directory(nullptr), directorySize(0), count(0) {}
 
 Handle<Object> ObjectMap_::registerPointer(Object* obj) {
@@ -54,6 +59,13 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
         directorySize = newSize;
     }
     Page* page = directory[p];
+    if (!page && sparePage) {
+        // Every slot of a page given up was emptied and its count is 0: it
+        // is as calloc would give it.
+        page = static_cast<Page*>(sparePage);
+        sparePage = nullptr;
+        directory[p] = page;
+    }
     if (!page) {
         page = static_cast<Page*>(std::calloc(1, sizeof(Page)));
         if (!page) {
@@ -85,7 +97,11 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     uint64_t pageEnd = (static_cast<uint64_t>(p) + 1) << kPageBits;
     bool exhausted = nextID == 0 || pageEnd <= nextID;
     if (--page->live == 0 && exhausted) {
-        std::free(page);
+        // One such page is kept for the next page the ids reach: objects
+        // made and cremated one after the other would otherwise have the
+        // heap give and take back a page every kPageSize objects.
+        std::free(sparePage);
+        sparePage = page;
         directory[p] = nullptr;
     }
 }

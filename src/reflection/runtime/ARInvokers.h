@@ -134,6 +134,52 @@ template <class D>
     return readArg(args[slot], out);
 }
 
+// The plain type in which a call's value reaches parameter P fastest: the
+// form in which a value of P's own type travels. 0 for parameters that have
+// none (anything but numbers and bools, and non-const references, which get
+// a copy of their own).
+template <class P>
+constexpr uint64_t fastPlainType() {
+    using D = std::remove_cvref_t<P>;
+    if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+        return 0;
+    else if constexpr (std::is_same_v<D, bool>)
+        return Variant::VT_BOOL;
+    else if constexpr (std::is_integral_v<D> && variant_detail::isArithmetic<D>)
+        return Variant::VT_INT64;
+    else if constexpr (std::is_floating_point_v<D>)
+        return Variant::VT_FLOAT;
+    else
+        return 0;
+}
+
+// The SavedArguments::plainSignature of a call whose receiver is a handle and
+// whose every value has its parameter's fast plain type; 0 when M has no
+// such call (a parameter without a fast type, or no values at all).
+template <class Tr, size_t... I>
+constexpr uint64_t fastSignature(std::index_sequence<I...>) {
+    using Args = typename Tr::Args;
+    constexpr size_t offset = Tr::isMember ? 1 : 0;
+    uint64_t word = Tr::isMember ? uint64_t(Variant::VT_HANDLE) : 0;
+    bool every = Tr::paramCount > 0;
+    ((every = every && fastPlainType<std::tuple_element_t<I, Args>>() != 0,
+      word |= fastPlainType<std::tuple_element_t<I, Args>>() << (8 * (I + offset))),
+     ...);
+    return every ? word : 0;
+}
+
+// Slot `slot` of a list whose plainSignature matched fastSignature, read as
+// a D exactly as Variant::get<D> reads that alternative.
+template <class D>
+[[gnu::always_inline]] inline D fastPlainValue(const SavedArguments& args, size_t slot) {
+    if constexpr (std::is_same_v<D, bool>)
+        return args.plainBool(slot);
+    else if constexpr (std::is_integral_v<D>)
+        return variant_detail::fromInt64<D>(args.plainInt(slot));
+    else
+        return variant_detail::fromDouble<D>(args.plainDouble(slot));
+}
+
 // The member's (or function's) result as the call's result.
 template <class R, class Call>
 [[gnu::always_inline]] inline ErrorReturn<Variant> makeResult(Call&& call) {
@@ -235,6 +281,14 @@ struct ARInvokers {
             // No call can bring that many arguments.
             return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
         } else {
+            constexpr auto indices = std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>();
+            constexpr uint64_t fast = invoker_detail::fastSignature<Tr>(indices);
+            if constexpr (fast != 0) {
+                // Numbers and bools of the parameters' own kinds, and a
+                // handle for the receiver: nothing but the receiver can fail.
+                if (args.plainSignature() == fast) [[likely]]
+                    return invokeFast<M>(args, indices);
+            }
             typename Tr::Class* receiver = nullptr;
             if constexpr (Tr::isMember) {
                 using C = typename Tr::Class;
@@ -253,8 +307,7 @@ struct ARInvokers {
                 if (!receiver)
                     return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
             }
-            return invokeWith<M, offset>(args, receiver,
-                                         std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>());
+            return invokeWith<M, offset>(args, receiver, indices);
         }
     }
 
@@ -294,6 +347,28 @@ private:
     template <class T>
     static Object* build(void* block) {
         return new (block) T();
+    }
+
+    template <auto M, size_t... I>
+    [[gnu::always_inline]] static ErrorReturn<Variant> invokeFast(SavedArguments& args, std::index_sequence<I...>) {
+        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        using Args = typename Tr::Args;
+        constexpr size_t offset = Tr::isMember ? 1 : 0;
+        typename Tr::Class* receiver = nullptr;
+        if constexpr (Tr::isMember) {
+            receiver = ObjectMap().lookup(unchecked_handle_cast<typename Tr::Class>(args.plainHandle(0)));
+            if (!receiver)
+                return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
+        }
+        return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
+            if constexpr (Tr::isMember)
+                return (receiver->*M)(
+                    invoker_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(args,
+                                                                                                       I + offset)...);
+            else
+                return M(invoker_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(
+                    args, I + offset)...);
+        });
     }
 
     template <auto M, size_t Offset, class C, size_t... I>

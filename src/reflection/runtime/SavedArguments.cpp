@@ -26,7 +26,7 @@ void SavedArguments::destroySlots() noexcept {
 void SavedArguments::formVariantsNow() const {
     // Plain form only ever holds the count's values, with no slot built.
     for (; built < argCount; ++built) {
-        switch (plainTypes[built]) {
+        switch (plainType(built)) {
             case Variant::VT_INT64:
                 new (slot(built)) Variant(plainInt(built));
                 break;

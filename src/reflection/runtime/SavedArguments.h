@@ -49,6 +49,7 @@ public:
         if constexpr (((plainForm<T>() != Variant::VT_INVALID) && ...)) {
             built = 0;
             plain = true;
+            plainTypeWord = 0;
             ((putPlain(i++, values)), ...);
         } else {
             built = sizeof...(T);
@@ -58,10 +59,9 @@ public:
     }
     SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0), plain(rhs.plain) {
         if (plain) {
-            for (size_t i = 0; i < argCount; ++i) {
-                plainTypes[i] = rhs.plainTypes[i];
+            plainTypeWord = rhs.plainTypeWord;
+            for (size_t i = 0; i < argCount; ++i)
                 plainWords[i] = rhs.plainWords[i];
-            }
             return;
         }
         for (; built < rhs.built; ++built)
@@ -115,8 +115,13 @@ public:
     // hold). VT_INVALID once the Variants are formed, and for a slot beyond
     // the count; read the slot itself then.
     Variant::ValueType plainType(size_t index) const noexcept {
-        return plain && index < argCount ? static_cast<Variant::ValueType>(plainTypes[index]) : Variant::VT_INVALID;
+        return plain && index < argCount ? static_cast<Variant::ValueType>((plainTypeWord >> (8 * index)) & 0xFF)
+                                         : Variant::VT_INVALID;
     }
+    // Every value's plainType at once, slot i in byte i (bytes beyond the
+    // count 0); all bits set once the Variants are formed. An invoker
+    // compares it with the types it reads fastest.
+    uint64_t plainSignature() const noexcept { return plain ? plainTypeWord : ~uint64_t(0); }
     // The value of a slot whose plainType is the one named.
     int64_t plainInt(size_t index) const noexcept { return static_cast<int64_t>(plainWords[index]); }
     bool plainBool(size_t index) const noexcept { return plainWords[index] != 0; }
@@ -150,7 +155,7 @@ private:
     template <class T>
     void putPlain(size_t i, const T& value) noexcept {
         constexpr Variant::ValueType type = plainForm<T>();
-        plainTypes[i] = static_cast<uint8_t>(type);
+        plainTypeWord |= uint64_t(type) << (8 * i);
         if constexpr (type == Variant::VT_INT64)
             plainWords[i] = static_cast<uint64_t>(SetToVariant(value));
         else if constexpr (type == Variant::VT_BOOL)
@@ -182,8 +187,8 @@ private:
     // Slots [0, built) are constructed. Forming the Variants of plain words
     // changes no value, so a const reader may do it.
     mutable size_t built;
-    mutable bool plain;  // the values are in plainWords, no slot is built
-    uint8_t plainTypes[maxCallArgs];
+    mutable bool plain;      // the values are in plainWords, no slot is built
+    uint64_t plainTypeWord;  // plainType of slot i in byte i
     uint64_t plainWords[maxCallArgs];
     alignas(Variant) mutable unsigned char storage[maxCallArgs * sizeof(Variant)];
 };

@@ -185,6 +185,21 @@ TEST_F(Cremation, ALivingParentKeepsItsOtherChildrenInOrder) {
     cleanUp({p});
 }
 
+// One object alone in the morgue takes the short way; it must end as any
+// other: out of its living parent's list, the other children in order.
+TEST_F(Cremation, ALoneChildLeavesItsParentsList) {
+    Handle<Object> p = up(make("P"));
+    Handle<Object> a = up(make("a", p)), b = up(make("b", p)), c = up(make("c", p));
+    deref(b).murder();
+    cremateDeadObjects();
+    EXPECT_FALSE(b.lookup());
+    EXPECT_EQ(deref(p).getChildren(), (Object::ChildList{a, c}));
+    deref(a).murder();
+    cremateDeadObjects();
+    EXPECT_EQ(deref(p).getChildren(), (Object::ChildList{c}));
+    cleanUp({p});
+}
+
 TEST_F(Cremation, CategoryTotalsReturnToTheirFormerValues) {
     AllocationCategory& cat = testCategory();
     AllocationCategory before = cat;

@@ -171,6 +171,28 @@ TEST_F(Handles, TableStaysConsistentThroughChurn) {
         deref(h).murder();
 }
 
+// Objects made and cremated one at a time run through several pages of the
+// table; a page given up and used again must hold nothing of its past.
+TEST_F(Handles, PagesGivenUpAndUsedAgainStartEmpty) {
+    std::vector<Handle<Object>> gone;
+    for (int i = 0; i < 3 * 4096 + 10; ++i) {
+        Handle<Object> h = up(make<OtherProbe>());
+        ASSERT_EQ(ObjectMap().lookup(h)->getHandle(), h);
+        deref(h).murder();
+        cremateDeadObjects();
+        ASSERT_EQ(ObjectMap().lookup(h), nullptr);
+        if (i % 97 == 0)
+            gone.push_back(h);
+    }
+    for (const Handle<Object>& h : gone)
+        EXPECT_EQ(ObjectMap().lookup(h), nullptr) << h.getId();
+    for (uint32_t id = ObjectMap().getNextID(); id < ObjectMap().getNextID() + 4096; ++id)
+        ASSERT_EQ(ObjectMap().lookupId(id), nullptr) << id;
+    Handle<Object> next = up(make<OtherProbe>());
+    EXPECT_EQ(ObjectMap().lookup(next)->getHandle(), next);
+    deref(next).murder();
+}
+
 TEST_F(Handles, DumpActiveObjectsWritesHeaderTwoLinesPerObjectAndFooter) {
     Handle<Object> h = up(make());
     LogCapture log;
