@@ -5,20 +5,6 @@ set(KIVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(KIVRA_WERROR)
     list(APPEND KIVRA_WARNINGS -Werror)
 endif()
-# g++ 12's flow-sensitive warnings report false positives at -O3 (inlined
-# std::string and std::function internals); they stay warnings there rather
-# than stopping the build.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    list(APPEND KIVRA_WARNINGS
-        $<$<CONFIG:Release>:-Wno-error=maybe-uninitialized>
-        $<$<CONFIG:Release>:-Wno-error=array-bounds>
-        $<$<CONFIG:Release>:-Wno-error=stringop-overflow>
-        $<$<CONFIG:Release>:-Wno-error=stringop-overread>
-        $<$<CONFIG:Release>:-Wno-error=restrict>
-        $<$<CONFIG:Release>:-Wno-error=null-dereference>
-        $<$<CONFIG:Release>:-Wno-error=dangling-pointer>)
-endif()
-
 if(KIVRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -37,7 +37,9 @@ struct PhysicsBenchLevel {
         static const String transform = "transform"_s, physics = "physics"_s, volume = "boundingVolume"_s;
         Handle<Entity> e = construct<Entity>(defaultAllocationCategory);
         Entity* entity = e.lookup().get();
-        entity->setName(String::copyFrom("E" + std::to_string(count++)));
+        std::string name = "E";
+        name += std::to_string(count++);
+        entity->setName(String::copyFrom(name));
         entity->setParent(unchecked_handle_cast<Object>(level));
         TransformComponent* t = entity->addComponent<TransformComponent>(transform).lookup().get();
         pos.w = 1.0f;

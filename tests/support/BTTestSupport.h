@@ -98,7 +98,7 @@ protected:
     // A scripted leaf labelled `label` answering `script` in order.
     Handle<BTTask> leaf(const char* label, std::initializer_list<StatusCode> script = {}) {
         Handle<BTScriptedTask> h = node<BTScriptedTask>();
-        get(h)->label = label;
+        get(h)->label = std::string(label);
         get(h)->script = script;
         return unchecked_handle_cast<BTTask>(h);
     }

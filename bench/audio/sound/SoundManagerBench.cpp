@@ -87,7 +87,7 @@ struct SoundLevel {
     }
 
     SoundComponent* emitter(int i) {
-        Handle<Entity> e = makeEntity(("E" + std::to_string(i)).c_str(),
+        Handle<Entity> e = makeEntity(std::string("E").append(std::to_string(i)).c_str(),
                                       Vec4(static_cast<float>(i % 10) - 5.0f, 0.0f, static_cast<float>(i / 10), 1.0f));
         SoundComponent* c = e.lookup()->addComponent<SoundComponent>(String::copyFrom("sound")).lookup().get();
         c->addSoundEffect(String::copyFrom("A"));

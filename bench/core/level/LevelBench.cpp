@@ -41,7 +41,9 @@ struct BenchLevel {
         for (int64_t i = 0; i < n; ++i) {
             Handle<Entity> e = construct<Entity>(defaultAllocationCategory);
             Entity* entity = e.lookup().get();
-            entity->setName(String::copyFrom("E" + std::to_string(i)));
+            std::string name = "E";
+            name += std::to_string(i);
+            entity->setName(String::copyFrom(name));
             entity->setParent(unchecked_handle_cast<Object>(level));
             entity->addComponent<TransformComponent>(transform);
             if (perFrameKey)

@@ -52,7 +52,7 @@ protected:
     std::string cells(const HexCont& path) {
         std::string out;
         for (const GridCell& c : path)
-            out += "(" + std::to_string(c.getX()) + "," + std::to_string(c.getZ()) + ")";
+            out.append("(").append(std::to_string(c.getX())).append(",").append(std::to_string(c.getZ())).append(")");
         return out;
     }
     // Frames until the component's request is answered (at most `limit`).

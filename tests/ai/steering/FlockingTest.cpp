@@ -116,9 +116,10 @@ TEST_F(FlockingTest, AFramesNeighbourhoodsAreTheWholeFlocksNeighbourhoods) {
         const float r = 1.5f * frand(), a = 6.2831853f * frand(), h = 6.2831853f * frand();
         const Vec4 p(r * std::cos(a), 0, r * std::sin(a), 1);
         const Quaternion q = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), h);
-        mine.push_back(boid(("M" + std::to_string(i)).c_str(), p));
+        const std::string number = std::to_string(i);
+        mine.push_back(boid(std::string("M").append(number).c_str(), p));
         std::swap(flock, twin);
-        theirs.push_back(boid(("T" + std::to_string(i)).c_str(), p));
+        theirs.push_back(boid(std::string("T").append(number).c_str(), p));
         std::swap(flock, twin);
         for (Handle<Entity> e : {mine.back(), theirs.back()}) {
             get(get(e)->getComponentAs<TransformComponent>(str("transform")))->setOrientation(q);
