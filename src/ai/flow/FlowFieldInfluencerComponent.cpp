@@ -68,7 +68,7 @@ void FlowFieldInfluencerComponent::updateFlowField() {
         return;
     const Vec4 p = t->getPosition();
     const GridCell centre = g->getCellFromPoint(p);
-    const int r = static_cast<int>(influenceRadius / g->getCellSize());
+    const int r = g->cellRadius(influenceRadius);
     for (int z = centre.getZ() - r; z <= centre.getZ() + r; ++z) {
         for (int x = centre.getX() - r; x <= centre.getX() + r; ++x) {
             if (!g->isCellInBounds(x, z))
@@ -91,7 +91,7 @@ void FlowFieldInfluencerComponent::averageFlowField() {
         return;
     const Vec4 p = t->getPosition();
     const GridCell entityCell = g->getCellFromPoint(p);
-    const int r = static_cast<int>(averageRadius / g->getCellSize());
+    const int r = g->cellRadius(averageRadius);
     for (int z = entityCell.getZ() - r; z <= entityCell.getZ() + r; ++z) {
         for (int x = entityCell.getX() - r; x <= entityCell.getX() + r; ++x) {
             if (!g->isCellInBounds(x, z))

@@ -38,7 +38,7 @@ void FlowFieldMovementComponent::sampleFlowField() {
         return;
     Vec4 sum = b->getVelocity();
     int n = 0;
-    const int r = static_cast<int>(sampleRadius / g->getCellSize());
+    const int r = g->cellRadius(sampleRadius);
     for (int z = cell.getZ() - r; z <= cell.getZ() + r; ++z) {
         for (int x = cell.getX() - r; x <= cell.getX() + r; ++x) {
             if (!g->isCellInBounds(x, z))

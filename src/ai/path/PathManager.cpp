@@ -42,7 +42,7 @@ uint64_t orderKey(float total, uint32_t seq) {
 }
 
 int64_t cellKey(int x, int z) {
-    return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z);
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) ^ static_cast<uint32_t>(z));
 }
 
 }  // namespace

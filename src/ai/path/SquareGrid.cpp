@@ -212,6 +212,14 @@ void SquareGrid::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
     }
 }
 
+int SquareGrid::cellRadius(float radius) const {
+    const float q = radius / cellSize;
+    if (!(q >= 0.0f))
+        return -1;
+    const float cap = static_cast<float>(cols) + static_cast<float>(rows);
+    return q > cap ? static_cast<int>(cap) : static_cast<int>(q);
+}
+
 bool isWalkable(const GridCell& cell) {
     return cell.getFloatValue(0) == 0.0f;
 }

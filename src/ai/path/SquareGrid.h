@@ -90,6 +90,11 @@ public:
     Matrix4 getTransformationMatrix(unsigned flags = TransformComponent::INTO_NATIVE_SPACE) const;
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
 
+    // A radius in whole cells (truncated), for the square of cells about a
+    // cell: -1 for a negative or undefined radius, and never more than the
+    // grid's cols + rows, so a huge radius visits the grid and no more.
+    int cellRadius(float radius) const;
+
     // The offsets (dx, dz) of the eight directions.
     static const int neighborOffsets[NUM_NEIGHBORS][2];
 

@@ -29,6 +29,11 @@ TransformComponent* transformOf(Entity* e) {
     return e ? e->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
 }
 
+// Two cell coordinates in one key (the shift done unsigned).
+int64_t packCell(int64_t cx, int64_t cz) {
+    return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(cz)));
+}
+
 Handle<Entity> playerOf(const Coordinator& level) {
     return checked_handle_cast<Entity>(level.getDescendantByPath("Player"_s));
 }
@@ -110,7 +115,7 @@ bool FlockingComponent::cellOf(const Vec4& p, int64_t& key) const {
     const float fx = std::floor(p.x / hashCell), fz = std::floor(p.z / hashCell);
     if (!(std::fabs(fx) < 1.0e9f) || !(std::fabs(fz) < 1.0e9f))
         return false;
-    key = (static_cast<int64_t>(fx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(fz));
+    key = packCell(static_cast<int64_t>(fx), static_cast<int64_t>(fz));
     return true;
 }
 
@@ -224,7 +229,7 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
                 considerSlot(i);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int32_t dz = -1; dz <= 1; ++dz) {
-                auto it = buckets.find(((cx + dx) << 32) ^ static_cast<uint32_t>(cz + dz));
+                auto it = buckets.find(packCell(cx + dx, cz + dz));
                 if (it == buckets.end())
                     continue;
                 for (const Hashed& h : it->second)

@@ -103,6 +103,10 @@ TEST_F(FlowFieldTest, AMoverDriftsWithTheFlowAtItsSpeed) {
     EXPECT_NEAR(v.magnitude(), 3.0f, 1e-5f);
     EXPECT_GT(v.z, 2.9f);
     EXPECT_GT(v.x, 0.0f);
+    // A radius far beyond the grid samples the whole grid and no more.
+    m->setSampleRadius(1.0e30f);
+    m->doFrame();
+    EXPECT_NEAR(bodyOf(e)->getVelocity().magnitude(), 3.0f, 1e-5f);
     // Outside the grid it keeps its velocity.
     transformOf(e)->setPosition(Vec4(50, 0, 0, 1));
     bodyOf(e)->setVelocity(Vec4(0, 0, -1, 0));
