@@ -278,7 +278,21 @@ ErrorCode SceneGraph::drawRun(const GraphicsSystem2::SceneRenderParams& params, 
     if (!gfxSystem || !gfxSystem->getDevice())
         return dxError(gfx::kInvalidCall);
     const bool shadowSet = params.shaderSet == "Shadow"_s;
-    drawn.clear();
+    // A batch's pre-render step may draw a scene of its own (a light draws
+    // its shadow map), which comes back here: this batch's members leave the
+    // shared room while the batch is being drawn, so the nested draw cannot
+    // replace them.
+    std::vector<GraphicsComponent2*> members;
+    members.swap(drawn);
+    members.clear();
+    struct GiveBackRoom {
+        std::vector<GraphicsComponent2*>& room;
+        std::vector<GraphicsComponent2*>& members;
+        ~GiveBackRoom() {
+            if (members.capacity() > room.capacity())
+                room.swap(members);
+        }
+    } giveBack{drawn, members};
     int total = 0;
     for (auto it = first; it != end; ++it) {
         GraphicsComponent2* c = *it;
@@ -287,12 +301,12 @@ ErrorCode SceneGraph::drawRun(const GraphicsSystem2::SceneRenderParams& params, 
         const int count = c->objectGetInstanceCount();
         if (count <= 0)
             continue;
-        drawn.push_back(c);
+        members.push_back(c);
         total += count;
     }
     if (total == 0)
         return ErrorCode(ErrorCode::SUCCESS);
-    GraphicsComponent2* lead = drawn.front();
+    GraphicsComponent2* lead = members.front();
     const GraphicsSystem2::BatchRenderParams bp = lead->batchGetParams();
     const auto shader = bp.shaders.find(params.shaderSet);
     if (shader == bp.shaders.end())
@@ -312,7 +326,7 @@ ErrorCode SceneGraph::drawRun(const GraphicsSystem2::SceneRenderParams& params, 
             return memory.code;
         const size_t recordSize = gfxSystem->getVertexDescription(bp.instanceType).vertexSize;
         BatchProxy proxy(memory.value, size_t(total), recordSize);
-        for (GraphicsComponent2* c : drawn)
+        for (GraphicsComponent2* c : members)
             c->objectDraw(proxy);
         // Records a component did not write draw nothing (zero scale), never
         // what an earlier batch left there.

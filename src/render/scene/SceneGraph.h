@@ -104,7 +104,8 @@ private:
                       GraphicsComponent2* const* end);
 
     LayerList layers;
-    // The drawn members of the batch being drawn (kept to reuse its room).
+    // Room for the members of the batch being drawn (reused from batch to
+    // batch; a nested draw takes its own).
     std::vector<GraphicsComponent2*> drawn;
 };
 
