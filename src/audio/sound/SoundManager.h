@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "audio/sound/GlobalListener.h"
 #include "core/base/String.h"
 #include "core/level/SimpleManager.h"
@@ -16,7 +18,7 @@ struct SoundEvent;
 class SoundManager : public SimpleManager {
     ENABLE_REFLECTOR_AND_DC(SoundManager)
 public:
-    enum SoundType { ST_Music = 0, ST_SoundEffect = 1 };
+    enum SoundType : int32_t { ST_Music = 0, ST_SoundEffect = 1 };
 
     // Listener, library update, then the components' own pass.
     void doFrame() override;

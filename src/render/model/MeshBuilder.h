@@ -47,7 +47,7 @@ public:
     typedef std::vector<MeshVector3> Vec3Vec;
     typedef std::vector<MeshVector4> Vec4Vec;
     typedef std::vector<uint32_t> IndexVec;
-    enum BuilderMode { BM_NOT_INIT, BM_FBX };
+    enum BuilderMode : int32_t { BM_NOT_INIT, BM_FBX };
 
     explicit MeshBuilder(MeshPrimitiveType primType = MPT_TRIANGLES);
 

@@ -14,7 +14,7 @@
 // a broken file is refused, never read past its end.
 class ModelFileReader {
 public:
-    enum Result {
+    enum Result : int32_t {
         OK,
         BAD_MAGIC,        // the file does not start with the model magic
         BAD_CHUNK_MAGIC,  // a chunk does not start with the chunk magic
