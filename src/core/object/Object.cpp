@@ -13,8 +13,6 @@
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
 
-#include <boost/format.hpp>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -340,11 +338,8 @@ void setPatternLoader(PatternLoader loader) {
 
 Handle<Object> loadFromPatternHook(const String& module, const String& pattern, const Handle<Object>& parent,
                                    const String& name) {
-    if (!patternLoader) {
-        KV_LOG(Logger_::I_ERROR, boost::format("Cannot build \"%s\" of \"%s\": no script layer is running.") %
-                                     pattern.toCString() % module.toCString());
-        return Handle<Object>();
-    }
+    KV_CHECK_LOG(patternLoader, Logger_::I_ERROR, Handle<Object>(),
+                 "Cannot build \"%s\" of \"%s\": no script layer is running.", pattern, module);
     return patternLoader(module, pattern, parent, name);
 }
 

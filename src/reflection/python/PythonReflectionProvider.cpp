@@ -52,11 +52,9 @@ ReflectorPtr PythonReflectionProvider::getType(const String& classname) const {
         // Each unknown name is logged once. The memory of what was logged is
         // bounded: a script asking for ever new names must not grow it
         // without end; past the bound, ordinary misses are no longer logged.
-        bool report =
-            reportedMissing.count(classname) == 0 && (reportedMissing.size() < kMaxRememberedMisses || !ordinary);
-        if (report && reportedMissing.size() < kMaxRememberedMisses)
-            reportedMissing.insert(classname);
-        if (report) {
+        const bool room = reportedMissing.size() < kMaxRememberedMisses;
+        const bool firstMiss = room ? reportedMissing.insert(classname).second : reportedMissing.count(classname) == 0;
+        if (firstMiss && (room || !ordinary)) {
             Logger().writeLine(ordinary ? Logger_::I_DEBUG : Logger_::I_ERROR,
                                "Python type provider: no type "_s + classname + " in the module Kivra:\n"_s + text);
         }

@@ -1,16 +1,15 @@
 #include "reflection/runtime/SavedArguments.h"
 
 #include "core/base/Assertions.h"
-
-#include <boost/format.hpp>
+#include "core/base/FormatText.h"
 
 void SavedArguments::reportTooMany(size_t count) {
-    KV_ERROR(boost::format("A call was packed with %u arguments; at most %u fit. No callee will accept it.") % count %
-             maxCallArgs);
+    KV_ERROR(formatText("A call was packed with %u arguments; at most %u fit. No callee will accept it.", count,
+                        maxCallArgs));
 }
 
 Variant& SavedArguments::outOfRange(size_t index) {
-    KV_ERROR(boost::format("Argument slot %u does not exist; a call has %u slots.") % index % maxCallArgs);
+    KV_ERROR(formatText("Argument slot %u does not exist; a call has %u slots.", index, maxCallArgs));
     // Handed out instead of memory past the slots; emptied on every use, so a
     // write to it is lost and a read sees nothing.
     static Variant scratch;
