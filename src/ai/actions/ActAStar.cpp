@@ -10,19 +10,16 @@ ActAStar::~ActAStar() = default;
 
 ActionStatus ActAStar::update(Seconds frameTime) {
     Entity* entity = getEntity().lookup().get();
+    PathComponent* path = entity ? entity->getComponentAs<PathComponent>("path"_s).lookup().get() : nullptr;
+    if (!path)
+        return AS_InvalidHandle;
     if (elapsedTime == 0.0) {
-        PathComponent* path = entity ? entity->getComponentAs<PathComponent>("path"_s).lookup().get() : nullptr;
-        if (!path)
-            return AS_InvalidHandle;
         const GridCell target = path->getPathTarget();
-        if (target.isValid() && target.getFloatValue(0) == 0.0f) {
+        if (target.isValid() && isWalkable(target)) {
             path->submitPathRequest(PathRequest(getEntity(), target, RP_Normal, true, false));
             elapsedTime += frameTime;
         }
     }
-    PathComponent* path = entity ? entity->getComponentAs<PathComponent>("path"_s).lookup().get() : nullptr;
-    if (!path)
-        return AS_InvalidHandle;
     switch (path->requestStatus()) {
         case PS_Succeeded:
             return AS_Complete;

@@ -1,5 +1,6 @@
 #include "ai/actions/ActFollowPlayer.h"
 
+#include "ai/actions/BTFunctions.h"
 #include "ai/steering/SteeringComponent.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
@@ -15,9 +16,8 @@ ActFollowPlayer::ActFollowPlayer() : currentCoolDown(0.0), coolDownTime(2.0) {}
 ActFollowPlayer::~ActFollowPlayer() = default;
 
 void ActFollowPlayer::onLoadComplete() {
-    if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
-        if (Entity* player = checked_handle_cast<Entity>(level->getDescendantByPath("Player"_s)).lookup().get())
-            hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
+    if (Entity* player = bt_detail::playerOfLevel(*this).lookup().get())
+        hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
     if (Entity* entity = checked_handle_cast<Entity>(getParent()).lookup().get()) {
         hTransform = checked_handle_cast<TransformComponent>(entity->getDescendantByPath("MannequinHead/transform"_s));
         hSteering = checked_handle_cast<SteeringComponent>(entity->getDescendantByPath("MannequinHead/steering"_s));

@@ -6,6 +6,7 @@
 #include "core/level/Entity.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
+#include "core/math/Matrix4.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "physics/bodies/PhysicsComponent.h"
@@ -69,11 +70,14 @@ void FlowFieldInfluencerComponent::updateFlowField() {
     const Vec4 p = t->getPosition();
     const GridCell centre = g->getCellFromPoint(p);
     const int r = g->cellRadius(influenceRadius);
+    // The grid's placement is resolved once for the whole sweep.
+    const Matrix4 toWorld = g->getTransformationMatrix();
     for (int z = centre.getZ() - r; z <= centre.getZ() + r; ++z) {
         for (int x = centre.getX() - r; x <= centre.getX() + r; ++x) {
             if (!g->isCellInBounds(x, z))
                 continue;
-            const float dist = (g->getCellWorldCoords(x, z) - p).magnitude();
+            const float dist =
+                (g->calcCellWorldCoords(toWorld, static_cast<float>(x), static_cast<float>(z)) - p).magnitude();
             if (dist >= influenceRadius)
                 continue;
             const float k = 1.0f - std::sqrt(dist / influenceRadius);
@@ -92,11 +96,13 @@ void FlowFieldInfluencerComponent::averageFlowField() {
     const Vec4 p = t->getPosition();
     const GridCell entityCell = g->getCellFromPoint(p);
     const int r = g->cellRadius(averageRadius);
+    const Matrix4 toWorld = g->getTransformationMatrix();
     for (int z = entityCell.getZ() - r; z <= entityCell.getZ() + r; ++z) {
         for (int x = entityCell.getX() - r; x <= entityCell.getX() + r; ++x) {
             if (!g->isCellInBounds(x, z))
                 continue;
-            const float dist = (g->getCellWorldCoords(x, z) - p).magnitude();
+            const float dist =
+                (g->calcCellWorldCoords(toWorld, static_cast<float>(x), static_cast<float>(z)) - p).magnitude();
             if (influenceRadius < dist && dist < averageRadius)
                 averageCellVector(g->getCell(x, z), entityCell);
         }

@@ -29,6 +29,10 @@ TransformComponent* transformOf(Entity* e) {
     return e ? e->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
 }
 
+PhysicsComponent* bodyOf(Entity* e) {
+    return e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+}
+
 // Two cell coordinates in one key (the shift done unsigned).
 int64_t packCell(int64_t cx, int64_t cz) {
     return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(cz)));
@@ -36,6 +40,37 @@ int64_t packCell(int64_t cx, int64_t cz) {
 
 Handle<Entity> playerOf(const Coordinator& level) {
     return checked_handle_cast<Entity>(level.getDescendantByPath("Player"_s));
+}
+
+// The mean in x, z and w (y stays 0) of the values `valueOf` yields for the
+// flagged slots below `flags`: the marked list while it is valid, else every
+// set flag.
+template <class Flags, class ValueOf>
+Vec4 flaggedMean(size_t flags, bool markedValid, const std::vector<uint32_t>& marked, const Flags& inNeighborhood,
+                 ValueOf valueOf) {
+    Vec4 sum;
+    unsigned count = 0;
+    auto add = [&](size_t i) {
+        Vec4 v;
+        if (!valueOf(i, v))
+            return;
+        sum.x += v.x;
+        sum.z += v.z;
+        sum.w += v.w;
+        ++count;
+    };
+    if (markedValid) {
+        for (uint32_t i : marked)
+            if (i < flags)
+                add(i);
+    } else {
+        for (size_t i = 0; i < flags; ++i)
+            if (inNeighborhood[i])
+                add(i);
+    }
+    if (count != 0)
+        sum *= 1.0f / static_cast<float>(count);
+    return sum;
 }
 
 }  // namespace
@@ -95,8 +130,7 @@ TransformComponent* FlockingComponent::boidTransform(size_t slot) {
 PhysicsComponent* FlockingComponent::boidBody(size_t slot) {
     if (cacheValid && slot < bodyCache.size())
         return bodyCache[slot];
-    Entity* e = boids[slot].lookup().get();
-    return e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+    return bodyOf(boids[slot].lookup().get());
 }
 
 void FlockingComponent::beginFrameCache() {
@@ -105,7 +139,7 @@ void FlockingComponent::beginFrameCache() {
     for (size_t i = 0; i < boids.size(); ++i) {
         Entity* e = boids[i].lookup().get();
         transformCache[i] = transformOf(e);
-        bodyCache[i] = e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+        bodyCache[i] = bodyOf(e);
     }
     cacheValid = true;
     buildHash();
@@ -250,59 +284,23 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
 }
 
 Vec4 FlockingComponent::getNeighborhoodCenter() {
-    Vec4 sum;
-    unsigned count = 0;
-    auto add = [&](size_t i) {
-        TransformComponent* t = boidTransform(i);
-        if (!t)
-            return;
-        const Vec4 p = t->getPosition();
-        sum.x += p.x;
-        sum.z += p.z;
-        sum.w += p.w;
-        ++count;
-    };
-    const size_t flags = std::min(boids.size(), inNeighborhood.size());
-    if (markedValid) {
-        for (uint32_t i : marked)
-            if (i < flags)
-                add(i);
-    } else {
-        for (size_t i = 0; i < flags; ++i)
-            if (inNeighborhood[i])
-                add(i);
-    }
-    if (count != 0)
-        sum *= 1.0f / static_cast<float>(count);
-    return sum;
+    return flaggedMean(std::min(boids.size(), inNeighborhood.size()), markedValid, marked, inNeighborhood,
+                       [this](size_t i, Vec4& out) {
+                           TransformComponent* t = boidTransform(i);
+                           if (t)
+                               out = t->getPosition();
+                           return t != nullptr;
+                       });
 }
 
 Vec4 FlockingComponent::getNeighborhoodAvgVel() {
-    Vec4 sum;
-    unsigned count = 0;
-    auto add = [&](size_t i) {
-        PhysicsComponent* b = boidBody(i);
-        if (!b)
-            return;
-        const Vec4 v = b->getVelocity();
-        sum.x += v.x;
-        sum.z += v.z;
-        sum.w += v.w;
-        ++count;
-    };
-    const size_t flags = std::min(boids.size(), inNeighborhood.size());
-    if (markedValid) {
-        for (uint32_t i : marked)
-            if (i < flags)
-                add(i);
-    } else {
-        for (size_t i = 0; i < flags; ++i)
-            if (inNeighborhood[i])
-                add(i);
-    }
-    if (count != 0)
-        sum *= 1.0f / static_cast<float>(count);
-    return sum;
+    return flaggedMean(std::min(boids.size(), inNeighborhood.size()), markedValid, marked, inNeighborhood,
+                       [this](size_t i, Vec4& out) {
+                           PhysicsComponent* b = boidBody(i);
+                           if (b)
+                               out = b->getVelocity();
+                           return b != nullptr;
+                       });
 }
 
 void FlockingComponent::cohesion(Handle<Entity> boid) {
