@@ -7,6 +7,7 @@
 // (unitCube, black.dds, flatNormal.dds) is linked into the test's assets.
 
 #include "support/DdsTestSupport.h"
+#include "support/LevelTestSupport.h"
 #include "support/RenderTestSupport.h"
 
 #include "core/level/Coordinator.h"
@@ -31,14 +32,8 @@
 
 namespace scenetest {
 
-inline String str(const char* s) {
-    return String::copyFrom(s);
-}
-
-template <class T>
-T* get(const Handle<T>& h) {
-    return h.lookup().get();
-}
+using leveltest::get;
+using leveltest::str;
 
 class SceneTest : public rendertest::RenderTest {
 protected:

@@ -57,6 +57,17 @@ bool wantOffscreen() {
     return driver == "offscreen" || driver == "dummy" || driver.empty();
 }
 
+// The attributes of a mesh's vertices (stream 0) and its instances (stream
+// 1), texture coordinates numbered on across both.
+std::vector<gfx::Attrib> layoutElements(const GraphicsSystem2& graphics, MeshVertexType vertexType,
+                                        MeshVertexType instanceType) {
+    std::vector<gfx::Attrib> elements;
+    int texCoord = 0;
+    graphics.addVertexElements(vertexType, 0, elements, texCoord);
+    graphics.addVertexElements(instanceType, 1, elements, texCoord);
+    return elements;
+}
+
 }  // namespace
 
 GraphicsSystem2::GraphicsSystem2()
@@ -484,21 +495,13 @@ gfx::Layout* GraphicsSystem2::getVertexDeclaration(MeshVertexType vertexType, Me
     auto it = d3dVertexDeclarations.find(key);
     if (it != d3dVertexDeclarations.end())
         return it->second;
-    std::vector<gfx::Attrib> elements;
-    int texCoord = 0;
-    addVertexElements(vertexType, 0, elements, texCoord);
-    addVertexElements(instanceType, 1, elements, texCoord);
-    gfx::Layout* layout = device ? device->createLayout(elements) : nullptr;
+    gfx::Layout* layout = device ? device->createLayout(layoutElements(*this, vertexType, instanceType)) : nullptr;
     d3dVertexDeclarations[key] = layout;
     return layout;
 }
 
 size_t GraphicsSystem2::getVertexDeclarationSize(MeshVertexType vertexType, MeshVertexType instanceType) {
-    std::vector<gfx::Attrib> elements;
-    int texCoord = 0;
-    addVertexElements(vertexType, 0, elements, texCoord);
-    addVertexElements(instanceType, 1, elements, texCoord);
-    return elements.size();
+    return layoutElements(*this, vertexType, instanceType).size();
 }
 
 gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {

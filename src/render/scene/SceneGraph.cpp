@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <set>
 
 namespace {
@@ -60,6 +59,31 @@ WindowExtent windowExtent() {
         e.h = c.y;
     }
     return e;
+}
+
+// The batch drawn once per pass of its technique; the first failing pass
+// ends the drawing (the effect is ended either way).
+ErrorCode drawPasses(GraphicsSystem2& gfxSystem, const GraphicsSystem2::BatchRenderParams& batch,
+                     const String& shaderSet, const GraphicsSystem2::ShaderID& shader, MeshVertexType instanceType,
+                     int instanceCount) {
+    ShaderBank& bank = gfxSystem.getShaderBank();
+    ErrorCode ec = bank.setShaderTechnique(shader.effect, shader.technique);
+    if (!ec.succeeded())
+        return ec;
+    const unsigned passes = bank.BeginShader(shader.effect);
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        ec = gfxSystem.renderBatch(batch, shaderSet, pass, instanceType, instanceCount);
+        if (!ec.succeeded())
+            break;
+    }
+    bank.EndShader(shader.effect);
+    return ec.succeeded() ? ErrorCode(ErrorCode::SUCCESS) : ec;
+}
+
+// The camera's "viewer", or null.
+ViewerComponent* viewerOf(const Handle<Entity>& camera) {
+    const Entity* e = camera.lookup().get();
+    return e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
 }
 
 // Batch order over resolved components.
@@ -110,8 +134,7 @@ void SceneGraph::removeComponentFromLayer(Handle<GraphicsComponent2> component, 
 // ---- culling ---------------------------------------------------------------------------
 
 std::vector<Vec4> SceneGraph::calcFrustumHullTriangles(Handle<Entity> viewer) {
-    const Entity* e = viewer.lookup().get();
-    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    ViewerComponent* v = viewerOf(viewer);
     if (!v)
         return {};
     const WindowExtent extent = windowExtent();
@@ -119,8 +142,7 @@ std::vector<Vec4> SceneGraph::calcFrustumHullTriangles(Handle<Entity> viewer) {
 }
 
 std::vector<Vec4> SceneGraph::calcFrustumPoints(Handle<Entity> viewer) {
-    const Entity* e = viewer.lookup().get();
-    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    ViewerComponent* v = viewerOf(viewer);
     if (!v)
         return {};
     const WindowExtent extent = windowExtent();
@@ -128,8 +150,7 @@ std::vector<Vec4> SceneGraph::calcFrustumPoints(Handle<Entity> viewer) {
 }
 
 std::vector<Vec4> SceneGraph::calcFarFrustumPoints(Handle<Entity> viewer) {
-    const Entity* e = viewer.lookup().get();
-    ViewerComponent* v = e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    ViewerComponent* v = viewerOf(viewer);
     if (!v)
         return {};
     const WindowExtent extent = windowExtent();
@@ -338,19 +359,7 @@ ErrorCode SceneGraph::drawRun(const GraphicsSystem2::SceneRenderParams& params, 
         const float black[4] = {0, 0, 0, 0};
         device->clear(gfx::ClearStencil, black, 0.0f, 0);
     }
-    ShaderBank& bank = gfxSystem->getShaderBank();
-    const String& effect = shader->second.effect;
-    ec = bank.setShaderTechnique(effect, shader->second.technique);
-    if (!ec.succeeded())
-        return ec;
-    const unsigned passes = bank.BeginShader(effect);
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        ec = gfxSystem->renderBatch(bp, params.shaderSet, pass, bp.instanceType, total);
-        if (!ec.succeeded())
-            break;
-    }
-    bank.EndShader(effect);
-    return ec.succeeded() ? ErrorCode(ErrorCode::SUCCESS) : ec;
+    return drawPasses(*gfxSystem, bp, params.shaderSet, shader->second, bp.instanceType, total);
 }
 
 ErrorCode SceneGraph::setRenderTargets(const GraphicsSystem2::SceneRenderParams& params) {
@@ -421,7 +430,7 @@ ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& para
     ShaderBank& bank = gfxSystem->getShaderBank();
 
     const Entity* camera = params.viewer.lookup().get();
-    ViewerComponent* v = camera ? camera->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    ViewerComponent* v = viewerOf(params.viewer);
     TransformComponent* t = camera ? camera->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
     if (!v || !t) {
         verify("A render call's camera has no viewer or no transform.", __LINE__);
@@ -500,20 +509,7 @@ ErrorCode SceneGraph::renderOneObject(const GraphicsSystem2::SceneRenderParams& 
     ec = applyParams(params, batch);
     if (!ec.succeeded())
         return ec;
-    GraphicsSystem2* gfxSystem = GraphicsSystem2::current();
-    ShaderBank& bank = gfxSystem->getShaderBank();
-    const String& effect = shader->second.effect;
-    ec = bank.setShaderTechnique(effect, shader->second.technique);
-    if (!ec.succeeded())
-        return ec;
-    const unsigned passes = bank.BeginShader(effect);
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        ec = gfxSystem->renderBatch(batch, params.shaderSet, pass, MVT_NONE, 0);
-        if (!ec.succeeded())
-            break;
-    }
-    bank.EndShader(effect);
-    return ec.succeeded() ? ErrorCode(ErrorCode::SUCCESS) : ec;
+    return drawPasses(*GraphicsSystem2::current(), batch, params.shaderSet, shader->second, MVT_NONE, 0);
 }
 
 // ---- constants -------------------------------------------------------------------------
