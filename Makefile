@@ -40,7 +40,7 @@ bench: build
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DPython3_EXECUTABLE=$(PYTHON) -DKIVRA_FUZZ=ON -DKIVRA_WERROR=OFF -DKIVRA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+		-DKIVRA_FUZZ=ON -DKIVRA_WERROR=OFF -DKIVRA_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 
 # The libraries and the program are what the check is about; the tests run in

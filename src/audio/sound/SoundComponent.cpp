@@ -213,8 +213,7 @@ void SoundComponent::setMusicList(PythonObject music) {
 }
 
 void SoundComponent::onMurder() {
-    stopAllSoundEffects();
-    stopAllMusic();
+    stopAllSound();
     SimpleComponent::onMurder();
 }
 

@@ -7,8 +7,7 @@ OctTree::OctTree(Vec4 pos, int subdivisions, Vec4 size) {
 }
 
 OctTree::~OctTree() {
-    for (Collision* c : collisions)
-        Collision::destroy(c);
+    Collision::destroyAll(collisions);
 }
 
 void OctTree::buildTree(Vec4 pos, int subdivisions, Vec4 size) {
@@ -22,28 +21,12 @@ void OctTree::addObject(Handle<BoundingVolume> obj) {
 }
 
 void OctTree::checkCollisions() {
-    for (size_t i = 0; i < lists.size(); ++i) {
-        const VolumeList& leaf = *lists[i];
-        const VolumeList& walls = *wallLists[i];
-        for (size_t j = 0; j < leaf.size(); ++j) {
-            BoundingVolume* v = leaf[j].lookup().get();
-            if (!v)
-                continue;
-            for (size_t k = j + 1; k < leaf.size(); ++k)
-                v->colliding(leaf[k], collisions);
-            for (const Handle<BoundingVolume>& w : walls)
-                v->colliding(w, collisions);
-        }
-    }
+    for (size_t i = 0; i < lists.size(); ++i)
+        collideCellLists(*lists[i], *wallLists[i], collisions);
 }
 
 void OctTree::resolveCollisions(double) {
-    CollisionList frame;
-    frame.swap(collisions);
-    for (Collision* c : frame) {
-        c->resolve();
-        Collision::destroy(c);
-    }
+    Collision::resolveAll(collisions);
 }
 
 void OctTree::clearLists() {

@@ -26,8 +26,7 @@ PartitioningGrid::PartitioningGrid()
       collisions() {}
 
 PartitioningGrid::~PartitioningGrid() {
-    for (Collision* c : collisions)
-        Collision::destroy(c);
+    Collision::destroyAll(collisions);
 }
 
 void PartitioningGrid::onLoadBegin() {
@@ -256,13 +255,7 @@ void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddr
         const int right = static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))) + 1;
         const int z0 = static_cast<int>(std::floor(a.z)) - 1, z1 = static_cast<int>(std::ceil(a.z)) + 1;
         for (int z = std::max(z0, 0); z <= std::min(z1, rows - 1); ++z)
-            for (int x = std::max(left, 0); x <= std::min(right, columns - 1); ++x) {
-                RequestHandle& mark = lastRequestMarkings[static_cast<size_t>(columns) * z + x];
-                if (request != 0 && mark == request)
-                    continue;
-                outList.push_back(Vec4(static_cast<float>(x), 0.0f, static_cast<float>(z), 1.0f));
-                mark = request;
-            }
+            listRow(z, left, right, outList, request);
         return;
     }
     const float mid = a.x + (c.x - a.x) / (c.z - a.z) * (b.z - a.z);
@@ -278,6 +271,16 @@ void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddr
                             static_cast<int>(std::ceil(b.z)), outList, request);
     rasterizeTriangleHelper(static_cast<int>(c.x), static_cast<int>(std::ceil(c.z)) + 1, left - 1, right + 1,
                             static_cast<int>(std::floor(b.z)), outList, request);
+}
+
+void PartitioningGrid::listRow(int z, int xLeft, int xRight, GridCellAddressList& outList, RequestHandle request) {
+    for (int x = std::max(xLeft, 0); x <= std::min(xRight, columns - 1); ++x) {
+        RequestHandle& mark = lastRequestMarkings[static_cast<size_t>(columns) * z + x];
+        if (request != 0 && mark == request)
+            continue;
+        outList.push_back(Vec4(static_cast<float>(x), 0.0f, static_cast<float>(z), 1.0f));
+        mark = request;
+    }
 }
 
 void PartitioningGrid::rasterizeTriangleHelper(int pointX, int pointZ, int baseXLeft, int baseXRight, int baseZ,
@@ -296,13 +299,7 @@ void PartitioningGrid::rasterizeTriangleHelper(int pointX, int pointZ, int baseX
         const float d = static_cast<float>(z - pointZ);
         const int xl = static_cast<int>(std::floor(d * slopeLeft)) + pointX;
         const int xr = static_cast<int>(std::ceil(d * slopeRight)) + pointX;
-        for (int x = std::max(xl, 0); x <= std::min(xr, columns - 1); ++x) {
-            RequestHandle& mark = lastRequestMarkings[static_cast<size_t>(columns) * z + x];
-            if (request != 0 && mark == request)
-                continue;
-            outList.push_back(Vec4(static_cast<float>(x), 0.0f, static_cast<float>(z), 1.0f));
-            mark = request;
-        }
+        listRow(z, xl, xr, outList, request);
         if (z == to)
             break;
     }
@@ -317,30 +314,25 @@ void PartitioningGrid::checkCollisions() {
         // Tests may murder volumes but never change the lists: indices stay
         // valid. (A trigger function could move a volume; its cells change
         // only in the next frame's registration.)
-        const VolumeList& dynamicList = grid[c];
-        const VolumeList& staticList = staticGrid[c];
-        for (size_t j = 0; j < dynamicList.size(); ++j) {
-            BoundingVolume* volume = dynamicList[j].lookup().get();
-            if (!volume)
-                continue;
-            for (size_t k = j + 1; k < dynamicList.size(); ++k)
-                volume->colliding(dynamicList[k], collisions);
-            for (size_t s = 0; s < staticList.size(); ++s)
-                volume->colliding(staticList[s], collisions);
-        }
+        collideCellLists(grid[c], staticGrid[c], collisions);
+    }
+}
+
+void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out) {
+    for (size_t j = 0; j < dynamicList.size(); ++j) {
+        BoundingVolume* volume = dynamicList[j].lookup().get();
+        if (!volume)
+            continue;
+        for (size_t k = j + 1; k < dynamicList.size(); ++k)
+            volume->colliding(dynamicList[k], out);
+        for (size_t s = 0; s < staticList.size(); ++s)
+            volume->colliding(staticList[s], out);
     }
 }
 
 void PartitioningGrid::resolveCollisions(double) {
     FunctionTimeProfiler profile("PartitioningGrid::resolveCollisions"_s, "COLLISION"_s);
-    // Take the list first: a contact's resolution may run script code that
-    // asks this grid to resolve again.
-    CollisionList frame;
-    frame.swap(collisions);
-    for (Collision* c : frame) {
-        c->resolve();
-        Collision::destroy(c);
-    }
+    Collision::resolveAll(collisions);
 }
 
 // --- Segment queries --------------------------------------------------------

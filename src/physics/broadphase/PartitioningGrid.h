@@ -26,6 +26,11 @@ typedef std::vector<Vec4> GridCellAddressList;
 // The nearest hit of a segment query and the volume hit (id 0 for none).
 typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
 
+// The pair tests of one cell of a broad phase: each dynamic volume against
+// the later dynamic ones and against the static ones, through its colliding;
+// contacts go to out. Handles that do not resolve are skipped.
+void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
+
 // A uniform grid of square cells over the XZ plane of one map, the
 // component "partitioning" of the map's child ".MapData_partitioningGrid".
 // Every bounding volume of the map is listed in each cell its footprint
@@ -139,6 +144,9 @@ private:
     template <class F>
     void walk(const Range& r, F&& f);
     static Range rangeOf(const Vec4& minCell, const Vec4& maxCell);
+    // Lists the cells xLeft..xRight (clipped to the grid) of row z, which is
+    // inside the grid, under the request-mark rule of rasterizeTriangle.
+    void listRow(int z, int xLeft, int xRight, GridCellAddressList& outList, RequestHandle request);
     // The footprint's world corners; false when vol or its transform does
     // not resolve.
     bool footprint(BoundingVolume& vol, Vec4& worldMin, Vec4& worldMax) const;

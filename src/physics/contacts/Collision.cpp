@@ -18,3 +18,18 @@ void Collision::destroy(Collision* contact) {
     contact->~Collision();
     deallocate(contact);
 }
+
+void Collision::resolveAll(std::vector<Collision*>& list) {
+    std::vector<Collision*> frame;
+    frame.swap(list);
+    for (Collision* c : frame) {
+        c->resolve();
+        destroy(c);
+    }
+}
+
+void Collision::destroyAll(std::vector<Collision*>& list) {
+    for (Collision* c : list)
+        destroy(c);
+    list.clear();
+}

@@ -33,6 +33,12 @@ public:
     }
     // Destroys and frees a contact from make; null is accepted.
     static void destroy(Collision* contact);
+    // Resolves the contacts of list in the order found and frees them; list
+    // is empty afterwards. The list is taken first: a contact's resolution
+    // may run script code that asks for another resolution.
+    static void resolveAll(std::vector<Collision*>& list);
+    // Frees the contacts of list unresolved; list is empty afterwards.
+    static void destroyAll(std::vector<Collision*>& list);
 
 private:
     static void* allocateBlock(size_t size);

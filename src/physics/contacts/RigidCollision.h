@@ -62,8 +62,7 @@ public:
     float angularMovement[2];  // kept in the record; contacts do not spin bodies
 
 private:
-    // The body, transform and inverse mass of side i, each null or 0 when it
-    // does not resolve.
+    // The body and transform of side i, each null when it does not resolve.
     struct Side {
         PhysicsComponent* body = nullptr;
         TransformComponent* transform = nullptr;
