@@ -1,0 +1,600 @@
+#include "game/player/PlayerComponent.h"
+
+#include "audio/sound/SoundComponent.h"
+#include "core/base/Assertions.h"
+#include "core/base/Logger.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/level/MapRootEntity.h"
+#include "core/level/TransformComponent.h"
+#include "core/level/TransformOffsetComponent.h"
+#include "core/math/Matrix4.h"
+#include "core/message/PostOffice.h"
+#include "core/time/TimeKeeper.h"
+#include "physics/bodies/RigidBody.h"
+#include "physics/broadphase/PartitioningGrid.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "reflection/python/PythonModuleFunctions.h"
+#include "reflection/runtime/Variant.h"
+#include "render/components/LightComponent.h"
+#include "render/drawables/QuadComponent2.h"
+#include "render/scene/ViewerComponent.h"
+#include "render/text/TextComponent2.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+MessageType& PlayerComponent::FlashlightOn = ::FlashlightOn;
+MessageType& PlayerComponent::PlayerCrouchMessage = ::PlayerCrouchMessage;
+MessageType& PlayerComponent::LeanLeftMessage = ::LeanLeftMessage;
+MessageType& PlayerComponent::LeanRightMessage = ::LeanRightMessage;
+MessageType& PlayerComponent::LeanReturnMessage = ::LeanReturnMessage;
+MessageType& PlayerComponent::StopLeaningMessage = ::StopLeaningMessage;
+MessageType& PlayerComponent::DisplayHUDMessage = ::DisplayHUDMessage;
+
+namespace {
+
+constexpr float halfPi = std::numbers::pi_v<float> / 2.0f;
+
+// Windows virtual-key codes of the player's keys.
+enum PlayerKey : int32_t {
+    KEY_SHIFT = 16,
+    KEY_CTRL = 17,
+    KEY_SPACE = 32,
+    KEY_A = 'A',
+    KEY_D = 'D',
+    KEY_E = 'E',
+    KEY_F = 'F',
+    KEY_R = 'R',
+    KEY_S = 'S',
+    KEY_W = 'W',
+};
+
+// The sprint key is taken only with this much sprint left.
+constexpr Seconds sprintKeyReserve = 0.25;
+
+const char* const reticleTexture = "reticle.dds";
+const char* const reticleObjectTexture = "reticleObject.dds";
+
+// Where a picked-up flashlight hangs from the camera: right, below, in front.
+const Vec4 flashlightOffset(0.15f, -0.1f, 0.25f, 0.0f);
+
+float degreesToRadians(float degrees) {
+    return degrees * 0.0174533f;
+}
+
+// A value within (-1e-6, 1e-6) counts as none.
+bool isZero(float v) {
+    return v > -1e-6f && v < 1e-6f;
+}
+
+}  // namespace
+
+PlayerComponent::PlayerComponent()
+    : batteries(0),
+      lightSanityInfluence(0.0f),
+      hasFlashlight(false),
+      charging(false),
+      flashlightOn(false),
+      crouched(false),
+      blobColliding(false),
+      pickedUpBattery(false),
+      movementSpeed(7.0f),
+      spinTorqueForce(0.01f),
+      spinRate(5.0f),
+      stationaryDamping(0.01f),
+      mobileDamping(0.2f),
+      rotationLimiter(0.0f),
+      mouseMoveX(0.0f),
+      mouseMoveY(0.0f),
+      mouseSensitivity(12.0f),
+      sprintMultiplier(3.5f),
+      headbobRate(0.0f),
+      sanity(100.0f),
+      audioSanity(100.0f),
+      fatigue(0.0),
+      sprintRecoveryTime(2.7),
+      batteryRechargeTime(0.5),
+      sprintLength(2.0),
+      batteryLifetime(120.0),
+      currBatteryLife(0.0),
+      lookRotQuaternion(1.0f, 0.0f, 0.0f, 0.0f),
+      movementKeys(MT_NumDirections, false),
+      useInput(true) {}
+
+PlayerComponent::~PlayerComponent() {
+    unsubscribe();
+}
+
+// ---- life cycle ------------------------------------------------------------------
+
+void PlayerComponent::onLoadComplete() {
+    unsubscribe();
+    keyHandler = bind("handleKeyMessage"_s);
+    mouseMoveHandler = bind("handleMouseMessage"_s);
+    mouseClickHandler = bind("handleMouseClick"_s);
+    PostOffice().registerMessageHandler(ReflectorPtr(&::KeyDownMessage), keyHandler);
+    PostOffice().registerMessageHandler(ReflectorPtr(&::KeyUpMessage), keyHandler);
+    PostOffice().registerMessageHandler(ReflectorPtr(&::MouseMove), mouseMoveHandler);
+    PostOffice().registerMessageHandler(ReflectorPtr(&::MouseDownMessage), mouseClickHandler);
+
+    // The two sounds run for the player's whole life; the movement step and
+    // the sanity update only move their parameters.
+    playSound("Sprint");
+    setSoundParam("WhisperSanity", "volume", 0.0f);
+    playSound("WhisperSanity");
+}
+
+void PlayerComponent::unsubscribe() {
+    if (keyHandler) {
+        PostOffice().unregisterMessageHandler(ReflectorPtr(&::KeyDownMessage), keyHandler);
+        PostOffice().unregisterMessageHandler(ReflectorPtr(&::KeyUpMessage), keyHandler);
+    }
+    if (mouseMoveHandler)
+        PostOffice().unregisterMessageHandler(ReflectorPtr(&::MouseMove), mouseMoveHandler);
+    if (mouseClickHandler)
+        PostOffice().unregisterMessageHandler(ReflectorPtr(&::MouseDownMessage), mouseClickHandler);
+    keyHandler = ReflectorPtr();
+    mouseMoveHandler = ReflectorPtr();
+    mouseClickHandler = ReflectorPtr();
+}
+
+void PlayerComponent::onMurder() {
+    unsubscribe();
+    SimpleComponent::onMurder();
+}
+
+void PlayerComponent::doFrame() {
+    TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
+    RigidBody* physics = getSiblingAs<RigidBody>("physics"_s).lookup().get();
+    Seconds dt = 0.0;
+    if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
+        if (const TimeKeeper* master = level->getTimerHandle("master"_s).lookup().get())
+            dt = master->getFrameTimeSeconds();
+
+    if (useInput && transform && physics) {
+        updateMovement(*physics, *transform, dt);
+        updateMouseLook(*physics, *transform, dt);
+    }
+    if (hasFlashlight) {
+        updateSanity(dt);
+        updateBattery(dt);
+    }
+    findInteractor();
+}
+
+// ---- movement ---------------------------------------------------------------------
+
+void PlayerComponent::updateMovement(RigidBody& physics, TransformComponent& transform, Seconds frameTime) {
+    const float speed = crouched ? movementSpeed * 0.5f : movementSpeed;
+    Vec4 v(0.0f, 0.0f, 0.0f, 0.0f);
+    if (movementKeys[MT_Up])
+        v.z = speed;
+    if (movementKeys[MT_Down])
+        v.z -= speed;
+    if (movementKeys[MT_StrafeRight])
+        v.x = 0.6f * speed;
+    if (movementKeys[MT_StrafeLeft])
+        v.x -= 0.6f * speed;
+
+    setSoundParam("Sprint", "fatigue", float(fatigue / sprintLength));
+
+    if (movementKeys[MT_Sprint] && isMoving()) {
+        float m;
+        if (sprintLength > fatigue) {
+            fatigue += float(frameTime);
+            m = sprintMultiplier;
+        } else {
+            // An exhausted sprint is still faster than walking.
+            m = 0.6f * sprintMultiplier;
+        }
+        v = Vec4(v.x * m, 0.0f, v.z * m, 0.0f);
+    } else if (fatigue > 0.0) {
+        // A full sprintLength of fatigue recovers in sprintRecoveryTime.
+        if (sprintRecoveryTime > 0.0)
+            fatigue -= frameTime * sprintLength / sprintRecoveryTime;
+        else
+            fatigue = 0.0;
+    } else {
+        fatigue = 0.0;
+    }
+
+    Quaternion orientation = transform.getOrientation();
+    orientation.update(Vec4(0.0f, 0.0f, 0.0f, 0.0f), spinRate);
+    transform.setOrientation(orientation);
+
+    // The force is horizontal and keeps the full magnitude of v.
+    Vec4 force = orientation.generateRotation() * v;
+    const float len = force.magnitude();
+    force.y = 0.0f;
+    force.normalize();
+    force *= len;
+    physics.addForce(force);
+
+    const bool still = isZero(force.x) && isZero(force.z);
+    physics.setDamping(still ? stationaryDamping : mobileDamping);
+}
+
+void PlayerComponent::updateMouseLook(RigidBody& physics, TransformComponent& transform, Seconds /*frameTime*/) {
+    const float a = mouseMoveY * mouseSensitivity * 0.5f;
+    lookRotQuaternion = Quaternion(std::cos(a), std::sin(a), 0.0f, 0.0f);
+    limitViewRotation();
+
+    if (mouseMoveX == 0.0f)
+        physics.setAngularVelocity(Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // Yaw of the body about the world's y axis.
+    Quaternion orientation = transform.getOrientation();
+    orientation.update(Vec4(0.0f, mouseMoveX, 0.0f, 0.0f), mouseSensitivity);
+    transform.setOrientation(orientation);
+    physics.addTorque(Vec4(0.0f, mouseMoveX, 0.0f, 0.0f));
+
+    // Pitch of the camera, in the camera's own frame. Renormalised so that
+    // the rounding of many small steps does not build up.
+    if (const Object* entity = getParent().lookup().get()) {
+        const Handle<Object> camera = entity->getChild("camera"_s);
+        if (const Object* cam = camera.lookup().get()) {
+            Handle<TransformOffsetComponent> follower =
+                checked_handle_cast<TransformOffsetComponent>(cam->getChild("parentFollower"_s));
+            if (TransformOffsetComponent* f = follower.lookup().get()) {
+                Quaternion pitched = f->getOrientationOffset() * lookRotQuaternion;
+                pitched.normalize();
+                f->setOrientationOffset(pitched);
+            }
+        }
+    }
+
+    mouseMoveX = 0.0f;
+    mouseMoveY = 0.0f;
+}
+
+void PlayerComponent::limitViewRotation(Seconds /*frameTime*/) {
+    const float d = mouseSensitivity * mouseMoveY;
+    rotationLimiter += d;
+    if (rotationLimiter > halfPi) {
+        const float s = d - (rotationLimiter - halfPi + 1e-6f);
+        rotationLimiter = halfPi;
+        lookRotQuaternion.r = std::cos(s / 2.0f);
+        lookRotQuaternion.i = std::sin(s / 2.0f);
+    }
+    if (rotationLimiter < -halfPi) {
+        const float s = d - (rotationLimiter + halfPi - 1e-6f);
+        rotationLimiter = -halfPi;
+        lookRotQuaternion.r = std::cos(s / 2.0f);
+        lookRotQuaternion.i = std::sin(s / 2.0f);
+    }
+}
+
+// ---- input --------------------------------------------------------------------------
+
+void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t key) {
+    const bool down = messageType.get() == &::KeyDownMessage;
+    const bool up = messageType.get() == &::KeyUpMessage;
+    if (!down && !up)
+        return;
+
+    if (up) {
+        switch (key) {
+            case KEY_SHIFT:
+                movementKeys[MT_Sprint] = false;
+                break;
+            case KEY_A:
+                movementKeys[MT_StrafeLeft] = false;
+                break;
+            case KEY_D:
+                movementKeys[MT_StrafeRight] = false;
+                break;
+            case KEY_S:
+                movementKeys[MT_Down] = false;
+                break;
+            case KEY_W:
+                movementKeys[MT_Up] = false;
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+
+    switch (key) {
+        case KEY_SHIFT:
+            // Shift ends a crouch, whether or not the sprint is accepted.
+            if (crouched) {
+                crouched = false;
+                send(PlayerCrouchMessage, false);
+            }
+            if (fatigue <= sprintLength - sprintKeyReserve)
+                movementKeys[MT_Sprint] = true;
+            break;
+        case KEY_CTRL:
+            if (!movementKeys[MT_Sprint]) {
+                crouched = !crouched;
+                send(PlayerCrouchMessage, crouched);
+            }
+            break;
+        case KEY_SPACE:
+        case KEY_E:
+            interact();
+            break;
+        case KEY_A:
+            movementKeys[MT_StrafeLeft] = true;
+            break;
+        case KEY_D:
+            movementKeys[MT_StrafeRight] = true;
+            break;
+        case KEY_F:
+            if (hasFlashlight) {
+                flashlightOn = !flashlightOn;
+                send(FlashlightOn, flashlightOn);
+                send(DisplayHUDMessage);
+            }
+            break;
+        case KEY_R:
+            useBattery();
+            break;
+        case KEY_S:
+            movementKeys[MT_Down] = true;
+            break;
+        case KEY_W:
+            movementKeys[MT_Up] = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayerComponent::handleMouseMessage(const ReflectorPtr& /*messageType*/, float x, float y) {
+    mouseMoveX += x;
+    mouseMoveY += y;
+}
+
+void PlayerComponent::handleMouseClick(const ReflectorPtr& /*messageType*/, uint32_t /*click*/, float /*x*/,
+                                       float /*y*/) {
+    interact();
+}
+
+void PlayerComponent::interact() {
+    if (interactor.lookup().get())
+        interactor.lookup()->interactWithPlayer(unchecked_handle_cast<AbstractComponent>(getHandle()));
+}
+
+// ---- state ------------------------------------------------------------------------
+
+bool PlayerComponent::isMoving() const {
+    return movementKeys[MT_Down] || movementKeys[MT_Up] || movementKeys[MT_StrafeRight] || movementKeys[MT_StrafeLeft];
+}
+
+bool PlayerComponent::isSprinting() const {
+    return isMoving() && movementKeys[MT_Sprint];
+}
+
+bool PlayerComponent::checkMovement(MovementType type) const {
+    if (type < 0 || type >= MT_NumDirections) {
+        KV_ERROR("Invalid movement type requested!");
+        return false;
+    }
+    return movementKeys[type];
+}
+
+void PlayerComponent::setFatigue(float fat) {
+    fatigue = fat;
+    setSoundParam("Sprint", "fatigue", float(fatigue / sprintLength));
+}
+
+void PlayerComponent::setUseInput(bool useIn) {
+    useInput = useIn;
+    mouseMoveX = 0.0f;
+    mouseMoveY = 0.0f;
+    if (RigidBody* physics = getSiblingAs<RigidBody>("physics"_s).lookup().get()) {
+        physics->setVelocity(Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+        physics->setAngularVelocity(Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+// ---- flashlight, batteries and sanity ------------------------------------------------
+
+void PlayerComponent::updateBattery(Seconds frameTime) {
+    if (charging) {
+        if (batteryLifetime > currBatteryLife) {
+            currBatteryLife +=
+                batteryRechargeTime > 0.0 ? frameTime * batteryLifetime / batteryRechargeTime : batteryLifetime;
+        } else {
+            charging = false;
+            currBatteryLife = batteryLifetime;
+        }
+    } else if (flashlightOn) {
+        if (currBatteryLife > 0.0) {
+            currBatteryLife -= frameTime;
+        } else {
+            currBatteryLife = 0.0;
+            flashlightOn = false;
+            if (batteries > 0)
+                useBattery();
+        }
+    }
+}
+
+void PlayerComponent::useBattery() {
+    if (batteries > 0 && !charging && hasFlashlight) {
+        playSound("FlashLightCharge");
+        --batteries;
+        // The loading tops up what is left of the charge.
+        charging = true;
+        updateBatteryText();
+        if (!flashlightOn) {
+            flashlightOn = true;
+            send(FlashlightOn, true);
+        }
+    }
+    send(DisplayHUDMessage);
+}
+
+void PlayerComponent::updateBatteryText() {
+    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return;
+    Handle<TextComponent2> text =
+        checked_handle_cast<TextComponent2>(level->getDescendantByPath("Hud/BatteryCount/graphics2"_s));
+    if (TextComponent2* t = text.lookup().get())
+        t->setText(String::copyFrom("x " + std::to_string(batteries)));
+}
+
+void PlayerComponent::updateSanity(Seconds frameTime) {
+    const float rate = 0.5f * lightSanityInfluence + (flashlightOn ? 0.9f : 0.0f) + (blobColliding ? -4.0f : 0.0f);
+    audioSanity += float(frameTime) * rate;
+    lightSanityInfluence = 0.0f;
+    if (audioSanity > 100.0f) {
+        audioSanity = 100.0f;
+        return;
+    }
+    if (audioSanity < 0.0f) {
+        audioSanity = 0.0f;
+        return;
+    }
+
+    if (audioSanity > 60.0f && audioSanity < 95.0f) {
+        const float v = getSanityValue(0.2f, 0.7f, 60.0f, 95.0f);
+        if (const Object* entity = getParent().lookup().get()) {
+            Handle<ViewerComponent> viewer =
+                checked_handle_cast<ViewerComponent>(entity->getDescendantByPath("camera/viewer"_s));
+            if (ViewerComponent* view = viewer.lookup().get())
+                view->setVerticalFieldOfViewAngle(degreesToRadians(70.0f - 25.0f * v));
+        }
+    }
+    if (audioSanity > 40.0f && audioSanity < 80.0f)
+        setSoundParam("WhisperSanity", "volume", getSanityValue(0.15f, 0.8f, 40.0f, 80.0f));
+}
+
+float PlayerComponent::getSanityValue(float t1, float t2, float minValue, float maxValue) {
+    // An empty range is a step at its one value.
+    if (!(maxValue != minValue))
+        return audioSanity >= maxValue ? 1.0f : 0.0f;
+    const float t = (audioSanity - minValue) / (maxValue - minValue);
+    if (t <= 0.0f)
+        return 0.0f;
+    if (t >= 1.0f)
+        return 1.0f;
+    const float pi = std::numbers::pi_v<float>;
+    const float s = 1.0f + (t2 - t1) * (halfPi - 1.0f);
+    if (t <= t1)
+        return (t1 / s) * (1.0f + std::sin(halfPi * (t - t1) / t1));
+    if (t < t2)
+        return (pi / (2.0f * s)) * (t - t1) + t1 / s;
+    return 1.0f - (1.0f - t2) / s + ((1.0f - t2) / s) * std::sin(halfPi * (t - t2) / (1.0f - t2));
+}
+
+// ---- interaction and pick-ups --------------------------------------------------------
+
+void PlayerComponent::findInteractor() {
+    interactor = Handle<BoundingVolume>();
+    const Object* entity = getParent().lookup().get();
+    if (!entity)
+        return;
+    QuadComponent2* reticle =
+        checked_handle_cast<QuadComponent2>(entity->getDescendantByPath("reticle/graphics2"_s)).lookup().get();
+    BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
+    TransformComponent* camera =
+        checked_handle_cast<TransformComponent>(entity->getDescendantByPath("camera/transform"_s)).lookup().get();
+    PartitioningGrid* grid = nullptr;
+    if (camera)
+        if (const MapRootEntity* map = camera->findMap().lookup().get())
+            grid = checked_handle_cast<PartitioningGrid>(
+                       map->getDescendantByPath(".MapData_partitioningGrid/partitioning"_s))
+                       .lookup()
+                       .get();
+
+    // The texture is only requested again when it changes.
+    auto showReticle = [reticle](const char* texture) {
+        const String name = String::fromStaticCString(texture);
+        if (reticle && !(reticle->getTextureName() == name))
+            reticle->setTexture(name);
+    };
+
+    if (!volume || !camera || !grid) {
+        showReticle(reticleTexture);
+        return;
+    }
+
+    const Vec4 forward = camera->getOrientation().generateRotation() * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
+    const Vec4 eye = camera->getPosition();
+    const float startDistance = volume->getHitBox().z / 2.0f;
+    const Vec4 begin(eye.x + forward.x * startDistance, eye.y + forward.y * startDistance,
+                     eye.z + forward.z * startDistance, eye.w);
+    const Vec4 dir = forward * 2.0f;
+    const SegmentHit hit = grid->checkSegment(begin, dir, true);
+    if (hit.first.collided && hit.second.lookup().get()) {
+        interactor = hit.second;
+        showReticle(reticleObjectTexture);
+    } else {
+        showReticle(reticleTexture);
+    }
+}
+
+void PlayerComponent::pickupFlashlight(Handle<PhysicsComponent> flashlight) {
+    if (hasFlashlight)
+        return;
+    PhysicsComponent* body = flashlight.lookup().get();
+    Entity* item = body ? checked_handle_cast<Entity>(body->getParent()).lookup().get() : nullptr;
+    const Object* self = getParent().lookup().get();
+    Entity* camera = self ? checked_handle_cast<Entity>(self->getChild("camera"_s)).lookup().get() : nullptr;
+    if (!item || !camera) {
+        KV_WARN("The flashlight to pick up has no entity, or the player has no camera to hold it.");
+        return;
+    }
+    hasFlashlight = true;
+    flashlightOn = true;
+
+    // Recorded under the object's map path (before the rename), so the
+    // object is removed again whenever the map is loaded later.
+    item->addToPersistentStateNoArgs("murder"_s);
+    item->setName("flashlight"_s);
+    Handle<TransformOffsetComponent> follower = checked_handle_cast<TransformOffsetComponent>(
+        item->addComponent("parentFollower"_s, ReflectorPtr(TransformOffsetComponent::staticType)));
+    if (TransformOffsetComponent* f = follower.lookup().get())
+        f->setPositionOffset(flashlightOffset);
+    item->setParent(camera->getHandle());
+    if (!body->isDying())
+        body->murder();
+    if (BoundingVolume* volume = item->getComponentAs<BoundingVolume>("boundingVolume"_s).lookup().get())
+        volume->setVolumeType(BV_NONE);
+
+    // The flashlight comes with a full battery.
+    currBatteryLife = batteryLifetime;
+    if (LightComponent* light =
+            checked_handle_cast<LightComponent>(item->getDescendantByPath("flashlight/graphics2"_s)).lookup().get())
+        light->setCastShadows(true);
+    send(DisplayHUDMessage);
+}
+
+void PlayerComponent::addBattery() {
+    if (!pickedUpBattery) {
+        // A Python error leaves here, before anything changed, and reaches
+        // the script that picked the battery up.
+        callPythonModuleFunction("objects.Triggers"_s, "tutorialFourCreate"_s, {Variant(getHandle())});
+        pickedUpBattery = true;
+    }
+    ++batteries;
+    updateBatteryText();
+    send(DisplayHUDMessage);
+}
+
+// ---- helpers ----------------------------------------------------------------------
+
+void PlayerComponent::send(MessageType& type) {
+    type.call();
+}
+
+void PlayerComponent::send(MessageType& type, bool value) {
+    type.call(value);
+}
+
+void PlayerComponent::setSoundParam(const char* event, const char* param, float value) {
+    if (SoundComponent* sound = getSiblingAs<SoundComponent>("sound"_s).lookup().get())
+        sound->setParam(String::fromStaticCString(event), String::fromStaticCString(param), value);
+}
+
+void PlayerComponent::playSound(const char* event) {
+    if (SoundComponent* sound = getSiblingAs<SoundComponent>("sound"_s).lookup().get())
+        sound->playSoundEffect(String::fromStaticCString(event));
+}

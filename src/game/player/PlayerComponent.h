@@ -1,0 +1,247 @@
+#pragma once
+
+#include "core/base/String.h"
+#include "core/level/SimpleComponent.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector.h"
+#include "core/message/MessageType.h"
+#include "core/object/Handle.h"
+#include "core/time/TimeTypes.h"
+#include "physics/shapes/LightExposure.h"
+#include "reflection/runtime/EnableReflector.h"
+#include "reflection/runtime/ReflectorPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class BoundingVolume;
+class PhysicsComponent;
+class RigidBody;
+class TransformComponent;
+
+// The first-person player (component key "player" on the level's entity
+// "Player"). Key presses and mouse movement become forces on the entity's
+// rigid body ("physics"), turns of its "transform" and the pitch of the
+// camera (the "parentFollower" of the child entity "camera"). It keeps the
+// sprint fatigue and the crouch toggle, owns the flashlight with its battery
+// charge and spare batteries, the two sanity values, and the interactive
+// volume under the reticle.
+//
+// The scripted `sanity` is only changed by scripts (the renderer's
+// post-processing reads it); the computed `audioSanity` rises with the
+// flashlight and with light, falls while a creature touches the player, and
+// drives the camera's field of view and the whisper sound.
+//
+// The player's own message kinds are the static message types below; the
+// camera, flashlight and HUD actions subscribe to them:
+//   FlashlightOn (on: bool)          F key, loading a battery into a dark light
+//   PlayerCrouchMessage (crouch)     Ctrl, and Shift while crouched
+//   LeanLeft/LeanRight/LeanReturn/StopLeaningMessage (none)   sent by nothing here
+//   DisplayHUDMessage (none)         F, R, picking up a battery or the flashlight
+class PlayerComponent : public SimpleComponent, public LightExposureReceiver {
+    ENABLE_REFLECTOR_AND_DC(PlayerComponent)
+public:
+    // Indexes of movementKeys. The key handler never sets MT_Left or
+    // MT_Right; nothing reads them.
+    enum MovementType : int32_t {
+        MT_Left = 0,
+        MT_Right = 1,
+        MT_Down = 2,
+        MT_Up = 3,
+        MT_StrafeRight = 4,
+        MT_StrafeLeft = 5,
+        MT_Sprint = 6,
+        MT_NumDirections = 7,
+    };
+
+    typedef std::vector<bool> InputContainer;
+
+    // The player's message kinds (the program's static message objects).
+    static MessageType& FlashlightOn;
+    static MessageType& PlayerCrouchMessage;
+    static MessageType& LeanLeftMessage;
+    static MessageType& LeanRightMessage;
+    static MessageType& LeanReturnMessage;
+    static MessageType& StopLeaningMessage;
+    static MessageType& DisplayHUDMessage;
+
+    // Subscribes the key and mouse handlers with the global post office and
+    // starts the "Sprint" and (silent) "WhisperSanity" sounds.
+    void onLoadComplete() override;
+    // Withdraws the subscriptions, so no input reaches a dead player.
+    void onMurder() override;
+    // Movement and mouse look (while useInput), the sanity update and the
+    // battery step (once the flashlight is carried), then the interactor.
+    void doFrame() override;
+
+    // ---- flashlight, batteries and sanity ------------------------------------
+
+    // Starts loading a spare battery when there is one, nothing is loading
+    // and the flashlight is carried; always shows the HUD.
+    void useBattery();
+    // The computed sanity's update for one frame: light, flashlight and
+    // creature contact move audioSanity (clamped to 0..100), which then sets
+    // the camera's field of view and the whisper volume.
+    void updateSanity(Seconds frameTime);
+    // audioSanity mapped through an ease-in, linear, ease-out curve from
+    // minValue (0) to maxValue (1), the eases ending at t1 and beginning at
+    // t2 (fractions of the range).
+    float getSanityValue(float t1, float t2, float minValue, float maxValue);
+
+    // ---- interaction and pick-ups --------------------------------------------
+
+    // Casts a 2-unit ray from in front of the camera through the map's
+    // partitioning grid; the nearest interactive volume becomes the
+    // interactor and the reticle shows "reticleObject.dds", else "reticle.dds".
+    void findInteractor();
+    // Takes the object whose body is `flashlight` as the player's flashlight:
+    // it hangs below the camera from then on, burning a full battery.
+    void pickupFlashlight(Handle<PhysicsComponent> flashlight);
+    // One more spare battery; the first one calls the tutorial trigger
+    // objects.Triggers.tutorialFourCreate(player).
+    void addBattery();
+
+    // ---- input ----------------------------------------------------------------
+
+    void handleKeyMessage(const ReflectorPtr& messageType, int32_t key);
+    // Gathers relative mouse movement until the next frame.
+    void handleMouseMessage(const ReflectorPtr& messageType, float x, float y);
+    // Any button interacts with the object under the reticle.
+    void handleMouseClick(const ReflectorPtr& messageType, uint32_t click, float x, float y);
+    // Keeps the accumulated camera pitch within a quarter turn each way,
+    // shortening this frame's pitch step. The frame time is not used.
+    void limitViewRotation(Seconds frameTime = 0.0);
+
+    // ---- state ----------------------------------------------------------------
+
+    bool isSprinting() const;
+    // Any of forward, back or the two strafe keys held.
+    bool isMoving() const;
+    // The held state of one movement key; a type out of range is reported
+    // ("Invalid movement type requested!") and answers false.
+    bool checkMovement(MovementType type) const;
+
+    bool getHasFlashlight() const { return hasFlashlight; }
+    // The same answer, under the name the behaviour-tree conditions ask for.
+    bool getFlashlightStatus() const { return hasFlashlight; }
+    bool isFlashlightOn() const { return flashlightOn; }
+    // Sends nothing.
+    void setFlashlightOn(bool on) { flashlightOn = on; }
+    bool isCharging() const { return charging; }
+    bool isCrouched() const { return crouched; }
+    // True while a full-strength sprint is still possible.
+    bool isFatigued() const { return fatigue < sprintLength; }
+    float getFatigue() const { return float(fatigue); }
+    // Also sets the "fatigue" parameter of the "Sprint" sound.
+    void setFatigue(float fat);
+    bool getUseInput() const { return useInput; }
+    // Either way, drops the gathered mouse movement and stops the body.
+    void setUseInput(bool useIn);
+    uint32_t getBatteries() const { return batteries; }
+    Seconds getCurrBatteryTimeLeft() const { return currBatteryLife; }
+    Seconds getBatteryLifetime() const { return batteryLifetime; }
+    bool getPickedUpBattery() const { return pickedUpBattery; }
+    bool getBlobColliding() const { return blobColliding; }
+    void setBlobColliding(bool collide) { blobColliding = collide; }
+    float getLightSanityInfluence() const { return lightSanityInfluence; }
+    void setLightSanityInfluence(float inf) { lightSanityInfluence = inf; }
+    // Light volumes add their exposure here (see LightExposureReceiver).
+    void addLightSanityInfluence(float amount) override { lightSanityInfluence += amount; }
+    float getSanity() const { return sanity; }
+    void setSanity(float san) { sanity = san; }
+    float getAudioSanity() const { return audioSanity; }
+    // Not clamped here; the next sanity update clamps.
+    void setAudioSanity(float san) { audioSanity = san; }
+    float getMouseSensitivity() const { return mouseSensitivity; }
+    void setMouseSensitivity(float sensitivity) { mouseSensitivity = sensitivity; }
+    float getMovementSpeed() const { return movementSpeed; }
+    void setMovementSpeed(float speed) { movementSpeed = speed; }
+    float getSprintMultiplier() const { return sprintMultiplier; }
+    void setSprintMultiplier(float val) { sprintMultiplier = val; }
+    float getHeadbobRate() const { return headbobRate; }
+    void setHeadbobRate(float rate) { headbobRate = rate; }
+    float getSpinTorqueForce() const { return spinTorqueForce; }
+    void setSpinTorqueForce(float torque) { spinTorqueForce = torque; }
+    float getSpinRate() const { return spinRate; }
+    void setSpinRate(float rate) { spinRate = rate; }
+    float getStationaryDamping() const { return stationaryDamping; }
+    void setStationaryDamping(float damping) { stationaryDamping = damping; }
+    float getMobileDamping() const { return mobileDamping; }
+    void setMobileDamping(float damping) { mobileDamping = damping; }
+    Seconds getSprintRecoveryTime() const { return sprintRecoveryTime; }
+    void setSprintRecoveryTime(Seconds time) { sprintRecoveryTime = time; }
+    Seconds getSprintLength() const { return sprintLength; }
+    void setSprintLength(Seconds length) { sprintLength = length; }
+    void setBatteryLifetime(Seconds seconds) { batteryLifetime = seconds; }
+    Seconds getBatteryRechargeTime() const { return batteryRechargeTime; }
+    void setBatteryRechargeTime(Seconds rechargeTime) { batteryRechargeTime = rechargeTime; }
+    // Kept (never called); the reference is released when replaced and when
+    // the player dies.
+    void setDeathFunc(ReflectorPtr func) { deathFunc = func; }
+    ReflectorPtr getDeathFunc() const { return deathFunc; }
+    float getRotationLimiter() const { return rotationLimiter; }
+    float getMouseMoveX() const { return mouseMoveX; }
+    float getMouseMoveY() const { return mouseMoveY; }
+    Quaternion getLookRotQuaternion() const { return lookRotQuaternion; }
+    Handle<BoundingVolume> getInteractor() const { return interactor; }
+
+protected:
+    PlayerComponent();
+    ~PlayerComponent() override;
+
+private:
+    // The movement step: key state to a horizontal force on the body, the
+    // sprint factor and fatigue, the body's damping.
+    void updateMovement(RigidBody& physics, TransformComponent& transform, Seconds frameTime);
+    // The mouse-look step: yaw of the body, pitch of the camera.
+    void updateMouseLook(RigidBody& physics, TransformComponent& transform, Seconds frameTime);
+    // The battery step of a frame (loading, burning, an empty battery).
+    void updateBattery(Seconds frameTime);
+    // "x <batteries>" on the HUD's "BatteryCount" text.
+    void updateBatteryText();
+    // Interacts with the interactor when it still resolves.
+    void interact();
+    // Sends one of the player's messages with up to one argument.
+    static void send(MessageType& type);
+    static void send(MessageType& type, bool value);
+    void setSoundParam(const char* event, const char* param, float value);
+    void playSound(const char* event);
+    void unsubscribe();
+
+    uint32_t batteries;
+    float lightSanityInfluence;
+    bool hasFlashlight;
+    bool charging;
+    bool flashlightOn;
+    bool crouched;
+    bool blobColliding;
+    bool pickedUpBattery;
+    float movementSpeed;
+    float spinTorqueForce;
+    float spinRate;
+    float stationaryDamping;
+    float mobileDamping;
+    float rotationLimiter;
+    float mouseMoveX;
+    float mouseMoveY;
+    float mouseSensitivity;
+    float sprintMultiplier;
+    float headbobRate;
+    float sanity;
+    float audioSanity;
+    Seconds fatigue;
+    Seconds sprintRecoveryTime;
+    Seconds batteryRechargeTime;
+    Seconds sprintLength;
+    Seconds batteryLifetime;
+    Seconds currBatteryLife;
+    Quaternion lookRotQuaternion;
+    Handle<BoundingVolume> interactor;
+    InputContainer movementKeys;
+    bool useInput;
+    ReflectorPtr deathFunc;
+    // The bound handlers while subscribed.
+    ReflectorPtr keyHandler;
+    ReflectorPtr mouseMoveHandler;
+    ReflectorPtr mouseClickHandler;
+};
