@@ -6,6 +6,7 @@
 #include "core/input/InputSystem.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/system/SystemSystem.h"
+#include "platform/devbar/DevBar.h"
 #include "platform/input/EventPump.h"
 #include "platform/window/DisplayModes.h"
 #include "reflection/runtime/IReflectedThing.h"
@@ -239,6 +240,9 @@ bool WindowSystem2::pumpMessages() {
     // has been handled, so nothing up this stack is freed under it.
     FrameInProgressScope dispatching;
     EventPump& pump = input->getEventPump();
+    // The developer bars see every event first; one they take (a click on
+    // a bar, typing into a field) never reaches the game's input.
+    pump.setRawHook([](const void* nativeEvent) { return TwEventNative(nativeEvent) != 0; });
     PlatformEvent event;
     while (pump.poll(event)) {
         wndProc(event);

@@ -548,6 +548,10 @@ Surface* Device::depthTarget() const {
     return impl->depth;
 }
 
+Code Device::bindTargets() {
+    return impl->applyTargets();
+}
+
 Code Device::clear(unsigned flags, const float color[4], float depth, int stencil) {
     Impl& d = *impl;
     d.applyTargets();

@@ -72,6 +72,9 @@ public:
     Surface* colorTarget(int slot) const;
     Code setDepthTarget(Surface* surface);
     Surface* depthTarget() const;
+    // Binds the current targets for drawing that goes around the device (the
+    // developer bars); the device's own calls bind them as they draw.
+    Code bindTargets();
     // Clears every bound colour target and/or the depth and stencil buffer.
     Code clear(unsigned flags, const float color[4], float depth, int stencil);
     // Top-left origin, as every target is stored.

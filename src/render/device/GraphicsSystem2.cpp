@@ -5,6 +5,7 @@
 #include "core/io/AssetSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
+#include "platform/devbar/DevBar.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxEffect.h"
 #include "platform/gl/PngFile.h"
@@ -162,18 +163,24 @@ void GraphicsSystem2::createDevice() {
                                 device->vendorName() % device->versionName() %
                                 (device->isOffscreen() ? " (offscreen)" : ""));
     deviceIsLost = false;
+    // The developer bars draw with this device from now on.
+    TwInit();
     onCreateOrReset();
 }
 
 void GraphicsSystem2::onCreateOrReset() {
     createRenderTargets();
     updateFullScreenQuad();
+    const gfx::PresentDesc size = getPresentParams();
+    TwWindowSize(size.width, size.height);
 }
 
 void GraphicsSystem2::lostDevice() {
     if (deviceIsLost)
         return;
     deviceIsLost = true;
+    // Nothing to draw the bars on until the device is reset.
+    TwWindowSize(0, 0);
     shaders.onLostDevice();
     destroyRenderTargets();
     releaseInstanceBuffer();
@@ -214,6 +221,7 @@ void GraphicsSystem2::releaseDevice() {
         device->release(layout);
     d3dVertexDeclarations.clear();
     releaseInstanceBuffer();
+    TwReleaseGraphics();
     device.reset();
     deviceIsLost = true;
 }
@@ -247,6 +255,13 @@ ErrorCode GraphicsSystem2::endFrame() {
         // Leave instanced drawing: both streams unbound.
         device->setStream(0, nullptr, 0, 0);
         device->setStream(1, nullptr, 0, 0);
+        if (showAntTweakBar) {
+            // The bars go over the finished picture.
+            useRenderTargets("screen"_s);
+            useDepthTarget("screen"_s);
+            device->bindTargets();
+            TwDraw();
+        }
     }
     return dx(device->endScene());
 }
