@@ -138,6 +138,9 @@ public:
     // Either way, drops the gathered mouse movement and stops the body.
     void setUseInput(bool useIn);
     uint32_t getBatteries() const { return batteries; }
+    // For scripts that hand the player spares at the start; the HUD text
+    // follows at the next change.
+    void setBatteries(uint32_t count) { batteries = count; }
     Seconds getCurrBatteryTimeLeft() const { return currBatteryLife; }
     Seconds getBatteryLifetime() const { return batteryLifetime; }
     bool getPickedUpBattery() const { return pickedUpBattery; }
