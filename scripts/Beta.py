@@ -1,11 +1,12 @@
-"""The game's first playable level: one map, "beta", a room seen from the
-camera at its south wall, lit by three lamps (a spot over the crates that
-casts shadows, a warm and a cold sphere light) and titled on the screen."""
+"""The game's first playable level: one map, "beta", a room that the player
+enters at its south wall, lit by three lamps (a spot over the crates that
+casts shadows, a warm and a cold sphere light) and titled on the screen. A
+flashlight lies on a crate, spare batteries nearby; the HUD counts them."""
 
 import _Kivra
 
 from engine import Obj, addComponent, entity
-from objects import Lights
+from objects import Lights, Pickups, Player
 
 # What the lamps leave dark stays faintly visible.
 SCENE_AMBIENT = 1.5
@@ -38,15 +39,20 @@ def _title(level):
     helper.setWindowPosition(_Kivra.Vec4(0.03, 0.9, 0.0, 0.0))
 
 
+def _pickups(root):
+    """The flashlight on a crate, spare batteries on another and by the wall."""
+    Pickups.Flashlight(root, "Flashlight", (-1.5, 1.06, 4.0))
+    Pickups.Battery(root, "Battery0", (1.2, 1.31, 3.5))
+    Pickups.Battery(root, "Battery1", (-8.5, 0.11, -6.0))
+
+
 def build(level):
     root = Obj(level.loadMap("beta"))
     _lamps(root)
     _title(level)
-    camera = entity(level, "Camera")
-    transform = addComponent(camera, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 1.7, -9.0, 1.0))
-    transform.onLoadComplete()
-    addComponent(camera, "viewer", "ViewerComponent")
+    _player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
+    Player.Hud(level)
+    _pickups(root)
     graphics = Obj(level.getManager("graphics2"))
     graphics.setSceneAmbient(SCENE_AMBIENT)
     graphics.pushCamera(camera)

@@ -199,6 +199,34 @@ def planks(x, y):
     return (grain - seam, (grain - seam) * 0.7, (grain - seam) * 0.4)
 
 
+def rgba_pattern(size, texel):
+    """A size x size BGRA picture of texel(x, y) -> (r, g, b, a), rows top first."""
+    out = bytearray()
+    for y in range(size):
+        for x in range(size):
+            r, g, b, a = (max(0, min(255, int(c))) for c in texel(x, y))
+            out += bytes([b, g, r, a])
+    return bytes(out)
+
+
+def reticle(radius, width, colour):
+    """A ring around the middle of a 32 x 32 picture; the rest is cut away by
+    the quads' alpha test."""
+    def texel(x, y):
+        d = math.hypot(x - 15.5, y - 15.5)
+        inside = abs(d - radius) <= width or d <= 1.5
+        return colour + ((255,) if inside else (0,))
+    return texel
+
+
+def battery_fill(x, y):
+    """The battery meter's fill: bright at the top edge, a dark rim."""
+    if x in (0, 31) or y in (0, 31):
+        return (20, 40, 20, 255)
+    k = 1.0 - 0.4 * y / 31.0
+    return (90 * k, 230 * k, 110 * k, 255)
+
+
 def dds(width, height, levels, fourcc=None, bits=32, masks=(0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)):
     """A DDS file of the given levels (bytes, largest first)."""
     flags = 0x1 | 0x2 | 0x4 | 0x1000 | (0x20000 if len(levels) > 1 else 0)
@@ -269,6 +297,11 @@ def main():
     for name, texel in (("betaFloor", stone_tiles), ("betaWall", bricks), ("betaPillar", marble),
                         ("betaCrate", planks)):
         write(os.path.join(assets, "textures", name + ".dds"), dds(64, 64, [pattern(64, texel)]))
+    # the player's reticle (nothing / something to interact with) and the
+    # HUD's battery meter
+    for name, texel in (("reticle", reticle(3.0, 0.8, (230, 230, 230))),
+                        ("reticleObject", reticle(7.0, 1.2, (255, 200, 90))), ("batteryMeter", battery_fill)):
+        write(os.path.join(assets, "textures", name + ".dds"), dds(32, 32, [rgba_pattern(32, texel)]))
 
     cube = models["unitCube"]
     model_seeds = {

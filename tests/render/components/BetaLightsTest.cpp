@@ -31,7 +31,8 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
         checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
     ASSERT_NE(gm, nullptr);
     SceneGraph* graph = get(gm->getSceneGraph());
-    ASSERT_EQ(graph->getLayerList(SceneGraph::LIGHT).size(), 3u);
+    // The three lamps and the flashlight lying on a crate.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::LIGHT).size(), 4u);
 
     LightComponent* spot =
         checked_handle_cast<LightComponent>(get(level)->getDescendantByPath(str("beta/crateLamp/graphics2")))
@@ -54,9 +55,10 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
     graph->collectVisibleObjectsInMap(checked_handle_cast<MapRootEntity>(get(level)->getDescendantByPath(str("beta"))),
                                       graph->calcFrustumHullTriangles(gm->getCurrentCamera()), seen,
                                       getNextRequestHandle(), SceneGraph::LIGHT);
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.size(), 3u);  // the flashlight stays dark until it is carried
 
-    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 1u);
+    // The title, the player's reticle and the HUD's battery count and meter.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 4u);
     TextComponent2* title =
         checked_handle_cast<TextComponent2>(get(level)->getDescendantByPath(str("Title/graphics2"))).lookup().get();
     ASSERT_NE(title, nullptr);

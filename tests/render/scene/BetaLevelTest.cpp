@@ -22,14 +22,15 @@ protected:
     }
 };
 
-TEST_F(BetaLevelTest, TheRoomIsSeenFromItsCamera) {
+TEST_F(BetaLevelTest, TheRoomIsSeenThroughThePlayersEyes) {
     Handle<Coordinator> level = load("Beta");
     ASSERT_TRUE(level.lookup());
     GraphicsManager2* gm =
         checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
     ASSERT_NE(gm, nullptr);
     ASSERT_TRUE(gm->getCurrentCamera().lookup());
-    EXPECT_EQ(get(gm->getCurrentCamera())->getName().view(), "Camera");
+    EXPECT_EQ(get(gm->getCurrentCamera())->getParent(), get(level)->getDescendantByPath(str("Player")));
+    EXPECT_EQ(get(gm->getCurrentCamera())->getName().view(), "camera");
 
     // The screen camera came from objects.GameObjects.ScreenViewer.
     Entity* screen = checked_handle_cast<Entity>(get(level)->getDescendantByPath(str("ScreenViewer"))).lookup().get();
@@ -39,14 +40,15 @@ TEST_F(BetaLevelTest, TheRoomIsSeenFromItsCamera) {
     EXPECT_EQ(viewer->getProjectionType(), ViewerComponent::PARALLEL);
     EXPECT_TRUE(screen->getComponentAs<TransformComponent>(str("transform")).lookup());
 
-    // Floor and walls are drawn unculled; the furniture is found through the grid.
+    // Floor and walls are drawn unculled; the furniture, the flashlight and
+    // the two batteries are found through the grid.
     SceneGraph* graph = get(gm->getSceneGraph());
     EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD_UNCONDITIONAL).size(), 2u);
-    EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD).size(), 8u);
+    EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD).size(), 11u);
     get(level)->doFrame();  // the volumes enter the grid
     SceneGraph::LayerComponentList seen;
     const std::vector<Vec4> footprint = graph->calcFrustumHullTriangles(gm->getCurrentCamera());
     graph->collectVisibleObjectsInMap(checked_handle_cast<MapRootEntity>(get(level)->getDescendantByPath(str("beta"))),
                                       footprint, seen, getNextRequestHandle(), SceneGraph::WORLD);
-    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen.size(), 10u);  // the battery by the west wall is out of sight
 }

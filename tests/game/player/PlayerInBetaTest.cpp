@@ -1,0 +1,138 @@
+// The player as the game's level "Beta" builds it: its entity tree, walking,
+// and picking up a battery and the flashlight through the interaction ray
+// and the level's own interaction functions.
+
+#include "support/LevelScriptsSupport.h"
+
+#include "core/level/TransformComponent.h"
+#include "core/level/TransformOffsetComponent.h"
+#include "core/message/MessageType.h"
+#include "game/hud/HudComponent.h"
+#include "game/player/PlayerComponent.h"
+#include "physics/bodies/PlayerPhysics.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "render/components/LightComponent.h"
+#include "render/drawables/QuadComponent2.h"
+#include "render/scene/GraphicsManager2.h"
+#include "render/scene/ViewerComponent.h"
+#include "render/text/TextComponent2.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace frametest;
+
+class PlayerInBetaTest : public ScriptedLevelTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ScriptedLevelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        level = makeCurrent("Beta");
+        ASSERT_TRUE(level.lookup());
+    }
+
+    template <class T>
+    T* at(const char* path) {
+        return checked_handle_cast<T>(get(level)->getDescendantByPath(str(path))).lookup().get();
+    }
+    PlayerComponent* player() { return at<PlayerComponent>("Player/player"); }
+
+    // Stands the player at (x, 0, z) looking along +z, the camera pitched
+    // down by `pitch` radians, and runs a frame.
+    void aim(float x, float z, float pitch) {
+        at<TransformComponent>("Player/transform")->setPosition(Vec4(x, 0, z, 1));
+        at<TransformComponent>("Player/transform")->setOrientation(Quaternion());
+        at<TransformOffsetComponent>("Player/camera/parentFollower")
+            ->setOrientationOffset(Quaternion::fromAxisAngle(Vec4(1, 0, 0, 0), pitch));
+        frame(level);
+        frame(level);
+    }
+    std::string reticle() { return at<QuadComponent2>("Player/reticle/graphics2")->getTextureName().toCString(); }
+    std::string batteryCount() { return at<TextComponent2>("Hud/BatteryCount/graphics2")->getText().toCString(); }
+
+    Handle<Coordinator> level;
+};
+
+TEST_F(PlayerInBetaTest, ThePlayersTreeIsWhatTheGameCodeLooksFor) {
+    ASSERT_NE(player(), nullptr);
+    PlayerPhysics* body = at<PlayerPhysics>("Player/physics");
+    ASSERT_NE(body, nullptr);
+    BoundingVolume* volume = at<BoundingVolume>("Player/boundingVolume");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->getVolumeType(), BV_PLAYER);
+    EXPECT_FLOAT_EQ(volume->getHitBox().z, 1.0f);
+    EXPECT_NE(at<Object>("Player/sound"), nullptr);
+    EXPECT_NE(at<Object>("Player/behaviors"), nullptr);
+    TransformOffsetComponent* eyes = at<TransformOffsetComponent>("Player/camera/parentFollower");
+    ASSERT_NE(eyes, nullptr);
+    EXPECT_FLOAT_EQ(eyes->getPositionOffset().y, 1.6f);
+    ASSERT_NE(at<ViewerComponent>("Player/camera/viewer"), nullptr);
+    GraphicsManager2* gm =
+        checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
+    EXPECT_EQ(gm->getCurrentCamera(),
+              checked_handle_cast<Entity>(get(level)->getDescendantByPath(str("Player/camera"))));
+    EXPECT_EQ(reticle(), "reticle.dds");
+    EXPECT_EQ(batteryCount(), "x 0");
+    EXPECT_EQ(at<HudComponent>("Hud/BatteryCount/hud")->getHudType(), HUD_Text);
+    EXPECT_EQ(at<HudComponent>("Hud/BatteryMeter/hud")->getHudType(), HUD_Quad);
+
+    // The renderer's post-processing reads the scripted sanity through
+    // "../Player/player": full sanity, no distortion.
+    EXPECT_EQ(player()->getSanity(), 100.0f);
+
+    // W walks the player north into the room; the camera follows at eye height.
+    frame(level);
+    const float z0 = at<TransformComponent>("Player/transform")->getPosition().z;
+    KeyDownMessage.call(int64_t('W'));
+    for (int i = 0; i < 30; ++i)
+        frame(level);
+    KeyUpMessage.call(int64_t('W'));
+    const Vec4 feet = at<TransformComponent>("Player/transform")->getPosition();
+    const Vec4 eye = at<TransformComponent>("Player/camera/transform")->getPosition();
+    EXPECT_GT(feet.z, z0 + 0.2f);
+    EXPECT_NEAR(feet.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(eye.y, feet.y + 1.6f, 1e-4f);
+    EXPECT_NEAR(eye.z, feet.z, 0.2f);
+}
+
+TEST_F(PlayerInBetaTest, TheBatteryAndTheFlashlightArePickedUpByLookingAtThemAndPressingE) {
+    // The battery on the crate at (1.2, 1.31, 3.5), seen from 1.5 units.
+    aim(1.2f, 2.0f, std::atan2(0.29f, 1.5f));
+    EXPECT_EQ(reticle(), "reticleObject.dds");
+    KeyDownMessage.call(int64_t('E'));
+    EXPECT_EQ(player()->getBatteries(), 1u);
+    EXPECT_EQ(batteryCount(), "x 1");
+    EXPECT_NE(at<TextComponent2>("TutorialFour/graphics2"), nullptr);  // the first battery's tutorial
+    Object* battery = at<Object>("beta/Battery0");
+    ASSERT_NE(battery, nullptr);
+    EXPECT_TRUE(battery->isDying());
+    cremateDeadObjects();
+    EXPECT_EQ(at<Object>("beta/Battery0"), nullptr);
+
+    // The flashlight on the crate at (-1.5, 1.06, 4.0).
+    aim(-1.5f, 2.5f, std::atan2(0.54f, 1.5f));
+    EXPECT_EQ(reticle(), "reticleObject.dds");
+    KeyDownMessage.call(int64_t('E'));
+    EXPECT_TRUE(player()->getHasFlashlight());
+    EXPECT_TRUE(player()->isFlashlightOn());
+    EXPECT_EQ(at<Object>("beta/Flashlight"), nullptr);
+    LightComponent* light = at<LightComponent>("Player/camera/flashlight/flashlight/graphics2");
+    ASSERT_NE(light, nullptr);
+    EXPECT_TRUE(light->getVisible());
+    EXPECT_TRUE(light->getCastShadows());
+    frame(level);
+    frame(level);
+    // It hangs at the camera's right, below and in front.
+    const Vec4 eye = at<TransformComponent>("Player/camera/transform")->getPosition();
+    const Vec4 lamp = at<TransformComponent>("Player/camera/flashlight/transform")->getPosition();
+    EXPECT_NEAR(lamp.x - eye.x, 0.15f, 0.05f);
+    EXPECT_LT(std::fabs(lamp.z - eye.z), 0.3f);
+    EXPECT_LT(player()->getCurrBatteryTimeLeft(), 120.0);
+
+    // R loads the spare.
+    KeyDownMessage.call(int64_t('R'));
+    EXPECT_TRUE(player()->isCharging());
+    EXPECT_EQ(batteryCount(), "x 0");
+}
