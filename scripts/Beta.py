@@ -12,12 +12,15 @@ from objects import Lights, Pickups, Player
 SCENE_AMBIENT = 1.5
 
 
-def _lamps(root):
-    """The lamps, under the map so that its grid finds them."""
+def _lamps(level, root):
+    """The lamps, under the map so that its grid finds them. The warm lamp is
+    failing; the cold one breathes."""
     Lights.light(root, "crateLamp", (0.0, 3.8, 1.0), 9.0, colour=(1.0, 0.95, 0.8), direction=(0.0, -3.8, 3.0),
                  outerAngle=0.55, innerAngle=0.35, shadows=True)
-    Lights.light(root, "warmLamp", (-6.5, 3.0, -4.0), 8.0, colour=(0.9, 0.55, 0.25))
-    Lights.light(root, "coldLamp", (6.5, 3.0, 6.0), 9.0, colour=(0.3, 0.45, 0.9))
+    warm = Lights.light(root, "warmLamp", (-6.5, 3.0, -4.0), 8.0, colour=(0.9, 0.55, 0.25))
+    Lights.flicker(level, warm)
+    cold = Lights.light(root, "coldLamp", (6.5, 3.0, 6.0), 9.0, colour=(0.3, 0.45, 0.9))
+    Lights.pulse(level, cold, pulseTime=2.5)
 
 
 def _title(level):
@@ -48,7 +51,7 @@ def _pickups(root):
 
 def build(level):
     root = Obj(level.loadMap("beta"))
-    _lamps(root)
+    _lamps(level, root)
     _title(level)
     _player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
     Player.Hud(level)

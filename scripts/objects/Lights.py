@@ -7,7 +7,11 @@ import math
 
 import _Kivra
 
-from engine import addComponent, entity
+from engine import Obj, addComponent, classRecord, entity
+
+# The component keys under which lights are animated, and when in the frame.
+FLICKER_KEY = "lightFlicker"
+PULSE_KEY = "lightPulse"
 
 
 def _towards(direction):
@@ -49,4 +53,38 @@ def light(parent, name, position, reach, colour=(0.9, 0.9, 0.81), direction=None
     component.setDiffuseColor(_Kivra.Vec4(colour[0], colour[1], colour[2], 0.0))
     if load:
         component.onLoadComplete()
+    return component
+
+
+def _animationKey(level, key, priority):
+    """Registers a key whose manager runs its components every frame while
+    the level runs (a key registered already stays as it is)."""
+    Obj(level).addManagerClass(key, classRecord("SimpleManager"), priority, False)
+
+
+def flicker(level, light, probabilityOn=0.7, probabilityOff=0.1, onTimes=(0.1, 3.0), offTimes=(0.1, 0.4)):
+    """Makes `light` (the component light() returns) switch on and off at
+    random like a failing lamp: each frame, once it has been on (off) for the
+    shortest time, it goes off (on) with that chance, and for certain at the
+    longest time."""
+    _animationKey(level, FLICKER_KEY, 9700)
+    component = addComponent(Obj(light.getParent()), FLICKER_KEY, "ActLightFlicker")
+    component.setProbabilityOn(probabilityOn)
+    component.setProbabilityOff(probabilityOff)
+    component.setMinOnTime(onTimes[0])
+    component.setMaxOnTime(onTimes[1])
+    component.setMinOffTime(offTimes[0])
+    component.setMaxOffTime(offTimes[1])
+    component.onLoadComplete()
+    return component
+
+
+def pulse(level, light, pulseTime=2.0, colour=None):
+    """Makes `light` fade to black and back, each fade `pulseTime` seconds,
+    at full strength in `colour` (the light's own colour by default)."""
+    _animationKey(level, PULSE_KEY, 9710)
+    component = addComponent(Obj(light.getParent()), PULSE_KEY, "ActPulsingLight")
+    component.setPulseTime(pulseTime)
+    full = light.getDiffuseColor() if colour is None else _Kivra.Vec4(colour[0], colour[1], colour[2], 0.0)
+    component.setLightColor(full)
     return component

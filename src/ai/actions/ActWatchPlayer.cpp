@@ -44,8 +44,7 @@ ActionStatus ActWatchPlayer::update(Seconds frameTime) {
 }
 
 void ActWatchPlayer::reset() {
-    percentDone = 0.0;
-    currentStatus = AS_InProgress;
+    resetStatus();
 }
 
 Handle<Action> ActWatchPlayer::clone() {

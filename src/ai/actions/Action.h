@@ -7,6 +7,9 @@
 #include "core/time/TimeTypes.h"
 #include "reflection/runtime/EnableReflector.h"
 
+class Coordinator;
+class MessageType;
+
 typedef String ActionName;
 
 // A per-frame activity that a behaviour tree runs through an action leaf
@@ -18,6 +21,16 @@ typedef String ActionName;
 // tree.
 //
 // Abstract: every action defines update and clone.
+//
+// How the game's per-frame actions use the base: an action keeps handles,
+// never pointers, and resolves them on every use; anything it needs and
+// cannot find makes the update answer AS_InvalidHandle. An action that never
+// ends answers AS_InProgress otherwise. Its first update is marked by a flag
+// of its own or by elapsedTime still being exactly 0 (the first update then
+// adds the frame time once). Message handlers are subscribed in the first
+// update with the global post office and never withdrawn. Its reset keeps
+// elapsedTime (resetStatus), so first-update work is not repeated; clone
+// makes a fresh default instance through the class record.
 class Action : public Object {
     ENABLE_REFLECTOR(Action)
 public:
@@ -47,6 +60,16 @@ protected:
 
     // The entity the action acts for: its object parent, or invalid.
     Handle<Entity> getEntity() const;
+    // The level that owns the action (the nearest Coordinator above it).
+    Handle<Coordinator> getLevel() const;
+    // The level's entity at the path "Player", or invalid.
+    Handle<Entity> getLevelPlayer() const;
+    // percentDone 0 and currentStatus AS_InProgress; elapsedTime is kept.
+    void resetStatus();
+    // Binds the named member of this action and subscribes it to
+    // `messageType` with the global post office. False when the member
+    // cannot be bound.
+    bool subscribe(MessageType& messageType, const String& handler);
 
     Handle<BTTask> parentTask;
     Seconds elapsedTime;
