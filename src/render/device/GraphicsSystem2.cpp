@@ -21,6 +21,7 @@
 #include "render/model/MeshBuilder.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/SceneGraph.h"
+#include "render/scene/ViewerComponent.h"
 
 #include <boost/format.hpp>
 
@@ -264,6 +265,24 @@ ErrorCode GraphicsSystem2::endFrame() {
         }
     }
     return dx(device->endScene());
+}
+
+Vec4 GraphicsSystem2::unprojectPointFromLastFrame(const Vec4& screenPoint) {
+    const Entity* camera = lastFrameCamera.lookup().get();
+    ViewerComponent* viewer = camera ? camera->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
+    if (!viewer)
+        return screenPoint;
+    // The window's extent in the same normalised units as the mouse
+    // messages, as the frame's projection was built with.
+    float width = 1.0f, height = 1.0f;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        const float n = window->getNormalizationFactor();
+        if (n > 0.0f && window->getWidth() > 0 && window->getHeight() > 0) {
+            width = float(window->getWidth()) / n;
+            height = float(window->getHeight()) / n;
+        }
+    }
+    return viewer->unProject(Vec4(screenPoint.x, screenPoint.y, screenPoint.z, 1.0f), width, height, true);
 }
 
 ErrorCode GraphicsSystem2::present() {

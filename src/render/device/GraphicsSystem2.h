@@ -132,6 +132,12 @@ public:
 
     Handle<Entity> getLastFrameCamera() const { return lastFrameCamera; }
     void setLastFrameCamera(Handle<Entity> val) { lastFrameCamera = val; }
+    // The world point under a point of the screen, through the view and
+    // projection of the last drawn frame's camera: x and y in the mouse
+    // messages' normalised window units (y up from the bottom edge), z the
+    // depth from 0 (near plane) to 1 (far plane), w 1. Without a camera that
+    // has a "viewer", the point itself.
+    Vec4 unprojectPointFromLastFrame(const Vec4& screenPoint);
     bool getShowAntTweakBar() const { return showAntTweakBar; }
     void setShowAntTweakBar(bool val) { showAntTweakBar = val; }
     void uploadShader(Handle<ShaderAsset> asset);

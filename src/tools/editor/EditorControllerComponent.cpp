@@ -1,0 +1,342 @@
+#include "tools/editor/EditorControllerComponent.h"
+
+#include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
+#include "core/level/Entity.h"
+#include "core/level/TransformComponent.h"
+#include "core/message/BranchPostOffice.h"
+#include "core/message/MessageType.h"
+#include "core/time/TimeKeeper.h"
+#include "reflection/python/PythonIntegration.h"
+#include "reflection/python/PythonModuleFunctions.h"
+#include "reflection/runtime/Enum.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "render/scene/GraphicsManager2.h"
+#include "tools/editor/EditorTool.h"
+
+namespace {
+
+// The name the edited level goes by below the editor level.
+const char* const editedLevelName = "Level";
+
+void murderIfAlive(Object* obj) {
+    if (obj && !obj->isDying())
+        obj->murder();
+}
+
+}  // namespace
+
+EditorControllerComponent::EditorControllerComponent()
+    : currentCamera(CAM_SKY), currentTool(-1), toolbox(nullptr), toolListType(0) {}
+
+// The tools belong to the editor level; the list only names them.
+EditorControllerComponent::~EditorControllerComponent() = default;
+
+// ---- commands without an effect ------------------------------------------------------------
+
+void EditorControllerComponent::newLevelCommand(const String&) {}
+void EditorControllerComponent::saveLevelCommand() {}
+void EditorControllerComponent::saveLevelAsCommand(const String&) {}
+void EditorControllerComponent::newMapCommand(const String&) {}
+void EditorControllerComponent::saveMapAsCommand(const String&, const String&) {}
+void EditorControllerComponent::closeMapCommand(const String&) {}
+void EditorControllerComponent::testLevelCommand() {}
+
+// ---- levels ----------------------------------------------------------------------------------
+
+Handle<Coordinator> EditorControllerComponent::getLevelCoordinator() const {
+    if (const Coordinator* own = getAncestorOfType<Coordinator>().lookup().get())
+        return own->getSubCoordinator();
+    return Handle<Coordinator>();
+}
+
+void EditorControllerComponent::loadLevelCommand(const String& levelName) {
+    Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
+    if (!own)
+        return;
+    Coordinator* previous = getLevelCoordinator().lookup().get();
+    // The new level takes the name; the old one gets it back if the load fails.
+    if (previous)
+        previous->setName(String());
+    auto keepPrevious = [&] {
+        if (previous)
+            previous->setName(String::fromStaticCString(editedLevelName));
+    };
+
+    // loadLevel reports its own failures and answers the invalid handle.
+    Handle<Coordinator> loaded = loadLevel(levelName);
+    Coordinator* level = loaded.lookup().get();
+    if (!level || level->isDying()) {
+        KV_WARN(formatText("Could not load the level %s to edit.", levelName));
+        keepPrevious();
+        return;
+    }
+    level->setName(String::fromStaticCString(editedLevelName));
+    level->setParent(own->getHandle());
+    level->setLoopState(Coordinator::LOOP_STOP);
+
+    Handle<Entity> camera;
+    try {
+        camera = checked_handle_cast<Entity>(
+            loadFromPatternToHandle("objects.GameObjects"_s, "SkyCam"_s, level->getHandle(), ".EditorCamera"_s));
+    } catch (...) {
+        KV_WARN(describeCurrentException());
+        murderIfAlive(level);
+        keepPrevious();
+        return;
+    }
+    if (!camera.lookup()) {
+        KV_WARN("The pattern objects.GameObjects.SkyCam made no camera entity; the level is not edited.");
+        murderIfAlive(level);
+        keepPrevious();
+        return;
+    }
+
+    currentCamera = CAM_SKY;
+    if (GraphicsManager2* graphics =
+            checked_handle_cast<GraphicsManager2>(level->getManager("graphics2"_s)).lookup().get())
+        graphics->pushCamera(camera);
+    own->setSubCoordinator(loaded);
+    murderIfAlive(previous);
+}
+
+// ---- maps -----------------------------------------------------------------------------------
+
+void EditorControllerComponent::loadMapCommand(const String& mapName) {
+    Coordinator* level = getLevelCoordinator().lookup().get();
+    if (!level) {
+        KV_WARN("No level loaded.");
+        return;
+    }
+    Object* old = level->getChild(mapName).lookup().get();
+    if (old)
+        old->setName(String());
+    Handle<MapRootEntity> loaded;
+    try {
+        loaded = level->loadMap(mapName);
+    } catch (...) {
+        KV_WARN(describeCurrentException());
+        if (old)
+            old->setName(mapName);
+        return;
+    }
+    if (!loaded.lookup()) {
+        KV_WARN(formatText("The loader gave no map %s.", mapName));
+        if (old)
+            old->setName(mapName);
+        return;
+    }
+    murderIfAlive(old);
+}
+
+void EditorControllerComponent::saveMapCommand(const String& mapName) {
+    Coordinator* level = getLevelCoordinator().lookup().get();
+    if (!level) {
+        KV_WARN("No level loaded.");
+        return;
+    }
+    Handle<Object> map = level->getChild(mapName);
+    Object* mapObject = map.lookup().get();
+    if (!mapObject) {
+        KV_WARN(formatText("%s was not found in %s (%s)", mapName, level->getName(), level->getLevelName()));
+        return;
+    }
+    if (!mapObject->getType()->isSubclassOf(ReflectorPtr(MapRootEntity::staticType))) {
+        KV_WARN(formatText("%s is not a map.", mapName));
+        return;
+    }
+    try {
+        callPythonModuleFunction("serialization"_s, "saveMap"_s, {Variant(map)});
+    } catch (...) {
+        KV_WARN(describeCurrentException());
+    }
+}
+
+// ---- camera ---------------------------------------------------------------------------------
+
+void EditorControllerComponent::setCameraCommand(const String& cameraName) {
+    currentCamera = stringToEnum<CameraType>(cameraName);
+}
+
+// ---- tools ----------------------------------------------------------------------------------
+
+EditorTool* EditorControllerComponent::toolAt(int position) const {
+    if (position < 0 || size_t(position) >= tools.size())
+        return nullptr;
+    return tools[size_t(position)].lookup().get();
+}
+
+EditorTool* EditorControllerComponent::activeTool() const {
+    if (!getLevelCoordinator().lookup())
+        return nullptr;
+    return toolAt(currentTool);
+}
+
+void EditorControllerComponent::addTool(const Handle<EditorTool>& tool) {
+    tools.push_back(tool);
+    if (tools.size() == 1)
+        setCurrentTool(0);
+    defineToolList();
+}
+
+void EditorControllerComponent::setCurrentTool(int val) {
+    if (val >= 0 && size_t(val) >= tools.size()) {
+        KV_LOG(Logger_::I_WARNING, formatText("The editor has no tool %d; the current tool stays.", val));
+        return;
+    }
+    EditorTool* oldTool = toolAt(currentTool);
+    currentTool = val;
+    EditorTool* newTool = toolAt(val);
+    if (oldTool)
+        oldTool->onDeactivate();
+    if (newTool)
+        newTool->onActivate();
+}
+
+std::vector<std::pair<int, String>> EditorControllerComponent::getToolListValues() const {
+    std::vector<std::pair<int, String>> values;
+    if (tools.empty()) {
+        values.emplace_back(-1, "--no tools--"_s);
+        return values;
+    }
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const EditorTool* tool = tools[i].lookup().get();
+        values.emplace_back(int(i), tool ? tool->getName() : "--dead--"_s);
+    }
+    return values;
+}
+
+// ---- selection -------------------------------------------------------------------------------
+
+void EditorControllerComponent::setSelectedObject(Handle<Object> val) {
+    selectedObject = val;
+    const Object* obj = val.lookup().get();
+    selectedMap = obj ? obj->getAncestorOfType<MapRootEntity>() : Handle<MapRootEntity>();
+}
+
+TransformComponent* EditorControllerComponent::selectedMapTransform() const {
+    const MapRootEntity* map = selectedMap.lookup().get();
+    return map ? map->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+}
+
+String EditorControllerComponent::getCurrentMapName() const {
+    if (const MapRootEntity* map = selectedMap.lookup().get())
+        return map->getName();
+    return "(no map selected)"_s;
+}
+
+Vec4 EditorControllerComponent::getCurrentMapPosition() const {
+    const TransformComponent* t = selectedMapTransform();
+    return t ? t->getPosition() : Vec4(0, 0, 0, 0);
+}
+
+Vec4 EditorControllerComponent::getCurrentMapSize() const {
+    const TransformComponent* t = selectedMapTransform();
+    return t ? t->getScale() : Vec4(0, 0, 0, 0);
+}
+
+void EditorControllerComponent::setCurrentMapPosition(const Vec4& val) {
+    if (TransformComponent* t = selectedMapTransform()) {
+        t->setPosition(val);
+        refitSelectedMap();
+    }
+}
+
+void EditorControllerComponent::setCurrentMapSize(const Vec4& val) {
+    if (TransformComponent* t = selectedMapTransform()) {
+        t->setScale(val);
+        refitSelectedMap();
+    }
+}
+
+void EditorControllerComponent::refitSelectedMap() {
+    const MapRootEntity* map = selectedMap.lookup().get();
+    Object* mapData = map ? map->getComponent("mapData"_s).lookup().get() : nullptr;
+    if (!mapData)
+        return;
+    if (ReflectorPtr updateSize = mapData->getType()->getMember("updateSize"_s))
+        updateSize->call(mapData->getHandle());
+}
+
+// ---- per frame and input ------------------------------------------------------------------------
+
+void EditorControllerComponent::doFrame() {
+    EditorTool* tool = activeTool();
+    if (!tool)
+        return;
+    Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
+    const TimeKeeper* master = own ? own->getTimerHandle("master"_s).lookup().get() : nullptr;
+    tool->update(master ? master->getFrameTimeSeconds() : 0.0);
+}
+
+void EditorControllerComponent::dispatchMouseMessage(const ReflectorPtr& messageType, int button, float x, float y) {
+    if (EditorTool* tool = activeTool())
+        tool->dispatchMouseMessage(messageType, button, x, y);
+}
+
+void EditorControllerComponent::dispatchMouseMoveMessage(const ReflectorPtr& messageType, float x, float y) {
+    dispatchMouseMessage(messageType, 0, x, y);
+}
+
+void EditorControllerComponent::dispatchKeyMessage(const ReflectorPtr& messageType, int key) {
+    // With no tools there is nothing to switch to (and nothing to divide by).
+    const uint32_t n = uint32_t(tools.size());
+    if (n > 0 && messageType.get() == &KeyDownMessage) {
+        // The position as an unsigned number, so "no tool" (-1) steps to the
+        // first tool forwards and wraps backwards.
+        const uint32_t c = uint32_t(currentTool);
+        if (key == KEY_NEXT_TOOL)
+            setCurrentTool(int((c + 1u) % n));
+        else if (key == KEY_PREVIOUS_TOOL)
+            setCurrentTool(int((n + c - 1u) % n));
+    }
+    if (EditorTool* tool = activeTool())
+        tool->dispatchKeyMessage(messageType, key);
+}
+
+// ---- building and ending -----------------------------------------------------------------------
+
+void EditorControllerComponent::onLoadComplete() {
+    SimpleComponent::onLoadComplete();
+    buildToolbox();
+    loadLevelCommand("Beta"_s);
+    registerConsoleCommands();
+    subscribeToInput();
+    currentTool = -1;
+    defineToolList();
+}
+
+void EditorControllerComponent::subscribeToInput() {
+    Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
+    BranchPostOffice* office =
+        own ? checked_handle_cast<BranchPostOffice>(own->getDescendantByPath("BranchPostOffice/postOffice"_s))
+                  .lookup()
+                  .get()
+            : nullptr;
+    if (!office) {
+        KV_WARN("The editor level has no BranchPostOffice/postOffice; the editor gets no input.");
+        return;
+    }
+    const ReflectorPtr mouse = bind("dispatchMouseMessage"_s);
+    const ReflectorPtr mouseMove = bind("dispatchMouseMoveMessage"_s);
+    const ReflectorPtr key = bind("dispatchKeyMessage"_s);
+    office->registerMessageHandler(ReflectorPtr(&MouseUpMessage), mouse);
+    office->registerMessageHandler(ReflectorPtr(&MouseDownMessage), mouse);
+    office->registerMessageHandler(ReflectorPtr(&MouseWheelMessage), mouse);
+    office->registerMessageHandler(ReflectorPtr(&MousePos), mouse);
+    office->registerMessageHandler(ReflectorPtr(&MouseMove), mouseMove);
+    office->registerMessageHandler(ReflectorPtr(&KeyDownMessage), key);
+    office->registerMessageHandler(ReflectorPtr(&KeyUpMessage), key);
+}
+
+void EditorControllerComponent::registerConsoleCommands() {}
+
+void EditorControllerComponent::buildToolbox() {}
+
+void EditorControllerComponent::defineToolList() {}
+
+void EditorControllerComponent::onMurder() {
+    setCurrentTool(-1);
+    SimpleComponent::onMurder();
+}

@@ -1,0 +1,115 @@
+#include "tools/editor/ObjectSelectorEditorTool.h"
+
+#include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
+#include "core/level/Coordinator.h"
+#include "core/level/MapRootEntity.h"
+#include "core/level/TransformComponent.h"
+#include "core/math/Quaternion.h"
+#include "physics/broadphase/PartitioningGrid.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/Variant.h"
+#include "tools/editor/EditorControllerComponent.h"
+
+#include <numbers>
+
+ObjectSelectorEditorTool::ObjectSelectorEditorTool()
+    : propertyPanel(nullptr), prevCursorMode(WindowSystem2::CURSOR_ABSOLUTE) {}
+
+ObjectSelectorEditorTool::~ObjectSelectorEditorTool() = default;
+
+void ObjectSelectorEditorTool::onActivate() {
+    freeCursor(prevCursorMode);
+}
+
+void ObjectSelectorEditorTool::onDeactivate() {
+    restoreCursor(prevCursorMode);
+}
+
+void ObjectSelectorEditorTool::onMurder() {
+    EditorTool::onMurder();
+}
+
+void ObjectSelectorEditorTool::prepareBar() {}
+
+void ObjectSelectorEditorTool::clearBar() {}
+
+void ObjectSelectorEditorTool::watchOnBar(const Handle<Object>&) {}
+
+void ObjectSelectorEditorTool::onMouseDown(unsigned button, float x, float y) {
+    if (button != RIGHT_BUTTON)
+        return;
+    prepareBar();
+    Coordinator* level = getLevelCoordinator().lookup().get();
+    if (!level)
+        return;
+    const Vec4 mid = screenToWorld(x, y, 0.5f);
+    const Vec4 far = screenToWorld(x, y, 1.0f);
+    const Vec4 near = screenToWorld(x, y, 0.0f);
+    const MapRootEntity* map = level->findMap(mid).lookup().get();
+    if (!map) {
+        KV_WARN("No map is loaded; there's nothing to select.");
+        return;
+    }
+    PartitioningGrid* grid = partitioningGridOf(*map);
+    if (!grid) {
+        KV_WARN(formatText("The map %s has no partitioning grid; there's nothing to select.", map->getName()));
+        return;
+    }
+    const SegmentHit hit = castThroughGrid(*grid, near, far - near);
+    const BoundingVolume* volume = hit.second.lookup().get();
+    if (!volume)
+        return;
+    KV_LOG(Logger_::I_DEBUG,
+           formatText("Collision! with %s @ %s", volume->getName(), Variant(hit.first.point).toString()));
+    watchOnBar(volume->getHandle());
+
+    // The owner: the last object above the volume before the map root (or
+    // the level).
+    const ReflectorPtr mapType(MapRootEntity::staticType), levelType(Coordinator::staticType);
+    Handle<Object> candidate = volume->getHandle();
+    Handle<Object> parentHandle = volume->getParent();
+    for (const Object* parent = parentHandle.lookup().get(); parent && !parent->isDying();
+         parent = parentHandle.lookup().get()) {
+        const ReflectorPtr type = parent->getType();
+        if (type->isSubclassOf(mapType) || type->isSubclassOf(levelType))
+            break;
+        KV_LOG(Logger_::I_DEBUG, formatText("Parent is %s", parent->getName()));
+        candidate = parentHandle;
+        parentHandle = parent->getParent();
+    }
+    KV_LOG(Logger_::I_DEBUG, formatText("Watching object %s", candidate.lookup()->getName()));
+    watchOnBar(candidate);
+    if (EditorControllerComponent* editor = getEditor().lookup().get())
+        editor->setSelectedObject(candidate);
+}
+
+void ObjectSelectorEditorTool::onKeyDown(int key) {
+    const EditorControllerComponent* editor = getEditor().lookup().get();
+    Object* target = editor ? editor->getSelectedObject().lookup().get() : nullptr;
+    if (!target || target->isDying())
+        return;
+    TransformComponent* transform =
+        checked_handle_cast<TransformComponent>(target->getChild("transform"_s)).lookup().get();
+    if (!transform)
+        return;
+    const float eighth = float(std::numbers::pi / 8);
+    switch (key) {
+        case KEY_TURN_LEFT:
+        case KEY_TURN_RIGHT: {
+            const float angle = key == KEY_TURN_LEFT ? -eighth : eighth;
+            const Quaternion turned =
+                transform->getOrientation() * Quaternion::fromAxisAngle(Vec4(0.0f, 1.0f, 0.0f, 0.0f), angle);
+            transform->setPropertyValue("orientation"_s, Variant(turned), true);
+            break;
+        }
+        case KEY_DELETE:
+            target->murder();
+            clearBar();
+            break;
+        default:
+            break;
+    }
+}
