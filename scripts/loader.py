@@ -5,17 +5,24 @@ new level (an Obj of its Coordinator). Every level gets its branch post
 office ("BranchPostOffice/postOffice") and its persistent-state recorder
 ("PersistentState/persist") before build runs.
 
-A map named M is the module maps.M; its build(root) fills the map's root
+A map named M is the file that the level editor saved for it (savedMapPath)
+if there is one, else the module maps.M; its build(root) fills the map's root
 entity, which loadMap has made a child of the level, named M, with a
 "transform" component that places the map's box in the world.
 """
 
 import importlib
+import importlib.util
+import os
 import re
 
 import engine
 
 _PLAIN_NAME = re.compile(r"[A-Za-z0-9_]+\Z")
+
+# Where the level editor writes saved maps (serialization.saveMap): a folder
+# below the game's working folder (bin/), never the shipped scripts.
+SAVED_MAPS_FOLDER = "savedmaps"
 
 
 def _checkName(name, what):
@@ -39,10 +46,27 @@ def loadLevel(levelName):
     return level.handle
 
 
+def savedMapPath(mapName):
+    """The file of the map as the level editor saves it (it may not exist)."""
+    _checkName(mapName, "map")
+    return os.path.join(SAVED_MAPS_FOLDER, mapName + ".py")
+
+
+def _savedMap(mapName):
+    """The module of the map as the level editor saved it, if it was saved."""
+    path = savedMapPath(mapName)
+    if not os.path.isfile(path):
+        return None
+    spec = importlib.util.spec_from_file_location("savedmaps." + mapName, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def loadMap(levelHandle, mapName):
     """Builds the map under the level and answers its root's handle."""
     _checkName(mapName, "map")
-    module = importlib.import_module("maps." + mapName)
+    module = _savedMap(mapName) or importlib.import_module("maps." + mapName)
     root = engine.entity(levelHandle, mapName, "MapRootEntity")
     try:
         root.setMapName(mapName)

@@ -7,13 +7,25 @@
 #include "core/level/TransformComponent.h"
 #include "core/message/BranchPostOffice.h"
 #include "core/message/MessageType.h"
+#include "core/object/EngineActivity.h"
 #include "core/time/TimeKeeper.h"
+#include "platform/devbar/DevBar.h"
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "reflection/runtime/Enum.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/scene/GraphicsManager2.h"
 #include "tools/editor/EditorTool.h"
+
+// The bar's "currentTool" entry reads and writes the controller's choice
+// through these (the client data is the controller).
+void GetToolCallback(void* value, void* clientData) {
+    *static_cast<int32_t*>(value) = static_cast<EditorControllerComponent*>(clientData)->getCurrentTool();
+}
+
+void SetToolCallback(const void* value, void* clientData) {
+    static_cast<EditorControllerComponent*>(clientData)->setCurrentTool(*static_cast<const int32_t*>(value));
+}
 
 namespace {
 
@@ -55,6 +67,14 @@ void EditorControllerComponent::loadLevelCommand(const String& levelName) {
     Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
     if (!own)
         return;
+    // Levels load one at a time: while the editor level itself is being
+    // built (its script runs onLoadComplete) the load waits for the
+    // editor's first frame.
+    if (EngineActivity::isLevelLoadRunning() || EngineActivity::isCremationRunning()) {
+        pendingLevel = levelName;
+        return;
+    }
+    pendingLevel = String();
     Coordinator* previous = getLevelCoordinator().lookup().get();
     // The new level takes the name; the old one gets it back if the load fails.
     if (previous)
@@ -262,6 +282,8 @@ void EditorControllerComponent::refitSelectedMap() {
 // ---- per frame and input ------------------------------------------------------------------------
 
 void EditorControllerComponent::doFrame() {
+    if (!pendingLevel.empty())
+        loadLevelCommand(String(pendingLevel));
     EditorTool* tool = activeTool();
     if (!tool)
         return;
@@ -299,12 +321,12 @@ void EditorControllerComponent::dispatchKeyMessage(const ReflectorPtr& messageTy
 
 void EditorControllerComponent::onLoadComplete() {
     SimpleComponent::onLoadComplete();
-    buildToolbox();
+    toolbox = TwNewBar("toolbox");
+    TwDefine("toolbox label='Toolbox' color='255 255 255' position='10 10' visible=true iconified=false");
     loadLevelCommand("Beta"_s);
     registerConsoleCommands();
     subscribeToInput();
-    currentTool = -1;
-    defineToolList();
+    buildToolbox();
 }
 
 void EditorControllerComponent::subscribeToInput() {
@@ -332,11 +354,35 @@ void EditorControllerComponent::subscribeToInput() {
 
 void EditorControllerComponent::registerConsoleCommands() {}
 
-void EditorControllerComponent::buildToolbox() {}
+void EditorControllerComponent::watchMapOnToolbox() {}
 
-void EditorControllerComponent::defineToolList() {}
+void EditorControllerComponent::buildToolbox() {
+    currentTool = -1;
+    defineToolList();
+    TwAddVarCB(toolbox, "currentTool", TwType(toolListType), &SetToolCallback, &GetToolCallback, this, nullptr);
+    static const TwEnumVal cameras[] = {{CAM_SKY, "Overhead"}, {CAM_PLAYER, "4 DOF"}, {CAM_FREE, "6 DOF"}};
+    const TwType cameraType = TwDefineEnum("CameraType", cameras, 3);
+    TwAddVarRW(toolbox, "cameraType", cameraType, &currentCamera, nullptr);
+    const float everyDraw = 0.0f;
+    TwSetParam(toolbox, nullptr, "refresh", TW_PARAM_FLOAT, 1, &everyDraw);
+    TwAddSeparator(toolbox, "MapTools", nullptr);
+    watchMapOnToolbox();
+}
+
+void EditorControllerComponent::defineToolList() {
+    const std::vector<std::pair<int, String>> values = getToolListValues();
+    std::vector<TwEnumVal> list;
+    list.reserve(values.size());
+    for (const auto& [value, label] : values)
+        list.push_back(TwEnumVal{value, label.toCString()});
+    toolListType = TwDefineEnum("ToolList", list.data(), unsigned(list.size()));
+}
 
 void EditorControllerComponent::onMurder() {
     setCurrentTool(-1);
+    if (toolbox) {
+        TwDeleteBar(toolbox);
+        toolbox = nullptr;
+    }
     SimpleComponent::onMurder();
 }

@@ -46,7 +46,9 @@ public:
     // ---- console commands (the ones without an effect are kept for the
     // command set: they take their arguments and return)
     void newLevelCommand(const String& name);
-    // Replaces the edited level by a new load of the level `levelName`.
+    // Replaces the edited level by a new load of the level `levelName`;
+    // asked while a level is being loaded (the editor level's own build), at
+    // the editor's next frame.
     void loadLevelCommand(const String& levelName);
     // The edited level: the sub-coordinator of the level that owns this
     // component.
@@ -126,8 +128,10 @@ private:
     EditorTool* activeTool() const;
     // The tool at a position, or null.
     EditorTool* toolAt(int position) const;
-    // Creates the bar and its entries (once the developer bars are there).
+    // The bar's entries: the tool choice, the camera mode and the selected
+    // map.
     void buildToolbox();
+    void watchMapOnToolbox();
     // Offers the current tool list on the bar's "currentTool" entry.
     void defineToolList();
     void registerConsoleCommands();
@@ -143,4 +147,6 @@ private:
     std::vector<Handle<EditorTool>> tools;
     TwBar* toolbox;
     int toolListType;
+    // A level to load at the next frame (asked for while a level was loading).
+    String pendingLevel;
 };

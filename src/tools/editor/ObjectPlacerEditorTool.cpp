@@ -9,6 +9,7 @@
 #include "core/math/Quaternion.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "platform/devbar/DevBar.h"
 #include "reflection/runtime/Variant.h"
 #include "tools/editor/EditorPropertiesComponent.h"
 
@@ -18,7 +19,7 @@
 namespace {
 
 String text(const Vec4& v) {
-    return Variant(v).toString();
+    return formatText("(%f, %f, %f, %f)", v.x, v.y, v.z, v.w);
 }
 
 }  // namespace
@@ -33,11 +34,31 @@ void ObjectPlacerEditorTool::addObjectType(const String& module, const String& p
 }
 
 void ObjectPlacerEditorTool::onActivate() {
+    bar = TwNewBar("ObjectPlacer");
+    std::vector<TwEnumVal> values;
+    values.reserve(objectTypes.size());
+    for (size_t i = 0; i < objectTypes.size(); ++i)
+        values.push_back(TwEnumVal{int(i), objectTypes[i].second.toCString()});
+    const TwType type = TwDefineEnum("ObjectType", values.data(), unsigned(values.size()));
+    TwAddVarRW(bar, "objectType", type, &currentType, nullptr);
     freeCursor(prevCursorMode);
 }
 
 void ObjectPlacerEditorTool::onDeactivate() {
     restoreCursor(prevCursorMode);
+    if (bar) {
+        TwDeleteBar(bar);
+        bar = nullptr;
+    }
+}
+
+void ObjectPlacerEditorTool::onMurder() {
+    // A tool that dies current takes its bar along.
+    if (bar) {
+        TwDeleteBar(bar);
+        bar = nullptr;
+    }
+    EditorTool::onMurder();
 }
 
 // ---- placement -------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ public:
     void onActivate() override;
     // The pointer's mode back, and the bar goes.
     void onDeactivate() override;
+    void onMurder() override;
 
     const ObjectTypeList& getObjectTypes() const { return objectTypes; }
     int getCurrentType() const { return currentType; }

@@ -9,6 +9,7 @@
 #include "core/math/Quaternion.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "platform/devbar/DevBar.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Variant.h"
 #include "tools/editor/EditorControllerComponent.h"
@@ -29,12 +30,27 @@ void ObjectSelectorEditorTool::onDeactivate() {
 }
 
 void ObjectSelectorEditorTool::onMurder() {
+    // The bar would otherwise outlive the editor level (and be found again,
+    // with its old content, by the next editor's selector).
+    if (propertyPanel) {
+        clearBar();
+        TwDeleteBar(propertyPanel);
+        propertyPanel = nullptr;
+    }
     EditorTool::onMurder();
 }
 
-void ObjectSelectorEditorTool::prepareBar() {}
+void ObjectSelectorEditorTool::prepareBar() {
+    if (propertyPanel)
+        clearBar();
+    else
+        propertyPanel = TwNewBar("SelectedObjectProperties");
+}
 
-void ObjectSelectorEditorTool::clearBar() {}
+void ObjectSelectorEditorTool::clearBar() {
+    if (propertyPanel)
+        TwRemoveAllVars(propertyPanel);
+}
 
 void ObjectSelectorEditorTool::watchOnBar(const Handle<Object>&) {}
 
@@ -62,8 +78,8 @@ void ObjectSelectorEditorTool::onMouseDown(unsigned button, float x, float y) {
     const BoundingVolume* volume = hit.second.lookup().get();
     if (!volume)
         return;
-    KV_LOG(Logger_::I_DEBUG,
-           formatText("Collision! with %s @ %s", volume->getName(), Variant(hit.first.point).toString()));
+    KV_LOG(Logger_::I_DEBUG, formatText("Collision! with %s @ (%f, %f, %f, %f)", volume->getName(), hit.first.point.x,
+                                        hit.first.point.y, hit.first.point.z, hit.first.point.w));
     watchOnBar(volume->getHandle());
 
     // The owner: the last object above the volume before the map root (or

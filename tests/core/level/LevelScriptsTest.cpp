@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -62,14 +64,13 @@ TEST_F(LevelScriptsTest, TheGamesFirstLevelComesFromItsOwnScripts) {
     EXPECT_EQ(map->getMapName().view(), "beta");
     EXPECT_EQ(get(level)->findMap(Vec4(49, 0, -49, 1)), map->getTypedHandle());
 
-    // Maps cannot be saved yet, and saying so is better than pretending.
-    bool refused = false;
-    try {
+    // Saving writes the map beside the working folder (the editor's saved
+    // maps), never into the scripts.
+    Variant written =
         callPythonModuleFunction(str("serialization"), str("saveMap"), {Variant(up(map->getTypedHandle()))});
-    } catch (...) {
-        refused = std::string(describeCurrentException().view()).find("NotImplementedError") != std::string::npos;
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(std::string(written.get<String>().value.view()), "savedmaps/beta.py");
+    EXPECT_TRUE(std::filesystem::exists("savedmaps/beta.py"));
+    std::filesystem::remove_all("savedmaps");
 }
 
 TEST_F(LevelScriptsTest, AShowcaseLevelRunsFrameByFrame) {
