@@ -68,6 +68,56 @@ void cremateDeadObjects() {
                                   [](const Handle<Object>& c) { return ObjectMap().lookup(c) == nullptr; }),
                    list.end());
     };
+    // Any number of objects: the morgue is taken over as it stands, so what
+    // the hooks murder waits for the next cremation. Out of line, so the
+    // one-object case below reads the morgue's two ends with plain loads:
+    // the list was just written by the murder, and the wider load that
+    // moving it about invites would wait for both stores to reach the cache.
+    auto cremateMany = [&](CremationState & state) __attribute__((noinline)) {
+        std::vector<Handle<Object>> dead;
+        dead.swap(state.morgue());
+
+        // Pass 1: every hook runs while every dying object still exists.
+        for (const Handle<Object>& h : dead) {
+            Object* obj = ObjectMap().lookup(h);
+            if (!obj)
+                continue;
+            runMurderHook(obj, h);
+        }
+
+        // Pass 2, in murder order: detach, destroy, free, deregister. A
+        // parent that outlives this pass keeps the handles of its cremated
+        // children until the end, where each such parent drops them in one
+        // pass over its list: removing them one by one would cost the length
+        // of the list per child, quadratic in a parent's child count.
+        std::vector<Handle<Object>> parentsToCompact;
+        for (const Handle<Object>& h : dead) {
+            Object* obj = ObjectMap().lookup(h);
+            if (!obj)
+                continue;
+            Handle<Object> oldParent = destroyDead(obj, h);
+            if (ObjectMap().lookup(oldParent) &&
+                (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
+                parentsToCompact.push_back(oldParent);
+        }
+        std::sort(parentsToCompact.begin(), parentsToCompact.end(),
+                  [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() < b.getId(); });
+        parentsToCompact.erase(
+            std::unique(parentsToCompact.begin(), parentsToCompact.end(),
+                        [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() == b.getId(); }),
+            parentsToCompact.end());
+        for (const Handle<Object>& p : parentsToCompact) {
+            if (Object* parent = ObjectMap().lookup(p))  // else cremated itself later in the pass
+                dropCrematedChildren(parent);
+        }
+
+        // Hand the list's storage back to the morgue when nothing was
+        // murdered meanwhile, so a frame's murders do not regrow it from
+        // nothing.
+        dead.clear();
+        if (state.morgue().empty())
+            state.morgue().swap(dead);
+    };
 
     CremationState& state = CremationState::instance();
     if (state.isRunning())
@@ -80,62 +130,20 @@ void cremateDeadObjects() {
     ScopedFlag running(state.runningFlag());
 
     std::vector<Handle<Object>>& morgue = state.morgue();
-    if (morgue.size() == 1) {
-        // One object: the same two passes without moving the list about.
-        // What its hook murders lands in the emptied morgue and waits for
-        // the next cremation, as below.
-        const Handle<Object> h = morgue.front();
-        morgue.clear();
-        if (Object* obj = ObjectMap().lookup(h))
-            runMurderHook(obj, h);
-        if (Object* obj = ObjectMap().lookup(h)) {
-            Handle<Object> oldParent = destroyDead(obj, h);
-            if (Object* parent = ObjectMap().lookup(oldParent))
-                dropCrematedChildren(parent);
-        }
+    if (morgue.size() != 1) {
+        cremateMany(state);
         return;
     }
-
-    std::vector<Handle<Object>> dead;
-    dead.swap(morgue);
-
-    // Pass 1: every hook runs while every dying object still exists.
-    for (const Handle<Object>& h : dead) {
-        Object* obj = ObjectMap().lookup(h);
-        if (!obj)
-            continue;
+    // One object: the same two passes without moving the list about. What
+    // its hook murders lands in the emptied morgue and waits for the next
+    // cremation, as above.
+    const Handle<Object> h = morgue.front();
+    morgue.clear();
+    if (Object* obj = ObjectMap().lookup(h))
         runMurderHook(obj, h);
-    }
-
-    // Pass 2, in murder order: detach, destroy, free, deregister. A parent
-    // that outlives this pass keeps the handles of its cremated children
-    // until the end, where each such parent drops them in one pass over its
-    // list: removing them one by one would cost the length of the list per
-    // child, quadratic in a parent's child count.
-    std::vector<Handle<Object>> parentsToCompact;
-    for (const Handle<Object>& h : dead) {
-        Object* obj = ObjectMap().lookup(h);
-        if (!obj)
-            continue;
+    if (Object* obj = ObjectMap().lookup(h)) {
         Handle<Object> oldParent = destroyDead(obj, h);
-        if (ObjectMap().lookup(oldParent) &&
-            (parentsToCompact.empty() || parentsToCompact.back().getId() != oldParent.getId()))
-            parentsToCompact.push_back(oldParent);
-    }
-    std::sort(parentsToCompact.begin(), parentsToCompact.end(),
-              [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() < b.getId(); });
-    parentsToCompact.erase(
-        std::unique(parentsToCompact.begin(), parentsToCompact.end(),
-                    [](const Handle<Object>& a, const Handle<Object>& b) { return a.getId() == b.getId(); }),
-        parentsToCompact.end());
-    for (const Handle<Object>& p : parentsToCompact) {
-        if (Object* parent = ObjectMap().lookup(p))  // else cremated itself later in the pass
+        if (Object* parent = ObjectMap().lookup(oldParent))
             dropCrematedChildren(parent);
     }
-
-    // Hand the list's storage back to the morgue when nothing was murdered
-    // meanwhile, so a frame's murders do not regrow it from nothing.
-    dead.clear();
-    if (state.morgue().empty())
-        state.morgue().swap(dead);
 }

@@ -49,6 +49,14 @@ inline T* castByClass(O* obj, const std::type_info* dynamicType) noexcept {
     return answer;
 }
 
+// The same, kept out of line: a typed look-up inlines only the exact-class
+// test, so its callers do not carry the registers the cache and
+// dynamic_cast need.
+template <class T, class O>
+[[gnu::noinline]] T* castByClassOutOfLine(O* obj, const std::type_info* dynamicType) noexcept {
+    return castByClass<T>(obj, dynamicType);
+}
+
 // The class test behind every typed look-up. The exact class is tried first
 // (one comparison); anything else goes through the remembered answers above,
 // which also accept derived classes. O is a template parameter only so that
@@ -109,7 +117,7 @@ public:
             // the object itself.
             if (slot->type == &typeid(T))
                 return static_cast<T*>(slot->obj);
-            return detail::castByClass<T>(slot->obj, slot->type);
+            return detail::castByClassOutOfLine<T>(slot->obj, slot->type);
         }
     }
     // Untyped: whatever object has the id.

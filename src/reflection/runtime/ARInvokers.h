@@ -273,10 +273,6 @@ struct ARInvokers {
     static ErrorReturn<Variant> function_invoker(SavedArguments& args) {
         static_assert(is_invocable<M>(), "function_invoker: use invoker_or_null for unconvertible signatures");
         using Tr = invoker_detail::FnTraits<decltype(M)>;
-        constexpr size_t offset = Tr::isMember ? 1 : 0;
-
-        if (args.getArgCount() != Tr::paramCount)
-            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
         if constexpr (Tr::paramCount > maxCallArgs) {
             // No call can bring that many arguments.
             return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
@@ -286,28 +282,12 @@ struct ARInvokers {
             if constexpr (fast != 0) {
                 // Numbers and bools of the parameters' own kinds, and a
                 // handle for the receiver: nothing but the receiver can fail.
+                // A plain signature has one non-zero byte per value, so a
+                // match also means the count is right.
                 if (args.plainSignature() == fast) [[likely]]
                     return invokeFast<M>(args, indices);
             }
-            typename Tr::Class* receiver = nullptr;
-            if constexpr (Tr::isMember) {
-                using C = typename Tr::Class;
-                Handle<Object> h;
-                if (args.plainType(0) == Variant::VT_HANDLE) {
-                    h = args.plainHandle(0);
-                } else {
-                    if (args[0].getType() != Variant::VT_HANDLE)
-                        return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
-                    h = *std::get_if<Handle<Object>>(&args[0].getStorage());
-                }
-                // The handle's id, resolved once and class-checked (by the
-                // class the table keeps beside the object): an id that names
-                // nothing, or an object that is not a C, is refused.
-                receiver = ObjectMap().lookup(unchecked_handle_cast<C>(h));
-                if (!receiver)
-                    return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
-            }
-            return invokeWith<M, offset>(args, receiver, indices);
+            return invokeChecked<M>(args);
         }
     }
 
@@ -344,6 +324,37 @@ struct ARInvokers {
     }
 
 private:
+    // Every call that the fast signature does not describe: the checks in
+    // their order, each argument read from its plain word or its Variant.
+    // Out of line, so the fast path keeps a small frame.
+    template <auto M>
+    [[gnu::noinline]] static ErrorReturn<Variant> invokeChecked(SavedArguments& args) {
+        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        constexpr size_t offset = Tr::isMember ? 1 : 0;
+        constexpr auto indices = std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>();
+        if (args.getArgCount() != Tr::paramCount)
+            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
+        typename Tr::Class* receiver = nullptr;
+        if constexpr (Tr::isMember) {
+            using C = typename Tr::Class;
+            Handle<Object> h;
+            if (args.plainType(0) == Variant::VT_HANDLE) {
+                h = args.plainHandle(0);
+            } else {
+                if (args[0].getType() != Variant::VT_HANDLE)
+                    return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
+                h = *std::get_if<Handle<Object>>(&args[0].getStorage());
+            }
+            // The handle's id, resolved once and class-checked (by the
+            // class the table keeps beside the object): an id that names
+            // nothing, or an object that is not a C, is refused.
+            receiver = ObjectMap().lookup(unchecked_handle_cast<C>(h));
+            if (!receiver)
+                return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
+        }
+        return invokeWith<M, offset>(args, receiver, indices);
+    }
+
     template <class T>
     static Object* build(void* block) {
         return new (block) T();

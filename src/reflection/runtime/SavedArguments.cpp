@@ -40,7 +40,7 @@ void SavedArguments::formVariantsNow() const {
                 break;
         }
     }
-    plain = false;
+    plainTypeWord = kNotPlain;
 }
 
 Variant& SavedArguments::unbuilt(size_t index) {

@@ -27,7 +27,7 @@ inline constexpr size_t maxCallArgs = 5;
 class SavedArguments {
 public:
     // argCount values in use; all five slots start as VT_INVALID.
-    explicit SavedArguments(size_t argCount = 0) : argCount(argCount), built(0), plain(false) {
+    explicit SavedArguments(size_t argCount = 0) : argCount(argCount), built(0), plainTypeWord(kNotPlain) {
         if (argCount > maxCallArgs) [[unlikely]]
             reportTooMany(argCount);
         const size_t used = argCount < maxCallArgs ? argCount : maxCallArgs;
@@ -48,18 +48,16 @@ public:
         size_t i = 0;
         if constexpr (((plainForm<T>() != Variant::VT_INVALID) && ...)) {
             built = 0;
-            plain = true;
             plainTypeWord = 0;
             ((putPlain(i++, values)), ...);
         } else {
             built = sizeof...(T);
-            plain = false;
+            plainTypeWord = kNotPlain;
             ((new (slot(i++)) Variant(values)), ...);
         }
     }
-    SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0), plain(rhs.plain) {
-        if (plain) {
-            plainTypeWord = rhs.plainTypeWord;
+    SavedArguments(const SavedArguments& rhs) : argCount(rhs.argCount), built(0), plainTypeWord(rhs.plainTypeWord) {
+        if (isPlain()) {
             for (size_t i = 0; i < argCount; ++i)
                 plainWords[i] = rhs.plainWords[i];
             return;
@@ -115,13 +113,13 @@ public:
     // hold). VT_INVALID once the Variants are formed, and for a slot beyond
     // the count; read the slot itself then.
     Variant::ValueType plainType(size_t index) const noexcept {
-        return plain && index < argCount ? static_cast<Variant::ValueType>((plainTypeWord >> (8 * index)) & 0xFF)
-                                         : Variant::VT_INVALID;
+        return isPlain() && index < argCount ? static_cast<Variant::ValueType>((plainTypeWord >> (8 * index)) & 0xFF)
+                                             : Variant::VT_INVALID;
     }
     // Every value's plainType at once, slot i in byte i (bytes beyond the
     // count 0); all bits set once the Variants are formed. An invoker
     // compares it with the types it reads fastest.
-    uint64_t plainSignature() const noexcept { return plain ? plainTypeWord : ~uint64_t(0); }
+    uint64_t plainSignature() const noexcept { return plainTypeWord; }
     // The value of a slot whose plainType is the one named.
     int64_t plainInt(size_t index) const noexcept { return static_cast<int64_t>(plainWords[index]); }
     bool plainBool(size_t index) const noexcept { return plainWords[index] != 0; }
@@ -167,7 +165,7 @@ private:
     }
     // Leaves the plain form: every value's Variant formed in its slot.
     void formVariants() const {
-        if (plain) [[unlikely]]
+        if (isPlain()) [[unlikely]]
             formVariantsNow();
     }
     void formVariantsNow() const;
@@ -181,14 +179,19 @@ private:
     // Reading a slot nobody wrote: VT_INVALID, without constructing it.
     const Variant& unbuilt(size_t index) const;
 
+    static constexpr uint64_t kNotPlain = ~uint64_t(0);
+    bool isPlain() const noexcept { return plainTypeWord != kNotPlain; }
+
     Variant* slot(size_t i) const noexcept { return std::launder(reinterpret_cast<Variant*>(storage) + i); }
 
     size_t argCount;
     // Slots [0, built) are constructed. Forming the Variants of plain words
     // changes no value, so a const reader may do it.
     mutable size_t built;
-    mutable bool plain;      // the values are in plainWords, no slot is built
-    uint64_t plainTypeWord;  // plainType of slot i in byte i
+    // While the values are in plainWords (no slot built): plainType of slot i
+    // in byte i. kNotPlain otherwise, so that the word is the signature an
+    // invoker compares in either form.
+    mutable uint64_t plainTypeWord;
     uint64_t plainWords[maxCallArgs];
     alignas(Variant) mutable unsigned char storage[maxCallArgs * sizeof(Variant)];
 };

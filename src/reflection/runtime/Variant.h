@@ -152,6 +152,14 @@ void SetToVariant(T*) = delete;
 template <class T, class Enable = void>
 struct GetFromVariant;
 
+namespace variant_detail {
+// One bit per alternative of V that is trivially destroyed.
+template <class V, size_t... I>
+constexpr uint32_t triviallyDestroyedKinds(std::index_sequence<I...>) {
+    return ((std::is_trivially_destructible_v<std::variant_alternative_t<I, V>> ? 1u << I : 0u) | ...);
+}
+}  // namespace variant_detail
+
 // The value passed across reflection, messages and scripts: exactly one of
 // ten alternatives. Integers of every width and every enumerator share the
 // 64-bit integer, float and double share the double, and handles of every
@@ -184,12 +192,25 @@ public:
                          PythonObject, Quaternion>
         StorageType;
 
-    Variant() noexcept = default;
-    Variant(const Variant&) = default;
-    Variant(Variant&&) noexcept = default;
-    Variant& operator=(const Variant&) = default;
-    Variant& operator=(Variant&&) noexcept = default;
-    ~Variant() = default;
+    Variant() noexcept : storage() {}
+    Variant(const Variant& rhs) : storage(rhs.storage) {}
+    Variant(Variant&& rhs) noexcept : storage(std::move(rhs.storage)) {}
+    Variant& operator=(const Variant& rhs) {
+        storage = rhs.storage;
+        return *this;
+    }
+    Variant& operator=(Variant&& rhs) noexcept {
+        storage = std::move(rhs.storage);
+        return *this;
+    }
+    // Numbers, bools and handles hold nothing to release: they are dropped
+    // without the storage's dispatch over every alternative.
+    ~Variant() {
+        const size_t kind = storage.index();
+        if (kind < VT_NUM_TYPES && ((kReleaseFreeKinds >> kind) & 1))
+            return;
+        storage.~StorageType();
+    }
 
     // Holds the value in the alternative that SetToVariant names for a T.
     template <class T>
@@ -236,7 +257,18 @@ private:
     ErrorReturn<int32_t> readEnumValue() const;
     ErrorReturn<PythonObject> readPythonObject() const;
 
-    StorageType storage;
+    // One bit per alternative whose destruction does nothing: the trivially
+    // destroyed ones, and Handle<Object>, whose defaulted destructor is only
+    // non-trivial because its base is polymorphic.
+    static constexpr uint32_t kReleaseFreeKinds =
+        variant_detail::triviallyDestroyedKinds<StorageType>(std::make_index_sequence<VT_NUM_TYPES>()) |
+        (1u << VT_HANDLE);
+
+    // In a union so that the destructor above decides whether the storage's
+    // own destructor runs.
+    union {
+        StorageType storage;
+    };
 };
 
 // The stored form of a whole Variant is its storage.
