@@ -114,6 +114,8 @@ protected:
         ticksPerSecond = double(getSystemDeref<TimeSystem>()->getTicksPerSecondCache());
         ASSERT_GT(ticksPerSecond, 0.0);
 
+        texture("reticle.dds", 255, 255, 255);
+        texture("reticleObject.dds", 255, 200, 90);
         mapRoot = map("Map", 40.0f, 2.0f);
         playerEntity = entity("Player");
         transform = add<TransformComponent>(playerEntity, "transform");

@@ -4,6 +4,7 @@
 #include "core/io/Asset.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "physics/shapes/LightExposure.h"
 #include "reflection/runtime/EnableReflector.h"
 #include "render/device/GraphicsSystem2.h"
 #include "render/scene/GraphicsComponent2.h"
@@ -25,7 +26,7 @@ class TextureAsset;
 // pattern "LightPartitioningDummy" of "objects.GameObjects") whose bounding
 // volume stands for the light's reach in the level's partitioning grid, so
 // the grid's culling finds the light; the light keeps that volume sized.
-class LightComponent : public GraphicsComponent2 {
+class LightComponent : public GraphicsComponent2, public LightExposureSource {
     ENABLE_REFLECTOR_AND_DC(LightComponent)
 public:
     Vec4 getDiffuseColor() const { return diffuseColor; }
@@ -34,17 +35,21 @@ public:
     void setSpecularColor(Vec4 val) { specularColor = val; }
     float getSpotInnerAngle() const { return spotInnerAngle; }
     void setSpotInnerAngle(float val) { spotInnerAngle = val; }
-    float getSpotOuterAngle() const { return spotOuterAngle; }
+    float getSpotOuterAngle() const override { return spotOuterAngle; }
     // Also resizes the dummy and the transform's scale.
     void setSpotOuterAngle(float val);
     float getSpotFalloff() const { return spotFalloff; }
     void setSpotFalloff(float val) { spotFalloff = val; }
-    float getLightFalloffBegin() const { return lightFalloffBegin; }
+    float getLightFalloffBegin() const override { return lightFalloffBegin; }
     void setLightFalloffBegin(float val) { lightFalloffBegin = val; }
-    float getLightFalloffEnd() const { return lightFalloffEnd; }
+    float getLightFalloffEnd() const override { return lightFalloffEnd; }
     // Also resizes the dummy and the transform's scale.
     void setLightFalloffEnd(float val);
     bool getIsSpot() const { return isSpot; }
+    // What the light test of the partitioning dummy asks (the player's
+    // exposure to this light).
+    bool isLightVisible() const override { return getVisible(); }
+    bool isSpotLight() const override { return isSpot; }
     // Also requests the other volume mesh (once loaded) and resizes.
     void setIsSpot(bool val);
     bool getIsAmbient() const { return isAmbient; }

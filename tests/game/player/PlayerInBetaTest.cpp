@@ -136,3 +136,21 @@ TEST_F(PlayerInBetaTest, TheBatteryAndTheFlashlightArePickedUpByLookingAtThemAnd
     EXPECT_TRUE(player()->isCharging());
     EXPECT_EQ(batteryCount(), "x 0");
 }
+
+TEST_F(PlayerInBetaTest, StandingInALampsLightGathersExposureForTheSanity) {
+    // Out of every lamp's reach by the south wall: nothing.
+    aim(0.0f, -9.5f, 0.0f);
+    player()->setLightSanityInfluence(0.0f);
+    frame(level);
+    EXPECT_EQ(player()->getLightSanityInfluence(), 0.0f);
+    // Under the warm lamp, 3 units below it: its exposure adds up frame by
+    // frame until the flashlight's sanity update takes it.
+    aim(-6.5f, -4.0f, 0.0f);
+    player()->setLightSanityInfluence(0.0f);
+    frame(level);
+    const float one = player()->getLightSanityInfluence();
+    EXPECT_GT(one, 0.1f);
+    EXPECT_LT(one, 1.0f);
+    frame(level);
+    EXPECT_NEAR(player()->getLightSanityInfluence(), 2.0f * one, 1e-5f);
+}
