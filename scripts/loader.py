@@ -16,6 +16,7 @@ import importlib.util
 import os
 import re
 
+import edits
 import engine
 
 _PLAIN_NAME = re.compile(r"[A-Za-z0-9_]+\Z")
@@ -72,6 +73,7 @@ def loadMap(levelHandle, mapName):
         root.setMapName(mapName)
         engine.addComponent(root, "transform", "TransformComponent")
         module.build(root)
+        edits.recordMap(root)
     except BaseException:
         root.murder()
         raise

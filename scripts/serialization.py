@@ -12,6 +12,7 @@ import re
 
 import _Kivra
 
+import edits
 import engine
 import loader
 
@@ -42,30 +43,10 @@ _IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
 _MODULE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*\Z")
 
 
-class Edits:
-    """The pattern object of an object that the editor may change: the
-    module and pattern that built it (None for a part of such an object) and
-    the names of its properties edited since, which
-    Object.setPropertyValue(..., markForSaving=True) adds to _editedProps."""
-
-    def __init__(self, module=None, pattern=None):
-        self.module = module
-        self.pattern = pattern
-        self._editedProps = set()
-
-
 def keepPattern(handle, module, pattern):
-    """Records that the object was built by module.pattern (so a saved map
-    builds it again) and gives it and every part below it an edit record of
-    its own (each part's edited properties are its own)."""
-    engine.Obj(handle).setPattern(Edits(module, pattern))
-    _recordParts(handle)
-
-
-def _recordParts(handle):
-    for child in _Kivra.ObjectChildrenView(handle).itervalues():
-        engine.Obj(child).setPattern(Edits())
-        _recordParts(child)
+    """Called by the editor's tools for every object they build: see
+    edits.keepPattern."""
+    edits.keepPattern(handle, module, pattern)
 
 
 def _accessor(prefix, prop):
@@ -97,8 +78,12 @@ def _collectEdits(handle, path, out):
         values = {}
         for prop in sorted(props):
             try:
-                text = _literal(getattr(obj, _accessor("get", prop))())
-            except (AttributeError, RuntimeError):
+                getter = getattr(obj, _accessor("get", prop))
+            except AttributeError:
+                continue  # a record shared with other parts may name theirs
+            try:
+                text = _literal(getter())
+            except RuntimeError:
                 text = None
             if text is None:
                 _Kivra.writeLog("saveMap: the edited property %s of %s is not saved (no value that can be written)"
@@ -114,53 +99,95 @@ def _collectEdits(handle, path, out):
 
 def saveMap(mapRoot):
     """Writes the map as a module that loader.loadMap builds instead of the
-    map's own script: that script first, then every object that was placed in
-    the editor (built from its pattern), with the values of its edited
-    properties. Answers the file written."""
+    map's own script: that script first, then the edited values of the
+    objects it built and the names of those deleted since, then every object
+    placed in the editor (built from its pattern) with the values of its
+    edited properties. Answers the file written."""
     root = engine.Obj(mapRoot)
     mapName = root.getMapName()
     path = loader.savedMapPath(mapName)
-    placed = []
-    for child in _Kivra.ObjectChildrenView(root.handle).itervalues():
-        pattern = engine.Obj(child).getPattern()
-        if not isinstance(pattern, Edits) or pattern.module is None:
-            continue  # built by the map's own script
-        edits = {}
-        _collectEdits(child, "", edits)
-        placed.append((pattern.module, pattern.pattern, edits))
+    placed, changed, present = [], {}, set()
+    for child in edits.children(root.handle):
+        if engine.Obj(child).isDying():
+            continue  # deleted, gone at the end of the frame
+        name = engine.Obj(child).getName()
+        present.add(name)
+        record = edits.of(child)
+        if record is None:
+            continue
+        found = {}
+        _collectEdits(child, "", found)
+        if record.module is not None:
+            placed.append((record.module, record.pattern, found))
+        elif found:
+            changed[name] = found
+    rootRecord = edits.of(root.handle)
+    removed = [n for n in (rootRecord.baseNames if rootRecord and rootRecord.baseNames else []) if n not in present]
+
+    def partLines(found, indent):
+        out = []
+        for part in sorted(found):
+            values = ", ".join("%r: %s" % (prop, text) for prop, text in sorted(found[part].items()))
+            out.append("%s%r: {%s}," % (indent, part, values))
+        return out
 
     lines = ['"""The map %s as the level editor saved it (generated: edit it in the editor)."""' % mapName,
-             "", "import serialization", "from _Kivra import Vec4", "", "MAP = %r" % mapName, "", "OBJECTS = ["]
-    for module, pattern, edits in placed:
+             "", "import serialization", "from _Kivra import Vec4", "", "MAP = %r" % mapName, "",
+             "# Changed objects of the map's own script: {name: {part: {property: value}}}.", "CHANGED = {"]
+    for name in sorted(changed):
+        lines.append("    %r: {" % name)
+        lines += partLines(changed[name], "        ")
+        lines.append("    },")
+    lines += ["}", "", "# Objects of the map's own script deleted in the editor.", "REMOVED = %r" % sorted(removed), "",
+              "# Objects placed in the editor: (module, pattern, {part: {property: value}}).", "PLACED = ["]
+    for module, pattern, found in placed:
         lines.append("    (%r, %r, {" % (module, pattern))
-        for part in sorted(edits):
-            values = ", ".join("%r: %s" % (prop, text) for prop, text in sorted(edits[part].items()))
-            lines.append("        %r: {%s}," % (part, values))
+        lines += partLines(found, "        ")
         lines.append("    }),")
-    lines += ["]", "", "", "def build(root):", "    serialization.buildSavedMap(root, MAP, OBJECTS)", ""]
+    lines += ["]", "", "", "def build(root):", "    serialization.buildSavedMap(root, MAP, CHANGED, REMOVED, PLACED)", ""]
 
     os.makedirs(os.path.dirname(path), exist_ok=True)
     temporary = path + ".new"
     with open(temporary, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
     os.replace(temporary, path)
-    _Kivra.writeLog("Saved the map %s (%d placed objects) to %s" % (mapName, len(placed), path))
+    _Kivra.writeLog("Saved the map %s (%d changed, %d deleted, %d placed objects) to %s"
+                    % (mapName, len(changed), len(removed), len(placed), path))
     return path
 
 
-def buildSavedMap(root, mapName, objects):
-    """The build of a saved map: the map's own script, then the placed
-    objects with their edited values (still marked as edited, so the next
-    save keeps them)."""
+def _apply(handle, found):
+    """Writes the saved values, marked again as edited (the next save keeps
+    them)."""
+    for part, values in found.items():
+        target = engine.Obj(_Kivra.ObjectChildrenView(handle)[part] if part else handle)
+        record = edits.of(target.handle)
+        if record is None:
+            record = edits.Edits()
+            target.setPattern(record)
+        for prop, value in values.items():
+            getattr(target, _accessor("set", prop))(value)
+            record._editedProps.add(prop)
+
+
+def buildSavedMap(root, mapName, changed, removed, placed):
+    """The build of a saved map: the map's own script, then the changes to
+    its objects, the deletions and the placed objects."""
     importlib.import_module("maps." + mapName).build(root)
-    for module, pattern, edits in objects:
+    edits.recordMap(engine.handleOf(root))
+    view = _Kivra.ObjectChildrenView(engine.handleOf(root))
+    for name, found in changed.items():
+        if name in view:
+            _apply(view[name], found)
+        else:
+            _Kivra.writeLog("The saved map %s changes %s, which its script no longer builds" % (mapName, name))
+    for name in removed:
+        if name in view:
+            engine.Obj(view[name]).murder()
+    for module, pattern, found in placed:
         if not _MODULE_NAME.match(module) or not _IDENTIFIER.match(pattern):
             raise ValueError("Not a pattern: %r.%r" % (module, pattern))
         made = getattr(importlib.import_module(module), pattern)(engine.handleOf(root), "")
         handle = made[0]
-        keepPattern(handle, module, pattern)
-        for part, values in edits.items():
-            target = engine.Obj(_Kivra.ObjectChildrenView(handle)[part] if part else handle)
-            for prop, value in values.items():
-                getattr(target, _accessor("set", prop))(value)
-                target.getPattern()._editedProps.add(prop)
+        edits.keepPattern(handle, module, pattern)
+        _apply(handle, found)
