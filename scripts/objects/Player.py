@@ -29,6 +29,8 @@ PLAYER_BOX = (0.6, 1.8, 1.0)
 
 # Sound events the player and its actions play.
 PLAYER_SOUNDS = ["Sprint", "WhisperSanity", "FlashLightCharge", "Footstep", "Crouch"]
+# The level's ambient music, started by the player's walk tree.
+PLAYER_MUSIC = ["Ambience"]
 
 
 def Vec4(x, y, z, w=0.0):
@@ -81,6 +83,7 @@ def Player(level, name="Player", position=(0.0, 0.0, 0.0), headbobRate=8.0):
     physics = addComponent(player, "physics", "PlayerPhysics")
     sound = addComponent(player, "sound", "SoundComponent")
     sound.setSoundList(PLAYER_SOUNDS)
+    sound.setMusicList(PLAYER_MUSIC)
     sound.onLoadComplete()
     camera = _camera(player)
     _reticle(player)

@@ -93,7 +93,8 @@ TEST_F(PlayerInBetaTest, ThePlayersTreeIsWhatTheGameCodeLooksFor) {
     const Vec4 eye = at<TransformComponent>("Player/camera/transform")->getPosition();
     EXPECT_GT(feet.z, z0 + 0.2f);
     EXPECT_NEAR(feet.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(eye.y, feet.y + 1.6f, 1e-4f);
+    // The head bob of the player's tree dips the eyes by up to 0.1 while walking.
+    EXPECT_NEAR(eye.y, feet.y + 1.6f, 0.1f + 1e-4f);
     EXPECT_NEAR(eye.z, feet.z, 0.2f);
 }
 

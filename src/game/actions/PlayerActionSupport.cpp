@@ -1,0 +1,26 @@
+#include "game/actions/PlayerActionSupport.h"
+
+#include "core/level/Entity.h"
+#include "core/level/TransformOffsetComponent.h"
+#include "game/actions/BobMotion.h"
+#include "game/player/PlayerComponent.h"
+
+namespace playeractions {
+
+Handle<TransformOffsetComponent> cameraFollower(const Entity& player) {
+    Entity* camera = checked_handle_cast<Entity>(player.getChild("camera"_s)).lookup().get();
+    if (!camera)
+        return Handle<TransformOffsetComponent>();
+    return camera->getComponentAs<TransformOffsetComponent>("parentFollower"_s);
+}
+
+float gaitFactor(const PlayerComponent& player) {
+    const bool up = player.checkMovement(PlayerComponent::MT_Up);
+    const bool down = player.checkMovement(PlayerComponent::MT_Down);
+    const bool strafe =
+        player.checkMovement(PlayerComponent::MT_StrafeLeft) || player.checkMovement(PlayerComponent::MT_StrafeRight);
+    const bool sprinting = player.isMoving() && player.checkMovement(PlayerComponent::MT_Sprint);
+    return BobMotion::gaitFactor(player.isCrouched(), up, down, strafe, sprinting);
+}
+
+}  // namespace playeractions
