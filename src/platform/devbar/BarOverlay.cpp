@@ -433,7 +433,8 @@ void BarOverlay::drawBar(BarRegistry::Bar& bar, int index, double now) {
     bar.iconified = ImGui::IsWindowCollapsed();
     if (open) {
         const std::vector<Node> tree = buildTree(bar);
-        ImGui::PushItemWidth(-ImGui::GetWindowWidth() * 0.45f);
+        // The labels sit right of the fields, in a column of their own.
+        ImGui::PushItemWidth(-std::min(140.0f, ImGui::GetWindowWidth() * 0.4f));
         drawNode(bar, tree, 0, now);
         ImGui::PopItemWidth();
     }
@@ -580,7 +581,7 @@ void BarOverlay::drawCustom(BarRegistry::Var& var, const char* label) {
             continue;
         switch (member.type) {
             case TW_TYPE_FLOAT:
-                changed |= ImGui::DragScalar(id.c_str(), ImGuiDataType_Float, at, step, nullptr, nullptr, "%.3f");
+                changed |= ImGui::DragScalar(id.c_str(), ImGuiDataType_Float, at, step, nullptr, nullptr, "%.2f");
                 break;
             case TW_TYPE_INT32:
                 changed |= ImGui::DragScalar(id.c_str(), ImGuiDataType_S32, at, std::max(step, 0.2f));

@@ -1,5 +1,6 @@
 #include "platform/devbar/DevBar.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +97,61 @@ TEST_F(DevBarDrawTest, CallbacksMayRemoveVariablesAndBarsWhileTheyAreDrawn) {
     EXPECT_EQ(devbar::findBar("probe"), nullptr);
     ASSERT_EQ(TwDraw(), 1);
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+TEST_F(DevBarDrawTest, EventsOverABarAreTakenAndTheRestPassToTheGame) {
+    TwNewBar("probe");
+    ASSERT_EQ(TwDefine("probe position='0 0' size='200 150' iconified=false"), 1);
+    // No bar is drawn yet: nothing is taken.
+    SDL_Event over = mouse(SDL_MOUSEMOTION, 50, 50);
+    EXPECT_EQ(TwEventNative(&over), 0);
+    TwDraw();
+    TwEventNative(&over);
+    TwDraw();  // the pointer is over the bar from this frame on
+
+    SDL_Event down = mouse(SDL_MOUSEBUTTONDOWN, 50, 50);
+    SDL_Event up = mouse(SDL_MOUSEBUTTONUP, 50, 50);
+    EXPECT_EQ(TwEventNative(&down), 1);
+    TwDraw();
+    EXPECT_EQ(TwEventNative(&up), 1);  // the release follows its press
+    TwDraw();
+
+    // Leaving the bar: from the next frame on the pointer is the game's.
+    SDL_Event away = mouse(SDL_MOUSEMOTION, 500, 400);
+    TwEventNative(&away);
+    TwDraw();
+    EXPECT_EQ(TwEventNative(&away), 0);
+    SDL_Event downAway = mouse(SDL_MOUSEBUTTONDOWN, 500, 400);
+    SDL_Event upAway = mouse(SDL_MOUSEBUTTONUP, 500, 400);
+    EXPECT_EQ(TwEventNative(&downAway), 0);
+    TwDraw();
+    EXPECT_EQ(TwEventNative(&upAway), 0);
+
+    // Keys go to the game while no field of a bar is being typed into.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_W;
+    EXPECT_EQ(TwEventNative(&key), 0);
+    key.type = SDL_KEYUP;
+    EXPECT_EQ(TwEventNative(&key), 0);
 }
 
 }  // namespace
