@@ -6,7 +6,7 @@ flashlight lies on a crate, spare batteries nearby; the HUD counts them."""
 import _Kivra
 
 from engine import Obj, addComponent, entity
-from objects import Lights, Pickups, Player
+from objects import Console, Lights, Pickups, Player
 
 # What the lamps leave dark stays faintly visible.
 SCENE_AMBIENT = 1.5
@@ -56,6 +56,7 @@ def build(level):
     _player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
     Player.Hud(level)
     _pickups(root)
+    Console.Console(level, "Console")
     graphics = Obj(level.getManager("graphics2"))
     graphics.setSceneAmbient(SCENE_AMBIENT)
     graphics.pushCamera(camera)

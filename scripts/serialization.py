@@ -16,10 +16,14 @@ import edits
 import engine
 import loader
 
+# The developer configuration: KIVRA_DEV=1 in the environment lets the console
+# key (the one left of 1) open the developer console.
+DEVELOPER = os.environ.get("KIVRA_DEV") == "1"
+
 # Class name -> {property: value}; "consoleEnabled" calls setConsoleEnabled.
 SYSTEM_SETTINGS = {
     "GlobalConfigSystem": {
-        "consoleEnabled": True,
+        "consoleEnabled": DEVELOPER,
     },
     # Windowed while the game is being made; set True for a release.
     "WindowSystem2": {

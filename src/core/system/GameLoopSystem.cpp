@@ -99,6 +99,23 @@ void GameLoopSystem::queueLoadLevel(const String& levelName) {
     queuedLevel = levelName;
 }
 
+bool GameLoopSystem::changeLevelNow(const String& levelName) {
+    Handle<Coordinator> next = loadLevel(levelName);
+    Coordinator* level = next.lookup().get();
+    if (!level || level->isDying()) {
+        KV_LOG(Logger_::I_ERROR, boost::format("GameLoopSystem: the level \"%s\" did not load; the current level "
+                                               "stays.") %
+                                     levelName.toCString());
+        return false;
+    }
+    Handle<Coordinator> old = currentCoordinator;
+    currentCoordinator = next;
+    if (Coordinator* previous = old.lookup().get())
+        if (previous != level && !previous->isDying())
+            previous->murder();
+    return true;
+}
+
 void GameLoopSystem::setCurrentlyActiveCoordinator(Handle<Coordinator> c) {
     currentCoordinator = c;
 }

@@ -36,6 +36,13 @@ public:
     void queueLoadLevel(const String& levelName);
     String getQueuedLevel() const { return queuedLevel; }
 
+    // Changes the level at once, without the loading screen: loads
+    // `levelName`, makes it the current level and murders the old one, which
+    // (when this runs inside the old level's frame) finishes that frame and
+    // is destroyed at its end. A level that does not load leaves the current
+    // one running; the failure is in the log. True when the level changed.
+    bool changeLevelNow(const String& levelName);
+
     // Makes `c` the current level; the previous one is left alive (and no
     // longer runs) until something murders it.
     void setCurrentlyActiveCoordinator(Handle<Coordinator> c);

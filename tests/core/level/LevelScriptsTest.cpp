@@ -49,7 +49,9 @@ TEST_F(LevelScriptsTest, TheGamesFirstLevelComesFromItsOwnScripts) {
     // Systems are configured by "serialization" as they are created.
     GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>();
     ASSERT_NE(config, nullptr);
-    EXPECT_TRUE(config->getConsoleEnabled());
+    // The developer console opens only in the developer configuration.
+    const char* developer = std::getenv("KIVRA_DEV");
+    EXPECT_EQ(config->getConsoleEnabled(), developer && std::string(developer) == "1");
 
     String first = readInitialLevelName();
     EXPECT_EQ(first.view(), "Beta");

@@ -174,6 +174,40 @@ TEST_F(GameLoopTest, ALevelThatFailsToLoadLeavesTheGameWhereItWas) {
     EXPECT_EQ(boxes().size(), 0u);  // the last one was refused before any script ran
 }
 
+TEST_F(GameLoopTest, AnImmediateChangeReplacesTheLevelInsideItsFrame) {
+    Handle<Coordinator> a = makeCurrent("LevelA");
+    LogLines log;
+    // Asked for from inside A's frame (as a console command or a key handler
+    // does): B is current at once, A finishes that frame and goes at its end.
+    bool changed = false;
+    int ticks = 0;
+    onSystemTick() = [&](const std::string&) {
+        if (ticks++ == 0)
+            changed = loop().changeLevelNow(str("LevelB"));
+    };
+    trace().clear();
+    loop().doFrame();
+    onSystemTick() = nullptr;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(currentName(), "LevelB");
+    EXPECT_EQ(trace(), (Lines{"system s", "note built B", "A", "murder A"}));  // no loading screen
+    EXPECT_FALSE(a.lookup());
+    EXPECT_EQ(log.count("LoadingScreen/loadLevel"), 0u);
+
+    // A level that does not load changes nothing.
+    Handle<Coordinator> b = current();
+    for (const char* bad : {"BrokenLevel", "NoSuchLevel", "../LevelA"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(loop().changeLevelNow(str(bad)));
+        EXPECT_EQ(current(), b);
+        EXPECT_FALSE(get(b)->isDying());
+    }
+    EXPECT_EQ(log.count("did not load; the current level stays", Logger_::I_ERROR), 3u);
+    get(b)->murder();
+    loop().setCurrentlyActiveCoordinator(Handle<Coordinator>());
+    cremateDeadObjects();
+}
+
 TEST_F(GameLoopTest, AnotherCurrentLevelLeavesThePreviousOneAlone) {
     Handle<Coordinator> a = makeCurrent("LevelA");
     Handle<Coordinator> b = load("LevelB");
