@@ -52,6 +52,10 @@ ConsoleComponent* ConsoleComponent::findInLevel(const Object& level) {
 // ---- commands --------------------------------------------------------------------
 
 void ConsoleComponent::onLoadComplete() {
+    // Once, however often the level's scripts report the load complete.
+    if (spawnRegistered)
+        return;
+    spawnRegistered = true;
     addCommand(ConsoleCommand("spawn"_s, "'level' 'name'"_s, "Adds object into the world."_s, bind("spawnDict"_s)));
 }
 

@@ -39,7 +39,7 @@ class ConsoleComponent : public SimpleComponent {
 public:
     typedef std::map<int32_t, String> BindingMap;
 
-    // Registers the local command "spawn".
+    // Registers the local command "spawn" (once).
     void onLoadComplete() override;
     // One frame of input and drawing (above).
     void doFrame() override;
@@ -104,4 +104,5 @@ private:
     int32_t rows;
     int32_t alpha;
     int64_t lastLogCount;
+    bool spawnRegistered = false;
 };
