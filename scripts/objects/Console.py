@@ -2,8 +2,7 @@
 children it draws with. The component shrinks the quads and hides the texts
 while the console is closed, and sizes the quads, fills and places the log
 pane ("EntText") and sets the entry line ("EntText2") while it is open; the
-places below keep the quads and the entry line along the top of the window
-whatever its size.
+entry line is kept below the log pane whatever the window's size.
 
 The console opens with the key left of 1 (`) when GlobalConfigSystem's
 consoleEnabled is set (see serialization.py)."""
@@ -28,28 +27,16 @@ ENTRY_LINE_HEIGHT = 0.018
 LOG_HEIGHT = 0.5          # the log quad's height (the component sets its scale)
 
 
-def _placed(parent, name, x, y, depth, wcsY=WCS_PERCENT):
-    """A child with a transform kept at (x, y) of the window, anchored at its top left."""
+def _quad(parent, name):
+    """One of the quads behind the text: a transform, which the component
+    scales. No picture is drawn on it yet: the screen pass shows a textured
+    quad's alpha but not its colours, so a dark backing would come out white
+    and hide the white text."""
     child = entity(parent, name)
     transform = addComponent(child, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, depth, 1.0))
+    transform.setPosition(_Kivra.Vec4(0.0, 0.0, QUAD_DEPTH, 1.0))
     transform.setScale(_Kivra.Vec4(0.0, 0.0, 0.0, 0.0))
     transform.onLoadComplete()
-    helper = addComponent(child, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(wcsY)
-    helper.setWindowPosition(_Kivra.Vec4(x, y, depth, 0.0))
-    return child
-
-
-def _quad(parent, name, y, wcsY):
-    child = _placed(parent, name, 0.0, y, QUAD_DEPTH, wcsY)
-    quad = addComponent(child, "graphics2", "QuadComponent2")
-    quad.setTexture("black.dds")
-    quad.setLayer(SCREEN_LAYER)
-    quad.setHorizontalAnchorPoint(H_LEFT)
-    quad.setVerticalAnchorPoint(V_TOP)
-    quad.onLoadComplete()
     return child
 
 
@@ -74,10 +61,8 @@ def Console(parent, name=""):
     """The "Console" entity under the level `parent`; answers [its handle]."""
     console = entity(parent, name or "Console")
     component = addComponent(console, "console", "ConsoleComponent")
-    # The log pane's quad from the top edge down; the entry line's quad just
-    # below it (a negative normalised y counts from the top).
-    _quad(console, "EntQuad", 1.0, WCS_PERCENT)
-    _quad(console, "EntQuad2", -LOG_HEIGHT, WCS_NORMALIZED)
+    _quad(console, "EntQuad")
+    _quad(console, "EntQuad2")
     # The console places the log pane itself; the entry line sits on its quad.
     _text(console, "EntText", LOG_LINE_HEIGHT)
     entry = _text(console, "EntText2", ENTRY_LINE_HEIGHT)
