@@ -5,8 +5,10 @@
 #include "support/PlayerActionTestSupport.h"
 
 #include "game/actions/ActEquipmentBob.h"
+#include "game/actions/ActFlashlightFlicker.h"
 #include "game/actions/ActFlashlightOn.h"
 #include "game/actions/ActPlayerHeadbob.h"
+#include "physics/bodies/PlayerPhysics.h"
 
 #include <cmath>
 
@@ -128,6 +130,22 @@ TEST_F(FlashlightActionsTest, TheEquipmentBobsATenthOfTheCamera) {
     frame(0.01);
     EXPECT_EQ(holder->getPositionOffset(), eqBefore);
     EXPECT_NE(get(cameraFollower)->getPositionOffset(), camBefore);
+}
+
+TEST_F(FlashlightActionsTest, TheFlickerWaitsForThePlayersBody) {
+    Handle<ActFlashlightFlicker> act = construct<ActFlashlightFlicker>(defaultAllocationCategory);
+    get(act)->setParent(up(lamp));
+    // The player is found in one update that does nothing else; its body is
+    // needed from then on.
+    EXPECT_EQ(get(act)->update(0.1), AS_InProgress);
+    EXPECT_EQ(get(act)->update(0.1), AS_InvalidHandle);
+    add<PlayerPhysics>(player, "physics");
+    // A body without the flashlight: idle, no time counted.
+    EXPECT_EQ(get(act)->update(0.1), AS_InProgress);
+    EXPECT_EQ(get(act)->getElapsedTime(), 0.0);
+    // Nothing is subscribed to its message handler; called, it does nothing.
+    get(act)->handleAmmoMessage(ReflectorPtr(&FlashlightOn), 3);
+    EXPECT_FALSE(get(light)->getVisible());
 }
 
 }  // namespace
