@@ -8,7 +8,11 @@ office ("BranchPostOffice/postOffice") and its persistent-state recorder
 A map named M is the file that the level editor saved for it (savedMapPath)
 if there is one, else the module maps.M; its build(root) fills the map's root
 entity, which loadMap has made a child of the level, named M, with a
-"transform" component that places the map's box in the world.
+"transform" component that places the map's box in the world (its scale is
+the map's extent, its position the map's centre). Once build has run, the
+map gets its "mapData", which adds the map's auxiliary children (path grid,
+partitioning grid, floor and ceiling, named ".MapData_...") and sizes them
+to the map's extent.
 """
 
 import importlib
@@ -74,6 +78,9 @@ def loadMap(levelHandle, mapName):
         engine.addComponent(root, "transform", "TransformComponent")
         module.build(root)
         edits.recordMap(root)
+        # After the records: the auxiliary children are rebuilt at every load
+        # and are no objects of the map to save.
+        engine.addComponent(root, "mapData", "MapDataComponent").onLoadComplete()
     except BaseException:
         root.murder()
         raise

@@ -66,13 +66,8 @@ def build(root):
     transform = engine.Obj(root.getComponent("transform"))
     transform.setScale(_Kivra.Vec4(100.0, 100.0, 100.0, 0.0))
 
-    grid = entity(root, ".MapData_partitioningGrid")
-    partitioning = addComponent(grid, "partitioning", "PartitioningGrid")
-    partitioning.setCellSize(2.0)
-    partitioning.setSize(Vec4(100.0, 0.0, 100.0))
-    partitioning.setPosition(Vec4(0.0, 0.0, 0.0, 1.0))
-    partitioning.updateSize()
-
+    # The partitioning and path grids, floor and ceiling come with the
+    # map's data, sized to this extent once the map is built.
     half = ROOM / 2
     _member(root, "floor", FLOOR, (0.0, -0.5, 0.0), (ROOM + 2 * WALL_THICKNESS, 0.5, ROOM + 2 * WALL_THICKNESS))
     side = half + WALL_THICKNESS / 2

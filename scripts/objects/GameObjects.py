@@ -1,10 +1,96 @@
-"""Object patterns the engine itself asks for by name."""
+"""Object patterns the engine itself asks for by name.
+
+A pattern is called with the parent of the object to build and its name
+(empty for "choose your own") and answers a sequence whose item 0 is the new
+object's handle."""
 
 import _Kivra
 
-from engine import addComponent, entity
+from engine import Obj, addComponent, entity
 
 PARALLEL = 1  # ViewerComponent.ProjectionType
+BV_WALL = 3  # BoundingVolume VolumeType
+WALL_GROUP = 1  # ObjectGroupComponent.Group WALL
+
+
+class Pattern:
+    """What an object built from a pattern remembers of it: the module and
+    pattern that built it, and the names of the properties the editor has
+    changed since ("_editedProps"), which saving the map writes out."""
+
+    def __init__(self, module, name):
+        self.module = module
+        self.name = name
+        self._editedProps = set()
+
+    def __repr__(self):
+        return "<Pattern %s.%s %s>" % (self.module, self.name, sorted(self._editedProps))
+
+
+def remember(thing, module, name):
+    """Gives the entity and each of its components the one Pattern record,
+    so a property marked for saving on any of them lands in the same set."""
+    pattern = Pattern(module, name)
+    thing = Obj(thing)
+    thing.setPattern(pattern)
+    for key in ("transform", "boundingVolume", "physics", "objectGroup", "graphics2", "dummy"):
+        component = thing.getComponent(key)
+        if component:
+            Obj(component).setPattern(pattern)
+    return pattern
+
+
+def _follower(parent, name):
+    """An entity that its map's data places and sizes: a "transform" and a
+    "parentFollower" that keeps it at its offset from the map root."""
+    thing = entity(parent, name)
+    transform = addComponent(thing, "transform", "TransformComponent")
+    transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
+    transform.onLoadComplete()
+    addComponent(thing, "parentFollower", "ParentFollowerComponent")
+    return thing
+
+
+def Floor(parent, name):
+    """The map's floor slab: a box as large as the map whose top lies at the
+    map's centre height (the map data puts it half the map's height below
+    the root and gives it the map's scale). It carries no drawing of its
+    own: rooms lay their own floors on it."""
+    return [_follower(parent, name or ".MapData_floor").handle]
+
+
+def Ceiling(parent, name):
+    """The map's ceiling slab, above the map (see Floor)."""
+    return [_follower(parent, name or ".MapData_ceiling").handle]
+
+
+def SkyCam(parent, name):
+    """The editor's free camera: an entity under the level with a
+    "transform" above and behind the origin and a perspective "viewer"."""
+    camera = entity(parent, name or ".EditorCamera")
+    transform = addComponent(camera, "transform", "TransformComponent")
+    transform.setPosition(_Kivra.Vec4(0.0, 6.0, -14.0, 1.0))
+    transform.onLoadComplete()
+    addComponent(camera, "viewer", "ViewerComponent")
+    return [camera.handle]
+
+
+def Wall(parent, name):
+    """A wall section for the editor's wall tool: a unit-long brick box
+    (the tool stretches its "transform" between the two points clicked), a
+    wall "boundingVolume" of the same size, and membership of the wall group,
+    whose drawer draws it."""
+    wall = entity(parent, name or "wall")
+    transform = addComponent(wall, "transform", "TransformComponent")
+    transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
+    transform.setScale(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
+    transform.onLoadComplete()
+    volume = addComponent(wall, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_WALL)
+    volume.setHitBox(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
+    addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(WALL_GROUP)
+    remember(wall, "objects.GameObjects", "Wall")
+    return [wall.handle]
 
 
 def LightPartitioningDummy(parent, name):

@@ -5,12 +5,17 @@
 #include "core/math/Vector.h"
 #include "reflection/runtime/EnableReflector.h"
 
+class AbstractComponent;
+
 // Keeps its entity's "transform" at fixed offsets from the "transform" of
 // the entity's parent entity (component key "parentFollower"): every frame,
 // also while the level is stopped, the position becomes the parent's
-// position plus positionOffset turned by the parent's orientation, and the
-// orientation the parent's orientation followed by orientationOffset. Scale
-// is not touched. Without either transform nothing happens.
+// position plus positionOffset turned by the parent's orientation (all four
+// components added; the offset's w passes the turn unchanged), and the
+// orientation the parent's orientation followed by orientationOffset (not
+// normalised). Scale is not touched. A parent that follows its own parent
+// is placed first, so a chain of followers settles top down in one call.
+// Without either transform nothing happens.
 class TransformOffsetComponent : public SimpleComponent {
     ENABLE_REFLECTOR_AND_DC(TransformOffsetComponent)
 public:
@@ -22,6 +27,14 @@ public:
     // The identity after construction.
     Quaternion getOrientationOffset() const { return orientationOffset; }
     void setOrientationOffset(Quaternion val) { orientationOffset = val; }
+
+    // The placement both follower classes share: runs the parent entity's own
+    // "parentFollower" first, then puts the entity of `follower` at its
+    // parent's position plus `positionOffset` (turned by the parent's
+    // orientation when `turnOffset`) and at the parent's orientation times
+    // `orientationOffset`.
+    static void placeFollower(const AbstractComponent& follower, const Vec4& positionOffset,
+                              const Quaternion& orientationOffset, bool turnOffset);
 
 protected:
     TransformOffsetComponent();

@@ -48,6 +48,10 @@ public:
     // "DoorOpen". `other` is not used.
     void closeDoor(Handle<AbstractComponent> other);
     Vec4 getPivotPosition() const { return pivotPosition; }
+    // The angle (radians) by which tools have turned the door since it was
+    // made; kept with the door, not used by its swing.
+    void setOffsetAngle(float angle) { offsetAngle = angle; }
+    float getOffsetAngle() const { return offsetAngle; }
     // closeDoor when open, else openDoor.
     virtual void interact(Handle<AbstractComponent> player);
     void setLocked(bool lock) { locked = lock; }

@@ -28,3 +28,67 @@ void forEachStringItem(const PythonObject& sequence, const std::function<void(co
         fn(text);
     }
 }
+
+void forEachItem(const PythonObject& sequence, const std::function<bool(const Variant&)>& fn) {
+    if (!isPythonInitialized())
+        return;
+    PyObject* seq = sequence.isNull() ? Py_None : sequence.get();
+    Py_ssize_t n = PyObject_Length(seq);
+    if (n < 0)
+        boost::python::throw_error_already_set();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyRef item(PySequence_GetItem(seq, i));
+        if (!item)
+            boost::python::throw_error_already_set();
+        Variant value;
+        if (!python_layer::variantFromPython(item.get(), value))
+            boost::python::throw_error_already_set();
+        if (!fn(value)) {
+            PyErr_Format(PyExc_TypeError, "item %zd of the list has a type that cannot be used here", i);
+            boost::python::throw_error_already_set();
+        }
+    }
+}
+
+PythonObject makePythonList(const std::vector<Variant>& values) {
+    if (!isPythonInitialized())
+        return PythonObject();
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(values.size())));
+    if (!list)
+        boost::python::throw_error_already_set();
+    for (size_t i = 0; i < values.size(); ++i) {
+        PyObject* item = python_layer::variantToPython(values[i]);
+        if (!item)
+            boost::python::throw_error_already_set();
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);  // steals the reference
+    }
+    return PythonObject::steal(list.release());
+}
+
+void forEachNumberItem(const PythonObject& sequence, const std::function<void(double)>& fn) {
+    if (!isPythonInitialized())
+        return;
+    PyObject* seq = sequence.isNull() ? Py_None : sequence.get();
+    Py_ssize_t n = PyObject_Length(seq);
+    if (n < 0)
+        boost::python::throw_error_already_set();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyRef item(PySequence_GetItem(seq, i));
+        if (!item)
+            boost::python::throw_error_already_set();
+        const double value = PyFloat_AsDouble(item.get());
+        if (value == -1.0 && PyErr_Occurred())
+            boost::python::throw_error_already_set();
+        fn(value);
+    }
+}
+
+void addToAttributeSet(const PythonObject& owner, const char* attribute, const String& item) {
+    if (!isPythonInitialized() || owner.isNull() || owner.get() == Py_None)
+        return;
+    PyRef set(PyObject_GetAttrString(owner.get(), attribute));
+    PyRef key(set ? python_layer::stringToPython(item) : nullptr);
+    PyRef added(key ? PyObject_CallMethod(set.get(), "add", "O", key.get()) : nullptr);
+    if (!added)
+        boost::python::throw_error_already_set();
+}

@@ -1,0 +1,5 @@
+#include "game/events/InteractCounterComponent.h"
+
+InteractCounterComponent::InteractCounterComponent() : count(0) {}
+
+InteractCounterComponent::~InteractCounterComponent() = default;
