@@ -6,7 +6,7 @@ flashlight lies on a crate, spare batteries nearby; the HUD counts them."""
 import _Kivra
 
 from engine import Obj, addComponent, entity
-from objects import Console, Lights, Pickups, Player
+from objects import Console, Lights, Pickups, Player, World
 
 # What the lamps leave dark stays faintly visible.
 SCENE_AMBIENT = 1.5
@@ -60,3 +60,4 @@ def build(level):
     graphics = Obj(level.getManager("graphics2"))
     graphics.setSceneAmbient(SCENE_AMBIENT)
     graphics.pushCamera(camera)
+    World.furnish(level, root)
