@@ -57,9 +57,9 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
                                       getNextRequestHandle(), SceneGraph::LIGHT);
     EXPECT_EQ(seen.size(), 3u);  // the flashlight stays dark until it is carried
 
-    // The title, the player's reticle, the HUD's battery count and meter, and
-    // the console's two texts.
-    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 6u);
+    // The title, the player's reticle, the HUD's battery count and meter, the
+    // console's two texts and the room's tutorial prompt.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 7u);
     TextComponent2* title =
         checked_handle_cast<TextComponent2>(get(level)->getDescendantByPath(str("Title/graphics2"))).lookup().get();
     ASSERT_NE(title, nullptr);
