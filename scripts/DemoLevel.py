@@ -3,9 +3,8 @@ name: the hinged door of the door placer."""
 
 import _Kivra
 
-import engine
+import serialization
 from engine import Obj, addComponent, entity
-from objects.GameObjects import remember
 
 BV_BOX, BV_DOOR = 1, 4  # BoundingVolume VolumeType
 DOOR_SIZE = (1.2, 2.4, 0.15)
@@ -48,5 +47,5 @@ def Door(parent, name):
     physics.onLoadComplete()
     _marker(door, "opener")
     _marker(door, "closer")
-    remember(door, "DemoLevel", "Door")
+    serialization.keepPattern(door.handle, "DemoLevel", "Door")
     return [door.handle]

@@ -6,38 +6,12 @@ object's handle."""
 
 import _Kivra
 
-from engine import Obj, addComponent, entity
+import serialization
+from engine import addComponent, entity
 
 PARALLEL = 1  # ViewerComponent.ProjectionType
 BV_WALL = 3  # BoundingVolume VolumeType
 WALL_GROUP = 1  # ObjectGroupComponent.Group WALL
-
-
-class Pattern:
-    """What an object built from a pattern remembers of it: the module and
-    pattern that built it, and the names of the properties the editor has
-    changed since ("_editedProps"), which saving the map writes out."""
-
-    def __init__(self, module, name):
-        self.module = module
-        self.name = name
-        self._editedProps = set()
-
-    def __repr__(self):
-        return "<Pattern %s.%s %s>" % (self.module, self.name, sorted(self._editedProps))
-
-
-def remember(thing, module, name):
-    """Gives the entity and each of its components the one Pattern record,
-    so a property marked for saving on any of them lands in the same set."""
-    pattern = Pattern(module, name)
-    thing = Obj(thing)
-    thing.setPattern(pattern)
-    for key in ("transform", "boundingVolume", "physics", "objectGroup", "graphics2", "dummy"):
-        component = thing.getComponent(key)
-        if component:
-            Obj(component).setPattern(pattern)
-    return pattern
 
 
 def _follower(parent, name):
@@ -89,7 +63,7 @@ def Wall(parent, name):
     volume.setVolumeType(BV_WALL)
     volume.setHitBox(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
     addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(WALL_GROUP)
-    remember(wall, "objects.GameObjects", "Wall")
+    serialization.keepPattern(wall.handle, "objects.GameObjects", "Wall")
     return [wall.handle]
 
 

@@ -1,5 +1,5 @@
 """What lives in a map besides its walls: an unseen walker whose steps are
-heard among the crates, a lamp that flickers by a scripted sequence when the
+heard among the crates, the crate lamp stuttering by a scripted sequence when the
 level starts, a spawner that drops a crate when the player walks in, and a
 tutorial prompt that leaves the screen after a while."""
 
