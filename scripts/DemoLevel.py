@@ -3,7 +3,7 @@ name: the hinged door of the door placer."""
 
 import _Kivra
 
-import serialization
+import edits
 from engine import Obj, addComponent, entity
 
 BV_BOX, BV_DOOR = 1, 4  # BoundingVolume VolumeType
@@ -47,5 +47,5 @@ def Door(parent, name):
     physics.onLoadComplete()
     _marker(door, "opener")
     _marker(door, "closer")
-    serialization.keepPattern(door.handle, "DemoLevel", "Door")
+    edits.keepPattern(door.handle, "DemoLevel", "Door")
     return [door.handle]

@@ -6,7 +6,7 @@ object's handle."""
 
 import _Kivra
 
-import serialization
+import edits
 from engine import addComponent, entity
 
 PARALLEL = 1  # ViewerComponent.ProjectionType
@@ -63,7 +63,7 @@ def Wall(parent, name):
     volume.setVolumeType(BV_WALL)
     volume.setHitBox(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
     addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(WALL_GROUP)
-    serialization.keepPattern(wall.handle, "objects.GameObjects", "Wall")
+    edits.keepPattern(wall.handle, "objects.GameObjects", "Wall")
     return [wall.handle]
 
 
