@@ -4,6 +4,7 @@
 
 #include "support/LevelScriptsSupport.h"
 
+#include "audio/sound/SoundComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
@@ -154,4 +155,33 @@ TEST_F(PlayerInBetaTest, StandingInALampsLightGathersExposureForTheSanity) {
     EXPECT_LT(one, 1.0f);
     frame(level);
     EXPECT_NEAR(player()->getLightSanityInfluence(), 2.0f * one, 1e-5f);
+}
+
+TEST_F(PlayerInBetaTest, SprintFatigueAndTheWhisperFollowTheirSoundParameters) {
+    SoundComponent* sound = at<SoundComponent>("Player/sound");
+    ASSERT_NE(sound, nullptr);
+    auto param = [&](const char* event, const char* name) {
+        const auto e = sound->getSoundEffects().find(str(event));
+        if (e == sound->getSoundEffects().end())
+            return -1.0f;
+        const auto p = e->second.params.find(str(name));
+        return p == e->second.params.end() ? -1.0f : p->second.getValue();
+    };
+    if (param("Sprint", "fatigue") < 0.0f)
+        GTEST_SKIP() << "the sound project's events are not available here";
+    EXPECT_EQ(param("WhisperSanity", "volume"), 0.0f);  // silent until sanity drops below 80
+
+    // Sprinting for a second: the parameter follows fatigue / sprintLength
+    // (the value before each frame's sprint update).
+    player()->setFatigue(1.0f);
+    EXPECT_FLOAT_EQ(param("Sprint", "fatigue"), 0.5f);
+
+    // With the flashlight carried, sanity 70 sets the whisper to the curve's
+    // value there.
+    aim(-1.5f, 2.5f, std::atan2(0.54f, 1.5f));
+    KeyDownMessage.call(int64_t('E'));
+    ASSERT_TRUE(player()->getHasFlashlight());
+    player()->setAudioSanity(70.0f);
+    player()->updateSanity(0.0);
+    EXPECT_NEAR(param("WhisperSanity", "volume"), 0.7968f, 1e-4f);
 }
