@@ -11,16 +11,35 @@
 template <class T>
 class RingBuffer {
 public:
-    explicit RingBuffer(size_t capacity = 0) : slots(capacity) {}
+    explicit RingBuffer(size_t capacity = 0) : slots(capacity), cap(capacity) {}
+    RingBuffer(const RingBuffer&) = default;
+    RingBuffer& operator=(const RingBuffer&) = default;
+    // A ring moved from is empty, with capacity 0.
+    RingBuffer(RingBuffer&& rhs) noexcept
+        : slots(std::move(rhs.slots)),
+          cap(std::exchange(rhs.cap, 0)),
+          first(std::exchange(rhs.first, 0)),
+          count(std::exchange(rhs.count, 0)) {}
+    RingBuffer& operator=(RingBuffer&& rhs) noexcept {
+        if (this != &rhs) {
+            slots = std::move(rhs.slots);
+            rhs.slots.clear();
+            cap = std::exchange(rhs.cap, 0);
+            first = std::exchange(rhs.first, 0);
+            count = std::exchange(rhs.count, 0);
+        }
+        return *this;
+    }
 
     size_t size() const noexcept { return count; }
-    size_t capacity() const noexcept { return slots.size(); }
+    size_t capacity() const noexcept { return cap; }
     bool empty() const noexcept { return count == 0; }
-    bool full() const noexcept { return count == slots.size(); }
+    bool full() const noexcept { return count == cap; }
 
     // Drops every element and takes the new capacity.
     void set_capacity(size_t capacity) {
         std::vector<T>(capacity).swap(slots);
+        cap = capacity;
         first = 0;
         count = 0;
     }
@@ -40,7 +59,7 @@ public:
 
     // At the back; a full ring drops its front. Nothing happens at capacity 0.
     void push_back(T value) {
-        if (slots.empty())
+        if (cap == 0)
             return;
         if (full()) {
             slots[first] = std::move(value);
@@ -52,11 +71,11 @@ public:
     }
     // At the front; a full ring drops its back. Nothing happens at capacity 0.
     void push_front(T value) {
-        if (slots.empty())
+        if (cap == 0)
             return;
         first = before(first);
         slots[first] = std::move(value);
-        if (count < slots.size())
+        if (count < cap)
             ++count;
     }
     // A full ring's back element moved to the front, to be overwritten in
@@ -138,14 +157,14 @@ private:
     // A position below twice the capacity, brought into the block. Every
     // caller's position is `first` plus less than the capacity, so one
     // subtraction does (no division on the recording paths).
-    size_t wrapOnce(size_t i) const noexcept {
-        const size_t n = slots.size();
-        return i >= n ? i - n : i;
-    }
+    size_t wrapOnce(size_t i) const noexcept { return i >= cap ? i - cap : i; }
     // The slot before `i`, wrapping from the first to the last.
-    size_t before(size_t i) const noexcept { return i == 0 ? slots.size() - 1 : i - 1; }
+    size_t before(size_t i) const noexcept { return i == 0 ? cap - 1 : i - 1; }
 
     std::vector<T> slots;
+    // slots.size(), kept apart: the vector answers it by dividing its length
+    // in bytes by the element's size, on every index computed.
+    size_t cap = 0;
     size_t first = 0;
     size_t count = 0;
 };

@@ -10,9 +10,10 @@
 #include <exception>
 #include <vector>
 
-CremationState& CremationState::instance() {
-    static CremationState* state = new CremationState();
-    return *state;
+CremationState& CremationState::create() {
+    if (!theState)
+        theState = new CremationState();
+    return *theState;
 }
 
 void CremationState::beginFrame() {

@@ -16,7 +16,10 @@ class CremationState {
 public:
     // The one state; never destroyed (objects may still be murdered from
     // exit handlers).
-    static CremationState& instance();
+    static CremationState& instance() {
+        CremationState* state = theState;
+        return state ? *state : create();
+    }
 
     // Handles of the objects murdered since the last cremation, in murder
     // order.
@@ -46,6 +49,9 @@ public:
 
 private:
     CremationState() = default;
+    static CremationState& create();
+    // Made on first use; read inline by every murder and cremation.
+    static inline CremationState* theState = nullptr;
 
     std::vector<Handle<Object>> dead;
     bool running = false;

@@ -79,7 +79,9 @@ private:
 
 // Never destroyed: scopes may still close during exit.
 ProfilerNames* theNames = nullptr;
-ProfilerNames::Memo funcMemo, keyMemo;
+// A scope's key is mostly the previous scope's; its function name mostly
+// not, so only the key goes through a memo.
+ProfilerNames::Memo keyMemo;
 
 [[gnu::noinline]] ProfilerNames& makeProfilerNames() {
     theNames = new ProfilerNames();
@@ -96,13 +98,13 @@ inline ProfilerNames& profilerNames() {
 
 FunctionTimeProfiler::FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_)
     : beginID(-1),
-      func(profilerNames().intern(func_, funcMemo)),
+      func(func_.empty() ? func_ : profilerNames().intern(func_)),
       profileKey(profilerNames().intern(profileKey_, keyMemo)),
       verbose(verbose_),
       profiler() {
     if (ProfilerSystem* p = ProfilerSystem::getProfiler()) {
         profiler = p->getTypedHandle();
-        beginID = p->recordEvent(profileKey, func, ProfilerSystem::ET_BEGIN, ProfilerSystem::CT_MARKER, 0, -1);
+        beginID = p->recordScopeBegin(profileKey, func);
     }
 }
 
@@ -117,8 +119,7 @@ FunctionTimeProfiler::~FunctionTimeProfiler() {
     if (!p)
         return;  // the profiler went away while the scope was open (shutdown)
     // The scope's own copies of the texts go into the end record.
-    EventID endID = p->record(std::move(profileKey), std::move(func), ProfilerSystem::ET_END, ProfilerSystem::CT_MARKER,
-                              0, beginID);
+    EventID endID = p->recordScopeEnd(std::move(profileKey), std::move(func), beginID);
     if (verbose)
         reportDuration(*p, endID);
 }

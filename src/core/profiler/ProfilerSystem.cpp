@@ -146,9 +146,12 @@ EventID ProfilerSystem::recordEvent(const String& profileKey, const String& verb
     return store(profileKey, verboseDesc, type, counterType, value, associatedID);
 }
 
-EventID ProfilerSystem::record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType,
-                               int64_t value, EventID associatedID) {
-    return store(std::move(profileKey), std::move(verboseDesc), type, counterType, value, associatedID);
+EventID ProfilerSystem::recordScopeBegin(const String& profileKey, const String& func) {
+    return store(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);
+}
+
+EventID ProfilerSystem::recordScopeEnd(String&& profileKey, String&& func, EventID beginID) {
+    return store(std::move(profileKey), std::move(func), ET_END, CT_MARKER, 0, beginID);
 }
 
 void ProfilerSystem::newFrame() {

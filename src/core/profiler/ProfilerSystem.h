@@ -130,10 +130,12 @@ private:
     ProfilerSystem();
     ~ProfilerSystem() override;
 
-    // recordEvent with texts that the record may take over: a scope hands its
-    // own copies to its end record instead of sharing them once more.
-    EventID record(String&& profileKey, String&& verboseDesc, EventType type, CounterType counterType, int64_t value,
-                   EventID associatedID);
+    // A profiled scope's two events: recordEvent(profileKey, func, ET_BEGIN),
+    // and recordEvent(profileKey, func, ET_END, CT_MARKER, 0, beginID) with
+    // texts that the record may take over (the scope hands its own copies to
+    // its end record instead of sharing them once more).
+    EventID recordScopeBegin(const String& profileKey, const String& func);
+    EventID recordScopeEnd(String&& profileKey, String&& func, EventID beginID);
     // Both of the above: Text is const String& or String.
     template <class Text>
     EventID store(Text&& profileKey, Text&& verboseDesc, EventType type, CounterType counterType, int64_t value,
