@@ -237,7 +237,8 @@ TEST_F(DevBarRegistryTest, ParametersOfBarsAndVariables) {
     EXPECT_EQ(TwSetParam(bar, "v", "step", TW_PARAM_FLOAT, 1, &step), 1);
     EXPECT_EQ(setText(bar, "v", "label", "speed"), 1);
     EXPECT_EQ(setText(bar, "v", "readonly", "true"), 1);
-    const devbar::EntryInfo* e = entry(info(bar), "v");
+    const devbar::BarInfo described = info(bar);
+    const devbar::EntryInfo* e = entry(described, "v");
     EXPECT_FLOAT_EQ(e->step, 0.02f);
     EXPECT_EQ(e->label, "speed");
     EXPECT_TRUE(e->readOnly);
@@ -259,7 +260,8 @@ TEST_F(DevBarRegistryTest, DefinitionStrings) {
 
     float v = 0;
     ASSERT_EQ(TwAddVarRW(bar, "v", TW_TYPE_FLOAT, &v, "label=`map size` step=0.5 group=MapTools"), 1);
-    const devbar::EntryInfo* e = entry(info(bar), "v");
+    const devbar::BarInfo described = info(bar);
+    const devbar::EntryInfo* e = entry(described, "v");
     EXPECT_EQ(e->label, "map size");
     EXPECT_FLOAT_EQ(e->step, 0.5f);
     EXPECT_EQ(e->group, "MapTools");
