@@ -56,3 +56,16 @@ def editedProps(handle):
     """The properties of the object marked for saving, sorted, joined by ","."""
     from engine import Obj
     return ",".join(sorted(getattr(Obj(handle).getPattern(), "_editedProps", ())))
+
+
+def SkyCam(parent, name):
+    """A stand-in editor camera: a transform and a viewer."""
+    camera = entity(parent, name or ".EditorCamera")
+    addComponent(camera, "transform", "TransformComponent").onLoadComplete()
+    addComponent(camera, "viewer", "ViewerComponent")
+    return [camera.handle]
+
+
+def Wall(parent, name):
+    """A stand-in wall: a unit box the wall placer stretches."""
+    return [_thing(parent, name or "wall", hitBox=(1.0, 1.0, 1.0, 0.0)).handle]

@@ -1,0 +1,370 @@
+// The editor with the game's scripts: loading the level to edit, the map
+// commands, building objects from patterns with the placer and the wall
+// placer (marked for saving), and a saved map that loads back.
+
+#include "support/EditorTestSupport.h"
+#include "support/LevelScriptsSupport.h"
+#include "support/LogCapture.h"
+
+#include "platform/devbar/DevBar.h"
+
+#include "core/level/TransformComponent.h"
+#include "core/math/Quaternion.h"
+#include "reflection/python/PythonModuleFunctions.h"
+#include "render/scene/GraphicsManager2.h"
+#include "render/scene/ViewerComponent.h"
+#include "tools/editor/ObjectPlacerEditorTool.h"
+#include "tools/editor/WallPlacer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace frametest;
+using editortest::asTool;
+using editortest::rayFar;
+using editortest::rayNear;
+
+namespace {
+
+void expectNear(const Vec4& a, const Vec4& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+    EXPECT_NEAR(a.w, b.w, eps);
+}
+
+class EditorScriptsTest : public ScriptedLevelTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ScriptedLevelTest::SetUp();
+        // The editor camera and the wall come from the game's objects; where
+        // the game has none yet, the tests' stand-ins serve.
+        PyRun_SimpleString(
+            "import objects.GameObjects as game, EditorPieces as pieces\n"
+            "for name in ('SkyCam', 'Wall'):\n"
+            "    if not hasattr(game, name):\n"
+            "        setattr(game, name, getattr(pieces, name))\n");
+        previousUnprojector = EditorTool::setUnprojector(&editortest::stubUnproject);
+        editorLevel = newLevel("EditorLevel");
+        Handle<Entity> e = newEntity(up(editorLevel), "Editor");
+        editorHandle = get(e)->addComponent<EditorControllerComponent>(str("editor"));
+        std::filesystem::remove_all("savedmaps");
+    }
+    void TearDown() override {
+        EditorTool::setUnprojector(previousUnprojector);
+        std::filesystem::remove_all("savedmaps");
+        ScriptedLevelTest::TearDown();
+    }
+
+    EditorControllerComponent* editor() { return get(editorHandle); }
+    Coordinator* edited() { return get(editor()->getLevelCoordinator()); }
+    MapRootEntity* room() {
+        Coordinator* level = edited();
+        return level ? checked_handle_cast<MapRootEntity>(level->getChild(str("editorroom"))).lookup().get() : nullptr;
+    }
+    template <class T>
+    Handle<T> tool(const char* name) {
+        Handle<T> h = construct<T>(defaultAllocationCategory);
+        get(h)->setName(str(name));
+        get(h)->setParent(up(editorLevel));
+        return h;
+    }
+    // The names of the object's properties marked for saving, "a,b".
+    static std::string edited(const Handle<Object>& obj) {
+        Variant v = callPythonModuleFunction(str("EditorPieces"), str("editedProps"), {Variant(obj)});
+        return std::string(v.get<String>().value.view());
+    }
+    static Handle<Object> part(const Handle<Entity>& e, const char* key) { return get(e)->getChild(str(key)); }
+    static TransformComponent* transformOf(const Handle<Entity>& e) {
+        return get(e)->getComponentAs<TransformComponent>(str("transform")).lookup().get();
+    }
+    // The entities of the map that are none of the map's own.
+    std::vector<Handle<Entity>> placed() {
+        std::vector<Handle<Entity>> out;
+        for (const Handle<Object>& h : room()->getChildren()) {
+            Handle<Entity> e = checked_handle_cast<Entity>(h);
+            const Object* obj = h.lookup().get();
+            if (e.lookup() && !obj->isDying() && obj->getName().view() != "block" && obj->getName().view() != "spare" &&
+                !obj->getName().startsWith(str(".MapData_")))
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    Handle<Coordinator> editorLevel;
+    Handle<EditorControllerComponent> editorHandle;
+    EditorTool::Unprojector previousUnprojector = nullptr;
+};
+
+TEST_F(EditorScriptsTest, TheEditedLevelIsAStoppedSubLevelWithTheEditorCamera) {
+    editor()->setCamera(EditorControllerComponent::CAM_FREE);
+    editor()->loadLevelCommand(str("EditorRoom"));
+    Coordinator* first = edited();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName().view(), "Level");
+    EXPECT_EQ(first->getParent(), up(editorLevel));
+    EXPECT_EQ(first->getLoopState(), Coordinator::LOOP_STOP);
+    EXPECT_EQ(editor()->getCamera(), EditorControllerComponent::CAM_SKY);
+    Handle<Entity> camera = checked_handle_cast<Entity>(first->getChild(str(".EditorCamera")));
+    ASSERT_TRUE(camera.lookup());
+    EXPECT_TRUE(get(camera)->getComponentAs<ViewerComponent>(str("viewer")).lookup());
+    GraphicsManager2* graphics =
+        checked_handle_cast<GraphicsManager2>(first->getManager(str("graphics2"))).lookup().get();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->getCurrentCamera(), camera);
+
+    // A new load replaces it; the old one dies.
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(edited(), nullptr);
+    EXPECT_NE(edited(), first);
+    EXPECT_TRUE(first->isDying());
+    cremateDeadObjects();
+
+    // A level that cannot be loaded leaves the edited one edited, named.
+    Coordinator* kept = edited();
+    LogCapture log;
+    editor()->loadLevelCommand(str("NoSuchLevel"));
+    EXPECT_EQ(edited(), kept);
+    EXPECT_EQ(kept->getName().view(), "Level");
+    EXPECT_FALSE(kept->isDying());
+}
+
+TEST_F(EditorScriptsTest, MapCommandsReportWhatIsMissing) {
+    {
+        LogCapture log;
+        editor()->loadMapCommand(str("editorroom"));
+        editor()->saveMapCommand(str("editorroom"));
+        EXPECT_EQ(log.count("No level loaded.", Logger_::I_WARNING), 2u);
+    }
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    {
+        LogCapture log;
+        editor()->saveMapCommand(str("m1"));
+        EXPECT_EQ(log.count("m1 was not found in Level (EditorRoom)", Logger_::I_WARNING), 1u);
+        editor()->saveMapCommand(str(".EditorCamera"));
+        EXPECT_EQ(log.count(".EditorCamera is not a map.", Logger_::I_WARNING), 1u);
+        EXPECT_FALSE(std::filesystem::exists("savedmaps"));
+    }
+
+    // Loading a map that is there replaces it.
+    MapRootEntity* old = room();
+    editor()->loadMapCommand(str("editorroom"));
+    EXPECT_TRUE(old->isDying());
+    ASSERT_NE(room(), nullptr);
+    EXPECT_NE(room(), old);
+    cremateDeadObjects();
+
+    // A load that fails leaves the old map, under its name.
+    room()->setName(str("notamap"));
+    Object* kept = get(edited()->getChild(str("notamap")));
+    LogCapture log;
+    editor()->loadMapCommand(str("notamap"));
+    EXPECT_EQ(log.count("this map cannot be built", Logger_::I_WARNING), 1u);
+    EXPECT_EQ(get(edited()->getChild(str("notamap"))), kept);
+    EXPECT_FALSE(kept->isDying());
+}
+
+TEST_F(EditorScriptsTest, ThePlacerSetsObjectsDownOnWhatTheRayMeets) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    Handle<ObjectPlacerEditorTool> placerHandle = tool<ObjectPlacerEditorTool>("place");
+    ObjectPlacerEditorTool* placer = get(placerHandle);
+    for (const char* pattern : {"Crate", "Marker", "Picture", "Point", "Ghost", "Broken"})
+        placer->addObjectType(str("EditorPieces"), str(pattern));
+    // A frame of the stopped level brings the block into the grid.
+    frame(editorLevel);
+
+    struct Case {
+        int type;
+        Vec4 near, far;
+        Vec4 position;
+        const char* marked;
+    };
+    const Case cases[] = {
+        // The ground: the crate rests 2 above it; the marker's origin is on it.
+        {0, Vec4(0, 10, 0, 1), Vec4(0, -10, 20, 1), Vec4(0, 2, 10, 1), "position"},
+        {1, Vec4(0, 10, 0, 1), Vec4(0, -10, 20, 1), Vec4(0, 0, 10, 1), "position"},
+        // Straight down onto the block's top (y = 4).
+        {0, Vec4(10, 10, 0, 1), Vec4(10, -10, 0, 1), Vec4(10, 6, 0, 1), "position"},
+        // Turned to the surface: its z axis down, its depth 0.1 then.
+        {2, Vec4(10, 10, 0, 1), Vec4(10, -10, 0, 1), Vec4(10, 4.1f, 0, 1), "orientation,position"},
+        // No volume: at the ray's point.
+        {3, Vec4(0, 10, 0, 1), Vec4(0, -10, 20, 1), Vec4(0, 0, 10, 1), "position"},
+    };
+    for (const Case& c : cases) {
+        rayNear = c.near;
+        rayFar = c.far;
+        placer->setCurrentType(c.type);
+        const size_t before = placed().size();
+        placer->onMouseDown(3, 0, 0);  // any button places
+        std::vector<Handle<Entity>> now = placed();
+        ASSERT_EQ(now.size(), before + 1) << "type " << c.type;
+        expectNear(transformOf(now.back())->getPosition(), c.position);
+        EXPECT_EQ(edited(part(now.back(), "transform")), c.marked) << "type " << c.type;
+    }
+    // The picture is turned to the block's top (the rotation built from the
+    // direction -n), and rests by its turned box: 0.1 deep.
+    const Quaternion q = transformOf(placed()[3])->getOrientation(), aligned(Vec4(0, -1, 0, 0));
+    EXPECT_NEAR(q.r, aligned.r, 1e-5f);
+    EXPECT_NEAR(q.i, aligned.i, 1e-5f);
+    EXPECT_NEAR(q.j, aligned.j, 1e-5f);
+    EXPECT_NEAR(q.k, aligned.k, 1e-5f);
+
+    // No transform: left where the pattern put it; a failing pattern and an
+    // empty choice place nothing; a ray along the ground meets nothing.
+    LogCapture log;
+    rayNear = Vec4(0, 10, 0, 1);
+    rayFar = Vec4(0, -10, 20, 1);
+    placer->setCurrentType(4);
+    placer->onMouseDown(1, 0, 0);
+    EXPECT_EQ(log.count("Placed object does not have a transform. The object is still in the map."), 1u);
+    const size_t count = placed().size();
+    placer->setCurrentType(5);
+    placer->onMouseDown(1, 0, 0);
+    EXPECT_EQ(log.count("this pattern always fails", Logger_::I_ERROR), 1u);
+    placer->setCurrentType(6);
+    placer->onMouseDown(1, 0, 0);
+    rayNear = Vec4(-15, 1, 0, 1);
+    rayFar = Vec4(-5, 1, 0, 1);
+    placer->setCurrentType(0);
+    placer->onMouseDown(1, 0, 0);
+    EXPECT_EQ(placed().size(), count);
+}
+
+TEST_F(EditorScriptsTest, AWallIsDrawnAndASavedMapLoadsBack) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    // Screen points are the ground points (x, 0, y).
+    rayNear = rayFar = Vec4(0, 0, 0, 1);
+    Handle<WallPlacer> wallsHandle = tool<WallPlacer>("walls");
+    WallPlacer* walls = get(wallsHandle);
+    walls->onActivate();
+    walls->onMouseDown(1, 0, 0);
+    walls->onMouseUp(1, 0, 0);
+    walls->onMouseDown(1, 4, 0);
+    walls->onMouseMoveAbsolute(10, 0);
+    walls->onMouseUp(1, 10, 0);
+    Handle<Entity> wall = walls->getCurrentWall();
+    ASSERT_TRUE(wall.lookup());
+    EXPECT_EQ(get(wall)->getParent(), up(room()->getTypedHandle()));
+    expectNear(transformOf(wall)->getPosition(), Vec4(5, 1.3716f, 0.5f, 1));
+    expectNear(transformOf(wall)->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f));
+    EXPECT_EQ(edited(part(wall, "transform")), "orientation,position,scale");
+    EXPECT_EQ(edited(part(wall, "boundingVolume")), "hitBox");
+
+    Handle<ObjectPlacerEditorTool> placer = tool<ObjectPlacerEditorTool>("place");
+    get(placer)->addObjectType(str("EditorPieces"), str("Crate"));
+    rayNear = Vec4(-6, 10, -6, 1);
+    rayFar = Vec4(-6, -10, -6, 1);
+    get(placer)->onMouseDown(1, 0, 0);
+    ASSERT_EQ(placed().size(), 2u);
+
+    // What the map's own script built: one object turned (as the selector
+    // does, marked), one deleted.
+    Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    const Quaternion turned(0.9238795f, 0, 0.3826834f, 0);
+    transformOf(block)->setPropertyValue(str("orientation"), Variant(turned), true);
+    get(room()->getChild(str("spare")))->murder();
+    cremateDeadObjects();
+
+    editor()->saveMapCommand(str("editorroom"));
+    ASSERT_TRUE(std::filesystem::exists("savedmaps/editorroom.py"));
+    // The shipped scripts are never written.
+    EXPECT_FALSE(std::filesystem::exists("../scripts/savedmaps"));
+
+    // The saved map comes back in place of the map's own script: the block,
+    // the wall and the crate where they were, still marked.
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+    ASSERT_NE(room(), nullptr);
+    block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    ASSERT_TRUE(block.lookup());
+    const Quaternion q = transformOf(block)->getOrientation();
+    EXPECT_NEAR(q.r, turned.r, 1e-6f);
+    EXPECT_NEAR(q.j, turned.j, 1e-6f);
+    EXPECT_EQ(edited(part(block, "transform")), "orientation");
+    EXPECT_FALSE(room()->getChild(str("spare")).lookup());
+    std::vector<Handle<Entity>> back = placed();
+    ASSERT_EQ(back.size(), 2u);
+    expectNear(transformOf(back[0])->getPosition(), Vec4(5, 1.3716f, 0.5f, 1));
+    expectNear(transformOf(back[0])->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f));
+    EXPECT_EQ(edited(part(back[0], "boundingVolume")), "hitBox");
+    expectNear(transformOf(back[1])->getPosition(), Vec4(-6, 2, -6, 1));
+    EXPECT_EQ(edited(part(back[1], "transform")), "position");
+
+    // Saving again writes the same file.
+    std::ifstream first("savedmaps/editorroom.py");
+    std::stringstream before;
+    before << first.rdbuf();
+    editor()->saveMapCommand(str("editorroom"));
+    std::ifstream second("savedmaps/editorroom.py");
+    std::stringstream after;
+    after << second.rdbuf();
+    EXPECT_EQ(before.str(), after.str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorScriptsTest, TheEditorLevelEditsBetaWithItsToolsAndToolbox) {
+    Handle<Coordinator> level = load("Editor");
+    ASSERT_TRUE(level.lookup());
+    // The level to edit loads at the editor's first frame (not inside the
+    // editor level's own load).
+    frame(level);
+    EditorControllerComponent* controller =
+        checked_handle_cast<EditorControllerComponent>(get(level)->getDescendantByPath(str("Editor/editor")))
+            .lookup()
+            .get();
+    ASSERT_NE(controller, nullptr);
+    Coordinator* beta = get(controller->getLevelCoordinator());
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->getLevelName().view(), "Beta");
+    EXPECT_EQ(beta->getName().view(), "Level");
+    EXPECT_EQ(beta->getLoopState(), Coordinator::LOOP_STOP);
+    EXPECT_TRUE(beta->getChild(str(".EditorCamera")).lookup());
+
+    // The tools, the first one current, each named on the bar.
+    EXPECT_EQ(controller->getCurrentTool(), 0);
+    TwBar* toolbox = devbar::findBar("toolbox");
+    ASSERT_NE(toolbox, nullptr);
+    devbar::BarInfo info;
+    ASSERT_TRUE(devbar::describeBar(toolbox, info));
+    EXPECT_EQ(info.label, "Toolbox");
+    std::vector<std::string> entries;
+    for (const devbar::EntryInfo& e : info.entries)
+        entries.push_back(e.name);
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[0], "currentTool");
+    EXPECT_EQ(entries[1], "cameraType");
+    EXPECT_EQ(entries[2], "MapTools");
+    EXPECT_EQ(devbar::enumValues(devbar::findType("ToolList")),
+              (std::vector<std::pair<int, std::string>>{
+                  {0, "camera"}, {1, "placer"}, {2, "selector"}, {3, "walls"}, {4, "none"}}));
+    EXPECT_EQ(devbar::enumValues(devbar::findType("CameraType")),
+              (std::vector<std::pair<int, std::string>>{{1, "Overhead"}, {0, "4 DOF"}, {2, "6 DOF"}}));
+    // Choosing on the bar goes through the controller.
+    const int32_t placerPosition = 1;
+    ASSERT_TRUE(devbar::editVar(toolbox, "currentTool", &placerPosition));
+    EXPECT_EQ(controller->getCurrentTool(), 1);
+    TwBar* placerBar = devbar::findBar("ObjectPlacer");
+    ASSERT_NE(placerBar, nullptr);
+    const std::vector<std::pair<int, std::string>> types = devbar::enumValues(devbar::findType("ObjectType"));
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types[0], (std::pair<int, std::string>{0, "Wall"}));
+    const int32_t selectorPosition = 2;
+    devbar::editVar(toolbox, "currentTool", &selectorPosition);
+    EXPECT_EQ(devbar::findBar("ObjectPlacer"), nullptr);
+
+    // The editor level's end takes its bars along.
+    get(level)->murder();
+    cremateDeadObjects();
+    EXPECT_EQ(devbar::findBar("toolbox"), nullptr);
+}
+
+}  // namespace
