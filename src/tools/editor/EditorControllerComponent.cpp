@@ -8,6 +8,7 @@
 #include "core/message/BranchPostOffice.h"
 #include "core/message/MessageType.h"
 #include "core/object/EngineActivity.h"
+#include "core/system/SystemSystem.h"
 #include "core/time/TimeKeeper.h"
 #include "platform/devbar/DevBar.h"
 #include "reflection/python/PythonIntegration.h"
@@ -15,6 +16,7 @@
 #include "reflection/runtime/Enum.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/scene/GraphicsManager2.h"
+#include "tools/bars/TweakSystem.h"
 #include "tools/editor/EditorTool.h"
 
 // The bar's "currentTool" entry reads and writes the controller's choice
@@ -354,7 +356,13 @@ void EditorControllerComponent::subscribeToInput() {
 
 void EditorControllerComponent::registerConsoleCommands() {}
 
-void EditorControllerComponent::watchMapOnToolbox() {}
+void EditorControllerComponent::watchMapOnToolbox() {
+    TweakSystem* tweaks = getSystemDeref<TweakSystem>();
+    if (!tweaks)
+        return;
+    for (const char* name : {"currentMapName", "currentMapPosition", "currentMapSize"})
+        tweaks->watchValueOnBar(getHandle(), String::fromStaticCString(name), toolbox);
+}
 
 void EditorControllerComponent::buildToolbox() {
     currentTool = -1;
@@ -381,6 +389,9 @@ void EditorControllerComponent::defineToolList() {
 void EditorControllerComponent::onMurder() {
     setCurrentTool(-1);
     if (toolbox) {
+        // The watches of the bar go with it.
+        if (TweakSystem* tweaks = getSystemDeref<TweakSystem>())
+            tweaks->clearBar(toolbox);
         TwDeleteBar(toolbox);
         toolbox = nullptr;
     }

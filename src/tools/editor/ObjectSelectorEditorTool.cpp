@@ -7,11 +7,13 @@
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
+#include "core/system/SystemSystem.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "platform/devbar/DevBar.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Variant.h"
+#include "tools/bars/TweakSystem.h"
 #include "tools/editor/EditorControllerComponent.h"
 
 #include <numbers>
@@ -48,11 +50,19 @@ void ObjectSelectorEditorTool::prepareBar() {
 }
 
 void ObjectSelectorEditorTool::clearBar() {
-    if (propertyPanel)
+    if (!propertyPanel)
+        return;
+    // Through the watch bars, so the watches go with their variables.
+    if (TweakSystem* tweaks = getSystemDeref<TweakSystem>())
+        tweaks->clearBar(propertyPanel);
+    else
         TwRemoveAllVars(propertyPanel);
 }
 
-void ObjectSelectorEditorTool::watchOnBar(const Handle<Object>&) {}
+void ObjectSelectorEditorTool::watchOnBar(const Handle<Object>& obj) {
+    if (TweakSystem* tweaks = getSystemDeref<TweakSystem>())
+        tweaks->watchObjectOnBar(obj, propertyPanel);
+}
 
 void ObjectSelectorEditorTool::onMouseDown(unsigned button, float x, float y) {
     if (button != RIGHT_BUTTON)

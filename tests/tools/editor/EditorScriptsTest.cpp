@@ -339,10 +339,17 @@ TEST_F(EditorScriptsTest, TheEditorLevelEditsBetaWithItsToolsAndToolbox) {
     std::vector<std::string> entries;
     for (const devbar::EntryInfo& e : info.entries)
         entries.push_back(e.name);
-    ASSERT_GE(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0], "currentTool");
     EXPECT_EQ(entries[1], "cameraType");
     EXPECT_EQ(entries[2], "MapTools");
+    // The selected map's name, position and size, watched through the
+    // controller's properties.
+    const char* watched[] = {"currentMapName", "currentMapPosition", "currentMapSize"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string& name = entries[size_t(3 + i)];
+        EXPECT_EQ(name.substr(name.size() - std::string(watched[i]).size()), watched[i]);
+    }
     EXPECT_EQ(devbar::enumValues(devbar::findType("ToolList")),
               (std::vector<std::pair<int, std::string>>{
                   {0, "camera"}, {1, "placer"}, {2, "selector"}, {3, "walls"}, {4, "none"}}));

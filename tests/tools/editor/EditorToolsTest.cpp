@@ -12,6 +12,7 @@
 #include "core/message/MessageType.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
+#include "platform/devbar/DevBar.h"
 #include "render/device/GraphicsSystem2.h"
 #include "tools/editor/CameraControllerEditorTool.h"
 #include "tools/editor/EditorPropertiesComponent.h"
@@ -226,9 +227,21 @@ TEST_F(SelectorTest, ARightPressSelectsTheOwnerBelowTheMapRoot) {
     EXPECT_EQ(editor()->getSelectedMap(), map);
     rightClickAt(8, 8);
     EXPECT_EQ(editor()->getSelectedObject(), up(lamp));
-    // Empty space keeps the selection.
+    // The bar shows the volume, then its owner with everything below it.
+    TwBar* bar = devbar::findBar("SelectedObjectProperties");
+    ASSERT_NE(bar, nullptr);
+    devbar::BarInfo info;
+    ASSERT_TRUE(devbar::describeBar(bar, info));
+    EXPECT_FALSE(info.entries.empty());
+    // Empty space keeps the selection and leaves the bar empty.
     rightClickAt(-15, -15);
     EXPECT_EQ(editor()->getSelectedObject(), up(lamp));
+    ASSERT_TRUE(devbar::describeBar(bar, info));
+    EXPECT_TRUE(info.entries.empty());
+    // The bar goes with the tool.
+    get(selector)->murder();
+    cremateDeadObjects();
+    EXPECT_EQ(devbar::findBar("SelectedObjectProperties"), nullptr);
 }
 
 TEST_F(SelectorTest, KeysTurnTheSelectionMarkedAndDeleteMurdersIt) {
