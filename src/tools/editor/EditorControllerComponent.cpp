@@ -17,6 +17,8 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/scene/GraphicsManager2.h"
 #include "tools/bars/TweakSystem.h"
+#include "tools/console/ConsoleCommand.h"
+#include "tools/console/ConsoleComponent.h"
 #include "tools/editor/EditorTool.h"
 
 // The bar's "currentTool" entry reads and writes the controller's choice
@@ -354,7 +356,24 @@ void EditorControllerComponent::subscribeToInput() {
     office->registerMessageHandler(ReflectorPtr(&KeyUpMessage), key);
 }
 
-void EditorControllerComponent::registerConsoleCommands() {}
+void EditorControllerComponent::registerConsoleCommands() {
+    Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
+    ConsoleComponent* console =
+        own ? checked_handle_cast<ConsoleComponent>(own->getDescendantByPath("Console/console"_s)).lookup().get()
+            : nullptr;
+    if (!console) {
+        KV_WARN("The editor level has no Console/console; the editor's commands are not there.");
+        return;
+    }
+    static const char* const commands[][2] = {
+        {"newLevel", "newLevelCommand"},       {"loadLevel", "loadLevelCommand"}, {"saveLevel", "saveLevelCommand"},
+        {"saveLevelAs", "saveLevelAsCommand"}, {"newMap", "newMapCommand"},       {"loadMap", "loadMapCommand"},
+        {"saveMap", "saveMapCommand"},         {"saveMapAs", "saveMapAsCommand"}, {"closeMap", "closeMapCommand"},
+    };
+    for (const auto& [command, member] : commands)
+        console->addCommand(ConsoleCommand(String::fromStaticCString(command), String(), String(),
+                                           bind(String::fromStaticCString(member))));
+}
 
 void EditorControllerComponent::watchMapOnToolbox() {
     TweakSystem* tweaks = getSystemDeref<TweakSystem>();

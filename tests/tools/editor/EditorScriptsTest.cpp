@@ -13,6 +13,8 @@
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
+#include "tools/console/ConsoleCommand.h"
+#include "tools/console/ConsoleComponent.h"
 #include "tools/editor/ObjectPlacerEditorTool.h"
 #include "tools/editor/WallPlacer.h"
 
@@ -328,6 +330,18 @@ TEST_F(EditorScriptsTest, TheEditorLevelEditsBetaWithItsToolsAndToolbox) {
     EXPECT_EQ(beta->getName().view(), "Level");
     EXPECT_EQ(beta->getLoopState(), Coordinator::LOOP_STOP);
     EXPECT_TRUE(beta->getChild(str(".EditorCamera")).lookup());
+
+    // The nine level and map commands on the editor level's console.
+    ConsoleComponent* console =
+        checked_handle_cast<ConsoleComponent>(get(level)->getDescendantByPath(str("Console/console"))).lookup().get();
+    ASSERT_NE(console, nullptr);
+    std::vector<std::string> words;
+    for (const ConsoleCommand& c : console->getLocalCommands())
+        words.push_back(std::string(c.command.view()));
+    const std::vector<std::string> nine = {"newLevel", "loadLevel", "saveLevel", "saveLevelAs", "newMap",
+                                           "loadMap",  "saveMap",   "saveMapAs", "closeMap"};
+    ASSERT_GE(words.size(), nine.size());
+    EXPECT_EQ(std::vector<std::string>(words.end() - 9, words.end()), nine);
 
     // The tools, the first one current, each named on the bar.
     EXPECT_EQ(controller->getCurrentTool(), 0);
