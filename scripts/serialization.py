@@ -17,13 +17,18 @@ import engine
 import loader
 
 # The developer configuration: KIVRA_DEV=1 in the environment lets the console
-# key (the one left of 1) open the developer console.
+# key (the one left of 1) open the developer console and shows the developer
+# bars.
 DEVELOPER = os.environ.get("KIVRA_DEV") == "1"
 
 # Class name -> {property: value}; "consoleEnabled" calls setConsoleEnabled.
 SYSTEM_SETTINGS = {
     "GlobalConfigSystem": {
         "consoleEnabled": DEVELOPER,
+    },
+    # The developer bars (the watch bars, the level editor's toolbox).
+    "GraphicsSystem2": {
+        "showAntTweakBar": DEVELOPER,
     },
     # Windowed while the game is being made; set True for a release.
     "WindowSystem2": {

@@ -39,11 +39,15 @@ def Ceiling(parent, name):
 
 
 def SkyCam(parent, name):
-    """The editor's free camera: an entity under the level with a
-    "transform" above and behind the origin and a perspective "viewer"."""
+    """The editor's camera: an entity under the level with a "transform"
+    above the middle of the room and a "viewer" (the editor's camera tool
+    makes it the overhead or the free camera)."""
     camera = entity(parent, name or ".EditorCamera")
     transform = addComponent(camera, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 6.0, -14.0, 1.0))
+    transform.setPosition(_Kivra.Vec4(0.0, 8.0, 0.0, 1.0))
+    # The overhead view is parallel: its width and height are the scale's x
+    # and y times the window's (the whole room at first).
+    transform.setScale(_Kivra.Vec4(30.0, 30.0, 1.0, 0.0))
     transform.onLoadComplete()
     addComponent(camera, "viewer", "ViewerComponent")
     return [camera.handle]
