@@ -7,6 +7,7 @@ import _Kivra
 
 from engine import Obj, addComponent, entity
 from objects import Console, Lights, Pickups, Player, World
+from objects import Menus
 
 # What the lamps leave dark stays faintly visible.
 SCENE_AMBIENT = 1.5
@@ -61,3 +62,4 @@ def build(level):
     graphics.setSceneAmbient(SCENE_AMBIENT)
     graphics.pushCamera(camera)
     World.furnish(level, root)
+    Menus.pauseMenu(level)

@@ -151,10 +151,11 @@ def prism(sides=8):
     return m
 
 
-def pattern(size, texel):
-    """A size x size BGRA picture of texel(x, y) -> (r, g, b), rows top first."""
+def pattern(size, texel, height=None):
+    """A size x size (or size x height) BGRA picture of texel(x, y) -> (r, g, b),
+    rows top first."""
     out = bytearray()
-    for y in range(size):
+    for y in range(size if height is None else height):
         for x in range(size):
             r, g, b = (max(0, min(255, int(c))) for c in texel(x, y))
             out += bytes([b, g, r, 255])
@@ -225,6 +226,54 @@ def battery_fill(x, y):
         return (20, 40, 20, 255)
     k = 1.0 - 0.4 * y / 31.0
     return (90 * k, 230 * k, 110 * k, 255)
+
+
+def logo(x, y):
+    """A pale crescent moon on a night sky, a thin ring around it."""
+    dx, dy = x - 63.5, y - 63.5
+    r = math.hypot(dx, dy)
+    inner = math.hypot(dx - 14, dy - 10)
+    if r < 40 and inner > 34:
+        return (225, 220, 200)
+    if abs(r - 52) < 2:
+        return (120, 130, 170)
+    return (12 + 8 * noise(x, y), 14, 30 - y * 0.1)
+
+
+def fog(x, y):
+    """A dark backdrop that fades up into blue fog."""
+    t = y / 63.0
+    g = 8 + 40 * (1.0 - t) * (1.0 + 0.1 * noise(x // 4, y // 4))
+    return (g * 0.6, g * 0.7, g)
+
+
+def button_panel(x, y):
+    """A dark panel with a light border."""
+    edge = x in (0, 1, 62, 63) or y in (0, 1, 30, 31)
+    return (200, 190, 160) if edge else (30 + 10 * (y / 31.0), 28, 34)
+
+
+def check_box(checked):
+    def texel(x, y):
+        edge = x in (0, 1, 30, 31) or y in (0, 1, 30, 31)
+        cross = checked and 6 <= x <= 25 and (abs(x - y) <= 1 or abs(x - (31 - y)) <= 1)
+        return (220, 210, 180) if edge or cross else (25, 25, 30)
+    return texel
+
+
+def pointer(x, y):
+    """The mouse pointer: a light ring around a dot; the rest is cut away."""
+    r = math.hypot(x - 7.5, y - 7.5)
+    return (240, 235, 210, 255) if r < 2 or 5 <= r < 7 else (0, 0, 0, 0)
+
+
+def slide(colour):
+    """A slide: stripes of one colour around a lighter frame."""
+    def texel(x, y):
+        frame = 4 <= x < 60 and 4 <= y < 60 and not (8 <= x < 56 and 8 <= y < 56)
+        k = 1.0 if frame else 0.4 + 0.2 * (((x + y) // 8) % 2)
+        return tuple(c * k for c in colour)
+    return texel
 
 
 def dds(width, height, levels, fourcc=None, bits=32, masks=(0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)):
@@ -302,6 +351,23 @@ def main():
     for name, texel in (("reticle", reticle(3.0, 0.8, (230, 230, 230))),
                         ("reticleObject", reticle(7.0, 1.2, (255, 200, 90))), ("batteryMeter", battery_fill)):
         write(os.path.join(assets, "textures", name + ".dds"), dds(32, 32, [rgba_pattern(32, texel)]))
+
+    # the screens and menus: logo, loading and title pictures, button and
+    # check-box pictures, the slide show's slides
+    screens = {
+        "logo": (128, 128, logo),
+        "loading": (64, 64, fog),
+        "title": (64, 64, fog),
+        "menuButton": (64, 32, button_panel),
+        "checkBoxOff": (32, 32, check_box(False)),
+        "checkBoxOn": (32, 32, check_box(True)),
+        "slide1": (64, 64, slide((200, 80, 60))),
+        "slide2": (64, 64, slide((70, 170, 90))),
+        "slide3": (64, 64, slide((80, 110, 210))),
+    }
+    for name, (width, height, texel) in screens.items():
+        write(os.path.join(assets, "textures", name + ".dds"), dds(width, height, [pattern(width, texel, height)]))
+    write(os.path.join(assets, "textures", "pointer.dds"), dds(16, 16, [rgba_pattern(16, pointer)]))
 
     cube = models["unitCube"]
     model_seeds = {

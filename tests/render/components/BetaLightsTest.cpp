@@ -58,10 +58,12 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
     EXPECT_EQ(seen.size(), 3u);  // the flashlight stays dark until it is carried
 
     // The title, the player's reticle, the HUD's battery count and meter, the
-    // console's two texts and the room's tutorial prompt.
-    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 7u);
+    // console's two texts, the room's tutorial prompt, and the pause menu's
+    // panel, heading, two buttons with their labels and the pointer.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 14u);
     TextComponent2* title =
         checked_handle_cast<TextComponent2>(get(level)->getDescendantByPath(str("Title/graphics2"))).lookup().get();
     ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getLayer(), SceneGraph::SCREEN);
     EXPECT_EQ(title->objectGetInstanceCount(), 1);
 }

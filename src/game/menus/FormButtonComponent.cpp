@@ -1,0 +1,7 @@
+#include "game/menus/FormButtonComponent.h"
+
+FormButtonComponent::FormButtonComponent() = default;
+
+FormButtonComponent::~FormButtonComponent() = default;
+
+void FormButtonComponent::doFrame() {}

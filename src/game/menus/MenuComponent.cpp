@@ -1,0 +1,103 @@
+#include "game/menus/MenuComponent.h"
+
+#include "core/base/Logger.h"
+#include "core/level/Coordinator.h"
+#include "core/level/Entity.h"
+#include "core/message/MessageType.h"
+#include "core/system/GameLoopSystem.h"
+#include "core/system/SystemSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "game/menus/ButtonComponent.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "render/scene/GraphicsComponent2.h"
+
+#include <boost/format.hpp>
+
+namespace {
+
+constexpr int kEscape = 27;
+
+}  // namespace
+
+MenuComponent::MenuComponent() : state(MS_HIDDEN) {}
+
+MenuComponent::~MenuComponent() = default;
+
+void MenuComponent::doFrame() {}
+
+void MenuComponent::onLoadComplete() {
+    SimpleComponent::onLoadComplete();
+    subscriptions.subscribe(*this, KeyDownMessage, "handleKeyMessage");
+}
+
+void MenuComponent::onMurder() {
+    subscriptions.withdrawAll();
+    SimpleComponent::onMurder();
+}
+
+void MenuComponent::setActive(bool act) {
+    Entity* menu = checked_handle_cast<Entity>(getParent()).lookup().get();
+    if (!menu)
+        return;
+    // A copy: what the items do must not move the walk.
+    const Object::ChildList children = menu->getChildren();
+    for (const Handle<Object>& child : children) {
+        Entity* item = checked_handle_cast<Entity>(child).lookup().get();
+        if (!item)
+            continue;
+        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item->getChild("button"_s)).lookup().get())
+            button->setActive(act);
+    }
+}
+
+void MenuComponent::setVisible(bool vis) {
+    Entity* menu = checked_handle_cast<Entity>(getParent()).lookup().get();
+    if (!menu)
+        return;
+    // A copy: what the items do must not move the walk.
+    const Object::ChildList children = menu->getChildren();
+    for (const Handle<Object>& child : children) {
+        Entity* item = checked_handle_cast<Entity>(child).lookup().get();
+        if (!item)
+            continue;
+        // A button item shows its own picture and label.
+        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item->getChild("button"_s)).lookup().get())
+            button->setVisible(vis);
+        else if (GraphicsComponent2* picture =
+                     checked_handle_cast<GraphicsComponent2>(item->getChild("graphics2"_s)).lookup().get())
+            picture->setVisible(vis);
+    }
+    if (GraphicsComponent2* background = menu->getComponentAs<GraphicsComponent2>("graphics2"_s).lookup().get())
+        background->setVisible(vis);
+}
+
+void MenuComponent::setState(MenuState state_) {
+    state = state_;
+    const bool open = state_ == MS_VISIBLE;
+    setActive(open);
+    setVisible(open);
+}
+
+void MenuComponent::handleKeyMessage(const ReflectorPtr& messageType, int key) {
+    if (messageType.get() != &KeyDownMessage || key != kEscape || state != MS_VISIBLE)
+        return;
+    setState(MS_HIDDEN);
+    setVisible(false);
+}
+
+void MenuComponent::quitGame() {
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>())
+        window->postQuit(0);
+}
+
+void MenuComponent::setCoordinator(Handle<Coordinator> c) {
+    Coordinator* level = c.lookup().get();
+    if (!level || level->isDying()) {
+        KV_LOG(Logger_::I_WARNING,
+               boost::format("%s: no live level to make current (handle %u); the current level stays.") %
+                   toString().toCString() % c.getId());
+        return;
+    }
+    if (GameLoopSystem* loop = GameLoop())
+        loop->setCurrentlyActiveCoordinator(c);
+}
