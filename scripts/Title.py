@@ -12,8 +12,8 @@ import _Kivra
 from engine import Obj, addComponent, entity
 from objects import Lights, Menus
 
-# Where the title leads: the logo, which then opens the game.
-NEXT_LEVEL = "Logo"
+# Where the title leads: the game, whose player fades the dissolve out.
+NEXT_LEVEL = "Beta"
 # The flashlight starts a pale yellow (blue below 0, which the transition
 # raises to 0 while it reddens the light).
 FLASH_COLOUR = (2.4, 2.2, -0.4)

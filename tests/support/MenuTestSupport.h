@@ -74,9 +74,7 @@ protected:
     }
 
     // A label: the child "Text" with a quad under "graphics2".
-    GraphicsComponent2* label(Handle<Entity> e) {
-        return get(add<QuadComponent2>(make("Text", up(e)), "graphics2"));
-    }
+    GraphicsComponent2* label(Handle<Entity> e) { return get(add<QuadComponent2>(make("Text", up(e)), "graphics2")); }
 
     QuadComponent2* quadOf(Handle<Entity> e) { return get(get(e)->getComponentAs<QuadComponent2>(str("graphics2"))); }
     TransformComponent* transformOf(Handle<Entity> e) {

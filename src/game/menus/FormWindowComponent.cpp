@@ -6,8 +6,7 @@
 FormWindowComponent::FormWindowComponent()
     : start(0, 0, 0, 0), end(0, 0, 0, 0), alpha(0.0f), red(0.0f), green(0.0f), blue(0.0f) {}
 
-FormWindowComponent::FormWindowComponent(Vec4 start_, Vec4 end_, float alpha_, float red_, float blue_,
-                                         float green_)
+FormWindowComponent::FormWindowComponent(Vec4 start_, Vec4 end_, float alpha_, float red_, float blue_, float green_)
     : start(start_), end(end_), alpha(alpha_), red(red_), green(green_), blue(blue_) {}
 
 FormWindowComponent::~FormWindowComponent() = default;

@@ -52,7 +52,8 @@ LightComponent* MainMenuComponent::menuFlash() const {
         Entity* flash =
             map ? checked_handle_cast<Entity>(map->getDescendantByPath("MenuFlash/flashlight"_s)).lookup().get()
                 : nullptr;
-        if (LightComponent* light = flash ? flash->getComponentAs<LightComponent>("graphics2"_s).lookup().get() : nullptr)
+        if (LightComponent* light =
+                flash ? flash->getComponentAs<LightComponent>("graphics2"_s).lookup().get() : nullptr)
             return light;
     }
     return nullptr;
@@ -99,8 +100,8 @@ void MainMenuComponent::changeLevel() {
     Handle<Coordinator> next = loadLevel(levelName);
     Coordinator* nextLevel = next.lookup().get();
     if (!nextLevel) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The title screen could not load the level \"%s\"; it stays.") %
-                                     levelName.toCString());
+        KV_LOG(Logger_::I_ERROR,
+               boost::format("The title screen could not load the level \"%s\"; it stays.") % levelName.toCString());
         goToLevel = false;
         return;
     }

@@ -79,9 +79,9 @@ TEST_F(ButtonTest, HoverRectangleFollowsTheAnchors) {
         float x, y;
         bool left, middle;
     } cases[] = {
-        {-0.5f, 0.5f, true, false}, {1.5f, 0.5f, true, false}, {-0.6f, 0.5f, false, false},
-        {1.6f, 0.5f, false, false}, {0.5f, 1.0f, true, false}, {0.5f, 1.1f, false, false},
-        {9.0f, 0.0f, false, true},  {11.0f, 0.5f, false, true}, {11.1f, 0.0f, false, false},
+        {-0.5f, 0.5f, true, false},  {1.5f, 0.5f, true, false},    {-0.6f, 0.5f, false, false},
+        {1.6f, 0.5f, false, false},  {0.5f, 1.0f, true, false},    {0.5f, 1.1f, false, false},
+        {9.0f, 0.0f, false, true},   {11.0f, 0.5f, false, true},   {11.1f, 0.0f, false, false},
         {10.0f, -0.5f, false, true}, {10.0f, -0.6f, false, false},
     };
     for (const auto& c : cases) {
@@ -169,7 +169,8 @@ TEST_F(ButtonTest, CheckBoxFlipsOnThePressAndShowsItsPicture) {
     EXPECT_EQ(seen.size(), 2u);
 
     // With one picture only, checking leaves the quad as it is.
-    CheckBoxComponent* single = get(add<CheckBoxComponent>(widget("Single", Vec4(20, 0, 0, 1), Vec4(1, 1, 1, 0)), "button"));
+    CheckBoxComponent* single =
+        get(add<CheckBoxComponent>(widget("Single", Vec4(20, 0, 0, 1), Vec4(1, 1, 1, 0)), "button"));
     single->addImage(str("only.dds"));
     single->setChecked(true);
     EXPECT_TRUE(single->getChecked());

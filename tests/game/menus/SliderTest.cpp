@@ -63,9 +63,7 @@ TEST_F(SliderTest, PressTakesTheClampedValueAndDraggingFollowsUntilRelease) {
 }
 
 TEST_F(SliderTest, SetPercentageClampsWithoutACallAndTheFillFollowsNextFrame) {
-    const struct {
-        float set, stored;
-    } cases[] = {{1.5f, 1.0f}, {-2.0f, 0.0f}, {0.25f, 0.25f}};
+    const struct { float set, stored; } cases[] = {{1.5f, 1.0f}, {-2.0f, 0.0f}, {0.25f, 0.25f}};
     for (const auto& c : cases) {
         s->setPercentage(c.set);
         EXPECT_FLOAT_EQ(s->getPercentage(), c.stored);
