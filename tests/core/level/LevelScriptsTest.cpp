@@ -53,9 +53,9 @@ TEST_F(LevelScriptsTest, TheGamesFirstLevelComesFromItsOwnScripts) {
     const char* developer = std::getenv("KIVRA_DEV");
     EXPECT_EQ(config->getConsoleEnabled(), developer && std::string(developer) == "1");
 
-    String first = readInitialLevelName();
-    EXPECT_EQ(first.view(), "Beta");
-    Handle<Coordinator> level = load(std::string(first.view()).c_str());
+    // The game opens with the logo, which leads to "Beta".
+    EXPECT_EQ(readInitialLevelName().view(), "Logo");
+    Handle<Coordinator> level = load("Beta");
     ASSERT_TRUE(level.lookup());
     EXPECT_EQ(get(level)->getName().view(), "Level");
     EXPECT_EQ(get(level)->getLevelName().view(), "Beta");
