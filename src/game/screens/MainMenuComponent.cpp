@@ -94,24 +94,19 @@ void MainMenuComponent::handleKeyMessage(const ReflectorPtr&, int) {
 }
 
 void MainMenuComponent::changeLevel() {
-    Handle<Coordinator> ownHandle = getAncestorOfType<Coordinator>();
-    // Loaded before the title level goes, so a level that fails leaves the
-    // game on the title screen rather than on nothing.
-    Handle<Coordinator> next = loadLevel(levelName);
-    Coordinator* nextLevel = next.lookup().get();
-    if (!nextLevel) {
+    // The game loop's immediate change: the next level is loaded first, so a
+    // level that fails leaves the game on the title screen rather than on
+    // nothing; on success the title level is murdered and finishes its frame.
+    GameLoopSystem* loop = GameLoop();
+    if (!loop || !loop->changeLevelNow(levelName)) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("The title screen could not load the level \"%s\"; it stays.") % levelName.toCString());
         goToLevel = false;
         return;
     }
-    if (Coordinator* own = ownHandle.lookup().get())
-        if (!own->isDying())
-            own->murder();
-    if (GameLoopSystem* loop = GameLoop())
-        loop->setCurrentlyActiveCoordinator(next);
+    Coordinator* next = loop->getCurrentlyActiveCoordinator().lookup().get();
     if (GraphicsManager2* graphics =
-            checked_handle_cast<GraphicsManager2>(nextLevel->getManager("graphics2"_s)).lookup().get()) {
+            next ? checked_handle_cast<GraphicsManager2>(next->getManager("graphics2"_s)).lookup().get() : nullptr) {
         graphics->setDissolveAmount(1.0f);
         graphics->setDissolveColor(Vec4(0.0f, 0.0f, 0.0f, 1.0f));
     }
