@@ -3,10 +3,12 @@
 
 #include "support/FrameTestSupport.h"
 
+#include "ai/path/PathComponent.h"
 #include "ai/path/SquareGrid.h"
 #include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
+#include "game/map/GuideWaypoints.h"
 #include "game/map/MapDataComponent.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
@@ -102,6 +104,34 @@ TEST_F(MapDataTest, AFollowerOfTheOtherClassIsNotTreatedAsTheMapsFollower) {
     data->updateSize();
     EXPECT_EQ(f->getPositionOffset(), Vec4(0, 0, 0, 0));
     EXPECT_EQ(at<TransformComponent>(".MapData_floor/transform")->getScale(), Vec4(40, 4, 20, 0));
+}
+
+TEST_F(MapDataTest, TheGuideWalksTheWaypointsThroughItsPathComponent) {
+    Handle<SquareGrid> grid = data->constructGrid(str(".MapData_mainPathGrid"));
+    data->setGuideWaypoints({GridCell(1, 1, grid), GridCell(2, 3, grid)});
+    Handle<Entity> guide = newEntity(up(map), "Guide");
+    EXPECT_EQ(GuideGetNextWayPoint(guide), AS_InvalidHandle);  // no "path" yet
+    PathComponent* path = get(get(guide)->addComponent<PathComponent>(str("path")));
+    ASSERT_NE(path, nullptr);
+
+    EXPECT_EQ(GuideGetNextWayPoint(guide), AS_Complete);
+    EXPECT_EQ(path->getPathTarget(), GridCell(1, 1, grid));
+    EXPECT_EQ(GuideWayPointReached(guide), AS_Complete);
+    EXPECT_EQ(GuideGetNextWayPoint(guide), AS_Complete);
+    EXPECT_EQ(path->getPathTarget(), GridCell(2, 3, grid));
+    EXPECT_EQ(GuideWayPointReached(guide), AS_Complete);
+    EXPECT_EQ(GuideWayPointReached(guide), AS_Complete);  // no upper bound
+    EXPECT_EQ(data->getNextWayPointIndex(), 3u);
+    EXPECT_EQ(GuideGetNextWayPoint(guide), AS_Failed);  // used up: the target stays
+    EXPECT_EQ(path->getPathTarget(), GridCell(2, 3, grid));
+
+    // Outside any map, or with no entity, nothing resolves.
+    Handle<Entity> stray = newEntity(up(level), "Stray");
+    get(stray)->addComponent<PathComponent>(str("path"));
+    EXPECT_EQ(GuideGetNextWayPoint(stray), AS_InvalidHandle);
+    EXPECT_EQ(GuideWayPointReached(stray), AS_InvalidHandle);
+    EXPECT_EQ(GuideWayPointReached(Handle<Entity>()), AS_InvalidHandle);
+    EXPECT_EQ(data->getNextWayPointIndex(), 3u);
 }
 
 TEST_F(MapDataTest, GuideWaypointsRunOutIntoAMapDataError) {
