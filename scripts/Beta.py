@@ -6,7 +6,7 @@ flashlight lies on a crate, spare batteries nearby; the HUD counts them."""
 import _Kivra
 
 from engine import Obj, addComponent, entity
-from objects import Console, Lights, Pickups, Player, World
+from objects import Console, DevBars, Lights, Pickups, Player, World
 from objects import Menus
 
 # What the lamps leave dark stays faintly visible.
@@ -54,7 +54,7 @@ def build(level):
     root = Obj(level.loadMap("beta"))
     _lamps(level, root)
     _title(level)
-    _player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
+    player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
     Player.Hud(level)
     _pickups(root)
     Console.Console(level, "Console")
@@ -63,3 +63,4 @@ def build(level):
     graphics.pushCamera(camera)
     World.furnish(level, root)
     Menus.pauseMenu(level)
+    DevBars.watchDefaults(level, player, camera)

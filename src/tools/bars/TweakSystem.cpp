@@ -8,6 +8,7 @@
 #include "core/system/SystemSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/GraphicsSystem2.h"
+#include "tools/console/ConsoleSystem.h"
 
 #include <boost/format.hpp>
 
@@ -82,8 +83,13 @@ void TweakSystem::systemShutdown() {
 }
 
 void TweakSystem::registerCommands() {
-    // "watch" and "watchObj" join the console's global table once the
-    // console system is part of the engine.
+    ConsoleSystem* console = getSystemDeref<ConsoleSystem>();
+    if (!console)
+        return;
+    console->addCommand(ConsoleCommand("watch"_s, "'object' 'property'"_s,
+                                       "Adds properties to AntTweakBar watch bar."_s, bind("watchValueCmd"_s)));
+    console->addCommand(ConsoleCommand("watchObj"_s, "'object'"_s, "Adds object to AntTweakBar watch bar."_s,
+                                       bind("watchObjectCmd"_s)));
 }
 
 TwType TweakSystem::barTypeOf(Variant::ValueType type) const {

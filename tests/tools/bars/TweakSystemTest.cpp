@@ -6,6 +6,7 @@
 #include "core/level/Entity.h"
 #include "platform/devbar/DevBar.h"
 #include "tools/bars/TweakSystem.h"
+#include "tools/console/ConsoleSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,17 @@ protected:
                 return &g;
         return nullptr;
     }
-    // The console's commands, with their arguments as typed.
+    // Runs a console command as the console does: every argument a String.
     void command(const char* word, std::initializer_list<const char*> args) {
-        std::vector<String> a;
-        for (const char* arg : args)
-            a.push_back(str(arg));
-        if (std::string(word) == "watch")
-            tweak->watchValueCmd(a[0], a[1]);
-        else
-            tweak->watchObjectCmd(a[0]);
+        ConsoleSystem* console = getSystemDeref<ConsoleSystem>();
+        const ConsoleCommand* c = findConsoleCommand(console->getGlobalCommands(), str(word));
+        ASSERT_NE(c, nullptr) << word;
+        std::vector<Variant> values;
+        for (const char* a : args)
+            values.emplace_back(str(a));
+        ErrorReturn<Variant> r =
+            values.size() == 1 ? c->function->call(values[0]) : c->function->call(values[0], values[1]);
+        EXPECT_TRUE(r.code.succeeded()) << word;
     }
 
     Handle<Coordinator> level;
@@ -80,7 +83,7 @@ protected:
     TweakSystem* tweak = nullptr;
 };
 
-TEST_F(TweakSystemTest, StartUpMakesTheBarsAndTheStruct) {
+TEST_F(TweakSystemTest, StartUpMakesTheBarsTheStructAndTheCommands) {
     for (const char* name : {"watch", "perf"}) {
         devbar::BarInfo bar;
         ASSERT_TRUE(devbar::describeBar(devbar::findBar(name), bar)) << name;
@@ -89,6 +92,15 @@ TEST_F(TweakSystemTest, StartUpMakesTheBarsAndTheStruct) {
     }
     EXPECT_EQ(devbar::findType("Vec4"), tweak->getVec4Type());
     EXPECT_EQ(devbar::typeSize(tweak->getVec4Type()), 16u);
+    const CommandList& commands = getSystemDeref<ConsoleSystem>()->getGlobalCommands();
+    const ConsoleCommand* watch = findConsoleCommand(commands, "watch"_s);
+    const ConsoleCommand* watchObj = findConsoleCommand(commands, "watchObj"_s);
+    ASSERT_TRUE(watch && watchObj);
+    EXPECT_EQ(watch->param, "'object' 'property'"_s);
+    EXPECT_EQ(watch->description, "Adds properties to AntTweakBar watch bar."_s);
+    EXPECT_EQ(watchObj->param, "'object'"_s);
+    EXPECT_EQ(watchObj->description, "Adds object to AntTweakBar watch bar."_s);
+    EXPECT_LT(watch, watchObj);
 }
 
 TEST_F(TweakSystemTest, WatchCommandNamesGroupsAndStepsTheVariable) {
