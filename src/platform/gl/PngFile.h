@@ -6,7 +6,8 @@
 
 namespace gfx {
 
-// Writes RGBA bytes (rows top first, width * 4 bytes each) as a PNG file;
+// Writes RGBA bytes (rows top first, width * 4 bytes each) as an opaque RGB
+// PNG file (the alpha bytes are dropped);
 // false when the file cannot be written. Used for screenshots of the back
 // buffer (see GraphicsSystem2's KIVRA_SCREENSHOT).
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
