@@ -31,12 +31,7 @@ ActionStatus ActEquipmentBob::update(Seconds frameTime) {
         return AS_InvalidHandle;
     if (!player->getUseInput())
         return AS_InProgress;
-    const bool moving = player->isMoving();
-    if (!moving)
-        elapsedTime = 0.0;
-    else if (elapsedTime < BobMotion::startDelay)
-        elapsedTime += frameTime;
-    motion.multiplier = playeractions::gaitFactor(*player);
+    const bool moving = playeractions::walkStep(*player, frameTime, elapsedTime, motion);
     updateBob(frameTime, moving);
     updateSway(frameTime, moving);
     return AS_InProgress;

@@ -23,4 +23,14 @@ float gaitFactor(const PlayerComponent& player) {
     return BobMotion::gaitFactor(player.isCrouched(), up, down, strafe, sprinting);
 }
 
+bool walkStep(const PlayerComponent& player, Seconds frameTime, Seconds& elapsed, BobMotion& motion) {
+    const bool moving = player.isMoving();
+    if (!moving)
+        elapsed = 0.0;
+    else if (elapsed < BobMotion::startDelay)
+        elapsed += frameTime;
+    motion.multiplier = gaitFactor(player);
+    return moving;
+}
+
 }  // namespace playeractions

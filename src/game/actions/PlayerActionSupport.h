@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/object/Handle.h"
+#include "core/time/TimeTypes.h"
 
+struct BobMotion;
 class Entity;
 class PlayerComponent;
 class TransformOffsetComponent;
@@ -14,5 +16,9 @@ namespace playeractions {
 Handle<TransformOffsetComponent> cameraFollower(const Entity& player);
 // The gait factor of the keys the player holds (BobMotion::gaitFactor).
 float gaitFactor(const PlayerComponent& player);
+// One frame of a walk bob's clock: `elapsed` restarts while the player
+// stands and counts up to the start delay while it walks; the motion takes
+// the gait factor of the held keys. Answers whether the player walks.
+bool walkStep(const PlayerComponent& player, Seconds frameTime, Seconds& elapsed, BobMotion& motion);
 
 }  // namespace playeractions
