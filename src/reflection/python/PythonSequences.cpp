@@ -8,7 +8,11 @@
 
 using python_layer::PyRef;
 
-void forEachStringItem(const PythonObject& sequence, const std::function<void(const String&)>& fn) {
+namespace {
+
+// Hands each item of a Python sequence (None reads as an error) to `fn` with
+// its index; a Python error on the way leaves as error_already_set.
+void walkSequence(const PythonObject& sequence, const std::function<void(PyObject*, Py_ssize_t)>& fn) {
     if (!isPythonInitialized())
         return;
     PyObject* seq = sequence.isNull() ? Py_None : sequence.get();
@@ -19,35 +23,34 @@ void forEachStringItem(const PythonObject& sequence, const std::function<void(co
         PyRef item(PySequence_GetItem(seq, i));
         if (!item)
             boost::python::throw_error_already_set();
+        fn(item.get(), i);
+    }
+}
+
+}  // namespace
+
+void forEachStringItem(const PythonObject& sequence, const std::function<void(const String&)>& fn) {
+    walkSequence(sequence, [&](PyObject* item, Py_ssize_t i) {
         String text;
-        if (!PyUnicode_Check(item.get()) || !python_layer::stringFromPython(item.get(), text)) {
+        if (!PyUnicode_Check(item) || !python_layer::stringFromPython(item, text)) {
             if (!PyErr_Occurred())
                 PyErr_Format(PyExc_TypeError, "item %zd of the list is not a string", i);
             boost::python::throw_error_already_set();
         }
         fn(text);
-    }
+    });
 }
 
 void forEachItem(const PythonObject& sequence, const std::function<bool(const Variant&)>& fn) {
-    if (!isPythonInitialized())
-        return;
-    PyObject* seq = sequence.isNull() ? Py_None : sequence.get();
-    Py_ssize_t n = PyObject_Length(seq);
-    if (n < 0)
-        boost::python::throw_error_already_set();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        PyRef item(PySequence_GetItem(seq, i));
-        if (!item)
-            boost::python::throw_error_already_set();
+    walkSequence(sequence, [&](PyObject* item, Py_ssize_t i) {
         Variant value;
-        if (!python_layer::variantFromPython(item.get(), value))
+        if (!python_layer::variantFromPython(item, value))
             boost::python::throw_error_already_set();
         if (!fn(value)) {
             PyErr_Format(PyExc_TypeError, "item %zd of the list has a type that cannot be used here", i);
             boost::python::throw_error_already_set();
         }
-    }
+    });
 }
 
 PythonObject makePythonList(const std::vector<Variant>& values) {
@@ -66,21 +69,12 @@ PythonObject makePythonList(const std::vector<Variant>& values) {
 }
 
 void forEachNumberItem(const PythonObject& sequence, const std::function<void(double)>& fn) {
-    if (!isPythonInitialized())
-        return;
-    PyObject* seq = sequence.isNull() ? Py_None : sequence.get();
-    Py_ssize_t n = PyObject_Length(seq);
-    if (n < 0)
-        boost::python::throw_error_already_set();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        PyRef item(PySequence_GetItem(seq, i));
-        if (!item)
-            boost::python::throw_error_already_set();
-        const double value = PyFloat_AsDouble(item.get());
+    walkSequence(sequence, [&](PyObject* item, Py_ssize_t) {
+        const double value = PyFloat_AsDouble(item);
         if (value == -1.0 && PyErr_Occurred())
             boost::python::throw_error_already_set();
         fn(value);
-    }
+    });
 }
 
 void addToAttributeSet(const PythonObject& owner, const char* attribute, const String& item) {
