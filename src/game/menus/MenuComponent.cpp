@@ -35,38 +35,35 @@ void MenuComponent::onMurder() {
     SimpleComponent::onMurder();
 }
 
-void MenuComponent::setActive(bool act) {
+void MenuComponent::forEachItem(const std::function<void(Entity&)>& fn) {
     Entity* menu = checked_handle_cast<Entity>(getParent()).lookup().get();
     if (!menu)
         return;
-    // A copy: what the items do must not move the walk.
     const Object::ChildList children = menu->getChildren();
-    for (const Handle<Object>& child : children) {
-        Entity* item = checked_handle_cast<Entity>(child).lookup().get();
-        if (!item)
-            continue;
-        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item->getChild("button"_s)).lookup().get())
+    for (const Handle<Object>& child : children)
+        if (Entity* item = checked_handle_cast<Entity>(child).lookup().get())
+            fn(*item);
+}
+
+void MenuComponent::setActive(bool act) {
+    forEachItem([act](Entity& item) {
+        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item.getChild("button"_s)).lookup().get())
             button->setActive(act);
-    }
+    });
 }
 
 void MenuComponent::setVisible(bool vis) {
     Entity* menu = checked_handle_cast<Entity>(getParent()).lookup().get();
     if (!menu)
         return;
-    // A copy: what the items do must not move the walk.
-    const Object::ChildList children = menu->getChildren();
-    for (const Handle<Object>& child : children) {
-        Entity* item = checked_handle_cast<Entity>(child).lookup().get();
-        if (!item)
-            continue;
+    forEachItem([vis](Entity& item) {
         // A button item shows its own picture and label.
-        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item->getChild("button"_s)).lookup().get())
+        if (ButtonComponent* button = checked_handle_cast<ButtonComponent>(item.getChild("button"_s)).lookup().get())
             button->setVisible(vis);
         else if (GraphicsComponent2* picture =
-                     checked_handle_cast<GraphicsComponent2>(item->getChild("graphics2"_s)).lookup().get())
+                     checked_handle_cast<GraphicsComponent2>(item.getChild("graphics2"_s)).lookup().get())
             picture->setVisible(vis);
-    }
+    });
     if (GraphicsComponent2* background = menu->getComponentAs<GraphicsComponent2>("graphics2"_s).lookup().get())
         background->setVisible(vis);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/level/SimpleComponent.h"
 #include "core/object/Handle.h"
 #include "game/menus/GlobalSubscriptions.h"
@@ -66,5 +68,9 @@ protected:
     MenuState state;
 
 private:
+    // Each item entity of the menu (its entity's children, walked over a
+    // copy so that what the items do cannot move the walk).
+    void forEachItem(const std::function<void(Entity&)>& fn);
+
     GlobalSubscriptions subscriptions;
 };
