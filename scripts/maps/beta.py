@@ -1,16 +1,18 @@
 """The map of the level Beta: a box 100 units wide around the origin, with
 one room in it: a stone floor, four brick walls, pillars and crates, and the
-camera at the south wall looking north into the room."""
+camera at the south wall looking north into the room. The walls, pillars and
+crates are solid: each has an immovable body that stops the player."""
 
 import _Kivra
 
 import engine
 from engine import Obj, addComponent, entity
+from objects.GameObjects import staticBody
 
 # Object groups (ObjectGroupComponent.Group) and scene layers (SceneGraph.Layer).
 WALL, FLOOR = 1, 3
 WORLD, WORLD_UNCONDITIONAL = 0, 1
-BV_BOX = 1  # BoundingVolume VolumeType
+BV_BOX, BV_WALL = 1, 3  # BoundingVolume VolumeType
 
 ROOM = 20.0  # the room's inner width and depth
 WALL_HEIGHT = 4.0
@@ -37,6 +39,19 @@ def _member(parent, name, group, position, scale):
     return box
 
 
+def _wall(parent, name, position, scale):
+    """A wall of the room: a box of the wall group with a wall volume of its
+    size and a wall body. The drawn box stands on its position while the
+    volume is centred on it: it reaches below the floor and halfway up the
+    wall, which meets the player's volume (centred on its feet) all the same."""
+    wall = _member(parent, name, WALL, position, scale)
+    volume = addComponent(wall, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_WALL)
+    volume.setHitBox(Vec4(*scale))
+    staticBody(wall, "WallPhysics")
+    return wall
+
+
 def _boxes(parent, name, group, textureName, textureScale):
     """The drawer of every box of one object group."""
     drawer = entity(parent, name)
@@ -49,7 +64,7 @@ def _boxes(parent, name, group, textureName, textureScale):
 
 
 def _model(parent, name, meshName, textureName, position, scale):
-    """A model that culling finds through its bounding volume."""
+    """A solid model that culling finds through its bounding volume."""
     thing = _placed(parent, name, position, scale)
     graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName(meshName)
@@ -59,6 +74,7 @@ def _model(parent, name, meshName, textureName, position, scale):
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(BV_BOX)
     volume.setHitBox(Vec4(*scale))
+    staticBody(thing)
     return thing
 
 
@@ -71,10 +87,10 @@ def build(root):
     half = ROOM / 2
     _member(root, "floor", FLOOR, (0.0, -0.5, 0.0), (ROOM + 2 * WALL_THICKNESS, 0.5, ROOM + 2 * WALL_THICKNESS))
     side = half + WALL_THICKNESS / 2
-    _member(root, "northWall", WALL, (0.0, 0.0, side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
-    _member(root, "southWall", WALL, (0.0, 0.0, -side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
-    _member(root, "eastWall", WALL, (side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
-    _member(root, "westWall", WALL, (-side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
+    _wall(root, "northWall", (0.0, 0.0, side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
+    _wall(root, "southWall", (0.0, 0.0, -side), (ROOM + 2 * WALL_THICKNESS, WALL_HEIGHT, WALL_THICKNESS))
+    _wall(root, "eastWall", (side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
+    _wall(root, "westWall", (-side, 0.0, 0.0), (WALL_THICKNESS, WALL_HEIGHT, ROOM))
     _boxes(root, "floorDrawer", FLOOR, "betaFloor.dds", 2.0)
     _boxes(root, "wallDrawer", WALL, "betaWall.dds", 2.0)
 

@@ -25,6 +25,17 @@ def _follower(parent, name):
     return thing
 
 
+def staticBody(thing, className="PhysicsComponent"):
+    """An immovable "physics" body on `thing`: with an inverse mass of 0,
+    contacts push other bodies out of its bounding volume but never move it,
+    and gravity does not act on it. A wall volume takes "WallPhysics", which
+    the physics step leaves alone altogether."""
+    body = addComponent(thing, "physics", className)
+    body.setInverseMass(0.0)
+    body.onLoadComplete()
+    return body
+
+
 def Floor(parent, name):
     """The map's floor slab: a box as large as the map whose top lies at the
     map's centre height (the map data puts it half the map's height below
@@ -56,8 +67,8 @@ def SkyCam(parent, name):
 def Wall(parent, name):
     """A wall section for the editor's wall tool: a unit-long brick box
     (the tool stretches its "transform" between the two points clicked), a
-    wall "boundingVolume" of the same size, and membership of the wall group,
-    whose drawer draws it."""
+    wall "boundingVolume" of the same size with a wall body that stops the
+    player, and membership of the wall group, whose drawer draws it."""
     wall = entity(parent, name or "wall")
     transform = addComponent(wall, "transform", "TransformComponent")
     transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
@@ -66,6 +77,7 @@ def Wall(parent, name):
     volume = addComponent(wall, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(BV_WALL)
     volume.setHitBox(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
+    staticBody(wall, "WallPhysics")
     addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(WALL_GROUP)
     edits.keepPattern(wall.handle, "objects.GameObjects", "Wall")
     return [wall.handle]

@@ -6,6 +6,7 @@ tutorial prompt that leaves the screen after a while."""
 import _Kivra
 
 from engine import Obj, addComponent, entity
+from objects.GameObjects import staticBody
 
 BV_BOX, BV_NONE = 1, 2  # BoundingVolume VolumeType
 SCREEN = 5  # SceneGraph.Layer SCREEN
@@ -71,7 +72,8 @@ def flicker(level, name, lightPath, pattern=(0.08, 0.15, 0.05, 0.6, 0.1, 0.3)):
 
 
 def spawnCrate(parent, name):
-    """The spawner's factory: a small crate dropped into the map."""
+    """The spawner's factory: a small crate dropped into the map, as solid as
+    the room's own crates."""
     crate = entity(parent, name or "droppedCrate")
     transform = addComponent(crate, "transform", "TransformComponent")
     transform.setScale(Vec4(0.7, 0.7, 0.7))
@@ -84,6 +86,7 @@ def spawnCrate(parent, name):
     volume = addComponent(crate, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(BV_BOX)
     volume.setHitBox(Vec4(0.7, 0.7, 0.7))
+    staticBody(crate)
     return [crate.handle]
 
 

@@ -8,6 +8,7 @@
 #include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "game/map/MapDataComponent.h"
+#include "physics/bodies/WallPhysics.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
 
@@ -74,6 +75,10 @@ TEST_F(MapDataScriptsTest, TheToolsPatternsBuildWhatTheirCallersUse) {
     BoundingVolume* volume = wall->getComponentAs<BoundingVolume>(str("boundingVolume")).lookup().get();
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->getVolumeType(), BV_WALL);
+    // A drawn wall is solid: an immovable wall body.
+    WallPhysics* body = wall->getComponentAs<WallPhysics>(str("physics")).lookup().get();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->getInverseMass(), 0.0f);
     // A property marked for saving on the wall's transform lands in its
     // pattern's edited set.
     TransformComponent* t = wall->getComponentAs<TransformComponent>(str("transform")).lookup().get();

@@ -1,6 +1,7 @@
 // The player as the game's level "Beta" builds it: its entity tree, walking,
-// and picking up a battery and the flashlight through the interaction ray
-// and the level's own interaction functions.
+// the room's solid walls, pillars and crates, and picking up a battery and
+// the flashlight through the interaction ray and the level's own interaction
+// functions.
 
 #include "support/LevelScriptsSupport.h"
 
@@ -18,6 +19,7 @@
 #include "render/scene/ViewerComponent.h"
 #include "render/text/TextComponent2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,10 +52,35 @@ protected:
         frame(level);
         frame(level);
     }
+    Vec4 feet() { return at<TransformComponent>("Player/transform")->getPosition(); }
+    // Frames of `tick` ticks of 1/4096 s; the walks use frames of 1/20 s
+    // (each frame is drawn, which is slow in software) unless they say so.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i)
+            frame(level, tick);
+    }
+    // Holds `key` for up to `count` frames (fewer once `done` says so) and
+    // lets go; answers the frames it was held.
+    template <class Done>
+    int hold(char key, int count, Done done) {
+        KeyDownMessage.call(int64_t(key));
+        int held = 0;
+        while (held < count && !done()) {
+            frames(1);
+            ++held;
+        }
+        KeyUpMessage.call(int64_t(key));
+        return held;
+    }
+    int hold(char key, int count) {
+        return hold(key, count, [] { return false; });
+    }
+
     std::string reticle() { return at<QuadComponent2>("Player/reticle/graphics2")->getTextureName().toCString(); }
     std::string batteryCount() { return at<TextComponent2>("Hud/BatteryCount/graphics2")->getText().toCString(); }
 
     Handle<Coordinator> level;
+    TimerTicks tick = 205;
 };
 
 TEST_F(PlayerInBetaTest, ThePlayersTreeIsWhatTheGameCodeLooksFor) {
@@ -97,6 +124,88 @@ TEST_F(PlayerInBetaTest, ThePlayersTreeIsWhatTheGameCodeLooksFor) {
     // The head bob of the player's tree dips the eyes by up to 0.1 while walking.
     EXPECT_NEAR(eye.y, feet.y + 1.6f, 0.1f + 1e-4f);
     EXPECT_NEAR(eye.z, feet.z, 0.2f);
+}
+
+TEST_F(PlayerInBetaTest, WallsAndCratesStopThePlayerOnTheirNearSide) {
+    // The room's inner faces lie at x, z = +-10; the player's volume is 0.6
+    // wide and 1.0 deep around its feet. Two seconds of walking, sprinting
+    // or strafing at a face leave the player touching it from the room's
+    // side; a slanted walk slides along the wall instead of stopping.
+    struct Case {
+        const char* what;
+        float x, z, yaw;  // start; yaw about +y, 0 looks along +z
+        const char* keys;
+        int axis;          // 0: x, 2: z
+        float limit;       // the coordinate the feet stop at
+        TimerTicks ticks;  // per frame
+    };
+    const Case cases[] = {
+        {"north wall ahead", 0.0f, 8.0f, 0.0f, "W", 2, 9.5f, 205},
+        {"north wall at a sprint", 3.0f, 6.0f, 0.0f, "W\x10", 2, 9.5f, 68},
+        {"south wall backwards", 0.0f, -8.0f, 0.0f, "S", 2, -9.5f, 205},
+        {"east wall to the right", 8.0f, -5.0f, 0.0f, "D", 0, 9.7f, 205},
+        {"crate ahead", -1.5f, 1.5f, 0.0f, "W", 2, 3.0f, 205},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tick = c.ticks;
+        at<TransformComponent>("Player/transform")->setPosition(Vec4(c.x, 0, c.z, 1));
+        at<TransformComponent>("Player/transform")->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), c.yaw));
+        frames(1);
+        for (const char* k = c.keys; *k; ++k)
+            KeyDownMessage.call(int64_t(*k));
+        float farthest = c.axis == 0 ? c.x : c.z;
+        for (int i = 0; i < int(2 * 4096 / tick); ++i) {
+            frames(1);
+            const float v = feet().v[c.axis];
+            farthest = c.limit > 0 ? std::max(farthest, v) : std::min(farthest, v);
+        }
+        for (const char* k = c.keys; *k; ++k)
+            KeyUpMessage.call(int64_t(*k));
+        frames(int(4096 / 4 / tick));
+        // It got there, never went through, and rests at the face, on the
+        // line it walked.
+        EXPECT_NEAR(feet().v[c.axis], c.limit, 0.02f);
+        EXPECT_LT(std::fabs(farthest), std::fabs(c.limit) + 0.02f);
+        EXPECT_NEAR(feet().v[2 - c.axis], c.axis == 0 ? c.z : c.x, 0.02f);
+        EXPECT_EQ(feet().y, 0.0f);
+    }
+
+    // Walking north-west into the west wall: x stops at the wall, z goes on.
+    tick = 205;
+    at<TransformComponent>("Player/transform")->setPosition(Vec4(-8.0f, 0, -6.0f, 1));
+    at<TransformComponent>("Player/transform")->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), -0.6f));
+    frames(1);
+    const Vec4 start = feet();
+    hold('W', 40);
+    EXPECT_LT(feet().x, start.x - 1.0f);  // the yaw does turn the walk west
+    EXPECT_GT(feet().x, -10.0f + 0.3f);
+    EXPECT_GT(feet().z, start.z + 3.0f);
+
+    // The crate and the walls stay where the map put them.
+    EXPECT_EQ(at<TransformComponent>("beta/crate0/transform")->getPosition(), Vec4(-1.5f, 0.5f, 4.0f, 1.0f));
+    EXPECT_EQ(at<TransformComponent>("beta/northWall/transform")->getPosition(), Vec4(0.0f, 0.0f, 10.25f, 1.0f));
+}
+
+TEST_F(PlayerInBetaTest, ThePlayerWalksAroundAPillarNotThroughIt) {
+    // The pillar at (-5, 2) is 1 wide. Walking north from below it stops
+    // half the player's depth short of its south face at z = 1.5.
+    aim(-5.0f, -1.0f, 0.0f);
+    hold('W', 30);
+    frames(5);
+    EXPECT_NEAR(feet().z, 1.0f, 0.02f);
+    EXPECT_NEAR(feet().x, -5.0f, 0.02f);
+    // Around it: a step left clear of it, a walk past it, a step back right.
+    // The player ends behind the pillar, in its shadow from the start.
+    EXPECT_LT(hold('A', 40, [&] { return feet().x < -6.0f; }), 40);
+    frames(5);
+    EXPECT_LT(hold('W', 40, [&] { return feet().z > 3.0f; }), 40);
+    frames(5);
+    EXPECT_LT(hold('D', 40, [&] { return feet().x > -5.0f; }), 40);
+    frames(5);
+    EXPECT_GT(feet().z, 3.0f);
+    EXPECT_NEAR(feet().x, -5.0f, 0.5f);
+    EXPECT_EQ(at<TransformComponent>("beta/pillar0/transform")->getPosition(), Vec4(-5.0f, 2.0f, 2.0f, 1.0f));
 }
 
 TEST_F(PlayerInBetaTest, TheBatteryAndTheFlashlightArePickedUpByLookingAtThemAndPressingE) {
