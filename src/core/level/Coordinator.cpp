@@ -82,7 +82,20 @@ constexpr ManagerRegistration managedKeys[] = {
     {"button", "SimpleManager", 10000, true},
     {"tutorial", "SimpleManager", 11000, false},
     {"debugDrawCollector", "SimpleManager", 9999999, true},
-    {"graphics2", "GraphicsManager2", 10000000, true},
+};
+
+// The renderer's manager draws each frame in two halves: the world passes of
+// every level of the chain (the level, then its sub-coordinators) come before
+// the screen passes of any of them, so a sub-level's world never covers the
+// texts and pictures on an upper level's screen.
+struct UpdaterRegistration {
+    const char* method;
+    int priority;
+    bool runOnStop;
+};
+constexpr UpdaterRegistration graphicsUpdaters[] = {
+    {"doWorldFrame", 10000000, true},
+    {"doScreenFrame", 10000001, true},
 };
 
 // Murders an object built for a purpose it cannot serve (a registered
@@ -111,6 +124,10 @@ Coordinator::Coordinator() : lastFrameTime(0), loopState(LOOP_RUN) {
     for (const ManagerRegistration& r : managedKeys)
         addManagerClass(String::fromStaticCString(r.key),
                         Reflection().getType(String::fromStaticCString(r.managerClass)), r.priority, r.runOnStop);
+    ManagerDesc::UpdaterList graphics;
+    for (const UpdaterRegistration& u : graphicsUpdaters)
+        graphics.emplace_back(String::fromStaticCString(u.method), u.priority, u.runOnStop);
+    addManagerClass("graphics2"_s, Reflection().getType("GraphicsManager2"_s), std::move(graphics));
 }
 
 // The managers and timers are children: they die with the level through

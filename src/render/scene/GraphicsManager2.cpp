@@ -21,6 +21,8 @@
 #include "render/device/GraphicsSystem2.h"
 #include "render/scene/SceneGraph.h"
 
+#include <iterator>
+
 AllocationCategory graphicsAllocationCategory;
 
 namespace {
@@ -133,36 +135,59 @@ float GraphicsManager2::currentTime() const {
 // ---- the frame -------------------------------------------------------------------------
 
 void GraphicsManager2::doFrame() {
+    if (doWorldFrame())
+        doScreenFrame();
+}
+
+bool GraphicsManager2::doWorldFrame() {
+    worldFailed = false;
     if (!sceneGraph.lookup()) {
         report(AM_CRITICAL_ASSERT, 49, "Lost scene graph object in graphics manager."_s);
         Assertions::endProcess();
     }
     GraphicsSystem2* graphics = GraphicsSystem2::current();
     if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
-        return;
+        return false;
     if (!cameraStack.empty())
         graphics->setLastFrameCamera(getCurrentCamera());
-    typedef ErrorCode (GraphicsManager2::*Pass)();
-    static const Pass passes[] = {&GraphicsManager2::generateGBuffer,  &GraphicsManager2::drawLights,
-                                  &GraphicsManager2::postProcessWorld, &GraphicsManager2::drawWorldDebug,
-                                  &GraphicsManager2::drawScreen,       &GraphicsManager2::drawScreenDebug};
-    int line = 67;
-    for (Pass pass : passes) {
-        const ErrorCode ec = (this->*pass)();
-        if (!ec.succeeded()) {
-            if (ec.getCode() == ErrorCode::DX_ERROR && ec.getHRESULT() == HRESULT(gfx::kDeviceLost)) {
+    static const Pass passes[] = {&GraphicsManager2::generateGBuffer, &GraphicsManager2::drawLights,
+                                  &GraphicsManager2::postProcessWorld, &GraphicsManager2::drawWorldDebug};
+    worldFailed = !runPasses(passes, std::size(passes), 67);
+    return !worldFailed;
+}
+
+void GraphicsManager2::doScreenFrame() {
+    // The screen passes of a frame whose world passes failed are not run.
+    const bool skip = worldFailed;
+    worldFailed = false;
+    if (skip)
+        return;
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
+    if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
+        return;
+    static const Pass passes[] = {&GraphicsManager2::drawScreen, &GraphicsManager2::drawScreenDebug};
+    if (runPasses(passes, std::size(passes), 71))
+        lastReported = ErrorCode();
+}
+
+bool GraphicsManager2::runPasses(const Pass* passes, size_t count, int firstLine) {
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
+    for (size_t i = 0; i < count; ++i) {
+        const ErrorCode ec = (this->*passes[i])();
+        if (ec.succeeded())
+            continue;
+        if (ec.getCode() == ErrorCode::DX_ERROR && ec.getHRESULT() == HRESULT(gfx::kDeviceLost)) {
+            if (graphics)
                 graphics->lostDevice();
-                return;
-            }
-            if (ec.getCode() != lastReported.getCode() || ec.getHRESULT() != lastReported.getHRESULT()) {
-                lastReported = ec;
-                report(AM_ASSERT, line, ec.getLongErrorString());
-            }
-            return;
+            return false;
         }
-        ++line;
+        if (ec.getCode() != lastReported.getCode() || ec.getHRESULT() != lastReported.getHRESULT()) {
+            lastReported = ec;
+            report(AM_ASSERT, firstLine + int(i), ec.getLongErrorString());
+        }
+        return false;
     }
-    lastReported = ErrorCode();
+    return true;
 }
 
 ErrorCode GraphicsManager2::depthPrepass() {

@@ -32,12 +32,23 @@ class SceneGraph;
 // that fails ends the frame's drawing (reported once); a lost device puts the
 // renderer in its lost state.
 //
+// The level runs the frame in two halves, the world passes (doWorldFrame)
+// and, at a later priority, the screen passes (doScreenFrame): a level
+// running below another one (the level being edited in the editor) draws
+// its world into the back buffer in between, and the upper level's screen
+// texts and pictures must still end up on top of it. doFrame runs both
+// halves at once.
+//
 // The components enter the level's scene at their own load completion, so
 // adding, removing and destroying components do nothing here.
 class GraphicsManager2 : public AbstractManager {
     ENABLE_REFLECTOR_AND_DC(GraphicsManager2)
 public:
     void doFrame() override;
+    // The four world passes; false when one failed or nothing could be drawn.
+    bool doWorldFrame();
+    // The two screen passes; nothing when this frame's world passes failed.
+    void doScreenFrame();
     // Takes the scene's ambient light level from the global configuration,
     // makes the scene graph and has the scripts make the screen camera
     // (objects.GameObjects.ScreenViewer).
@@ -103,6 +114,10 @@ private:
     // The screen camera, found again under the level when it is gone.
     Entity* resolveScreenViewer();
     ErrorCode drawScreenLayer(int32_t layer, const char* marker);
+    typedef ErrorCode (GraphicsManager2::*Pass)();
+    // Runs the passes in order up to the first failure, which is reported
+    // (once while it repeats) for the line firstLine + its index; false then.
+    bool runPasses(const Pass* passes, size_t count, int firstLine);
 
     Handle<SceneGraph> sceneGraph;
     std::vector<Handle<Entity>> cameraStack;
@@ -113,6 +128,8 @@ private:
     // The failure reported last (a failure is reported once, not every
     // frame it repeats).
     ErrorCode lastReported;
+    // This frame's world passes failed: its screen passes are not run.
+    bool worldFailed = false;
 };
 
 // What graphics components cost, counted apart from other objects.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -89,10 +90,18 @@ TEST_F(CoordinatorTest, RegistersTheFortyOneKeysOfALevel) {
             EXPECT_TRUE(desc.updaters.empty());
             continue;
         }
-        ASSERT_EQ(desc.updaters.size(), 1u);
-        EXPECT_EQ(desc.updaters[0].method_name.view(), "doFrame");
+        // The renderer draws the world and the screen at two priorities,
+        // so a sub-level's world lands between the two.
+        const bool graphics = std::string_view(want.key) == "graphics2";
+        ASSERT_EQ(desc.updaters.size(), graphics ? 2u : 1u);
+        EXPECT_EQ(desc.updaters[0].method_name.view(), graphics ? "doWorldFrame" : "doFrame");
         EXPECT_EQ(desc.updaters[0].priority, want.priority);
         EXPECT_EQ(desc.updaters[0].runOnStop, want.runOnStop);
+        if (graphics) {
+            EXPECT_EQ(desc.updaters[1].method_name.view(), "doScreenFrame");
+            EXPECT_EQ(desc.updaters[1].priority, want.priority + 1);
+            EXPECT_TRUE(desc.updaters[1].runOnStop);
+        }
     }
     // Nothing is created before it is asked for.
     EXPECT_TRUE(get(level)->getManagers().empty());

@@ -165,3 +165,41 @@ TEST_F(SceneFrameTest, AMissingTextureDrawsWithTheFallbackAndTheFrameGoesOn) {
     EXPECT_TRUE(near(screen(2, Height - 2), {0, 0, 255}));                 // later passes ran
     EXPECT_EQ(log.count("nothere.dds\" is not available"), 1u);
 }
+
+TEST_F(SceneFrameTest, AnUpperLevelsScreenStaysOverTheWorldOfTheLevelBelowIt) {
+    // The upper level (the editor) has no camera, only a screen quad at the
+    // bottom-left; the stopped level below it (the edited one) draws its
+    // world over the whole window. Their managers run at equal priorities,
+    // the upper level's first.
+    quad(placed("Hud", Vec4(0, 0, 0, 1), Vec4(0.25f, 0.25f, 1, 0)), "blue.dds", SceneGraph::SCREEN);
+    Handle<Coordinator> below = construct<Coordinator>(defaultAllocationCategory);
+    get(below)->setName(str("Level"));
+    get(below)->setParent(unchecked_handle_cast<Object>(level));  // dies with the upper level
+    const Handle<Object> belowObject = unchecked_handle_cast<Object>(below);
+    GraphicsManager2* belowGraphics =
+        get(checked_handle_cast<GraphicsManager2>(get(below)->getManager(str("graphics2"))));
+    ASSERT_NE(belowGraphics, nullptr);
+    if (!get(below)->getDescendantByPath(str("ScreenViewer")).lookup()) {
+        Handle<Entity> sv = entity("ScreenViewer", belowObject);
+        add<TransformComponent>(sv, "transform");
+        get(add<ViewerComponent>(sv, "viewer"))->setProjectionType(ViewerComponent::PARALLEL);
+    }
+    Handle<Entity> eye = entity("Camera", belowObject);
+    get(add<TransformComponent>(eye, "transform"))->setPosition(Vec4(0, 0, -5, 1));
+    add<ViewerComponent>(eye, "viewer");
+    belowGraphics->pushCamera(eye);
+    belowGraphics->setSceneAmbient(5.0f);
+    Handle<QuadComponent2> wall = quad(placed("Wall", Vec4(0, 0, 0, 1), Vec4(40, 40, 1, 0), belowObject), "red.dds",
+                                       SceneGraph::WORLD_UNCONDITIONAL);
+    get(wall)->setHorizontalAnchorPoint(FlatGraphicsComponent::H_MIDDLE);
+    get(wall)->setVerticalAnchorPoint(FlatGraphicsComponent::V_MIDDLE);
+    get(below)->setLoopState(Coordinator::LOOP_STOP);
+    get(level)->setSubCoordinator(below);
+
+    get(level)->doFrame();  // the systems' beginFrame, both levels, endFrame, present
+    const std::vector<int> wallColour = lit({255, 128, 64}, 5.0f);
+    EXPECT_TRUE(near(screen(Width / 2, Height / 2), wallColour));  // the world below is drawn ...
+    EXPECT_TRUE(near(screen(100, 100), wallColour));
+    EXPECT_TRUE(near(screen(10, Height - 10), {0, 0, 255}));  // ... and the upper screen over it
+    EXPECT_TRUE(near(screen(38, Height - 38), {0, 0, 255}));
+}
