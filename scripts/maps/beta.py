@@ -16,7 +16,10 @@ BV_BOX, BV_WALL = 1, 3  # BoundingVolume VolumeType
 
 ROOM = 20.0  # the room's inner width and depth
 WALL_HEIGHT = 4.0
-WALL_THICKNESS = 0.5
+# Thick walls: a step that carries the player's middle past a wall's middle
+# pushes it out on the far side. A sprint covers about 1.3 units in a frame of
+# 1/10 s; these walls hold up to 1.5. Only their inner faces are ever seen.
+WALL_THICKNESS = 2.0
 
 
 def Vec4(x, y, z, w=0.0):

@@ -141,7 +141,7 @@ TEST_F(PlayerInBetaTest, WallsAndCratesStopThePlayerOnTheirNearSide) {
     };
     const Case cases[] = {
         {"north wall ahead", 0.0f, 8.0f, 0.0f, "W", 2, 9.5f, 205},
-        {"north wall at a sprint", 3.0f, 6.0f, 0.0f, "W\x10", 2, 9.5f, 68},
+        {"north wall at a sprint, 10 frames a second", 3.0f, -8.6f, 0.0f, "W\x10", 2, 9.5f, 410},
         {"south wall backwards", 0.0f, -8.0f, 0.0f, "S", 2, -9.5f, 205},
         {"east wall to the right", 8.0f, -5.0f, 0.0f, "D", 0, 9.7f, 205},
         {"crate ahead", -1.5f, 1.5f, 0.0f, "W", 2, 3.0f, 205},
@@ -184,7 +184,7 @@ TEST_F(PlayerInBetaTest, WallsAndCratesStopThePlayerOnTheirNearSide) {
 
     // The crate and the walls stay where the map put them.
     EXPECT_EQ(at<TransformComponent>("beta/crate0/transform")->getPosition(), Vec4(-1.5f, 0.5f, 4.0f, 1.0f));
-    EXPECT_EQ(at<TransformComponent>("beta/northWall/transform")->getPosition(), Vec4(0.0f, 0.0f, 10.25f, 1.0f));
+    EXPECT_EQ(at<TransformComponent>("beta/northWall/transform")->getPosition(), Vec4(0.0f, 0.0f, 11.0f, 1.0f));
 }
 
 TEST_F(PlayerInBetaTest, ThePlayerWalksAroundAPillarNotThroughIt) {
