@@ -486,6 +486,25 @@ float PlayerComponent::getSanityValue(float t1, float t2, float minValue, float 
 
 // ---- interaction and pick-ups --------------------------------------------------------
 
+namespace {
+
+// The map the camera looks from. A level without maps (or a camera outside
+// any level) has nothing to interact with; that is no fault, so the lookup,
+// which reports a missing map as one, is not asked every frame then.
+Handle<MapRootEntity> cameraMap(TransformComponent& camera) {
+    if (camera.getAncestorOfType<MapRootEntity>().lookup())
+        return camera.findMap();
+    const Coordinator* level = camera.getAncestorOfType<Coordinator>().lookup().get();
+    if (!level)
+        return Handle<MapRootEntity>();
+    for (const Handle<Object>& child : level->getChildren())
+        if (checked_handle_cast<MapRootEntity>(child).lookup())
+            return camera.findMap();
+    return Handle<MapRootEntity>();
+}
+
+}  // namespace
+
 void PlayerComponent::findInteractor() {
     interactor = Handle<BoundingVolume>();
     const Object* entity = getParent().lookup().get();
@@ -498,7 +517,7 @@ void PlayerComponent::findInteractor() {
         checked_handle_cast<TransformComponent>(entity->getDescendantByPath("camera/transform"_s)).lookup().get();
     PartitioningGrid* grid = nullptr;
     if (camera)
-        if (const MapRootEntity* map = camera->findMap().lookup().get())
+        if (const MapRootEntity* map = cameraMap(*camera).lookup().get())
             grid = checked_handle_cast<PartitioningGrid>(
                        map->getDescendantByPath(".MapData_partitioningGrid/partitioning"_s))
                        .lookup()

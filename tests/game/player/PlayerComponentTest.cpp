@@ -1,7 +1,9 @@
 #include "support/PlayerTestSupport.h"
 
+#include "core/base/Logger.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "render/components/LightComponent.h"
+#include "support/LogCapture.h"
 
 #include <numbers>
 
@@ -485,6 +487,27 @@ TEST_F(PlayerInteractionTest, TheRayFindsTheNearestInteractiveVolumeWithinReach)
     EXPECT_EQ(reticleTexture(), "reticle.dds");
     (void)far;
     (void)blocker;
+}
+
+TEST_F(PlayerInteractionTest, WithoutAMapThereIsNothingToInteractWithAndNothingIsReported) {
+    get(mapRoot)->murder();
+    cremateDeadObjects();
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+            step(kDt);
+        EXPECT_FALSE(p()->getInteractor().isValid());
+        EXPECT_EQ(reticleTexture(), "reticle.dds");
+        for (const LogCapture::Line& line : log.lines)
+            EXPECT_GT(line.level, Logger_::I_ERROR) << line.message;
+        EXPECT_TRUE(assertionBoxes().empty());
+    }
+    // A map loaded later is used from the next frame on.
+    mapRoot = map("Later", 40.0f, 2.0f);
+    Handle<BoundingVolume> target = boxAhead("Target", 1.5f, true);
+    step(kDt);
+    EXPECT_EQ(p()->getInteractor(), target);
+    EXPECT_EQ(reticleTexture(), "reticleObject.dds");
 }
 
 TEST_F(PlayerInteractionTest, SpaceEAndClicksCallTheVolumesFunctionWithPlayerAndEntity) {
