@@ -504,21 +504,29 @@ bool BoundingVolume::lightToPlayer(Handle<BoundingVolume> playerHandle, Collisio
     BoundingVolume* player = playerHandle.lookup().get();
     if (!player)
         return false;
-    const TransformComponent* lightTransform = transform();
+    // The light shines from its own place: a spot's dummy sits half its
+    // reach down the cone, so the light's transform is the one measured
+    // from (the dummy's only when the light's entity has none).
+    const TransformComponent* lightTransform = nullptr;
+    if (const Entity* lamp = dynamic_cast<const Entity*>(lightEntity))
+        lightTransform = lamp->getComponentAs<TransformComponent>("transform"_s).lookup().get();
+    if (!lightTransform)
+        lightTransform = transform();
     const TransformComponent* playerTransform = player->transform();
     Object* playerObject = player->getSibling("player"_s).lookup().get();
     LightExposureReceiver* receiver = dynamic_cast<LightExposureReceiver*>(playerObject);
     if (!lightTransform || !playerTransform || !receiver)
         return false;
-    float distanceSq;
+    const Vec4 d = playerTransform->getPosition() - lightTransform->getPosition();
+    const float distanceSq = d.magnitudeSquared();
     if (light->isSpotLight()) {
-        const Vec4 d = playerTransform->getPosition() - lightTransform->getPosition();
+        // Inside the cone when the angle between the light's forward axis
+        // and the way to the player is within the outer angle, at any
+        // distance: the offset's projection is compared with the cosine
+        // scaled by the offset's length. The light's own place counts as lit.
         const Vec4 forward = lightTransform->getOrientation().generateRotation() * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
-        if (forward.dot(d) < std::cos(light->getSpotOuterAngle()))
+        if (forward.dot(d) < std::cos(light->getSpotOuterAngle()) * std::sqrt(d.dot(d)))
             return false;
-        distanceSq = d.magnitudeSquared();
-    } else {
-        distanceSq = (lightTransform->getPosition() - playerTransform->getPosition()).magnitudeSquared();
     }
     const float end = light->getLightFalloffEnd();
     const float begin = light->getLightFalloffBegin();

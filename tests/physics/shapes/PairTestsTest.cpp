@@ -306,6 +306,41 @@ TEST_F(PairTestsTest, LightsAddTheirExposureToThePlayer) {
     EXPECT_FALSE(test(dummy, player));
 }
 
+TEST_F(PairTestsTest, ASpotLightsThePlayerWithinItsConeMeasuredFromTheLight) {
+    // A spot at the origin shining along +x (reach 5, full up to 1, outer
+    // half-angle 0.5 rad); its dummy half the reach down the cone, where the
+    // follower keeps it.
+    Thing lamp = thing<void>("Lamp", Vec4(0, 0, 0), -1, Vec4(), kQuarterTurnY);
+    Handle<TestLight> lightHandle = construct<TestLight>(defaultAllocationCategory);
+    TestLight* light = get(lightHandle);
+    light->setName(str("graphics2"));
+    light->setParent(up(lamp.entity));
+    light->spot = true;
+    Thing dummy = thing<void>("Dummy", Vec4(2.5f, 0, 0), BV_PARTITIONING_DUMMY, Vec4(5, 5, 5, 0), kQuarterTurnY);
+    get(dummy.entity)->setParent(up(lamp.entity));
+    Thing player = thing("Player", Vec4(0, 0, 0), BV_PLAYER);
+    TestLightReceiver* receiver = get(get(player.entity)->addComponent<TestLightReceiver>(str("player")));
+
+    const struct {
+        Vec4 at;
+        float exposure;  // 0: not lit
+    } cases[] = {
+        {Vec4(0.5f, 0, 0), 1.0f},      // just in front of the lamp
+        {Vec4(3, 0, 0), 0.25f},        // on the axis, half way through the falloff
+        {Vec4(2, 0, 0.8f), 0.63730f},  // 0.38 rad off the axis
+        {Vec4(3.9f, 0, 3), 0.0f},      // 0.66 rad off the axis
+        {Vec4(0.3f, 0.3f, 0), 0.0f},   // 45 degrees off, close by
+        {Vec4(-1, 0, 0), 0.0f},        // behind the lamp
+        {Vec4(5.5f, 0, 0), 0.0f},      // beyond the reach
+    };
+    for (const auto& c : cases) {
+        receiver->influence = 0.0f;
+        get(player.transform)->setPosition(Vec4(c.at.x, c.at.y, c.at.z, 1));
+        EXPECT_EQ(test(dummy, player), c.exposure > 0.0f) << c.at.x << ", " << c.at.y << ", " << c.at.z;
+        EXPECT_NEAR(receiver->influence, c.exposure, 1e-5f) << c.at.x << ", " << c.at.y << ", " << c.at.z;
+    }
+}
+
 TEST_F(PairTestsTest, TheCollisionTableFollowsTheVolumeType) {
     Thing th = thing("T", Vec4(0, 0, 0), BV_NONE);
     BoundingVolume* v = th.v();

@@ -1,6 +1,8 @@
 // Lights through the whole frame: found by the grid's culling through their
 // partitioning dummy, drawn in the lighting pass, combined onto the screen;
-// a shadowing spot renders its shadow map before it is drawn.
+// a shadowing spot renders its shadow map before it is drawn; a spot lights
+// its cone whichever way it points, also when it hangs below a turning,
+// moving holder that is the camera.
 
 #include "support/SceneTestSupport.h"
 
@@ -8,6 +10,7 @@
 #include "core/math/Quaternion.h"
 #include "render/components/LightComponent.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace scenetest;
@@ -17,6 +20,16 @@ namespace {
 // +z turned towards -y by `angle` radians about x.
 Quaternion aboutX(float angle) {
     return Quaternion(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
+}
+
+// +z turned towards +x by `angle` radians about y.
+Quaternion aboutY(float angle) {
+    return Quaternion(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
+}
+
+Vec4 turned(const Quaternion& q, Vec4 v) {
+    const Vec4 r = q.generateRotation() * Vec4(v.x, v.y, v.z, 0);
+    return Vec4(r.x, r.y, r.z, 1);
 }
 
 }  // namespace
@@ -41,9 +54,11 @@ protected:
 
     // A light under the map, pointing down, with the partitioning dummy the
     // game's script pattern would build.
-    LightComponent& light(Vec4 position, bool spot, float reach) {
-        Placed lamp = placed("Lamp", position, Vec4(1, 1, 1, 0), unchecked_handle_cast<Object>(world));
-        lamp.t()->setOrientation(aboutX(1.5707964f));
+    LightComponent& light(Vec4 position, bool spot, float reach, Quaternion orientation = aboutX(1.5707964f),
+                          Handle<Object> parent = Handle<Object>()) {
+        Placed lamp = placed("Lamp", position, Vec4(1, 1, 1, 0),
+                             parent.isValid() ? parent : unchecked_handle_cast<Object>(world));
+        lamp.t()->setOrientation(orientation);
         add<ViewerComponent>(lamp.entity, "viewer");
         Placed dummy =
             placed(".partitioningDummy", position, Vec4(1, 1, 1, 0), unchecked_handle_cast<Object>(lamp.entity));
@@ -63,17 +78,30 @@ protected:
         get(dummyVolume)->doFrame();
     }
 
-    std::pair<int, int> pixelOf(const Vec4& world) {
-        TransformComponent* t = get(get(cam)->getComponentAs<TransformComponent>(str("transform")));
-        ViewerComponent* v = get(get(cam)->getComponentAs<ViewerComponent>(str("viewer")));
+    // Four walls 5 units from the origin all round, 4 high.
+    void room() {
+        for (int side = 0; side < 4; ++side) {
+            const Quaternion q = aboutY(float(side) * 1.5707964f);
+            Placed wall = placed("Wall", turned(q, Vec4(0, 2, 5.25f, 1)), Vec4(11, 4, 0.5f, 0));
+            wall.t()->setOrientation(q);
+            model(wall, "white.dds", SceneGraph::WORLD_UNCONDITIONAL);
+        }
+    }
+
+    std::pair<int, int> pixelOf(const Vec4& world) { return pixelOf(cam, world); }
+    std::pair<int, int> pixelOf(Handle<Entity> viewer, const Vec4& world) {
+        TransformComponent* t = get(get(viewer)->getComponentAs<TransformComponent>(str("transform")));
+        ViewerComponent* v = get(get(viewer)->getComponentAs<ViewerComponent>(str("viewer")));
         const Vec4 view = t->getTransformationMatrix(TransformComponent::INVERT | TransformComponent::OMIT_SCALE) *
                           Vec4(world.x, world.y, world.z, 1);
         const Vec4 clip = view * v->getProjectionMatrix(1.0f, float(Height) / float(Width));
         return {int((clip.x / clip.w * 0.5f + 0.5f) * Width), int((0.5f - clip.y / clip.w * 0.5f) * Height)};
     }
-    int brightness(const Vec4& world) {
-        auto [x, y] = pixelOf(world);
-        return screen(x, y)[0];
+    int brightness(const Vec4& world) { return brightness(cam, world); }
+    int brightness(Handle<Entity> viewer, const Vec4& world) {
+        auto [x, y] = pixelOf(viewer, world);
+        EXPECT_TRUE(x >= 0 && x < Width && y >= 0 && y < Height) << world.x << ", " << world.y << ", " << world.z;
+        return screen(std::clamp(x, 0, Width - 1), std::clamp(y, 0, Height - 1))[0];
     }
 
     Handle<MapRootEntity> world;
@@ -115,4 +143,89 @@ TEST_F(LightFrameTest, AShadowingSpotDarkensWhatTheOccluderHides) {
     frame();
     EXPECT_LE(brightness(shadowed), 2);
     EXPECT_NEAR(brightness(lit), litBefore, 2);
+}
+
+TEST_F(LightFrameTest, ASpotPointingSidewaysLightsTheWallInsideItsConeOnly) {
+    room();
+    // The lamp at head height in the middle of the room; a default spot
+    // (half-angles 10 and 30 degrees) reaching 8.
+    LightComponent& l = light(Vec4(0, 1.5f, 0, 1), true, 8.0f);
+    TransformComponent* lamp =
+        get(get(checked_handle_cast<Entity>(l.getParent()))->getComponentAs<TransformComponent>(str("transform")));
+    TransformComponent* eye = get(get(cam)->getComponentAs<TransformComponent>(str("transform")));
+    const struct {
+        Vec4 at;  // before the turn: the lamp shines along +z onto the wall at z = 5
+        int least, most;
+    } points[] = {
+        {Vec4(0, 1.5f, 4.95f, 1), 60, 255},                                    // on the axis
+        {Vec4(0, 2.3f, 4.95f, 1), 30, 255},                                    // 9 degrees off
+        {Vec4(2, 1.5f, 4.95f, 1), 10, 255},                                    // 22 degrees off: between the cones
+        {Vec4(-2, 1.5f, 4.95f, 1), 10, 255}, {Vec4(4, 1.5f, 4.95f, 1), 0, 2},  // 39 degrees off: outside
+        {Vec4(-4, 1.5f, 4.95f, 1), 0, 2},    {Vec4(3.5f, 3.6f, 4.95f, 1), 0, 2},
+        {Vec4(0, 0, 1.5f, 1), 0, 2},  // the floor 45 degrees below the axis
+    };
+    for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
+        SCOPED_TRACE(yaw);
+        // The lamp, and the camera behind and above it, turned to one side
+        // of the room.
+        const Quaternion q = aboutY(yaw);
+        lamp->setOrientation(q);
+        eye->setPosition(turned(q, Vec4(0, 3, -3.5f, 1)));
+        eye->setOrientation(q * aboutX(0.25f));
+        placeDummy();
+        frame();
+        for (const auto& p : points) {
+            const int b = brightness(turned(q, p.at));
+            EXPECT_GE(b, p.least) << p.at.x << ", " << p.at.y << ", " << p.at.z;
+            EXPECT_LE(b, p.most) << p.at.x << ", " << p.at.y << ", " << p.at.z;
+        }
+    }
+}
+
+TEST_F(LightFrameTest, ASpotCarriedByATurningMovingHolderShinesWhereTheHolderLooks) {
+    room();
+    // A torch held like the player's flashlight: the holder is the camera,
+    // outside the map; the torch hangs right of, below and in front of it;
+    // the lamp sits at the torch's front, turned as the torch is. Each
+    // follows its parent's place and turn.
+    Handle<Entity> holder = camera(Vec4(0, 1.6f, 0, 1), "Holder");
+    gm()->pushCamera(holder);
+    Placed torch =
+        placed("Torch", Vec4(0, 0, 0, 1), Vec4(0.05f, 0.05f, 0.2f, 0), unchecked_handle_cast<Object>(holder));
+    get(add<TransformOffsetComponent>(torch.entity, "parentFollower"))->setPositionOffset(Vec4(0.15f, -0.1f, 0.25f, 0));
+    LightComponent& l = light(Vec4(0, 0, 0, 1), true, 10.0f, Quaternion(), unchecked_handle_cast<Object>(torch.entity));
+    l.setSpotOuterAngle(0.35f);
+    l.setSpotInnerAngle(0.2f);
+    l.setCastShadows(true);
+    Handle<Entity> lamp = checked_handle_cast<Entity>(l.getParent());
+    get(add<TransformOffsetComponent>(lamp, "parentFollower"))->setPositionOffset(Vec4(0, 0, 0.2f, 0));
+    TransformComponent* eye = get(get(holder)->getComponentAs<TransformComponent>(str("transform")));
+
+    const struct {
+        Vec4 position;
+        float yaw, pitch;
+    } poses[] = {
+        {Vec4(0, 1.6f, 0, 1), 0.0f, 0.0f},                 // facing the wall at z = 5
+        {Vec4(-2, 1.6f, 1, 1), 1.5707964f, 0.2f},          // walked and turned to x = 5, looking down a little
+        {Vec4(1, 1.6f, -1, 1), 3.1415927f + 0.3f, -0.1f},  // towards z = -5, slightly up
+        {Vec4(1, 1.6f, 1, 1), -1.5707964f, 0.0f},          // towards x = -5
+    };
+    for (const auto& pose : poses) {
+        SCOPED_TRACE(pose.yaw);
+        eye->setPosition(pose.position);
+        eye->setOrientation(aboutY(pose.yaw) * aboutX(pose.pitch));
+        placeDummy();
+        frame();
+        // The lamp carries the holder's turn.
+        const Vec4 axis =
+            get(get(lamp)->getComponentAs<TransformComponent>(str("transform")))->getOrientation().generateRotation() *
+            Vec4(0, 0, 1, 0);
+        const Vec4 look = (aboutY(pose.yaw) * aboutX(pose.pitch)).generateRotation() * Vec4(0, 0, 1, 0);
+        EXPECT_GT(axis.dot(look), 0.999f);
+        // Lit where the holder looks, dark at the sides of the picture (28
+        // degrees off, outside the 20-degree cone).
+        EXPECT_GT(screen(Width / 2, Height / 2)[0], 40);
+        EXPECT_LE(screen(3, Height / 2)[0], 2);
+        EXPECT_LE(screen(Width - 4, Height / 2)[0], 2);
+    }
 }
