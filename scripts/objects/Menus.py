@@ -41,8 +41,9 @@ def picture(parent, name, textureName, position, scale):
 
 def text(parent, name, words, position, lineHeight=0.04):
     """A line of text on the screen, centred on `position` (x, y, depth)."""
-    # The laid-out line stands about one line height above its origin.
-    thing = _placed(parent, name, (position[0], position[1] - 0.8 * lineHeight, position[2]), (1.0, 1.0))
+    # The layout takes every vertical anchor at the height of one line, so a
+    # centred line's middle stands one line height above its origin.
+    thing = _placed(parent, name, (position[0], position[1] - lineHeight, position[2]), (1.0, 1.0))
     label = addComponent(thing, "graphics2", "TextComponent2")
     label.setFontName(FONT)
     label.setLineHeight(lineHeight)
