@@ -2,6 +2,7 @@
 
 #include "core/base/String.h"
 #include "core/object/Handle.h"
+#include "core/profiler/ProfilerNames.h"
 #include "core/profiler/ProfilerSystem.h"
 
 // A profiled scope: construction records a begin event with the registry's
@@ -19,8 +20,31 @@
 // not copyable.
 class FunctionTimeProfiler {
 public:
-    FunctionTimeProfiler(const String& func, const String& profileKey, bool verbose = false);
-    ~FunctionTimeProfiler();
+    // Inline: scopes wrap every updater call, and the call itself would cost
+    // a good part of what a scope does.
+    [[gnu::always_inline]] FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_ = false)
+        : beginID(-1), func(nullptr), profileKey(nullptr), verbose(verbose_), ownsTexts(false), profiler() {
+        ProfilerSystem* p = ProfilerSystem::getProfiler();
+        if (!p) [[unlikely]]
+            return;
+        ProfilerNames& names = ProfilerNames::instance();
+        func = names.intern(func_);
+        profileKey = names.intern(profileKey_, names.keyMemo);
+        if (!func || !profileKey) [[unlikely]]
+            keepOwnTexts(func_, profileKey_);
+        profiler = p->getHandle(p);
+        beginID = p->recordScopeBegin(*profileKey, *func);
+    }
+    [[gnu::always_inline]] ~FunctionTimeProfiler() {
+        if (beginID < 0) [[unlikely]]
+            return;
+        // Usually the profiler the registry answers now.
+        ProfilerSystem* p = ProfilerSystem::current;
+        if (p && p->getHandle().getId() == profiler.getId()) [[likely]]
+            close(*p);
+        else
+            closeSlow();
+    }
 
     FunctionTimeProfiler(const FunctionTimeProfiler&) = delete;
     FunctionTimeProfiler& operator=(const FunctionTimeProfiler&) = delete;
@@ -32,11 +56,26 @@ private:
     // Logs the duration from the begin record to the end record `endID`; no
     // line when either record has been spilled or no clock rate is known.
     void reportDuration(ProfilerSystem& profiler, EventID endID) const;
+    [[gnu::noinline]] void keepOwnTexts(const String& func, const String& profileKey);
+    // Records the end event with `p`, which the scope began with.
+    [[gnu::always_inline]] void close(ProfilerSystem& p) {
+        EventID endID = p.recordScopeEnd(*profileKey, *func, beginID);
+        if (verbose) [[unlikely]]
+            reportDuration(p, endID);
+        if (ownsTexts) [[unlikely]]
+            releaseTexts();
+    }
+    [[gnu::noinline]] void closeSlow();
+    void releaseTexts();
 
     EventID beginID;
-    String func;
-    String profileKey;
+    // The texts the records share: interned copies that live for the rest of
+    // the run, or, once the table of interned names is full, copies on the
+    // heap that this scope owns (`ownsTexts`).
+    const String* func;
+    const String* profileKey;
     bool verbose;
+    bool ownsTexts;
     // The profiler the begin event went to; the end event goes to the same
     // one, if it still exists.
     Handle<ProfilerSystem> profiler;

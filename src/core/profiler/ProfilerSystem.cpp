@@ -91,67 +91,14 @@ TimerTicks ProfilerSystem::ticksPerSecond() {
 
 // ---- recording ----------------------------------------------------------------------
 
-namespace {
-// Puts `text` into a record's field. A field that already holds the same
-// text (the spilled record had the same key, or was the same scope) is left
-// as it is: sharing it again would only cost two reference-count updates.
-template <class Text>
-[[gnu::always_inline]] inline void putText(String& field, Text&& text) {
-    if (field.toCString() != text.toCString())
-        field = std::forward<Text>(text);
-}
-}  // namespace
-
-template <class Text>
-[[gnu::always_inline]] inline EventID ProfilerSystem::store(Text&& profileKey, Text&& verboseDesc, EventType type,
-                                                            CounterType counterType, int64_t value,
-                                                            EventID associatedID) {
-    TimerTicks when = timestamp();
-    EventID id = ++lastID;
-    if (currentRecords.full()) {
-        if (currentRecords.capacity() == 0)
-            return id;  // before start-up nothing is held
-        // The oldest record becomes the newest, overwritten in place: nothing
-        // is copied and no text changes hands.
-        EventRecord& slot = currentRecords.recycle_back_to_front();
-        // The records a few events from now will overwrite were written a
-        // whole ring ago and have left the caches by then.
-        currentRecords.prefetch_back(32);
-        slot.id = id;
-        slot.timestamp = when;
-        slot.associatedID = associatedID;
-        putText(slot.profileKey, std::forward<Text>(profileKey));
-        putText(slot.verboseDesc, std::forward<Text>(verboseDesc));
-        slot.type = type;
-        slot.counterType = counterType;
-        slot.value = value;
-    } else {
-        currentRecords.push_front(EventRecord{id, when, associatedID, std::forward<Text>(profileKey),
-                                              std::forward<Text>(verboseDesc), type, counterType, value});
-    }
-
-    if (type == ET_END) {
-        if (EventRecord* begin = getRecord(associatedID)) {
-            begin->associatedID = id;
-        } else {
-            Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "ProfilerSystem", 76,
-                                      "ET_END event record created with invalid or already-spilled associatedID");
-        }
-    }
-    return id;
+void ProfilerSystem::reportUnmatchedEnd() {
+    Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "ProfilerSystem", 76,
+                              "ET_END event record created with invalid or already-spilled associatedID");
 }
 
 EventID ProfilerSystem::recordEvent(const String& profileKey, const String& verboseDesc, EventType type,
                                     CounterType counterType, int64_t value, EventID associatedID) {
     return store(profileKey, verboseDesc, type, counterType, value, associatedID);
-}
-
-EventID ProfilerSystem::recordScopeBegin(const String& profileKey, const String& func) {
-    return store(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);
-}
-
-EventID ProfilerSystem::recordScopeEnd(String&& profileKey, String&& func, EventID beginID) {
-    return store(std::move(profileKey), std::move(func), ET_END, CT_MARKER, 0, beginID);
 }
 
 void ProfilerSystem::newFrame() {
@@ -171,21 +118,6 @@ EventID ProfilerSystem::getFrameBeginEventID(int32_t frameID) const {
     if (index < 0 || index >= static_cast<int64_t>(frameBeginIDs.size()))
         return -1;
     return frameBeginIDs[static_cast<size_t>(index)];
-}
-
-const ProfilerSystem::EventRecord* ProfilerSystem::getRecord(EventID id) const {
-    // Ids start at 1; anything below cannot be held (and lastID - id must not
-    // overflow).
-    if (id < 1 || id > lastID)
-        return nullptr;
-    uint64_t index = static_cast<uint64_t>(lastID - id);
-    if (index >= currentRecords.size())
-        return nullptr;
-    return &currentRecords[static_cast<size_t>(index)];
-}
-
-ProfilerSystem::EventRecord* ProfilerSystem::getRecord(EventID id) {
-    return const_cast<EventRecord*>(std::as_const(*this).getRecord(id));
 }
 
 // ---- drawing ------------------------------------------------------------------------------

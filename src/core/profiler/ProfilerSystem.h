@@ -84,8 +84,17 @@ public:
     EventID getFrameBeginEventID(int32_t frameID = -1) const;
     // The record with that id, or null when it is not held (never recorded,
     // or spilled). The pointer stays valid until the record is spilled.
-    EventRecord* getRecord(EventID id);
-    const EventRecord* getRecord(EventID id) const;
+    EventRecord* getRecord(EventID id) {
+        // Ids start at 1; anything below cannot be held (and lastID - id must
+        // not overflow).
+        if (id < 1 || id > lastID)
+            return nullptr;
+        uint64_t index = static_cast<uint64_t>(lastID - id);
+        if (index >= currentRecords.size())
+            return nullptr;
+        return &currentRecords[static_cast<size_t>(index)];
+    }
+    const EventRecord* getRecord(EventID id) const { return const_cast<ProfilerSystem*>(this)->getRecord(id); }
 
     EventID getLastID() const noexcept { return lastID; }
     int32_t getFrameCount() const noexcept { return frameCtr; }
@@ -131,15 +140,32 @@ private:
     ~ProfilerSystem() override;
 
     // A profiled scope's two events: recordEvent(profileKey, func, ET_BEGIN),
-    // and recordEvent(profileKey, func, ET_END, CT_MARKER, 0, beginID) with
-    // texts that the record may take over (the scope hands its own copies to
-    // its end record instead of sharing them once more).
-    EventID recordScopeBegin(const String& profileKey, const String& func);
-    EventID recordScopeEnd(String&& profileKey, String&& func, EventID beginID);
-    // Both of the above: Text is const String& or String.
-    template <class Text>
-    EventID store(Text&& profileKey, Text&& verboseDesc, EventType type, CounterType counterType, int64_t value,
-                  EventID associatedID);
+    // and recordEvent(profileKey, func, ET_END, CT_MARKER, 0, beginID). Inline,
+    // for the scope's constructor and destructor.
+    // The scope's texts are mostly interned: they are put into records
+    // without comparing first (see putText).
+    [[gnu::always_inline]] EventID recordScopeBegin(const String& profileKey, const String& func) {
+        return write(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);
+    }
+    [[gnu::always_inline]] EventID recordScopeEnd(const String& profileKey, const String& func, EventID beginID) {
+        EventID id = write(profileKey, func, ET_END, CT_MARKER, 0, beginID);
+        // The scope's begin id is at least 1 and below this one.
+        uint64_t back = static_cast<uint64_t>(id - beginID);
+        if (back < currentRecords.size()) [[likely]]
+            currentRecords[static_cast<size_t>(back)].associatedID = id;
+        else
+            reportUnmatchedEnd();
+        return id;
+    }
+    // recordEvent's work: write(), then an end event links its begin.
+    inline EventID store(const String& profileKey, const String& verboseDesc, EventType type, CounterType counterType,
+                         int64_t value, EventID associatedID);
+    // Stamps and holds one record; answers its id. `CompareTexts`: see
+    // putText.
+    inline EventID write(const String& profileKey, const String& verboseDesc, EventType type, CounterType counterType,
+                         int64_t value, EventID associatedID);
+    // An end event whose begin record is not held.
+    void reportUnmatchedEnd();
     friend class FunctionTimeProfiler;
 
     // The profiler found last, until it is destroyed: what getProfiler
@@ -167,3 +193,62 @@ private:
     TimeSource::ReadingFunction reading = nullptr;
     uint64_t readingEpoch = 0;
 };
+
+namespace detail {
+// Puts `text` into a record's field. With `Compare`, a field that already
+// holds the same text (the spilled record had the same key, or was the same
+// scope) is left as it is: sharing a counted text again would cost two
+// atomic reference-count updates. Interned texts are not counted, and for
+// them the comparison would cost more than it saves.
+template <bool Compare>
+[[gnu::always_inline]] inline void putProfilerText(String& field, const String& text) {
+    if (!Compare || field.begin() != text.begin())
+        field = text;
+}
+}  // namespace detail
+
+[[gnu::always_inline]] inline EventID ProfilerSystem::write(const String& profileKey, const String& verboseDesc,
+                                                            EventType type, CounterType counterType, int64_t value,
+                                                            EventID associatedID) {
+    TimerTicks when = timestamp();
+    EventID id = ++lastID;
+    if (currentRecords.full()) [[likely]] {
+        if (currentRecords.capacity() == 0) [[unlikely]]
+            return id;  // before start-up nothing is held
+        // The oldest record becomes the newest, overwritten in place: nothing
+        // is copied and no text changes hands.
+        EventRecord& slot = currentRecords.recycle_back_to_front();
+        // The records a few events from now will overwrite (the ring is
+        // reused downwards) were written a whole ring ago and have left the
+        // caches by then. Near the bottom of the block this names memory
+        // below it, which a prefetch may: it is a hint and never faults.
+        uintptr_t ahead = reinterpret_cast<uintptr_t>(&slot) - 32 * sizeof(EventRecord);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(EventRecord) - 1), 1);
+        slot.id = id;
+        slot.timestamp = when;
+        slot.associatedID = associatedID;
+        detail::putProfilerText<true>(slot.profileKey, profileKey);
+        detail::putProfilerText<true>(slot.verboseDesc, verboseDesc);
+        slot.type = type;
+        slot.counterType = counterType;
+        slot.value = value;
+    } else {
+        currentRecords.push_front(
+            EventRecord{id, when, associatedID, profileKey, verboseDesc, type, counterType, value});
+    }
+    return id;
+}
+
+[[gnu::always_inline]] inline EventID ProfilerSystem::store(const String& profileKey, const String& verboseDesc,
+                                                            EventType type, CounterType counterType, int64_t value,
+                                                            EventID associatedID) {
+    EventID id = write(profileKey, verboseDesc, type, counterType, value, associatedID);
+    if (type == ET_END) {
+        if (EventRecord* begin = getRecord(associatedID)) [[likely]]
+            begin->associatedID = id;
+        else
+            reportUnmatchedEnd();
+    }
+    return id;
+}

@@ -9,8 +9,9 @@ QPCTimeSource::QPCTimeSource() : lastFrameStart(readCounter()) {
 QPCTimeSource::~QPCTimeSource() = default;
 
 TimerTicks QPCTimeSource::readCounter() noexcept {
-    timespec ts{};
-    // CLOCK_MONOTONIC cannot fail on Linux with a valid pointer.
+    // CLOCK_MONOTONIC cannot fail on Linux with a valid pointer: `ts` is
+    // always written.
+    timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<TimerTicks>(ts.tv_sec) * counterFrequency + static_cast<TimerTicks>(ts.tv_nsec);
 }

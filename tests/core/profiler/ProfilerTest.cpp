@@ -9,6 +9,7 @@
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/memory/Allocators.h"
 #include "core/profiler/FunctionTimeProfiler.h"
+#include "core/profiler/ProfilerNames.h"
 #include "core/profiler/ProfilerSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/QPCTimeSource.h"
@@ -355,6 +356,32 @@ TEST_F(ProfilerTest, AVerboseScopeOutlivingItsBeginRecordReportsNothing) {
     // The end record is stored all the same, with the minor assertion.
     EXPECT_EQ(profiler->getRecord(profiler->getLastID())->type, ProfilerSystem::ET_END);
     EXPECT_TRUE(endAsserted());
+}
+
+TEST_F(ProfilerTest, ScopesKeepTheirTextsOnceTheNameTableIsFull) {
+    // Every fresh text is interned for the rest of the run, up to a limit;
+    // beyond it a scope holds copies of its own until it closes.
+    for (size_t i = 0; ProfilerNames::instance().size() < ProfilerNames::kMaxNames; ++i)
+        FunctionTimeProfiler scope(String::copyFrom("Filler" + std::to_string(i)), str("K"));
+    EventID begin;
+    {
+        FunctionTimeProfiler scope(str("Late::name"), str("late"), true);  // temporaries: gone at once
+        begin = scope.getBeginID();
+        FunctionTimeProfiler inner(str("Late::inner"), str("late"), false);
+    }
+    EXPECT_EQ(ProfilerNames::instance().size(), ProfilerNames::kMaxNames);
+    const ProfilerSystem::EventRecord* b = profiler->getRecord(begin);
+    ASSERT_NE(b, nullptr);
+    const ProfilerSystem::EventRecord* e = profiler->getRecord(b->associatedID);
+    ASSERT_NE(e, nullptr);
+    for (const ProfilerSystem::EventRecord* r : {b, e}) {
+        EXPECT_STREQ(r->profileKey.toCString(), "late");
+        EXPECT_STREQ(r->verboseDesc.toCString(), "Late::name");
+    }
+    std::vector<LogCapture::Line> lines = durationLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind("late/Late::name completed in", 0), 0u) << lines[0].message;
+    EXPECT_FALSE(endAsserted());
 }
 
 TEST_F(ProfilerTest, ScopesWithoutAProfilerDoNothing) {
