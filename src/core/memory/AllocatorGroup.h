@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/memory/Allocators.h"
+#include "core/memory/PoolAllocator.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-class PoolAllocator;
 
 namespace detail {
 // A classic pool class regrown for our header and rounded to the alignment.
@@ -42,6 +41,27 @@ public:
     AllocationResult ballocate(size_t size) override;
     // Always false: blocks go back to the allocator named in their header.
     bool deallocate(void* object) override;
+
+    // The usual request served without the virtual call: true, with the
+    // block in `result`, when ballocate() would take it from one of our own
+    // pools and that pool has a free block; false (result untouched) when
+    // ballocate() must decide.
+    bool allocateFromOwnPool(size_t size, AllocationResult& result) {
+        // The sizes ascend: the pools too small are counted, not searched.
+        size_t fit = 0;
+        for (size_t clientSize : kPoolClientSizes)
+            fit += size > clientSize;
+        if (fit == kPoolCount || allocators.size() <= fit)
+            return false;
+        for (size_t i = 0; i <= fit; ++i)
+            if (allocators[i] != ownedList[i])
+                return false;
+        PoolAllocator& pool = *ownedPools[fit];
+        if (!pool.hasFreeBlock())
+            return false;
+        result = pool.ballocate(size);
+        return true;
+    }
 
     AllocatorList allocators;
 

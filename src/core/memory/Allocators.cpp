@@ -13,6 +13,10 @@ constinit AllocationCategory stringAllocationCategory;
 
 namespace {
 
+// The group DefaultAllocator() answers, once made: blocks asked of it take
+// the pools' direct path.
+AllocatorGroup* defaultGroup = nullptr;
+
 void reportAllocationError(const char* what, size_t size, size_t count) {
     std::fprintf(stderr, "Allocation failed: %s (%zu x %zu bytes)\n", what, count, size);
 }
@@ -53,7 +57,9 @@ Allocation* ballocate(IAllocator& allocator, AllocationCategory& cat, size_t siz
 
     IAllocator::AllocationResult result;
     try {
-        result = allocator.ballocate(objectSize + kAllocationHeaderSize);
+        if (&allocator != defaultGroup ||
+            !defaultGroup->allocateFromOwnPool(objectSize + kAllocationHeaderSize, result))
+            result = allocator.ballocate(objectSize + kAllocationHeaderSize);
     } catch (const OAException& e) {
         std::fprintf(stderr, "Allocation failed: %s\n", e.what());
         result = IAllocator::AllocationResult();
@@ -86,7 +92,7 @@ bool deallocate(Allocation* block) {
 }
 
 IAllocator& DefaultAllocator() {
-    static AllocatorGroup* group = new AllocatorGroup();
+    static AllocatorGroup* group = defaultGroup = new AllocatorGroup();
     return *group;
 }
 

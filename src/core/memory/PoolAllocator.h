@@ -65,6 +65,10 @@ public:
         return true;
     }
 
+    // True when a block can be handed out without taking a new page (which
+    // may fail and throw).
+    bool hasFreeBlock() const noexcept { return freeList != nullptr; }
+
     // Releases every page whose blocks are all free; returns how many.
     uint32_t FreeEmptyPages();
 

@@ -34,7 +34,7 @@ size_t getPendingCremationCount() {
 
 void cremateDeadObjects() {
     // Its steps, shared by the one-object case and the general one.
-    auto runMurderHook = [](Object* obj, const Handle<Object>& h) {
+    auto runMurderHook = [](Object * obj, const Handle<Object>& h) __attribute__((always_inline)) {
         try {
             obj->onMurder();
         } catch (const std::exception& e) {
@@ -138,13 +138,15 @@ void cremateDeadObjects() {
     // One object: the same two passes without moving the list about. What
     // its hook murders lands in the emptied morgue and waits for the next
     // cremation, as above.
-    const Handle<Object> h = morgue.front();
-    morgue.clear();
-    if (Object* obj = ObjectMap().lookup(h))
-        runMurderHook(obj, h);
-    if (Object* obj = ObjectMap().lookup(h)) {
-        Handle<Object> oldParent = destroyDead(obj, h);
-        if (Object* parent = ObjectMap().lookup(oldParent))
-            dropCrematedChildren(parent);
-    }
+    const Handle<Object> h = morgue.back();
+    morgue.pop_back();
+    Object* obj = ObjectMap().lookup(h);
+    if (!obj)
+        return;
+    runMurderHook(obj, h);
+    // Only a cremation removes objects from the table, and a cremation
+    // started from the hook returns at once: the object is still there.
+    Handle<Object> oldParent = destroyDead(obj, h);
+    if (Object* parent = ObjectMap().lookup(oldParent))
+        dropCrematedChildren(parent);
 }

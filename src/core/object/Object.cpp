@@ -72,8 +72,6 @@ void recordPersistentCall(Object& caller, const String& funcName, const SavedArg
 
 // ---- Object ------------------------------------------------------------------
 
-Object::Object() : dying(false), parent(), this_(), children(), name(), pattern() {}
-
 Object::~Object() = default;
 
 ReflectorPtr Object::getType() const {
@@ -375,7 +373,8 @@ void Object::murder() {
     dying = true;
     if (this_.isValid())
         CremationState::instance().morgue().push_back(this_);
-    omnifilicide();
+    if (!children.empty())
+        omnifilicide();
 }
 
 void Object::omnifilicide() {

@@ -157,7 +157,7 @@ public:
     void addToPersistentStateTwoArgs(String funcName, const Variant& argOne, const Variant& argTwo);
 
 protected:
-    Object();
+    Object() : dying(false), parent(), this_(), children(), name(), pattern() {}
     // Run only by cremation, which detaches the object before and deregisters
     // it after.
     ~Object() override;
@@ -248,11 +248,31 @@ size_t getPendingCremationCount();
 Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category, size_t size,
                                       size_t alignment, Object* (*build)(void* block));
 
+// On the functions that build engine objects. A class factory value-
+// initialises its T: for a class without a default constructor of its own
+// that clears the whole object first, and GCC's generic tuning clears
+// anything above 80 bytes (every engine object) with `rep stos`, whose
+// start-up cost was the largest single part of making a small object. Tuned
+// as below, it clears with plain vector stores (and large objects through
+// memset). Only the choice of instructions differs.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KV_OBJECT_BUILDER [[gnu::target("tune=skylake")]]
+#else
+#define KV_OBJECT_BUILDER
+#endif
+
+namespace detail {
+// A class factory's `build`: a value-initialised T in `block`.
+template <class T>
+KV_OBJECT_BUILDER Object* buildObject(void* block) {
+    return new (block) T();
+}
+}  // namespace detail
+
 template <class T>
 Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category) {
     static_assert(std::is_base_of_v<Object, T>, "only engine objects live in the object table");
-    return createRegisteredObject(allocator, category, sizeof(T), alignof(T),
-                                  [](void* block) -> Object* { return new (block) T(); });
+    return createRegisteredObject(allocator, category, sizeof(T), alignof(T), &detail::buildObject<T>);
 }
 
 // A new T through T's class record, typed as Handle<T>.

@@ -355,8 +355,10 @@ private:
         return invokeWith<M, offset>(args, receiver, indices);
     }
 
+    // As detail::buildObject, here so that classes that let ARInvokers build
+    // them may keep their constructors private.
     template <class T>
-    static Object* build(void* block) {
+    KV_OBJECT_BUILDER static Object* build(void* block) {
         return new (block) T();
     }
 
