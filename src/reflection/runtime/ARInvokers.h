@@ -6,6 +6,7 @@
 #include "core/object/Object.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/TypedText.h"
 #include "reflection/runtime/Variant.h"
 
 #include <cstddef>
@@ -132,6 +133,51 @@ template <class D>
         }
     }
     return readArg(args[slot], out);
+}
+
+// What a typed text must spell for a D parameter, for the report.
+template <class D>
+constexpr const char* typedTextWanted() {
+    if constexpr (std::is_same_v<D, bool>)
+        return "true, false or a number";
+    else
+        return "a number";
+}
+
+// A text typed by a person (the list is marked with setTypedText) given for
+// a number, bool or enumeration parameter: read as the value it spells, then
+// converted exactly as Variant::get converts such a value. Text that spells
+// nothing the parameter takes is reported. Out of line: reached only once
+// the usual reading has failed.
+template <class D>
+[[gnu::noinline]] bool readTypedText(const Variant& v, size_t parameter, D& out) {
+    const String* text = std::get_if<String>(&v.getStorage());
+    if (!text)
+        return false;
+    ErrorReturn<Variant> value = TypedText::readValue(*text);
+    if (value.code.succeeded()) {
+        ErrorReturn<D> r = value.value.template get<D>();
+        if (r.code.succeeded()) {
+            out = r.value;
+            return true;
+        }
+    }
+    TypedText::reportUnreadable(*text, parameter, typedTextWanted<D>());
+    return false;
+}
+
+// Reads slot `slot` of `args` for declared parameter `parameter` (1 for the
+// first) as a D into `out`: as readArgAt reads it, and failing that, from a
+// typed text.
+template <class D>
+[[gnu::always_inline]] inline bool readParamAt(SavedArguments& args, size_t slot, size_t parameter, D& out) {
+    if (readArgAt(args, slot, out)) [[likely]]
+        return true;
+    if constexpr (variant_detail::isArithmetic<D> || std::is_enum_v<D>) {
+        if (args.isTypedText()) [[unlikely]]
+            return readTypedText(args[slot], parameter, out);
+    }
+    return false;
 }
 
 // The plain type in which a call's value reaches parameter P fastest: the
@@ -265,7 +311,9 @@ struct ARInvokers {
     //     (BAD_THIS_POINTER);
     //  then:
     //  4. each argument converts to its parameter's type, a handle argument
-    //     naming a live object of another class included (WRONG_ARGUMENT_TYPE).
+    //     naming a live object of another class included (WRONG_ARGUMENT_TYPE);
+    //     in a list marked as typed text, a text given for a number, bool or
+    //     enumeration parameter converts as the value it spells (TypedText).
     // M runs on the resolved object (virtual members dispatch to the most
     // derived override); non-const reference parameters receive the invoker's
     // own copy. Exceptions from M pass through.
@@ -391,7 +439,7 @@ private:
         using Args = typename Tr::Args;
         std::tuple<std::remove_cvref_t<std::tuple_element_t<I, Args>>...> values;
         // Left to right; the first argument that does not convert stops.
-        bool converted = (invoker_detail::readArgAt(args, I + Offset, std::get<I>(values)) && ...);
+        bool converted = (invoker_detail::readParamAt(args, I + Offset, I + 1, std::get<I>(values)) && ...);
         if (!converted)
             return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_TYPE);
         return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {

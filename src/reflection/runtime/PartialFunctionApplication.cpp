@@ -116,6 +116,8 @@ ErrorReturn<Variant> PartialFunctionApplication::do_call(SavedArguments& callArg
     if (bound > maxCallArgs || given > maxCallArgs || bound + given > maxCallArgs)
         return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, WRONG_ARGUMENT_COUNT));
     SavedArguments combined(bound + given);
+    // Typed text stays typed text behind the bound values.
+    combined.setTypedText(callArgs.isTypedText());
     for (size_t i = 0; i < bound; ++i)
         combined[i] = args[i];
     for (size_t i = 0; i < given; ++i)

@@ -24,6 +24,12 @@ inline constexpr size_t maxCallArgs = 5;
 // refuse calls with more than maxCallArgs values before they pack them
 // (fits()); a SavedArguments asked for more anyway reports it, and its slot
 // access never reaches past the five slots.
+//
+// A list may be marked as text typed by a person (setTypedText): the console
+// marks the arguments of a command line so, and an invoker then reads a text
+// value given for a number or bool parameter as the value it spells
+// (TypedText). Scripts and messages never mark theirs: for them a text stays
+// a text, and it does not convert to a number.
 class SavedArguments {
 public:
     // argCount values in use; all five slots start as VT_INVALID.
@@ -71,6 +77,7 @@ public:
         formVariants();
         rhs.formVariants();
         argCount = rhs.argCount;
+        plainTypeWord = rhs.plainTypeWord;  // both formed: only the typed-text mark differs
         size_t i = 0;
         for (; i < built && i < rhs.built; ++i)
             *slot(i) = *rhs.slot(i);
@@ -107,6 +114,16 @@ public:
     // More values were asked for than the slots hold: no callee may accept it.
     bool isOverfull() const noexcept { return argCount > maxCallArgs; }
 
+    // True when the values are text typed by a person (see above); false
+    // unless a producer marked them. Copies keep the mark. Marking forms the
+    // values' Variants (the mark lives in the signature word, where no plain
+    // signature can match it).
+    bool isTypedText() const noexcept { return plainTypeWord == kTypedText; }
+    void setTypedText(bool typed) {
+        formVariants();
+        plainTypeWord = typed ? kTypedText : kNotPlain;
+    }
+
     // ---- plain words, for invokers --------------------------------------------
     // While the values are held as plain words: the type of slot `index`'s
     // value (VT_INT64, VT_BOOL, VT_FLOAT or VT_HANDLE, what its Variant would
@@ -117,8 +134,9 @@ public:
                                              : Variant::VT_INVALID;
     }
     // Every value's plainType at once, slot i in byte i (bytes beyond the
-    // count 0); all bits set once the Variants are formed. An invoker
-    // compares it with the types it reads fastest.
+    // count 0); all bits set once the Variants are formed (all but the
+    // lowest for typed text). An invoker compares it with the types it reads
+    // fastest.
     uint64_t plainSignature() const noexcept { return plainTypeWord; }
     // The value of a slot whose plainType is the one named.
     int64_t plainInt(size_t index) const noexcept { return static_cast<int64_t>(plainWords[index]); }
@@ -179,8 +197,12 @@ private:
     // Reading a slot nobody wrote: VT_INVALID, without constructing it.
     const Variant& unbuilt(size_t index) const;
 
+    // The signature word once the Variants are formed, unmarked and marked
+    // as typed text. A plain signature uses the low five bytes only, so it
+    // is below both.
     static constexpr uint64_t kNotPlain = ~uint64_t(0);
-    bool isPlain() const noexcept { return plainTypeWord != kNotPlain; }
+    static constexpr uint64_t kTypedText = ~uint64_t(0) - 1;
+    bool isPlain() const noexcept { return plainTypeWord < kTypedText; }
 
     Variant* slot(size_t i) const noexcept { return std::launder(reinterpret_cast<Variant*>(storage) + i); }
 
@@ -189,8 +211,8 @@ private:
     // changes no value, so a const reader may do it.
     mutable size_t built;
     // While the values are in plainWords (no slot built): plainType of slot i
-    // in byte i. kNotPlain otherwise, so that the word is the signature an
-    // invoker compares in either form.
+    // in byte i. kNotPlain or kTypedText otherwise, so that the word is the
+    // signature an invoker compares in either form.
     mutable uint64_t plainTypeWord;
     uint64_t plainWords[maxCallArgs];
     alignas(Variant) mutable unsigned char storage[maxCallArgs * sizeof(Variant)];

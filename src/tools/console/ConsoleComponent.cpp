@@ -114,7 +114,10 @@ void ConsoleComponent::executeCommand(const String& commandString) {
                formatText("Function call failed. %s takes more arguments than a call carries.", line.word));
         return;
     }
+    // Every argument goes as the text typed; the callee's invoker reads a
+    // number or bool parameter's text as the value it spells.
     SavedArguments args(passed);
+    args.setTypedText(true);
     for (size_t i = 0; i < passed; ++i)
         args[i] = Variant(line.args[i]);
     ErrorReturn<Variant> result = callFromEngine(command.function, args);

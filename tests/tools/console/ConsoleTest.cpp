@@ -149,8 +149,12 @@ TEST_F(ConsoleTest, CommandsAreFoundLocalFirstAndTheirFailuresReported) {
         {" take x", {}, "Command not recognized.", Logger_::I_WARNING},
         {"null", {}, "Command found, but cannot be called.", Logger_::I_ERROR},
         {"refuse", {"refuse"}, "Function call failed. ", Logger_::I_WARNING},
-        // Every argument travels as text; text does not become a number.
-        {"all 1 2.5 true x", {}, "Function call failed. ", Logger_::I_WARNING},
+        // Every argument travels as text; a number or bool parameter reads
+        // the value the text spells, and text that spells none fails the call.
+        {"all 1 2.5 true x", {"takeAll 1 2.500000 true [x]"}, nullptr, Logger_::I_INFO},
+        {"all -3 1e2 0 5", {"takeAll -3 100.000000 false [5]"}, nullptr, Logger_::I_INFO},
+        {"all abc 2.5 true x", {}, "Cannot read \"abc\" as a number for parameter 1.", Logger_::I_WARNING},
+        {"all 1 2.5 maybe x", {}, "Function call failed. ", Logger_::I_WARNING},
         {"dead", {}, "Function call failed. ", Logger_::I_WARNING},
     };
     for (const Case& c : cases) {
