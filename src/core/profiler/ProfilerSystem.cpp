@@ -72,12 +72,13 @@ TimerTicks ProfilerSystem::timestampSlow() {
     TimeSystem* ts = timeSystem();
     if (!ts) {
         reading = nullptr;
+        readingEpoch = kNoReading;
         return 0;
     }
     TimerTicks when = ts->now();
     // Taken after now(), which may have made the source or read its rate.
     reading = ts->readingFunction();
-    readingEpoch = TimeSource::readingEpoch();
+    readingEpoch = reading ? TimeSource::readingEpoch() : kNoReading;
     return when;
 }
 

@@ -178,7 +178,7 @@ private:
     // The time system's now(): through its source's reading function, kept
     // while the time sources' reading epoch is unchanged.
     TimerTicks timestamp() {
-        if (reading && readingEpoch == TimeSource::readingEpoch())
+        if (readingEpoch == TimeSource::readingEpoch())
             return reading();
         return timestampSlow();
     }
@@ -190,8 +190,11 @@ private:
     EventID lastID;
     bool showResults;
     Handle<TimeSystem> timeSystemHandle;
+    // `reading` is valid while `readingEpoch` equals the sources' epoch; with
+    // no reading function it is kNoReading, which no epoch reaches.
     TimeSource::ReadingFunction reading = nullptr;
-    uint64_t readingEpoch = 0;
+    static constexpr uint64_t kNoReading = UINT64_MAX;
+    uint64_t readingEpoch = kNoReading;
 };
 
 namespace detail {
