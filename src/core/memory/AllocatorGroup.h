@@ -48,9 +48,10 @@ public:
     // ballocate() must decide.
     bool allocateFromOwnPool(size_t size, AllocationResult& result) {
         // The sizes ascend: the pools too small are counted, not searched.
-        size_t fit = 0;
-        for (size_t clientSize : kPoolClientSizes)
-            fit += size > clientSize;
+        static_assert(kPoolCount == 5, "one term per pool");
+        const size_t fit = size_t(size > kPoolClientSizes[0]) + size_t(size > kPoolClientSizes[1]) +
+                           size_t(size > kPoolClientSizes[2]) + size_t(size > kPoolClientSizes[3]) +
+                           size_t(size > kPoolClientSizes[4]);
         if (fit == kPoolCount || allocators.size() <= fit)
             return false;
         for (size_t i = 0; i <= fit; ++i)

@@ -68,6 +68,20 @@ void recordPersistentCall(Object& caller, const String& funcName, const SavedArg
     recorder(*component, caller.getHandle(), funcName, args);
 }
 
+// Queues a murdered object for cremation. The morgue's growth is kept out of
+// line, so that murder's usual path is a few stores and saves no registers.
+[[gnu::noinline]] void buryGrowing(std::vector<Handle<Object>>& morgue, const Handle<Object>& h) {
+    morgue.push_back(h);
+}
+
+void bury(const Handle<Object>& h) {
+    std::vector<Handle<Object>>& morgue = CremationState::instance().morgue();
+    if (morgue.size() == morgue.capacity()) [[unlikely]]
+        buryGrowing(morgue, h);
+    else
+        morgue.emplace_back(h);
+}
+
 }  // namespace
 
 // ---- Object ------------------------------------------------------------------
@@ -372,7 +386,7 @@ void Object::murder() {
         return;
     dying = true;
     if (this_.isValid())
-        CremationState::instance().morgue().push_back(this_);
+        bury(this_);
     if (!children.empty())
         omnifilicide();
 }
@@ -403,7 +417,7 @@ void Object::omnifilicide() {
         if (done != this && !done->dying) {
             done->dying = true;
             if (done->this_.isValid())
-                CremationState::instance().morgue().push_back(done->this_);
+                bury(done->this_);
         }
     }
 }

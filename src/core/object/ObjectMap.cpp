@@ -29,50 +29,66 @@ void* sparePage = nullptr;
 ObjectMap_::ObjectMap_() : nextID(1), directory(nullptr), directorySize(0), count(0) {}
 
 Handle<Object> ObjectMap_::registerPointer(Object* obj) {
-    KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
-    if (obj->this_.isValid()) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("ObjectMap: object already registered as handle %u; not registered again.") %
-                   obj->this_.value);
-        return obj->this_;
-    }
-    if (nextID == 0) {
+    // The refusals and the growth of the table are rare and kept out of
+    // line, so the usual registration sets up no frame for their reports.
+    auto refuse = [](Object * obj) __attribute__((noinline, cold))->Handle<Object> {
+        KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
+        if (obj->this_.isValid()) {
+            KV_LOG(Logger_::I_ERROR,
+                   boost::format("ObjectMap: object already registered as handle %u; not registered again.") %
+                       obj->this_.value);
+            return obj->this_;
+        }
         // Every 32-bit id has been handed out; reusing one would make old
         // handles resolve to a stranger.
         KV_FATAL("ObjectMap: object ids exhausted.");
         return Handle<Object>();
-    }
+    };
+    // The page for ids of page index p, made (or the spare one taken) and
+    // entered in the directory when missing; null when out of memory.
+    auto pageFor = [this](uint32_t p) __attribute__((noinline))->Page* {
+        if (p >= directorySize) {
+            // The directory grows with the ids handed out (one entry per 4096).
+            uint32_t newSize = directorySize ? directorySize * 2 : 16;
+            while (newSize <= p)
+                newSize *= 2;
+            Page** grown = static_cast<Page**>(std::realloc(directory, newSize * sizeof(Page*)));
+            if (!grown) {
+                KV_FATAL("Out of memory while growing the object table.");
+                return nullptr;
+            }
+            std::memset(grown + directorySize, 0, (newSize - directorySize) * sizeof(Page*));
+            directory = grown;
+            directorySize = newSize;
+        }
+        Page* page = directory[p];
+        if (!page && sparePage) {
+            // Every slot of a page given up was emptied and its count is 0: it
+            // is as calloc would give it.
+            page = static_cast<Page*>(sparePage);
+            sparePage = nullptr;
+            directory[p] = page;
+        }
+        if (!page) {
+            page = static_cast<Page*>(std::calloc(1, sizeof(Page)));
+            if (!page) {
+                KV_FATAL("Out of memory while growing the object table.");
+                return nullptr;
+            }
+            directory[p] = page;
+        }
+        return page;
+    };
+
+    if (!obj || obj->this_.isValid() || nextID == 0) [[unlikely]]
+        return refuse(obj);
     uint32_t id = nextID;
     uint32_t p = id >> kPageBits;
-    if (p >= directorySize) {
-        // The directory grows with the ids handed out (one entry per 4096).
-        uint32_t newSize = directorySize ? directorySize * 2 : 16;
-        while (newSize <= p)
-            newSize *= 2;
-        Page** grown = static_cast<Page**>(std::realloc(directory, newSize * sizeof(Page*)));
-        if (!grown) {
-            KV_FATAL("Out of memory while growing the object table.");
+    Page* page = p < directorySize ? directory[p] : nullptr;
+    if (!page) [[unlikely]] {
+        page = pageFor(p);
+        if (!page)
             return Handle<Object>();
-        }
-        std::memset(grown + directorySize, 0, (newSize - directorySize) * sizeof(Page*));
-        directory = grown;
-        directorySize = newSize;
-    }
-    Page* page = directory[p];
-    if (!page && sparePage) {
-        // Every slot of a page given up was emptied and its count is 0: it
-        // is as calloc would give it.
-        page = static_cast<Page*>(sparePage);
-        sparePage = nullptr;
-        directory[p] = page;
-    }
-    if (!page) {
-        page = static_cast<Page*>(std::calloc(1, sizeof(Page)));
-        if (!page) {
-            KV_FATAL("Out of memory while growing the object table.");
-            return Handle<Object>();
-        }
-        directory[p] = page;
     }
     ++nextID;
     page->slots[id & (kPageSize - 1)] = Slot{obj, &typeid(*obj)};
@@ -89,7 +105,13 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     uint32_t p = id >> kPageBits;
     Page* page = p < directorySize ? directory[p] : nullptr;
     Slot* slot = page ? &page->slots[id & (kPageSize - 1)] : nullptr;
-    KV_CHECK_LOG(slot && slot->obj, Logger_::I_ERROR, , "ObjectMap: handle %u is not registered; nothing removed.", id);
+    if (!slot || !slot->obj) [[unlikely]] {
+        [](uint32_t id) __attribute__((noinline, cold)) {
+            KV_LOG(Logger_::I_ERROR, formatText("ObjectMap: handle %u is not registered; nothing removed.", id));
+        }
+        (id);
+        return;
+    }
     *slot = Slot{nullptr, nullptr};
     --count;
     // A page whose every id has been handed out and cremated can never hold
