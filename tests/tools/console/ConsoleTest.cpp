@@ -311,7 +311,7 @@ TEST_F(ConsoleTest, ThePaneShowsTheNewestRowsAndRedrawsOnlyOnAChange) {
     EXPECT_EQ(pane(), "untouched");
 
     for (int i = 1; i <= 50; ++i)
-        Logger().writeLine(Logger_::I_INFO, str(("n" + std::to_string(i)).c_str()));
+        Logger().writeLine(Logger_::I_INFO, str(std::string("n").append(std::to_string(i)).c_str()));
     console->doFrame();
     std::string expected;
     for (int i = 31; i <= 50; ++i)
