@@ -123,7 +123,8 @@ const fs::path& gameFolder() {
         fs::create_directories(root / "scripts");
         std::ofstream(root / "scripts" / "bench_calls.py") << benchScript;
         std::ofstream(root / "scripts" / "bench_startup.py") << "import _Kivra\norigin = _Kivra.Vec4(0, 0, 0, 1)\n";
-        fs::create_symlink(zip, root / "python.zip");
+        // __FILE__ may be relative to the build folder: the link must not be.
+        fs::create_symlink(fs::absolute(zip), root / "python.zip");
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(root, ignored);  // links are removed, not followed

@@ -742,6 +742,47 @@ TEST_F(PythonTest, VariantsArriveAsTheirPythonTypes) {
     EXPECT_EQ(PyLong_AsLong(five.value.get()), 5);
 }
 
+TEST_F(PythonTest, HandlesReachingScriptsHoldTheirOwnValueWhetherKeptOrDropped) {
+    // The engine may refill a handle object that nothing holds any more; one
+    // a script kept, or can still reach through a weak reference, keeps the
+    // value it arrived with.
+    Namespace ns;
+    ns.exec(
+        "import weakref\n"
+        "kept = []\n"
+        "def keep(h):\n    kept.append(h)\n"
+        "def drop(h):\n    return h\n"
+        "watched = []\n"
+        "def watch(h):\n    h.note = 'mine'\n    watched.append((weakref.ref(h), h == h))\n"
+        "def sameAsKept(h, i):\n    return h == kept[i]\n"
+        "def sameAsWatched(h):\n    w = watched[0][0]()\n    return w is None or w == h\n");
+    ReflectorPtr keep = getReflectorForPythonObject(ns.object("keep"));
+    ReflectorPtr drop = getReflectorForPythonObject(ns.object("drop"));
+    ReflectorPtr watch = getReflectorForPythonObject(ns.object("watch"));
+    ReflectorPtr sameAsKept = getReflectorForPythonObject(ns.object("sameAsKept"));
+    ReflectorPtr sameAsWatched = getReflectorForPythonObject(ns.object("sameAsWatched"));
+    std::vector<Handle<Object>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(make<PyProbe>());
+
+    ASSERT_TRUE(keep->call(probes[0]).code.succeeded());
+    for (const Handle<Object>& p : probes) {
+        ErrorReturn<Variant> back = drop->call(p);  // dropped by the script at once
+        ASSERT_TRUE(back.code.succeeded());
+        EXPECT_EQ(back.value.get<Handle<Object>>().value, p);
+    }
+    ASSERT_TRUE(keep->call(probes[1]).code.succeeded());
+    ASSERT_TRUE(watch->call(probes[2]).code.succeeded());
+    for (const Handle<Object>& p : probes)
+        ASSERT_TRUE(drop->call(p).code.succeeded());
+
+    EXPECT_TRUE(sameAsKept->call(probes[0], 0).value.get<bool>().value);
+    EXPECT_TRUE(sameAsKept->call(probes[1], 1).value.get<bool>().value);
+    EXPECT_FALSE(sameAsKept->call(probes[3], 0).value.get<bool>().value);
+    EXPECT_TRUE(sameAsWatched->call(probes[2]).value.get<bool>().value);
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+}
+
 // ---- the type provider -----------------------------------------------------------------------------
 
 TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
