@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 void FunctionTimeProfiler::keepOwnTexts(const String& func_, const String& profileKey_) {
     // The table is full: the scope shares the caller's texts the ordinary way.

@@ -160,8 +160,7 @@ private:
     // recordEvent's work: write(), then an end event links its begin.
     inline EventID store(const String& profileKey, const String& verboseDesc, EventType type, CounterType counterType,
                          int64_t value, EventID associatedID);
-    // Stamps and holds one record; answers its id. `CompareTexts`: see
-    // putText.
+    // Stamps and holds one record; answers its id.
     inline EventID write(const String& profileKey, const String& verboseDesc, EventType type, CounterType counterType,
                          int64_t value, EventID associatedID);
     // An end event whose begin record is not held.
@@ -198,14 +197,12 @@ private:
 };
 
 namespace detail {
-// Puts `text` into a record's field. With `Compare`, a field that already
-// holds the same text (the spilled record had the same key, or was the same
-// scope) is left as it is: sharing a counted text again would cost two
-// atomic reference-count updates. Interned texts are not counted, and for
-// them the comparison would cost more than it saves.
-template <bool Compare>
+// Puts `text` into a record's field. A field that already holds the same
+// text (the spilled record had the same key, or was the same scope) is left
+// as it is: sharing a counted text again would cost two atomic
+// reference-count updates.
 [[gnu::always_inline]] inline void putProfilerText(String& field, const String& text) {
-    if (!Compare || field.begin() != text.begin())
+    if (field.begin() != text.begin())
         field = text;
 }
 }  // namespace detail
@@ -221,18 +218,14 @@ template <bool Compare>
         // The oldest record becomes the newest, overwritten in place: nothing
         // is copied and no text changes hands.
         EventRecord& slot = currentRecords.recycle_back_to_front();
-        // The records a few events from now will overwrite (the ring is
-        // reused downwards) were written a whole ring ago and have left the
-        // caches by then. Near the bottom of the block this names memory
-        // below it, which a prefetch may: it is a hint and never faults.
-        uintptr_t ahead = reinterpret_cast<uintptr_t>(&slot) - 32 * sizeof(EventRecord);
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(EventRecord) - 1), 1);
+        // The records a few events from now will overwrite were written a
+        // whole ring ago and have left the caches by then.
+        currentRecords.prefetch_back(32);
         slot.id = id;
         slot.timestamp = when;
         slot.associatedID = associatedID;
-        detail::putProfilerText<true>(slot.profileKey, profileKey);
-        detail::putProfilerText<true>(slot.verboseDesc, verboseDesc);
+        detail::putProfilerText(slot.profileKey, profileKey);
+        detail::putProfilerText(slot.verboseDesc, verboseDesc);
         slot.type = type;
         slot.counterType = counterType;
         slot.value = value;
