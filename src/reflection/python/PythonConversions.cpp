@@ -47,34 +47,6 @@ PyObject* boundValueToPython(const T& value) {
     return bp::converter::registered<T>::converters.to_python(&value);
 }
 
-// A handle as a new reference to a Python object. Nearly every call from the
-// engine into a script passes a handle, and making one Python object per call
-// and freeing it again cost as much as the rest of the call. So the object made
-// last is kept, and once nothing but this cache holds it (no other reference,
-// no attribute dictionary, no weak reference) it is refilled with the next
-// handle instead: no script can still see the value it held. The interpreter
-// lives until the process ends, and so may the kept object.
-PyObject* handleToPythonReusing(const Handle<Object>& h) {
-    static PyObject* spare = nullptr;
-    if (spare && Py_REFCNT(spare) == 1) {
-        auto* inst = reinterpret_cast<bp::objects::instance<>*>(spare);
-        if (!inst->dict && !inst->weakrefs && inst->objects) {
-            if (auto* held = static_cast<Handle<Object>*>(inst->objects->holds(bp::type_id<Handle<Object>>(), false))) {
-                *held = h;
-                Py_INCREF(spare);
-                return spare;
-            }
-        }
-    }
-    PyObject* fresh = boundValueToPython(h);
-    if (fresh) {
-        Py_INCREF(fresh);
-        Py_XDECREF(spare);
-        spare = fresh;
-    }
-    return fresh;
-}
-
 // The engine value inside a Python object of a bound class, or null.
 template <class T>
 T* boundValueFromPython(PyObject* obj) {
@@ -265,8 +237,32 @@ void registerConverters() {
                                        bp::type_id<Variant>());
 }
 
+// A handle as a new reference to a Python object. Nearly every call from the
+// engine into a script passes a handle, and making one Python object per call
+// and freeing it again cost as much as the rest of the call. So the object made
+// last is kept, and once nothing but this cache holds it (no other reference,
+// no attribute dictionary, no weak reference) it is refilled with the next
+// handle instead: no script can still see the value it held. The interpreter
+// lives until the process ends, and so may the kept object.
 PyObject* handleToPython(const Handle<Object>& h) {
-    return boundValueToPython(h);
+    static PyObject* spare = nullptr;
+    if (spare && Py_REFCNT(spare) == 1) {
+        auto* inst = reinterpret_cast<bp::objects::instance<>*>(spare);
+        if (!inst->dict && !inst->weakrefs && inst->objects) {
+            if (auto* held = static_cast<Handle<Object>*>(inst->objects->holds(bp::type_id<Handle<Object>>(), false))) {
+                *held = h;
+                Py_INCREF(spare);
+                return spare;
+            }
+        }
+    }
+    PyObject* fresh = boundValueToPython(h);
+    if (fresh) {
+        Py_INCREF(fresh);
+        Py_XDECREF(spare);
+        spare = fresh;
+    }
+    return fresh;
 }
 
 const Handle<Object>* handleFromPython(PyObject* obj) {
@@ -355,7 +351,7 @@ PyObject* variantToPython(const Variant& v) {
                 return boundValueToPython(p);
             }
             case Variant::VT_HANDLE:
-                return handleToPythonReusing(std::get<Variant::VT_HANDLE>(storage));
+                return handleToPython(std::get<Variant::VT_HANDLE>(storage));
             case Variant::VT_STRING:
                 return stringToPython(std::get<Variant::VT_STRING>(storage));
             case Variant::VT_VECTOR:
