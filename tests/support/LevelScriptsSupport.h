@@ -137,4 +137,13 @@ protected:
     SystemSystem::SystemConfigurator previousConfigurator = nullptr;
 };
 
+// A scripted level test whose levels draw: they open SDL's offscreen window.
+class DrawnLevelTest : public ScriptedLevelTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ScriptedLevelTest::SetUp();
+    }
+};
+
 }  // namespace frametest

@@ -25,11 +25,10 @@
 
 using namespace frametest;
 
-class PlayerInBetaTest : public ScriptedLevelTest {
+class PlayerInBetaTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         if (HasFatalFailure())
             return;
         level = makeCurrent("Beta");

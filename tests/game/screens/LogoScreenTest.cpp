@@ -19,11 +19,10 @@ using namespace frametest;
 
 namespace {
 
-class LogoScreenTest : public ScriptedLevelTest {
+class LogoScreenTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         TimeSystem* time = getSystemDeref<TimeSystem>();
         Handle<ManualTimeSource> source = construct<ManualTimeSource>(defaultAllocationCategory);
         get(source)->setParent(time->getHandle());

@@ -15,11 +15,10 @@ using namespace frametest;
 
 namespace {
 
-class SlideShowTest : public ScriptedLevelTest {
+class SlideShowTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         if (HasFatalFailure())
             return;
         level = makeCurrent("SlideShow");

@@ -24,11 +24,10 @@ namespace {
 constexpr TimerTicks kEighth = 512;
 constexpr TimerTicks kQuarter = 1024;
 
-class TitleScreenTest : public ScriptedLevelTest {
+class TitleScreenTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         if (HasFatalFailure())
             return;
         level = makeCurrent("Title");

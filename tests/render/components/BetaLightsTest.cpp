@@ -16,13 +16,7 @@
 
 using namespace frametest;
 
-class BetaLightsTest : public ScriptedLevelTest {
-protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
-    }
-};
+class BetaLightsTest : public DrawnLevelTest {};
 
 TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) {
     Handle<Coordinator> level = load("Beta");

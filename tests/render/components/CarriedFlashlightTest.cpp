@@ -18,11 +18,10 @@
 
 using namespace frametest;
 
-class CarriedFlashlightTest : public ScriptedLevelTest {
+class CarriedFlashlightTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         if (HasFatalFailure())
             return;
         level = makeCurrent("Beta");

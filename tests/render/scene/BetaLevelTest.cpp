@@ -14,13 +14,7 @@
 
 using namespace frametest;
 
-class BetaLevelTest : public ScriptedLevelTest {
-protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
-    }
-};
+class BetaLevelTest : public DrawnLevelTest {};
 
 TEST_F(BetaLevelTest, TheRoomIsSeenThroughThePlayersEyes) {
     Handle<Coordinator> level = load("Beta");

@@ -37,11 +37,10 @@ void expectNear(const Vec4& a, const Vec4& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.w, b.w, eps);
 }
 
-class EditorScriptsTest : public ScriptedLevelTest {
+class EditorScriptsTest : public DrawnLevelTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ScriptedLevelTest::SetUp();
+        DrawnLevelTest::SetUp();
         // The editor camera and the wall come from the game's objects; where
         // the game has none yet, the tests' stand-ins serve.
         PyRun_SimpleString(
