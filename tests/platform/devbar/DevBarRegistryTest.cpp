@@ -1,3 +1,5 @@
+#include "support/DevBarTestSupport.h"
+
 #include "platform/devbar/DevBar.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +10,15 @@
 
 namespace {
 
+using devbartest::describe;
+using devbartest::entry;
+using devbartest::group;
+
 class DevBarRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(TwInit(), 1); }
     void TearDown() override { TwTerminate(); }
 
-    static devbar::BarInfo info(TwBar* bar) {
-        devbar::BarInfo out;
-        EXPECT_TRUE(devbar::describeBar(bar, out));
-        return out;
-    }
-    static const devbar::EntryInfo* entry(const devbar::BarInfo& bar, const std::string& name) {
-        for (const auto& e : bar.entries)
-            if (e.name == name)
-                return &e;
-        return nullptr;
-    }
-    static const devbar::GroupInfo* group(const devbar::BarInfo& bar, const std::string& name) {
-        for (const auto& g : bar.groups)
-            if (g.name == name)
-                return &g;
-        return nullptr;
-    }
     static int setText(TwBar* bar, const char* var, const char* key, const char* text) {
         return TwSetParam(bar, var, key, TW_PARAM_CSTRING, 1, text);
     }
@@ -59,7 +48,7 @@ TEST_F(DevBarRegistryTest, BarsAreKeptByNameAndDeletedHandlesAreRefused) {
     EXPECT_FALSE(devbar::describeBar(a, out));
     TwBar* again = TwNewBar("watch");
     EXPECT_NE(again, a);
-    EXPECT_TRUE(info(again).entries.empty());
+    EXPECT_TRUE(describe(again).entries.empty());
 
     ASSERT_EQ(TwDeleteAllBars(), 1);
     EXPECT_TRUE(devbar::barNames().empty());
@@ -81,7 +70,7 @@ TEST_F(DevBarRegistryTest, NamesAreUniquePerBarAndRemovalIsByName) {
     EXPECT_EQ(TwAddVarRW(a, "", TW_TYPE_FLOAT, &f, nullptr), 0);
     EXPECT_EQ(TwAddVarRW(a, "null", TW_TYPE_FLOAT, nullptr, nullptr), 0);
 
-    devbar::BarInfo bar = info(a);
+    devbar::BarInfo bar = describe(a);
     ASSERT_EQ(bar.entries.size(), 3u);
     EXPECT_EQ(bar.entries[0].type, TW_TYPE_FLOAT);
     EXPECT_TRUE(bar.entries[1].separator);
@@ -89,7 +78,7 @@ TEST_F(DevBarRegistryTest, NamesAreUniquePerBarAndRemovalIsByName) {
     EXPECT_EQ(TwRemoveVar(a, "x"), 1);
     EXPECT_EQ(TwRemoveVar(a, "x"), 0);  // the library refuses what is not there
     EXPECT_EQ(TwAddVarRW(a, "x", TW_TYPE_BOOLCPP, &flag, nullptr), 1);
-    EXPECT_EQ(info(a).entries.back().type, TW_TYPE_BOOLCPP);
+    EXPECT_EQ(describe(a).entries.back().type, TW_TYPE_BOOLCPP);
 }
 
 TEST_F(DevBarRegistryTest, EnumRedefinitionKeepsItsNumberAndReplacesTheList) {
@@ -152,7 +141,7 @@ TEST_F(DevBarRegistryTest, StructMembersAreAddressableAndChecked) {
         EXPECT_EQ(TwSetParam(bar, m, "step", TW_PARAM_FLOAT, 1, &step), 1) << m;
     EXPECT_EQ(TwSetParam(bar, "pos.q", "step", TW_PARAM_FLOAT, 1, &step), 0);
     EXPECT_EQ(setText(bar, "pos.x", "label", "X"), 0);  // members take a step only
-    EXPECT_EQ(info(bar).entries[0].memberSteps.size(), 4u);
+    EXPECT_EQ(describe(bar).entries[0].memberSteps.size(), 4u);
 
     V4 read{};
     ASSERT_TRUE(devbar::readVar(bar, "pos", &read));
@@ -173,7 +162,7 @@ TEST_F(DevBarRegistryTest, GroupsNestAndRefuseCycles) {
     EXPECT_EQ(setText(bar, "obj_12", "group", "obj_5"), 1);
     EXPECT_EQ(setText(bar, "obj_5", "group", "obj_1"), 1);  // a parent made on first mention
 
-    devbar::BarInfo out = info(bar);
+    devbar::BarInfo out = describe(bar);
     ASSERT_NE(group(out, "obj_12"), nullptr);
     EXPECT_EQ(group(out, "obj_12")->label, "player {PlayerComponent}");
     EXPECT_EQ(group(out, "obj_12")->parent, "obj_5");
@@ -185,20 +174,20 @@ TEST_F(DevBarRegistryTest, GroupsNestAndRefuseCycles) {
     EXPECT_EQ(setText(bar, "obj_1", "group", "obj_12"), 0);
     EXPECT_EQ(setText(bar, "obj_5", "group", "obj_5"), 0);
     EXPECT_EQ(setText(bar, "obj_5", "group", "obj_12"), 0);
-    EXPECT_EQ(group(info(bar), "obj_1")->parent, "");
+    EXPECT_EQ(group(describe(bar), "obj_1")->parent, "");
     // A variable is no group, and a group name is no variable.
     EXPECT_EQ(setText(bar, "var_12_speed", "group", "var_5_size"), 0);
     EXPECT_EQ(setText(bar, "obj_12", "group", "var_5_size"), 0);
     EXPECT_EQ(TwAddVarRW(bar, "obj_5", TW_TYPE_FLOAT, &a, nullptr), 0);
     // Unknown keys on something that is not a variable make no group.
     EXPECT_EQ(setText(bar, "typo", "stepp", "1"), 0);
-    EXPECT_EQ(group(info(bar), "typo"), nullptr);
+    EXPECT_EQ(group(describe(bar), "typo"), nullptr);
 
     EXPECT_EQ(setText(bar, "var_12_speed", "group", ""), 1);  // back to the top level
-    EXPECT_EQ(entry(info(bar), "var_12_speed")->group, "");
+    EXPECT_EQ(entry(describe(bar), "var_12_speed")->group, "");
 
     ASSERT_EQ(TwRemoveAllVars(bar), 1);
-    out = info(bar);
+    out = describe(bar);
     EXPECT_TRUE(out.entries.empty());
     EXPECT_TRUE(out.groups.empty());
 }
@@ -210,7 +199,7 @@ TEST_F(DevBarRegistryTest, ParametersOfBarsAndVariables) {
     EXPECT_EQ(TwSetParam(bar, nullptr, "refresh", TW_PARAM_FLOAT, 1, &zero), 1);
     const int32_t pos[2] = {10, 20};
     EXPECT_EQ(TwSetParam(bar, nullptr, "position", TW_PARAM_INT32, 2, pos), 1);
-    devbar::BarInfo out = info(bar);
+    devbar::BarInfo out = describe(bar);
     EXPECT_TRUE(out.iconified);
     EXPECT_EQ(out.refresh, 0.0f);
     EXPECT_TRUE(out.hasPosition);
@@ -237,7 +226,7 @@ TEST_F(DevBarRegistryTest, ParametersOfBarsAndVariables) {
     EXPECT_EQ(TwSetParam(bar, "v", "step", TW_PARAM_FLOAT, 1, &step), 1);
     EXPECT_EQ(setText(bar, "v", "label", "speed"), 1);
     EXPECT_EQ(setText(bar, "v", "readonly", "true"), 1);
-    const devbar::BarInfo described = info(bar);
+    const devbar::BarInfo described = describe(bar);
     const devbar::EntryInfo* e = entry(described, "v");
     EXPECT_FLOAT_EQ(e->step, 0.02f);
     EXPECT_EQ(e->label, "speed");
@@ -250,7 +239,7 @@ TEST_F(DevBarRegistryTest, ParametersOfBarsAndVariables) {
 TEST_F(DevBarRegistryTest, DefinitionStrings) {
     TwBar* bar = TwNewBar("toolbox");
     ASSERT_EQ(TwDefine("toolbox label='Toolbox' color='255 255 255' position='10 10' visible=true iconified=false"), 1);
-    devbar::BarInfo out = info(bar);
+    devbar::BarInfo out = describe(bar);
     EXPECT_EQ(out.label, "Toolbox");
     EXPECT_TRUE(out.hasColor);
     EXPECT_EQ(out.color[2], 255);
@@ -260,17 +249,17 @@ TEST_F(DevBarRegistryTest, DefinitionStrings) {
 
     float v = 0;
     ASSERT_EQ(TwAddVarRW(bar, "v", TW_TYPE_FLOAT, &v, "label=`map size` step=0.5 group=MapTools"), 1);
-    const devbar::BarInfo described = info(bar);
+    const devbar::BarInfo described = describe(bar);
     const devbar::EntryInfo* e = entry(described, "v");
     EXPECT_EQ(e->label, "map size");
     EXPECT_FLOAT_EQ(e->step, 0.5f);
     EXPECT_EQ(e->group, "MapTools");
     EXPECT_EQ(TwDefine("toolbox/v label=\"x y\" readonly"), 1);
-    EXPECT_TRUE(entry(info(bar), "v")->readOnly);
+    EXPECT_TRUE(entry(describe(bar), "v")->readOnly);
 
     TwBar* spaced = TwNewBar("Selected Object");
     EXPECT_EQ(TwDefine("'Selected Object' size='200 300'"), 1);
-    EXPECT_EQ(info(spaced).size[1], 300);
+    EXPECT_EQ(describe(spaced).size[1], 300);
 
     const char* refused[] = {
         "nobar label=x",           // no such bar
@@ -284,7 +273,7 @@ TEST_F(DevBarRegistryTest, DefinitionStrings) {
         EXPECT_EQ(TwDefine(def), 0) << def;
     // A variable whose definition string is broken is not added.
     EXPECT_EQ(TwAddVarRW(bar, "w", TW_TYPE_FLOAT, &v, "step=-1"), 0);
-    EXPECT_EQ(entry(info(bar), "w"), nullptr);
+    EXPECT_EQ(entry(describe(bar), "w"), nullptr);
 }
 
 // ---- callback variables --------------------------------------------------------------

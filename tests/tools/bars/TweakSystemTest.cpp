@@ -1,3 +1,4 @@
+#include "support/DevBarTestSupport.h"
 #include "support/LevelScriptsSupport.h"
 #include "support/LogCapture.h"
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using devbartest::entry;
+using devbartest::group;
 using frametest::get;
 using frametest::str;
 using frametest::up;
@@ -45,23 +48,7 @@ protected:
     }
 
     static std::string id(const Handle<Object>& h) { return std::to_string(h.getId()); }
-    devbar::BarInfo watchBar() {
-        devbar::BarInfo out;
-        EXPECT_TRUE(devbar::describeBar(tweak->getWatchBar(), out));
-        return out;
-    }
-    static const devbar::EntryInfo* entry(const devbar::BarInfo& bar, const std::string& name) {
-        for (const auto& e : bar.entries)
-            if (e.name == name)
-                return &e;
-        return nullptr;
-    }
-    static const devbar::GroupInfo* group(const devbar::BarInfo& bar, const std::string& name) {
-        for (const auto& g : bar.groups)
-            if (g.name == name)
-                return &g;
-        return nullptr;
-    }
+    devbar::BarInfo watchBar() { return devbartest::describe(tweak->getWatchBar()); }
     // Runs a console command as the console does: every argument a String.
     void command(const char* word, std::initializer_list<const char*> args) {
         ConsoleSystem* console = getSystemDeref<ConsoleSystem>();
