@@ -20,10 +20,8 @@ void ActEquipmentBob::getHandles() {
 ActionStatus ActEquipmentBob::update(Seconds frameTime) {
     if (!initialized) {
         getHandles();
-        TransformOffsetComponent* follower = hParentFollower.lookup().get();
-        if (!follower)
+        if (!playeractions::captureRestOffset(hParentFollower, motion))
             return AS_InvalidHandle;
-        motion.originalOffset = follower->getPositionOffset();
         initialized = true;
     }
     PlayerComponent* player = hPlayerComp.lookup().get();

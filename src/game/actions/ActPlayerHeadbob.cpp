@@ -23,10 +23,8 @@ void ActPlayerHeadbob::getHandles() {
 ActionStatus ActPlayerHeadbob::update(Seconds frameTime) {
     if (!initialized) {
         getHandles();
-        TransformOffsetComponent* follower = hParentFollower.lookup().get();
-        if (!follower)
+        if (!playeractions::captureRestOffset(hParentFollower, motion))
             return AS_InvalidHandle;
-        motion.originalOffset = follower->getPositionOffset();
         initialized = true;
     }
     PlayerComponent* player = hPlayerComp.lookup().get();

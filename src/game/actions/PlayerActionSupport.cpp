@@ -33,4 +33,12 @@ bool walkStep(const PlayerComponent& player, Seconds frameTime, Seconds& elapsed
     return moving;
 }
 
+bool captureRestOffset(const Handle<TransformOffsetComponent>& follower, BobMotion& motion) {
+    TransformOffsetComponent* offset = follower.lookup().get();
+    if (!offset)
+        return false;
+    motion.originalOffset = offset->getPositionOffset();
+    return true;
+}
+
 }  // namespace playeractions

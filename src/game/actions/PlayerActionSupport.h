@@ -20,5 +20,8 @@ float gaitFactor(const PlayerComponent& player);
 // stands and counts up to the start delay while it walks; the motion takes
 // the gait factor of the held keys. Answers whether the player walks.
 bool walkStep(const PlayerComponent& player, Seconds frameTime, Seconds& elapsed, BobMotion& motion);
+// A walk bob's first frame: keeps the follower's offset as the one the motion
+// bobs around. Answers false when there is no follower to bob.
+bool captureRestOffset(const Handle<TransformOffsetComponent>& follower, BobMotion& motion);
 
 }  // namespace playeractions
