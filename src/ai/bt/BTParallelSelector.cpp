@@ -54,7 +54,9 @@ void BTParallelSelector::runActiveTask() {
     activeTask = static_cast<TaskListIt>(runningChildren.size());
 }
 
-StatusCode BTParallelSelector::run() {
+// Every child of every tick passes through this loop: its steps are
+// inlined into it.
+[[gnu::flatten]] StatusCode BTParallelSelector::run() {
     if (runningChildren.empty())
         runningChildren = children;
     finalResult = SC_Undefined;

@@ -59,7 +59,9 @@ void BTParallelSequence::runActiveTask() {
     activeTask = static_cast<TaskListIt>(runningChildren.size());
 }
 
-StatusCode BTParallelSequence::run() {
+// Every child of every tick passes through this loop: its steps are
+// inlined into it.
+[[gnu::flatten]] StatusCode BTParallelSequence::run() {
     if (runningChildren.empty())
         runningChildren = children;
     finalResult = SC_Undefined;

@@ -9,11 +9,9 @@
 
 AllocationCategory btAllocationCategory;
 
-bool BTDepthGuard::exceeded() const {
+bool BTDepthGuard::refuse() {
     if (walkRefused)
         return true;
-    if (depth <= BTTask::maxTreeDepth)
-        return false;
     walkRefused = true;
     KV_ERROR(
         "Behaviour tree nested too deeply (a cycle in its child lists, or a subtree that names itself); "
@@ -29,13 +27,6 @@ Handle<BTTask> BTTask::addChild(Handle<BTTask> child) {
     children.push_back(child);
     activeTask = 0;
     return child;
-}
-
-StatusCode BTTask::runChild(BTTask& child) {
-    BTDepthGuard guard;
-    if (guard.exceeded())
-        return SC_Failure;
-    return child.run();
 }
 
 void BTTask::terminateChild(BTTask& child) {
@@ -99,29 +90,12 @@ bool BTTask::levelFrameTime(double& seconds) const {
     return true;
 }
 
-namespace {
-struct ResolvedNode {
-    uint32_t id = 0;
-    const Object* obj = nullptr;
-    BTTask* task = nullptr;
-};
-// Direct-mapped by id; trees are built at one time, so their ids are close.
-constexpr uint32_t resolvedSlots = 1024;
-ResolvedNode resolved[resolvedSlots];
-}  // namespace
-
-BTTask* BTTask::resolve(const Handle<BTTask>& h) noexcept {
-    const uint32_t id = h.getId();
-    Object* obj = ObjectMap().lookupId(id);
-    if (!obj)
-        return nullptr;
-    ResolvedNode& slot = resolved[id & (resolvedSlots - 1)];
-    if (slot.id == id && slot.obj == obj)
-        return slot.task;
+BTTask* BTTask::resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept {
     BTTask* task = h.lookup().get();
-    slot.id = id;
-    slot.obj = obj;
-    slot.task = task;
+    ResolvedNode& entry = resolvedNodes[h.getId() & (resolvedSlots - 1)];
+    entry.id = h.getId();
+    entry.obj = obj;
+    entry.task = task;
     return task;
 }
 

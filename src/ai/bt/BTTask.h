@@ -85,8 +85,9 @@ protected:
     ~BTTask() override;
 
     // Runs `child` one level deeper; SC_Failure (reported once per tick) when
-    // that would exceed maxTreeDepth.
-    static StatusCode runChild(BTTask& child);
+    // that would exceed maxTreeDepth. Inline: every node of every tick
+    // passes through here.
+    static inline StatusCode runChild(BTTask& child);
     // terminate(), setTreeParent() on `child` one level deeper; nothing
     // beyond the limit.
     static void terminateChild(BTTask& child);
@@ -98,8 +99,16 @@ protected:
     // `h` resolved as a node, or null: Handle<BTTask>::lookup with the class
     // test remembered per id. An id names one object for that object's
     // whole life, so once an id's object has been found to be a node, the
-    // same object under the same id needs no second test.
-    static BTTask* resolve(const Handle<BTTask>& h) noexcept;
+    // same object under the same id needs no second test. Inline: the
+    // remembered entry is read beside the table, not after it.
+    static BTTask* resolve(const Handle<BTTask>& h) noexcept {
+        const uint32_t id = h.getId();
+        const ResolvedNode& entry = resolvedNodes[id & (resolvedSlots - 1)];
+        Object* obj = ObjectMap().lookupId(id);
+        if (obj && entry.id == id && entry.obj == obj)
+            return entry.task;
+        return obj ? resolveAndRemember(h, obj) : nullptr;
+    }
     // The first child resolved, or null.
     BTTask* firstChild() const;
     // A new node of the same class as T, with its constructor defaults, or
@@ -116,6 +125,17 @@ protected:
     // Finishes a clone: on failure deletes what was built of the copy and
     // answers BT_FAILURE with the invalid handle.
     static ErrorReturn<Handle<BTTask>> cloneResult(BTTask* copy, bool ok);
+
+    // The remembered class tests, direct-mapped by id; trees are built at
+    // one time, so their ids are close.
+    struct ResolvedNode {
+        uint32_t id;
+        const Object* obj;
+        BTTask* task;
+    };
+    static constexpr uint32_t resolvedSlots = 1024;
+    static inline ResolvedNode resolvedNodes[resolvedSlots];
+    static BTTask* resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept;
 
     // Called by DeleteTree on each node it murders: nodes that own objects
     // outside the child lists (the action of an action leaf) murder them
@@ -143,11 +163,25 @@ public:
     BTDepthGuard& operator=(const BTDepthGuard&) = delete;
     // True (with one report per walk) when this level is beyond the limit,
     // or the walk has been refused already.
-    bool exceeded() const;
+    bool exceeded() const {
+        if (!walkRefused && depth <= BTTask::maxTreeDepth)
+            return false;
+        return refuse();
+    }
 
     static int32_t current() noexcept { return depth; }
 
 private:
+    // Marks the walk refused, reporting it the first time; true.
+    static bool refuse();
+
     static inline int32_t depth = 0;
     static inline bool walkRefused = false;
 };
+
+inline StatusCode BTTask::runChild(BTTask& child) {
+    BTDepthGuard guard;
+    if (guard.exceeded())
+        return SC_Failure;
+    return child.run();
+}
