@@ -33,6 +33,17 @@ PhysicsComponent* bodyOf(Entity* e) {
     return e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
 }
 
+SteeringComponent* steeringOf(Entity* e) {
+    return e ? e->getComponentAs<SteeringComponent>("steering"_s).lookup().get() : nullptr;
+}
+
+// The third column of the orientation's rotation matrix, computed alone (the
+// same expressions as the whole matrix's).
+Vec4 forwardOf(const Quaternion& q) {
+    return Vec4(2.0f * (q.i * q.k + q.r * q.j), 2.0f * (q.j * q.k - q.r * q.i), 1.0f - 2.0f * (q.i * q.i + q.j * q.j),
+                0.0f);
+}
+
 // Two cell coordinates in one key (the shift done unsigned).
 int64_t packCell(int64_t cx, int64_t cz) {
     return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(cz)));
@@ -136,10 +147,12 @@ PhysicsComponent* FlockingComponent::boidBody(size_t slot) {
 void FlockingComponent::beginFrameCache() {
     transformCache.resize(boids.size());
     bodyCache.resize(boids.size());
+    steeringCache.resize(boids.size());
     for (size_t i = 0; i < boids.size(); ++i) {
         Entity* e = boids[i].lookup().get();
         transformCache[i] = transformOf(e);
         bodyCache[i] = bodyOf(e);
+        steeringCache[i] = steeringOf(e);
     }
     cacheValid = true;
     buildHash();
@@ -207,11 +220,14 @@ void FlockingComponent::clearFlags() {
 
 unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
     clearFlags();
-    TransformComponent* own = transformOf(boid.lookup().get());
+    return markNeighborhood(boid, transformOf(boid.lookup().get()));
+}
+
+unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformComponent* own) {
     if (!own)
         return 0;
     const Vec4 p = own->getPosition();
-    Vec4 f = own->getOrientation().generateRotation().getColumn(2);
+    Vec4 f = forwardOf(own->getOrientation());
     f.normalize();
     const size_t flags = std::min(boids.size(), inNeighborhood.size());
     unsigned count = 0;
@@ -219,6 +235,7 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
     const uint32_t boidId = boid.getId();
     const float range = neighborhoodSize;
     const float rangeSq = range * range;
+    const float farSq = rangeSq * 1.0001f + 1e-12f;
     auto consider = [&](size_t i, uint32_t id, const Vec4& other) {
         if (id == boidId) {
             // The boid's own slot (the last one, should it hold several).
@@ -230,7 +247,7 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
         // Clearly out of range, or clearly behind: no square root needed.
         // Close to either edge the exact test of the whole flock's walk
         // decides (Vec4's length and normalisation, spelled out).
-        if (lengthSq > rangeSq * 1.0001f + 1e-12f)
+        if (lengthSq > farSq)
             return;
         const float dot = f.x * d.x + f.y * d.y + f.z * d.z;
         if (dot < 0.0f)
@@ -266,9 +283,14 @@ unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
                 auto it = buckets.find(packCell(cx + dx, cz + dz));
                 if (it == buckets.end())
                     continue;
-                for (const Hashed& h : it->second)
-                    if (h.slot < flags)
+                for (const Hashed& h : it->second) {
+                    // Most entries of the nine cells are clearly out of
+                    // range: they are dropped here, without the call.
+                    const Vec4 d = h.pos - p;
+                    const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
+                    if (h.slot < flags && (h.id == boidId || !(lengthSq > farSq)))
                         consider(h.slot, h.id, h.pos);
+                }
             }
         std::sort(marked.begin(), marked.end());
     } else {
@@ -303,21 +325,33 @@ Vec4 FlockingComponent::getNeighborhoodAvgVel() {
                        });
 }
 
+void FlockingComponent::steer(SteeringComponent& steering, unsigned neighbours) {
+    if (!overrideTargetPos)
+        steering.setSteeringTarget(flockTarget.pos);
+    steering.updatePursue(steering.getSteeringTarget(), flockTarget.vel, 1.0f);
+    if (neighbours > 0) {
+        const Vec4 c = getNeighborhoodCenter();
+        const Vec4 a = getNeighborhoodAvgVel();
+        steering.updateSeek(c, 2.0f, Vec4(), false);
+        steering.updateVelocityMatch(a, 1.0f);
+    }
+}
+
 void FlockingComponent::cohesion(Handle<Entity> boid) {
-    Entity* e = boid.lookup().get();
-    SteeringComponent* steering = e ? e->getComponentAs<SteeringComponent>("steering"_s).lookup().get() : nullptr;
+    SteeringComponent* steering = steeringOf(boid.lookup().get());
     if (!steering)
         return;
     const unsigned n = prepNeighborhood(boid);
-    if (!overrideTargetPos)
-        steering->setSteeringTarget(flockTarget.pos);
-    steering->updatePursue(steering->getSteeringTarget(), flockTarget.vel, 1.0f);
-    if (n > 0) {
-        const Vec4 c = getNeighborhoodCenter();
-        const Vec4 a = getNeighborhoodAvgVel();
-        steering->updateSeek(c, 2.0f, Vec4(), false);
-        steering->updateVelocityMatch(a, 1.0f);
-    }
+    steer(*steering, n);
+}
+
+void FlockingComponent::cohesionAt(size_t slot) {
+    SteeringComponent* steering = steeringCache[slot];
+    if (!steering)
+        return;
+    clearFlags();
+    const unsigned n = markNeighborhood(boids[slot], transformCache[slot]);
+    steer(*steering, n);
 }
 
 void FlockingComponent::doFrame() {
@@ -374,7 +408,7 @@ void FlockingComponent::doFrame() {
                 t->setPosition(centre);
                 moveInHash(static_cast<uint32_t>(i), p, centre);
             }
-            cohesion(boids[i]);
+            cohesionAt(i);
             ++i;
             continue;
         }
@@ -383,6 +417,7 @@ void FlockingComponent::doFrame() {
         boids.erase(boids.begin() + static_cast<std::ptrdiff_t>(i));
         transformCache.erase(transformCache.begin() + static_cast<std::ptrdiff_t>(i));
         bodyCache.erase(bodyCache.begin() + static_cast<std::ptrdiff_t>(i));
+        steeringCache.erase(steeringCache.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < inNeighborhood.size())
             inNeighborhood.erase(inNeighborhood.begin() + static_cast<std::ptrdiff_t>(i));
         markedValid = false;

@@ -13,6 +13,7 @@
 class DebugCollectorComponent;
 class Entity;
 class PhysicsComponent;
+class SteeringComponent;
 class TransformComponent;
 
 typedef std::vector<Handle<Entity>> BoidContainer;
@@ -83,6 +84,12 @@ private:
     // flock.
     TransformComponent* boidTransform(size_t slot);
     PhysicsComponent* boidBody(size_t slot);
+    // prepNeighborhood with the boid's transform already resolved.
+    unsigned markNeighborhood(Handle<Entity> boid, TransformComponent* own);
+    // cohesion of the boid in `slot`, with what the frame's cache holds.
+    void cohesionAt(size_t slot);
+    // The steps of cohesion after the neighbourhood is marked.
+    void steer(SteeringComponent& steering, unsigned neighbours);
     void beginFrameCache();
     void buildHash();
     bool cellOf(const Vec4& p, int64_t& key) const;
@@ -102,6 +109,7 @@ private:
 
     std::vector<TransformComponent*> transformCache;
     std::vector<PhysicsComponent*> bodyCache;
+    std::vector<SteeringComponent*> steeringCache;
     bool cacheValid;
     // A boid in a cell of the hash: its slot, its entity's id and its
     // position (kept with it, so a query reads the cell's entries in a row).

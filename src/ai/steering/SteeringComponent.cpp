@@ -64,14 +64,33 @@ SteeringComponent::SteeringComponent()
 
 SteeringComponent::~SteeringComponent() = default;
 
+namespace {
+
+// Whether a sibling found earlier still stands for the entity's component.
+bool stillSibling(const Object* found, const Object& self) {
+    return found && !found->isDying() && found->getParent() == self.getParent();
+}
+
+}  // namespace
+
 TransformComponent* SteeringComponent::transform() const {
-    return getSiblingAs<TransformComponent>("transform"_s).lookup().get();
+    TransformComponent* t = transformFound.lookupNoCheck().get();
+    if (stillSibling(t, *this))
+        return t;
+    static const String key = "transform"_s;
+    transformFound = getSiblingAs<TransformComponent>(key);
+    return transformFound.lookupNoCheck().get();
 }
 
 // Steering reads and writes only the velocity and the acceleration, which
 // every body has: any body class serves.
 PhysicsComponent* SteeringComponent::body() const {
-    return getSiblingAs<PhysicsComponent>("physics"_s).lookup().get();
+    PhysicsComponent* b = bodyFound.lookupNoCheck().get();
+    if (stillSibling(b, *this))
+        return b;
+    static const String key = "physics"_s;
+    bodyFound = getSiblingAs<PhysicsComponent>(key);
+    return bodyFound.lookupNoCheck().get();
 }
 
 void SteeringComponent::doFrame() {

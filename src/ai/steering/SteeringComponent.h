@@ -99,6 +99,10 @@ protected:
     ~SteeringComponent() override;
 
 private:
+    // The entity's "transform" and "physics", asked for several times per
+    // behaviour. Each is kept once found and looked up again only when the
+    // kept one has died, is dying, or no longer sits on this entity (ids are
+    // never reused, so a kept handle that resolves is the same object).
     TransformComponent* transform() const;
     PhysicsComponent* body() const;
     // Turns `orientation` about the vertical axis towards the heading of
@@ -139,4 +143,6 @@ private:
     float alignMaxRotSpeed;
     float alignTargetRadius;
     float alignSlowRadius;
+    mutable Handle<TransformComponent> transformFound;
+    mutable Handle<PhysicsComponent> bodyFound;
 };
