@@ -53,25 +53,75 @@ void bulletSegment(const TransformComponent& t, const Vec4& hitBox, Vec4& p0, Ve
     p1 = t.getPosition() + half;
 }
 
+// acc += a * s, in place (the pair tests run it per corner and axis, where a
+// call per vector operation would cost more than the arithmetic).
+inline void addScaled(Vec4& acc, const Vec4& a, float s) {
+    acc.x += a.x * s;
+    acc.y += a.y * s;
+    acc.z += a.z * s;
+    acc.w += a.w * s;
+}
+
 // point against the box of `frame` and half extents e: false when outside;
 // otherwise depth = the distance from point to the box's surface point
 // nearest to nonCollidingPoint.
 bool pointInBox(const Frame& frame, const Vec4& hitBox, const Vec4& point, const Vec4& nonCollidingPoint,
                 float& depth) {
     const Vec4 v = point - frame.p;
-    const Vec4 u = nonCollidingPoint - frame.p;
     Vec4 inner = frame.p;
+    for (int k = 0; k < 3; ++k) {
+        const float e = hitBox.v[k] * 0.5f;
+        const Vec4 axis = frame.axis(k);
+        addScaled(inner, axis, clampf(axis.dot(v), -e, e));
+    }
+    if ((inner - frame.p).magnitudeSquared() + 0.0001f < v.magnitudeSquared())
+        return false;
+    const Vec4 u = nonCollidingPoint - frame.p;
     Vec4 surface = frame.p;
     for (int k = 0; k < 3; ++k) {
         const float e = hitBox.v[k] * 0.5f;
         const Vec4 axis = frame.axis(k);
-        inner += axis * clampf(axis.dot(v), -e, e);
-        surface += axis * clampf(axis.dot(u), -e, e);
+        addScaled(surface, axis, clampf(axis.dot(u), -e, e));
     }
-    if ((inner - frame.p).magnitudeSquared() + 0.0001f < v.magnitudeSquared())
-        return false;
-    depth = (surface - point).magnitude();
+    depth = std::sqrt((surface - point).magnitudeSquared());
     return true;
+}
+
+// Fills the contact of two boxes: the depth-weighted mean of the corners of
+// the box of `frame` (half extents half) that lie inside the box of `own`
+// (full extents ownBox), the normal facing away from toCenter.
+void fillCornerContact(RigidCollision& contact, const Frame& own, const Vec4& ownBox, const Frame& frame,
+                       const Vec4& half, const Vec4& toCenter, const Vec4& axis, float depth, float scale) {
+    contact.penetration = depth;
+    Vec4 n = toCenter.dot(axis) > 0.0f ? -axis : axis;
+    const Vec4 offset = n * scale;
+    Vec4 sum;
+    float total = 0.0f;
+    for (int i = -1; i <= 1; i += 2)
+        for (int j = -1; j <= 1; j += 2)
+            for (int k = -1; k <= 1; k += 2) {
+                const Vec4 local(i * half.x, j * half.y, k * half.z, 1.0f);
+                const Vec4 corner = frame.toWorld(local);
+                float d = 0.0f;
+                if (pointInBox(own, ownBox, corner, corner - offset, d)) {
+                    sum.x += local.x * d;
+                    sum.y += local.y * d;
+                    sum.z += local.z * d;
+                    sum.w += d;
+                    total += d;
+                }
+            }
+    n.normalize();
+    contact.contactNormal = n;
+    if (total > 0.0f) {
+        contact.contactPos = frame.toWorld(sum / total);
+    } else {
+        // No corner counts (the boxes cross edge to edge): the midpoint of
+        // the two centres stands for the contact point.
+        Vec4 mid = (own.p + frame.p) * 0.5f;
+        mid.w = 1.0f;
+        contact.contactPos = mid;
+    }
 }
 
 const String& transformKey() {
@@ -594,10 +644,14 @@ bool BoundingVolume::boxToBox(Handle<BoundingVolume> boxHandle, CollisionList& l
     const float u = b.toWorld(other->hitBox).dot(n);
     const float v = a.toWorld(hitBox).dot(n);
     const int component = best % 3;
-    if (u > v)
-        other->fillPointToBoxCollision(getTypedHandle(), -toCentre, list, n, smallest, other->hitBox.v[component]);
-    else
-        fillPointToBoxCollision(boxHandle, toCentre, list, n, smallest, hitBox.v[component]);
+    // The builder's contact, filled with the frames made above.
+    if (u > v) {
+        if (RigidCollision* contact = other->addContact(*this, list))
+            fillCornerContact(*contact, b, other->hitBox, a, hitBox * 0.5f, -toCentre, n, smallest,
+                              other->hitBox.v[component]);
+    } else if (RigidCollision* contact = addContact(*other, list)) {
+        fillCornerContact(*contact, a, hitBox, b, other->hitBox * 0.5f, toCentre, n, smallest, hitBox.v[component]);
+    }
     return true;
 }
 
@@ -610,39 +664,9 @@ void BoundingVolume::fillPointToBoxCollision(Handle<BoundingVolume> otherHandle,
     const TransformComponent* theirs = other->transform();
     if (!mine || !theirs)
         return;
-    RigidCollision* contact = addContact(*other, list);
-    if (!contact)
-        return;
-    contact->penetration = depth;
-    Vec4 n = toCenter.dot(axis) > 0.0f ? -axis : axis;
-    const Vec4 offset = n * scale;
-    const Frame frame(*theirs);
-    const Frame own(*mine);
-    Vec4 sum;
-    float total = 0.0f;
-    const Vec4 half = other->hitBox * 0.5f;
-    for (int i = -1; i <= 1; i += 2)
-        for (int j = -1; j <= 1; j += 2)
-            for (int k = -1; k <= 1; k += 2) {
-                const Vec4 local(i * half.x, j * half.y, k * half.z, 1.0f);
-                const Vec4 corner = frame.toWorld(local);
-                float d = 0.0f;
-                if (pointInBox(own, hitBox, corner, corner - offset, d)) {
-                    sum += Vec4(local.x * d, local.y * d, local.z * d, d);
-                    total += d;
-                }
-            }
-    n.normalize();
-    contact->contactNormal = n;
-    if (total > 0.0f) {
-        contact->contactPos = frame.toWorld(sum / total);
-    } else {
-        // No corner counts (the boxes cross edge to edge): the midpoint of
-        // the two centres stands for the contact point.
-        Vec4 mid = (mine->getPosition() + theirs->getPosition()) * 0.5f;
-        mid.w = 1.0f;
-        contact->contactPos = mid;
-    }
+    if (RigidCollision* contact = addContact(*other, list))
+        fillCornerContact(*contact, Frame(*mine), hitBox, Frame(*theirs), other->hitBox * 0.5f, toCenter, axis, depth,
+                          scale);
 }
 
 bool BoundingVolume::containerToBox(Handle<BoundingVolume> box, CollisionList& list) {
