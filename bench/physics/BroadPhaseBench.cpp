@@ -248,7 +248,7 @@ void BM_SegmentQuery(benchmark::State& state) {
     scene.ours();
     const float length = static_cast<float>(state.range(0)) * 3.0f;
     double ours = 0.0, brute = 0.0;
-    int agree = 0, queries = 0;
+    int agree = 0, sameVolume = 0, queries = 0;
     for (auto _ : state) {
         const Vec4 begin(randomFloat(-40, 40), 0.2f, randomFloat(-40, 40), 1);
         const float angle = randomFloat(0, 6.28f);
@@ -266,7 +266,10 @@ void BM_SegmentQuery(benchmark::State& state) {
             }
         }
         auto t2 = std::chrono::steady_clock::now();
-        agree += (bestVolume ? bestVolume->getTypedHandle() : Handle<BoundingVolume>()) == hit.second;
+        // The same nearest distance is agreement; when two volumes are hit at
+        // that distance (a segment starting inside both), either may be named.
+        agree += hit.first.t == best;
+        sameVolume += (bestVolume ? bestVolume->getTypedHandle() : Handle<BoundingVolume>()) == hit.second;
         ++queries;
         ours += std::chrono::duration<double>(t1 - t0).count();
         brute += std::chrono::duration<double>(t2 - t1).count();
@@ -275,6 +278,7 @@ void BM_SegmentQuery(benchmark::State& state) {
     state.counters["brute_us_per_query"] = brute / queries * 1e6;
     state.counters["ours_over_brute"] = ours / brute;
     state.counters["agreeing"] = static_cast<double>(agree) / queries;
+    state.counters["same_volume"] = static_cast<double>(sameVolume) / queries;
 }
 BENCHMARK(BM_SegmentQuery)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 

@@ -96,24 +96,22 @@ VolumeList& noCell() {
 }  // namespace
 
 PartitioningGrid::Range PartitioningGrid::rangeOf(const Vec4& minCell, const Vec4& maxCell) {
+    // A corner that is not a number lies nowhere: the range is empty.
+    if (std::isnan(minCell.x) || std::isnan(minCell.z) || std::isnan(maxCell.x) || std::isnan(maxCell.z))
+        return Range{0, -1, 0, -1};
     return Range{cellIndex(minCell.x), cellIndex(maxCell.x), cellIndex(minCell.z), cellIndex(maxCell.z)};
 }
 
 template <class F>
 void PartitioningGrid::walk(const Range& r, F&& f) {
-    for (int x = r.x0; x <= r.x1; ++x) {
-        if (x < 0)
-            continue;
-        if (x >= columns)
-            return;
-        for (int z = r.z0; z <= r.z1; ++z) {
-            if (z < 0)
-                continue;
-            if (z >= rows)
-                break;
+    // Columns and rows below 0 are skipped and the walk ends at the far
+    // edges, so the range is clipped to the grid before the first cell: a
+    // footprint of 1e30 costs what the grid holds, not a billion empty steps.
+    const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, columns - 1);
+    const int z0 = std::max(r.z0, 0), z1 = std::min(r.z1, rows - 1);
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z)
             f(x, z);
-        }
-    }
 }
 
 void PartitioningGrid::fillRectangle(Vec4 minPos, Vec4 maxPos, Handle<BoundingVolume> vol, bool staticVol) {
@@ -134,8 +132,14 @@ void PartitioningGrid::moveRectangle(Vec4 oldMinPos, Vec4 oldMaxPos, Vec4 minPos
     const Range o = rangeOf(oldMinPos, oldMaxPos), n = rangeOf(newMin, newMax);
     if (o.x0 == n.x0 && o.x1 == n.x1 && o.z0 == n.z0 && o.z1 == n.z1)
         return;
-    const Range both{cellIndex(std::min(oldMinPos.x, newMin.x)), cellIndex(std::max(oldMaxPos.x, newMax.x)),
-                     cellIndex(std::min(oldMinPos.z, newMin.z)), cellIndex(std::max(oldMaxPos.z, newMax.z))};
+    // The union of the two ranges (truncation keeps the order of the
+    // corners); an empty one, from a corner that is not a number, adds
+    // nothing to it.
+    auto empty = [](const Range& r) { return r.x0 > r.x1 || r.z0 > r.z1; };
+    const Range both =
+        empty(o)   ? n
+        : empty(n) ? o
+                   : Range{std::min(o.x0, n.x0), std::max(o.x1, n.x1), std::min(o.z0, n.z0), std::max(o.z1, n.z1)};
     auto in = [](const Range& r, int x, int z) { return x >= r.x0 && x <= r.x1 && z >= r.z0 && z <= r.z1; };
     walk(both, [&](int x, int z) {
         const bool wasIn = in(o, x, z), isIn = in(n, x, z);
@@ -158,8 +162,11 @@ bool PartitioningGrid::footprint(BoundingVolume& vol, Vec4& worldMin, Vec4& worl
     const Vec4 h = vol.getHitBox();
     // The corners (+-h.x, +-h.y, +-h.z): the extent along world x and z is
     // the sum of the absolute contributions of the three local axes.
-    const float ex = std::fabs(R[0][0] * h.x) + std::fabs(R[0][1] * h.y) + std::fabs(R[0][2] * h.z);
-    const float ez = std::fabs(R[2][0] * h.x) + std::fabs(R[2][1] * h.y) + std::fabs(R[2][2] * h.z);
+    // An axis that does not turn into x or z adds nothing, also when its
+    // extent is infinite (0 x infinity would make the footprint not a number).
+    auto part = [](float r, float e) { return r == 0.0f ? 0.0f : std::fabs(r * e); };
+    const float ex = part(R[0][0], h.x) + part(R[0][1], h.y) + part(R[0][2], h.z);
+    const float ez = part(R[2][0], h.x) + part(R[2][1], h.y) + part(R[2][2], h.z);
     const Vec4 p = t->getPosition();
     const float firstY = -(R[1][0] * h.x + R[1][1] * h.y + R[1][2] * h.z);
     worldMin = Vec4(p.x - ex, p.y + firstY, p.z - ez, 1.0f);
@@ -228,49 +235,45 @@ void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddr
     const Vec4 c1 = getCellCoords(p1), c2 = getCellCoords(p2), c3 = getCellCoords(p3);
     if ((c2.z - c1.z) * (c3.x - c1.x) - (c3.z - c1.z) * (c2.x - c1.x) < 0.0f)
         return;
-    Vec4 a, b, c;
-    bool bLeft;
-    if (c2.z > c1.z) {
-        if (c3.z > c2.z) {
-            a = c1, b = c2, c = c3, bLeft = true;
-        } else if (c1.z > c3.z) {
-            a = c3, b = c1, c = c2, bLeft = true;
-        } else {
-            a = c1, b = c3, c = c2, bLeft = false;
+    if (rows <= 0 || columns <= 0)
+        return;
+    const double xs[3] = {c1.x, c2.x, c3.x}, zs[3] = {c1.z, c2.z, c3.z};
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(xs[i]) || !std::isfinite(zs[i]))
+            return;
+    // Every cell the closed triangle meets, row by row: in each row the span
+    // from the least to the greatest x of the triangle within the row's band,
+    // which the edges' pieces inside the band bound. (Scanning with slopes
+    // from an apex to a widened base leaves out cells along long, shallow
+    // edges.) A small margin absorbs rounding; coordinates from -1 to 0
+    // truncate into column or row 0, as registration does.
+    constexpr double margin = 1e-4;
+    auto index = [](double c) { return static_cast<int>(std::clamp(c, -2.0e9, 2.0e9)); };
+    const double zMin = std::min({zs[0], zs[1], zs[2]}), zMax = std::max({zs[0], zs[1], zs[2]});
+    const int zFirst = std::max(index(std::floor(zMin - margin)), 0);
+    const int zLast = std::min(index(std::trunc(zMax + margin)), rows - 1);
+    for (int z = zFirst; z <= zLast; ++z) {
+        const double bandLo = (z == 0 ? -1.0 : double(z)) - margin, bandHi = z + 1.0 + margin;
+        double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            const double lo = std::max(std::min(zs[i], zs[j]), bandLo), hi = std::min(std::max(zs[i], zs[j]), bandHi);
+            if (lo > hi)
+                continue;
+            double xa = xs[i], xb = xs[j];
+            if (zs[i] != zs[j]) {
+                const double slope = (xs[j] - xs[i]) / (zs[j] - zs[i]);
+                xa = xs[i] + slope * (lo - zs[i]);
+                xb = xs[i] + slope * (hi - zs[i]);
+            }
+            xMin = std::min({xMin, xa, xb});
+            xMax = std::max({xMax, xa, xb});
         }
-    } else if (c3.z > c2.z && c1.z > c3.z) {
-        a = c2, b = c3, c = c1, bLeft = true;
-    } else if (c3.z > c2.z) {
-        a = c2, b = c1, c = c3, bLeft = false;
-    } else {
-        a = c3, b = c2, c = c1, bLeft = false;
+        if (xMin > xMax)
+            continue;
+        listRow(z, std::max(index(std::floor(xMin - margin)), 0),
+                std::min(index(std::trunc(xMax + margin)), columns - 1), outList, request);
     }
-    if (!(std::isfinite(a.x) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.z) && std::isfinite(c.x) &&
-          std::isfinite(c.z)))
-        return;
-    if (c.z == a.z) {
-        // All three on one row (in cell terms): the span of their x, with the
-        // same margin of one cell as the general case.
-        const int left = static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))) - 1;
-        const int right = static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))) + 1;
-        const int z0 = static_cast<int>(std::floor(a.z)) - 1, z1 = static_cast<int>(std::ceil(a.z)) + 1;
-        for (int z = std::max(z0, 0); z <= std::min(z1, rows - 1); ++z)
-            listRow(z, left, right, outList, request);
-        return;
-    }
-    const float mid = a.x + (c.x - a.x) / (c.z - a.z) * (b.z - a.z);
-    int left, right;
-    if (bLeft) {
-        left = static_cast<int>(std::floor(b.x));
-        right = static_cast<int>(std::ceil(mid));
-    } else {
-        left = static_cast<int>(std::floor(mid));
-        right = static_cast<int>(std::ceil(b.x));
-    }
-    rasterizeTriangleHelper(static_cast<int>(a.x), static_cast<int>(std::floor(a.z)) - 1, left - 1, right + 1,
-                            static_cast<int>(std::ceil(b.z)), outList, request);
-    rasterizeTriangleHelper(static_cast<int>(c.x), static_cast<int>(std::ceil(c.z)) + 1, left - 1, right + 1,
-                            static_cast<int>(std::floor(b.z)), outList, request);
 }
 
 void PartitioningGrid::listRow(int z, int xLeft, int xRight, GridCellAddressList& outList, RequestHandle request) {
@@ -318,13 +321,34 @@ void PartitioningGrid::checkCollisions() {
     }
 }
 
+namespace {
+// One pair of a cell, offered to the earlier volume of the cell. The rows of
+// the collision table mirror each other, so which side receives the pair
+// does not matter, except for a volume that rewrites its own row: a force
+// volume refuses boxes, while a box's row reaches it as a container. Moving
+// re-lists a volume last in its cells, so the box may be the earlier one in
+// one frame and the later one in the next; the pair goes to whichever side
+// tests it, or the push would stop as soon as the body moves.
+inline void offerPair(BoundingVolume& receiver, const Handle<BoundingVolume>& otherHandle, CollisionList& out) {
+    BoundingVolume* other = otherHandle.lookup().get();
+    if (!other)
+        return;
+    constexpr BoundingVolume::DetectCollision never = &BoundingVolume::neverCollide;
+    if (receiver.getCollisionTest(other->getVolumeType()) == never &&
+        other->getCollisionTest(receiver.getVolumeType()) != never)
+        other->colliding(receiver.getTypedHandle(), out);
+    else
+        receiver.colliding(otherHandle, out);
+}
+}  // namespace
+
 void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out) {
     for (size_t j = 0; j < dynamicList.size(); ++j) {
         BoundingVolume* volume = dynamicList[j].lookup().get();
         if (!volume)
             continue;
         for (size_t k = j + 1; k < dynamicList.size(); ++k)
-            volume->colliding(dynamicList[k], out);
+            offerPair(*volume, dynamicList[k], out);
         for (size_t s = 0; s < staticList.size(); ++s)
             volume->colliding(staticList[s], out);
     }
@@ -370,53 +394,70 @@ SegmentHit PartitioningGrid::castRayAgainstCell(unsigned x, unsigned z, Vec4 sta
 
 SegmentHit PartitioningGrid::checkSegment(Vec4 begin, Vec4 dir, bool checkInteract) {
     SegmentHit best = noHit();
-    const Vec4 end = begin + dir;
-    const Vec4 b = getCellCoords(begin), e = getCellCoords(end);
-    const float dx = e.x - b.x, dz = e.z - b.z;
-    if (!(std::isfinite(dx) && std::isfinite(dz)))
+    if (rows <= 0 || columns <= 0)
         return best;
-    const int sx = dx > 0.0f ? 1 : (dx < 0.0f ? -1 : 0);
-    const int sz = dz > 0.0f ? 1 : (dz < 0.0f ? -1 : 0);
-    const float adx = std::fabs(dx), adz = std::fabs(dz);
-    // No walk may visit more cells than the grid holds along its axis plus
-    // the stretch outside it.
-    auto consider = [&](int x, int z) {
-        if (x >= 0 && x < columns && z >= 0 && z < rows) {
+    // Every cell the segment passes through is visited, in order along it.
+    // A line walk that steps one cell per unit of the major axis cuts the
+    // corners where the line crosses a row and a column within one step, and
+    // misses what is listed only there (bullets through walls, rays past the
+    // object under the reticle).
+    const Vec4 b = getCellCoords(begin), e = getCellCoords(begin + dir);
+    const double bx = b.x, bz = b.z, dx = double(e.x) - bx, dz = double(e.z) - bz;
+    if (!(std::isfinite(bx) && std::isfinite(bz) && std::isfinite(dx) && std::isfinite(dz)))
+        return best;
+    // Clip to the cells: coordinates from -1 to 0 truncate into column or
+    // row 0 when volumes are registered, so the clip reaches down to -1 and
+    // the walk folds that strip into the first cells.
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&](double p, double d, double hi) {
+        if (d == 0.0)
+            return p >= -1.0 && p <= hi;
+        double ta = (-1.0 - p) / d, tb = (hi - p) / d;
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        return t0 <= t1;
+    };
+    if (!clip(bx, dx, columns) || !clip(bz, dz, rows))
+        return best;
+    auto index = [](double c, int last) { return std::clamp(static_cast<int>(std::floor(c)), -1, last); };
+    int x = index(bx + t0 * dx, columns - 1), z = index(bz + t0 * dz, rows - 1);
+    const int xEnd = index(bx + t1 * dx, columns - 1), zEnd = index(bz + t1 * dz, rows - 1);
+    const int sx = dx > 0.0 ? 1 : -1, sz = dz > 0.0 ? 1 : -1;
+    const double inf = std::numeric_limits<double>::infinity();
+    // The segment's parameter at the next column and row boundary, and the
+    // parameter per cell along each axis.
+    double nextX = dx == 0.0 ? inf : ((dx > 0.0 ? x + 1 : x) - bx) / dx;
+    double nextZ = dz == 0.0 ? inf : ((dz > 0.0 ? z + 1 : z) - bz) / dz;
+    const double stepX = dx == 0.0 ? inf : 1.0 / std::fabs(dx), stepZ = dz == 0.0 ? inf : 1.0 / std::fabs(dz);
+    int lastX = -1, lastZ = -1;
+    for (int left = std::abs(xEnd - x) + std::abs(zEnd - z);; --left) {
+        // The strip below 0 is cell 0's: visited once.
+        const int cx = std::max(x, 0), cz = std::max(z, 0);
+        if (cx != lastX || cz != lastZ) {
             SegmentHit r =
-                castRayAgainstCell(static_cast<unsigned>(x), static_cast<unsigned>(z), begin, dir, checkInteract);
+                castRayAgainstCell(static_cast<unsigned>(cx), static_cast<unsigned>(cz), begin, dir, checkInteract);
             if (r.first.collided && r.first.t < best.first.t)
                 best = r;
+            lastX = cx;
+            lastZ = cz;
         }
-    };
-    // The minor coordinate advances outside the grid too, so a segment that
-    // starts outside enters the grid on its own line.
-    if (adx > adz) {
-        int err = static_cast<int>(adx * 0.5f - adz);
-        int z = cellIndex(b.z);
-        int x = static_cast<int>(std::floor(b.x));
-        const int xEnd = static_cast<int>(std::floor(e.x + static_cast<float>(sx)));
-        while (x != xEnd) {
-            consider(x, z);
-            if (err < 0) {
-                err = static_cast<int>(static_cast<float>(err) + adx);
-                z = z + sz;
-            }
-            err = static_cast<int>(static_cast<float>(err) - adz);
+        if (left <= 0)
+            break;
+        // A volume hit before the segment leaves this cell is listed in the
+        // cells visited so far: nothing later can be nearer.
+        const double leave = std::min(nextX, nextZ);
+        if (best.first.collided && best.first.t < leave)
+            break;
+        // Step along the axis whose boundary comes first; an axis already at
+        // its end cell is never stepped past it.
+        if (z == zEnd || (x != xEnd && nextX < nextZ)) {
             x += sx;
-        }
-    } else if (adz > 0.0f) {
-        int err = static_cast<int>(adz * 0.5f - adx);
-        int x = cellIndex(b.x);
-        int z = static_cast<int>(std::floor(b.z));
-        const int zEnd = static_cast<int>(std::floor(e.z + static_cast<float>(sz)));
-        while (z != zEnd) {
-            consider(x, z);
-            if (err < 0) {
-                err = static_cast<int>(static_cast<float>(err) + adz);
-                x = x + sx;
-            }
-            err = static_cast<int>(static_cast<float>(err) - adx);
+            nextX += stepX;
+        } else {
             z += sz;
+            nextZ += stepZ;
         }
     }
     return best;

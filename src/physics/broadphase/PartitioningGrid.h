@@ -28,7 +28,9 @@ typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
 
 // The pair tests of one cell of a broad phase: each dynamic volume against
 // the later dynamic ones and against the static ones, through its colliding;
-// contacts go to out. Handles that do not resolve are skipped.
+// contacts go to out. Handles that do not resolve are skipped. A pair of
+// dynamic volumes whose earlier one's table refuses the other while the
+// other's table tests it is offered the other way round.
 void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
 
 // A uniform grid of square cells over the XZ plane of one map, the
@@ -102,8 +104,9 @@ public:
     RequestHandle getCellLastRequest(int x, int z) const;
     void setCellLastRequest(int x, int z, RequestHandle request);
 
-    // Appends (conservatively) the cells under a world triangle to outList.
-    // Only triangles of non-negative winding in cell space are listed. With a
+    // Appends every cell that the closed world triangle meets to outList
+    // (a little more at most, never less). Only triangles of non-negative
+    // winding in cell space are listed. With a
     // request ticket, a cell already marked with it is skipped and every
     // listed cell is marked, so that many triangles of one query list each
     // cell once.
@@ -114,8 +117,9 @@ public:
                                  GridCellAddressList& outList, RequestHandle request);
 
     // The nearest volume that the segment begin..begin + dir hits, walking
-    // the cells along it; with checkInteract only interaction targets count.
-    // Partitioning dummies are never hit.
+    // every cell it passes through (a segment along y: its one cell), in
+    // order, until nothing nearer can follow; with checkInteract only
+    // interaction targets count. Partitioning dummies are never hit.
     SegmentHit checkSegment(Vec4 begin, Vec4 dir, bool checkInteract = false);
     // The nearest hit among the volumes of one cell (each tested once).
     SegmentHit castRayAgainstCell(unsigned x, unsigned z, Vec4 start, Vec4 dir, bool checkInteract);
@@ -138,9 +142,8 @@ private:
     struct Range {
         int x0, x1, z0, z1;
     };
-    // Walks the cells of a range under the bounds rules: columns below 0
-    // skipped, a column at or beyond `columns` ends the walk, rows below 0
-    // skipped, a row at or beyond `rows` ends the column.
+    // Walks the cells of a range clipped to the grid (columns and rows below
+    // 0 or at or beyond the far edge are left out), column by column.
     template <class F>
     void walk(const Range& r, F&& f);
     static Range rangeOf(const Vec4& minCell, const Vec4& maxCell);

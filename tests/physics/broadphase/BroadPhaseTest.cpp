@@ -5,6 +5,9 @@
 #include "core/math/Random.h"
 #include "core/memory/Allocators.h"
 #include "physics/broadphase/PartitioningGrid.h"
+#include "physics/triggers/ForceVolumeComponent.h"
+
+#include <cmath>
 
 #include <set>
 #include <utility>
@@ -219,9 +222,10 @@ TEST_F(BroadPhaseTest, VolumesLeaveTheirCellsWhenTheyDieOrChangeMap) {
 TEST_F(BroadPhaseTest, SegmentQueriesWalkTheCellsAndReturnTheNearestHit) {
     PartitioningGrid* g = gridOf(map);  // 20 x 20 cells of 3 units from (-30, -30)
     // The segment from the centre of cell (2, 2) to that of (6, 3) runs along
-    // z = -22.5 + (x + 22.5) / 4 and is walked through (2, 2), (3, 2),
-    // (4, 2), (5, 3), (6, 3). One small box on the line in each of those
-    // cells, and one on the line in (4, 3), which the walk does not visit.
+    // z = -22.5 + (x + 22.5) / 4 and passes through (2, 2), (3, 2), (4, 2),
+    // (4, 3), (5, 3), (6, 3). One small box on the line in each of those
+    // cells but (4, 3), and one on the line in (4, 3), the cell that a walk
+    // of one cell per column cuts off.
     const Vec4 begin = g->calcCellWorldCoords(2, 2), dir = g->calcCellWorldCoords(6, 3) - begin;
     std::vector<Thing> boxes;
     for (float x : {-22.5f, -19.5f, -17.5f, -13.5f, -10.5f})
@@ -239,25 +243,98 @@ TEST_F(BroadPhaseTest, SegmentQueriesWalkTheCellsAndReturnTheNearestHit) {
     EXPECT_NEAR(hit.first.t, (3.0f - 0.1f) / 12.0f, 1e-4);
 
     // Interaction rays pass over volumes that are no targets; dummies are
-    // never hit; the box in the cell the walk skips is not tested.
+    // never hit; the box in the corner cell is found.
     boxes[4].v()->setInteract(true);
     hit = g->checkSegment(begin, dir, true);
     EXPECT_EQ(hit.second, boxes[4].volume);
     boxes[1].v()->setIsPartitioningDummy(true);
     boxes[2].v()->setIsPartitioningDummy(true);
     hit = g->checkSegment(begin, dir);
-    EXPECT_EQ(hit.second, boxes[3].volume);
+    EXPECT_EQ(hit.second, skipped.volume);
     EXPECT_TRUE(skipped.v()->boxToLineSegmentWithInfo(begin, dir).collided);
 
-    // A vertical segment visits nothing.
+    // A vertical segment tests its own cell.
     hit = g->checkSegment(begin, Vec4(0, -5, 0, 0));
     EXPECT_FALSE(hit.first.collided);
     EXPECT_FALSE(hit.second.isValid());
+    hit = g->checkSegment(boxes[3].t()->getPosition() + Vec4(0.05f, 3, 0, 0), Vec4(0, -5, 0, 0));
+    EXPECT_EQ(hit.second, boxes[3].volume);
+    EXPECT_NEAR(hit.first.t, 0.2f, 1e-5);
 
     // A segment that starts outside the grid enters it on its own line.
     hit = g->checkSegment(begin - dir * 2.0f, dir * 4.0f);
     ASSERT_TRUE(hit.first.collided);
-    EXPECT_EQ(hit.second, boxes[3].volume);
+    EXPECT_EQ(hit.second, skipped.volume);
+}
+
+TEST_F(BroadPhaseTest, SegmentQueriesFindWhatEveryVolumeTestedFinds) {
+    // Volumes of the broad-phase benchmark's kind (one per cell on average,
+    // turned, footprints of several cells) and segments of 1 to 16 cells in
+    // every direction; the walk's nearest hit is the nearest of all.
+    seedRand15(77);
+    std::vector<Thing> things;
+    for (int i = 0; i < 400; ++i) {
+        Thing th = inMap<void>("V", Vec4(randomFloat(-28, 28), 0, randomFloat(-28, 28), 1), i % 4 ? BV_BOX : BV_SPHERE,
+                               Vec4(randomFloat(0.3f, 1.2f), 1, randomFloat(0.3f, 1.2f), 0));
+        th.t()->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), randomFloat(0, 3.14f)));
+        things.push_back(th);
+    }
+    frame(level);
+    PartitioningGrid* g = gridOf(map);
+    int wrong = 0;
+    for (int q = 0; q < 2000; ++q) {
+        const Vec4 begin(randomFloat(-25, 25), 0.2f, randomFloat(-25, 25), 1);
+        const float angle = randomFloat(0, 6.28f), length = 3.0f * float(1 << (q % 5));
+        const Vec4 dir(std::cos(angle) * length, 0, std::sin(angle) * length, 0);
+        const SegmentHit hit = g->checkSegment(begin, dir);
+        float nearest = INFINITY;
+        for (Thing& th : things) {
+            const RayCollision r = th.v()->boxToLineSegmentWithInfo(begin, dir);
+            if (r.collided && r.t < nearest)
+                nearest = r.t;
+        }
+        // Equal distances (a segment starting inside two volumes) may name
+        // either volume.
+        if (hit.first.t != nearest && wrong++ < 3)
+            ADD_FAILURE() << "segment " << begin << " + " << dir << ": nearest hit at " << nearest << ", walk found "
+                          << hit.first.t;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(BroadPhaseTest, AForceVolumeKeepsPushingABodyThatMovesInsideIt) {
+    // Whichever of the two came first into the grid, and although the body
+    // moves (and so is listed anew, last in its cells, every frame).
+    for (bool fanFirst : {false, true}) {
+        std::vector<Handle<Entity>> made;
+        auto fan = [&] {
+            Handle<Entity> e = newEntity(up(map), "Fan");
+            get(get(e)->addComponent<TransformComponent>(str("transform")))->setPosition(Vec4(0, 0, 0, 1));
+            ForceVolumeComponent* f = get(get(e)->addComponent<ForceVolumeComponent>(str("boundingVolume")));
+            f->setHitBox(Vec4(30, 30, 30, 0));
+            f->onLoadComplete();
+            f->setForceMagnitude(10.0f);
+            f->triggerForce();
+            made.push_back(e);
+        };
+        if (fanFirst)
+            fan();
+        Thing crate = inMap("Crate", Vec4(0.5f, 0.5f, 0.5f), BV_BOX, Vec4(1, 1, 1, 0));
+        made.push_back(crate.entity);
+        if (!fanFirst)
+            fan();
+        const float push = 10.0f / std::sqrt(3.0f);
+        frame(level);  // the first broad phase finds the crate inside
+        for (int f = 2; f <= 8; ++f) {
+            frame(level);
+            EXPECT_NEAR(crate.b()->getNetForce().x, push, 1e-4) << "frame " << f << (fanFirst ? ", fan first" : "");
+            EXPECT_NEAR(crate.b()->getNetForce().z, push, 1e-4) << "frame " << f << (fanFirst ? ", fan first" : "");
+        }
+        EXPECT_GT(crate.t()->getPosition().x, 0.5f);  // it moved
+        for (Handle<Entity> e : made)
+            get(e)->murder();
+        cremateDeadObjects();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "support/PhysicsTestSupport.h"
 
 #include "core/level/MapRootEntity.h"
+#include "core/math/Random.h"
 #include "physics/broadphase/PartitioningGrid.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
 
 using namespace physicstest;
 
@@ -163,6 +168,145 @@ TEST_F(PartitioningGridTest, TrianglesListTheCellsTheyCover) {
     GridCellAddressList away;
     g()->rasterizeTriangle(Vec4(50, 0, 50, 1), Vec4(50, 0, 60, 1), Vec4(60, 0, 50, 1), away);
     EXPECT_TRUE(away.empty());
+}
+
+TEST_F(PartitioningGridTest, FootprintsOfAnySizeAreClippedToTheGrid) {
+    sized(20, 20);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    // Each volume registered, moved and withdrawn; the entries it leaves in
+    // each step. Huge extents cover the grid and no more; an extent or a
+    // position that is not a number lies nowhere.
+    struct Case {
+        Vec4 hitBox, from, to;
+        size_t entries, entriesMoved;
+    } cases[] = {
+        {Vec4(1, 1, 1e30f, 0), Vec4(10.5f, 0, 10.5f), Vec4(3.5f, 0, 3.5f), 3 * 20, 3 * 20},
+        {Vec4(1e30f, 1, 1e30f, 0), Vec4(10.5f, 0, 10.5f), Vec4(3.5f, 0, 3.5f), 20 * 20, 20 * 20},
+        {Vec4(inf, 1, 1, 0), Vec4(10.5f, 0, 10.5f), Vec4(3.5f, 0, 0.5f), 20 * 3, 20 * 2},
+        {Vec4(nan, 1, 1, 0), Vec4(10.5f, 0, 10.5f), Vec4(3.5f, 0, 3.5f), 0, 0},
+        {Vec4(1, 1, 1, 0), Vec4(nan, 0, 10.5f), Vec4(3.5f, 0, 3.5f), 0, 9},
+        {Vec4(1, 1, 1, 0), Vec4(10.5f, 0, 10.5f), Vec4(3.5f, 0, nan), 9, 0},
+        {Vec4(1, 1, 1, 0), Vec4(-1e30f, 0, 10.5f), Vec4(1e30f, 0, 1e30f), 0, 0},
+    };
+    for (const Case& c : cases) {
+        Thing a = thing<void>("A", c.from, BV_BOX, c.hitBox);
+        g()->addVolume(a.volume);
+        EXPECT_EQ(g()->countEntries(), c.entries) << c.hitBox << " at " << c.from;
+        a.t()->setPosition(c.to);
+        g()->moveVolume(a.volume, c.from, Quaternion(), false);
+        EXPECT_EQ(g()->countEntries(), c.entriesMoved) << c.hitBox << " to " << c.to;
+        g()->removeVolume(a.v()->getPreviousMin(), a.v()->getPreviousMax(), a.volume, false);
+        EXPECT_EQ(g()->countEntries(), 0u) << c.hitBox;
+        get(a.entity)->murder();
+        cremateDeadObjects();
+    }
+}
+
+TEST_F(PartitioningGridTest, SegmentsOfAnyLengthWalkOnlyTheGrid) {
+    sized(20, 20);
+    Thing box = thing<void>("Box", Vec4(12.5f, 0, 10.5f), BV_BOX, Vec4(1, 1, 1, 0));
+    g()->addVolume(box.volume);
+    const float nan = std::nanf("");
+    struct Case {
+        Vec4 begin, dir;
+        bool hits;
+    } cases[] = {
+        {Vec4(0.5f, 0, 10.5f, 1), Vec4(1e30f, 0, 0, 0), true},
+        {Vec4(-1e6f, 0, 10.5f, 1), Vec4(2e6f, 0, 0, 0), true},
+        {Vec4(0.5f, 0, 10.5f, 1), Vec4(1e30f, 0, 1e29f, 0), false},
+        {Vec4(0.5f, 0, 10.5f, 1), Vec4(nan, 0, 0, 0), false},
+        {Vec4(nan, 0, 10.5f, 1), Vec4(30, 0, 0, 0), false},
+        {Vec4(1e30f, 0, 1e30f, 1), Vec4(1, 0, 1, 0), false},
+    };
+    for (const Case& c : cases) {
+        const SegmentHit hit = g()->checkSegment(c.begin, c.dir);
+        EXPECT_EQ(hit.first.collided, c.hits) << c.begin << " + " << c.dir;
+        EXPECT_EQ(hit.second, c.hits ? box.volume : Handle<BoundingVolume>()) << c.begin << " + " << c.dir;
+    }
+}
+
+namespace {
+// Whether the closed triangle (x, z) meets the closed square of the cell
+// (cx, cz): no separating axis among x, z and the edges' normals.
+bool triangleMeetsCell(const double (&x)[3], const double (&z)[3], double x0, double z0, double x1, double z1) {
+    auto separated = [&](double ax, double az) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int i = 0; i < 3; ++i) {
+            lo = std::min(lo, ax * x[i] + az * z[i]);
+            hi = std::max(hi, ax * x[i] + az * z[i]);
+        }
+        double clo = std::numeric_limits<double>::infinity(), chi = -clo;
+        for (double cx : {x0, x1})
+            for (double cz : {z0, z1}) {
+                clo = std::min(clo, ax * cx + az * cz);
+                chi = std::max(chi, ax * cx + az * cz);
+            }
+        return hi < clo || chi < lo;
+    };
+    if (separated(1, 0) || separated(0, 1))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (separated(z[j] - z[i], x[i] - x[j]))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+TEST_F(PartitioningGridTest, TheTriangleCoverHoldsEveryCellTheTriangleMeets) {
+    // 20 x 20 cells of 1 centred on the origin: cell coordinates are world
+    // coordinates plus 10.
+    sized(20, 20);
+    g()->setPosition(Vec4(0, 0, 0, 0));
+    struct Triangle {
+        Vec4 a, b, c;
+    };
+    // First the long, shallow triangle whose own corner (3.5, 10.5) lies in
+    // cell (3, 10); then random ones (fixed seed), a third of them long and
+    // shallow, some reaching past the grid's edges.
+    std::vector<Triangle> triangles = {{Vec4(-6.5f, 0, 0.5f, 1), Vec4(-1.5f, 0, 0.7f, 1), Vec4(3.5f, 0, 0.6f, 1)}};
+    seedRand15(2024);
+    for (int i = 0; i < 1000; ++i) {
+        auto point = [&](float spreadZ) { return Vec4(randomFloat(-12, 12), 0, randomFloat(-spreadZ, spreadZ), 1); };
+        Triangle t;
+        if (i % 3 == 0) {
+            const float z = randomFloat(-10, 10);
+            t = {point(1) + Vec4(0, 0, z, 0), point(1) + Vec4(0, 0, z, 0), point(1) + Vec4(0, 0, z, 0)};
+        } else {
+            t = {point(12), point(12), point(12)};
+        }
+        const Vec4 c1 = g()->getCellCoords(t.a), c2 = g()->getCellCoords(t.b), c3 = g()->getCellCoords(t.c);
+        if ((c2.z - c1.z) * (c3.x - c1.x) - (c3.z - c1.z) * (c2.x - c1.x) < 0.0f)
+            std::swap(t.b, t.c);
+        triangles.push_back(t);
+    }
+    int missing = 0, extra = 0;
+    for (const Triangle& t : triangles) {
+        GridCellAddressList listed;
+        g()->rasterizeTriangle(t.a, t.b, t.c, listed);
+        std::set<std::pair<int, int>> cells;
+        for (const Vec4& c : listed)
+            cells.insert({int(c.x), int(c.z)});
+        const Vec4 c[3] = {g()->getCellCoords(t.a), g()->getCellCoords(t.b), g()->getCellCoords(t.c)};
+        const double xs[3] = {c[0].x, c[1].x, c[2].x}, zs[3] = {c[0].z, c[1].z, c[2].z};
+        for (int z = 0; z < 20; ++z)
+            for (int x = 0; x < 20; ++x) {
+                const bool listedHere = cells.count({x, z}) > 0;
+                if (triangleMeetsCell(xs, zs, x, z, x + 1, z + 1) && !listedHere && missing++ == 0)
+                    ADD_FAILURE() << "cell " << x << "," << z << " of " << t.a << t.b << t.c << " is not listed";
+                // Never more than the cells a hair's breadth away (cells 0
+                // take in what truncates into them, from -1).
+                const double grow = 0.01;
+                if (listedHere &&
+                    !triangleMeetsCell(xs, zs, (x == 0 ? -1 : x) - grow, (z == 0 ? -1 : z) - grow, x + 1 + grow,
+                                       z + 1 + grow) &&
+                    extra++ == 0)
+                    ADD_FAILURE() << "cell " << x << "," << z << " of " << t.a << t.b << t.c << " is listed";
+            }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(extra, 0);
 }
 
 }  // namespace
