@@ -184,6 +184,17 @@ public:
     std::vector<Handle<BoundingVolume>>& getColliders() { return collisions; }
     RequestHandle getLastRequest() const { return lastRequest; }
     void setLastRequest(RequestHandle val) { lastRequest = val; }
+    // What a reader of the grid found on this volume's owner entity, kept so
+    // that it need not search the owner again in every pass: the owner's id
+    // and the component found there (the renderer's culling keeps the drawn
+    // component; an entity's component under a key never changes once
+    // registered). Owner 0: nothing kept.
+    uint32_t getFoundOwner() const { return foundOwner; }
+    Handle<AbstractComponent> getFoundComponent() const { return foundComponent; }
+    void setFound(uint32_t owner, Handle<AbstractComponent> component) {
+        foundOwner = owner;
+        foundComponent = component;
+    }
     DetectCollision getCollisionTest(VolumeType other) const;
     // The grid stores the cell coordinates of the footprint it listed.
     void setFootprint(const Vec4& min, const Vec4& max) {
@@ -247,6 +258,8 @@ protected:
     bool interact;
     ReflectorPtr triggerFunc;
     RequestHandle lastRequest;
+    uint32_t foundOwner = 0;
+    Handle<AbstractComponent> foundComponent;
     bool isPartitioningDummy;
     Handle<PartitioningGrid> registeredGrid;
     mutable Handle<TransformComponent> transformFound;

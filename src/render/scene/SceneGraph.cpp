@@ -1,6 +1,7 @@
 #include "render/scene/SceneGraph.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -165,9 +166,20 @@ ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, cons
     const MapRootEntity* root = map.lookup().get();
     PartitioningGrid* grid =
         root ? checked_handle_cast<PartitioningGrid>(root->getDescendantByPath(gridPath)).lookup().get() : nullptr;
-    if (!grid)
-        return ErrorCode(ErrorCode::SUCCESS);  // a map without its grid shows nothing culled
-    GridCellAddressList cells;
+    if (!grid) {
+        // Nothing of such a map can be found in view; the frame goes on with
+        // the other maps, and the map is named once rather than every pass.
+        if (root && std::find(mapsWithoutGrid.begin(), mapsWithoutGrid.end(), map.getId()) == mapsWithoutGrid.end()) {
+            mapsWithoutGrid.push_back(map.getId());
+            KV_LOG(Logger_::I_ERROR, formatText("The map \"%s\" has no partitioning grid (\"%s\"): nothing of it is "
+                                                "drawn on the culled layers.",
+                                                root->getName(), gridPath));
+        }
+        return ErrorCode(ErrorCode::SUCCESS);
+    }
+    // The cell list is kept from call to call: its room is reused.
+    GridCellAddressList& cells = cellScratch;
+    cells.clear();
     {
         FunctionTimeProfiler rasterize("SceneGraph::collectVisibleObjectsInMap"_s, "rasterize"_s);
         for (size_t i = 0; i + 2 < triangles.size(); i += 3)
@@ -187,26 +199,52 @@ ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, cons
     return ErrorCode(ErrorCode::SUCCESS);
 }
 
+namespace {
+
+// The graphics component that a volume stands for: the "graphics2" of its
+// entity, or of the entity that owns the entity of a partitioning dummy.
+// Null when there is none, or it is gone. What was found is kept on the
+// volume with the owner it was found on: an entity's component under a key
+// never changes once registered, so while the volume keeps its owner the
+// kept handle is the answer (resolving to nothing once the component dies,
+// and ids are never given out again, so no class test is needed).
+GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
+    static const String graphicsKey = "graphics2"_s;
+    Handle<Object> owner = volume.getParent();
+    if (volume.getIsPartitioningDummy()) {
+        const Object* dummyEntity = owner.lookup().get();
+        if (!dummyEntity)
+            return nullptr;
+        owner = dummyEntity->getParent();
+    }
+    if (owner.isValid() && volume.getFoundOwner() == owner.getId())
+        return unchecked_handle_cast<GraphicsComponent2>(volume.getFoundComponent()).lookupNoCheck().get();
+    const Entity* entity = unchecked_handle_cast<Entity>(owner).lookup().get();
+    if (!entity)
+        return nullptr;
+    const Handle<AbstractComponent> found = entity->getComponent(graphicsKey);
+    GraphicsComponent2* c = unchecked_handle_cast<GraphicsComponent2>(found).lookup().get();
+    // An entity without the component may still be given one: only a found
+    // component is kept.
+    if (c)
+        volume.setFound(owner.getId(), found);
+    return c;
+}
+
+}  // namespace
+
 void SceneGraph::collectObjectsFromGridVolumeList(const VolumeList& volumes, RequestHandle request,
                                                   LayerComponentList& objectsToDraw, int32_t layer) {
-    static const String graphicsKey = "graphics2"_s;
     for (const Handle<BoundingVolume>& handle : volumes) {
         BoundingVolume* volume = handle.lookup().get();
         if (!volume || volume->getLastRequest() == request)
             continue;
         volume->setLastRequest(request);
-        Object* owner = volume->getParent().lookup().get();
-        if (owner && volume->getIsPartitioningDummy())
-            owner = owner->getParent().lookup().get();
-        const Entity* entity = dynamic_cast<const Entity*>(owner);
-        if (!entity)
-            continue;
-        const Handle<GraphicsComponent2> ch = entity->getComponentAs<GraphicsComponent2>(graphicsKey);
-        GraphicsComponent2* c = ch.lookup().get();
+        GraphicsComponent2* c = drawnComponentOf(*volume);
         // Only a collected component is marked, so an invisible one or one of
         // another layer keeps its mark.
         if (c && c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
-            objectsToDraw.push_back(ch);
+            objectsToDraw.push_back(c->getTypedHandle());
             c->setLastRequest(request);
         }
     }

@@ -67,7 +67,8 @@ public:
     std::vector<Vec4> calcFrustumPoints(Handle<Entity> viewer);
     std::vector<Vec4> calcFarFrustumPoints(Handle<Entity> viewer);
     // The visible components of one map's grid cells under the triangles.
-    // A map without its grid collects nothing.
+    // A map without its grid collects nothing and is reported (once per map)
+    // as an error in the log; the call still succeeds.
     ErrorCode collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
                                          LayerComponentList& objectsToDraw, RequestHandle request, int32_t layer);
     // One cell: each volume once per request, each component once per
@@ -104,6 +105,10 @@ private:
                       GraphicsComponent2* const* end);
 
     LayerList layers;
+    // The ids of the maps reported for having no grid.
+    std::vector<uint32_t> mapsWithoutGrid;
+    // Room for the cells of one culling call.
+    GridCellAddressList cellScratch;
     // Room for the members of the batch being drawn (reused from batch to
     // batch; a nested draw takes its own).
     std::vector<GraphicsComponent2*> drawn;

@@ -122,6 +122,23 @@ TEST_F(SceneGraphTest, CullingCollectsEachVisibleComponentOnceFromEveryMap) {
         graph()->collectVisibleObjectsInMap(bare, tri, seen, getNextRequestHandle(), SceneGraph::WORLD).succeeded());
 }
 
+TEST_F(SceneGraphTest, AMapWithoutItsGridIsReportedOncePerMap) {
+    LogCapture log;
+    gm()->pushCamera(camera(Vec4(0, 1, -5, 1)));
+    const std::vector<Vec4> tri = graph()->calcFrustumHullTriangles(gm()->getCurrentCamera());
+    Handle<MapRootEntity> bare = entity<MapRootEntity>("Bare");
+    Handle<MapRootEntity> other = entity<MapRootEntity>("AlsoBare");
+    SceneGraph::LayerComponentList seen;
+    for (int pass = 0; pass < 3; ++pass)
+        for (Handle<MapRootEntity> m : {bare, other})
+            EXPECT_TRUE(graph()
+                            ->collectVisibleObjectsInMap(m, tri, seen, getNextRequestHandle(), SceneGraph::WORLD)
+                            .succeeded());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(log.count("The map \"Bare\" has no partitioning grid", Logger_::I_ERROR), 1u);
+    EXPECT_EQ(log.count("The map \"AlsoBare\" has no partitioning grid", Logger_::I_ERROR), 1u);
+}
+
 TEST_F(SceneGraphTest, TargetsAreBoundInSlotOrderAndAFifthIsIgnored) {
     LogCapture log;
     GraphicsSystem2::SceneRenderParams p = params(SceneGraph::SCREEN);
