@@ -3,12 +3,20 @@
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
+#include "core/system/GameLoopSystem.h"
 #include "core/time/TimeKeeper.h"
 #include "physics/triggers/TriggerTargets.h"
 
 #include <boost/format.hpp>
 
 #include <cmath>
+
+namespace {
+
+// The level that rolls the credits once the game is won (scripts/Credits.py).
+const char* const kCreditsLevel = "Credits";
+
+}  // namespace
 
 PhysicsComponent::PhysicsComponent()
     : velocity(),
@@ -87,7 +95,13 @@ void PhysicsComponent::playSound(Handle<PhysicsComponent> phys) {
     TriggerTargets::playSound(*this, phys);
 }
 
-void PhysicsComponent::splashCredits() {}
+void PhysicsComponent::splashCredits() {
+    GameLoopSystem* loop = GameLoop();
+    if (!loop)
+        return;
+    KV_LOG(Logger_::I_INFO, "The game is won; the credits follow."_s);
+    loop->queueLoadLevel(String::fromStaticCString(kCreditsLevel));
+}
 
 void PhysicsComponent::hitCreditsTrigger(Handle<PhysicsComponent> phys) {
     TriggerTargets::hitCreditsTrigger(*this, phys);

@@ -77,7 +77,9 @@ public:
     // The entity's sound trigger (its "trigger" component) plays its sound
     // for phys; nothing when the entity has none.
     void playSound(Handle<PhysicsComponent> phys);
-    // Nothing: the game has no credits sequence of its own yet.
+    // The end of the game: queues the level "Credits" with the game loop,
+    // which changes to it at the start of the next frame. The credits end
+    // the program themselves.
     void splashCredits();
     // When phys is the player's body: the level's picture starts dissolving
     // into white and the player has won (its body stops).

@@ -10,6 +10,8 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
+
 namespace {
 
 // The opening fade multiplies the dissolve by this every frame and ends
@@ -48,7 +50,8 @@ PlayerPhysics::PlayerPhysics()
       hudDisplayed(0.0),
       opening(true),
       dead(false),
-      won(false) {}
+      won(false),
+      creditsRolled(false) {}
 
 PlayerPhysics::~PlayerPhysics() = default;
 
@@ -112,10 +115,32 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
         }
         return;
     }
-    if (won)
+    if (won) {
+        endOfGame();
         return;
+    }
     doorInteractList.clear();
     RigidBody::doFrame(frameTime);
+}
+
+void PlayerPhysics::endOfGame() {
+    // The picture whitens out from the credits trigger's first touch of
+    // white, as fast as a death darkens it; once it is white (or there is no
+    // picture to fade) the credits take over, once.
+    Handle<Object> gm = graphicsManager();
+    bool ok = false;
+    float amount = readFloat(gm, "dissolveAmount"_s, ok);
+    if (ok && amount <= fadeCeiling) {
+        NamedCalls::setProperty(gm, "dissolveAmount"_s,
+                                Variant(std::min(std::max(amount, fadeFloor) * deathFactor, 1.0f)));
+        return;
+    }
+    if (ok)
+        NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(1.0f));
+    if (creditsRolled)
+        return;
+    creditsRolled = true;
+    splashCredits();
 }
 
 void PlayerPhysics::addShadow(Handle<PhysicsComponent> shadow) {

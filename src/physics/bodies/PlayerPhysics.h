@@ -62,8 +62,8 @@ public:
 
     // The player step, in this order: the invincibility and HUD countdowns,
     // the opening fade, the death fade (no motion while it runs, nor in the
-    // frame that ends it), nothing more once won, then the door requests are
-    // dropped and the rigid-body step runs.
+    // frame that ends it), the end of the game once won (no motion either),
+    // then the door requests are dropped and the rigid-body step runs.
     void doFrame(Seconds frameTime) override;
     // Caches the transform, becomes the level's current player with its
     // "physics" manager and makes its "boundingVolume" the player volume.
@@ -115,6 +115,9 @@ protected:
 private:
     // The level's "graphics2" manager, or the invalid handle.
     Handle<Object> graphicsManager() const;
+    // One step of a won game: the picture dissolves into white (times 1.15
+    // per frame, like the death fade), then splashCredits runs, once.
+    void endOfGame();
 
     bool keys[NUM_DIRECTIONS];
     bool xBtns[X_NUM_DIRECTIONS];
@@ -133,4 +136,5 @@ private:
     bool opening;
     bool dead;
     bool won;
+    bool creditsRolled;  // splashCredits has run for this win
 };

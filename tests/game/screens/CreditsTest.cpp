@@ -1,0 +1,144 @@
+// The end of the game as a player meets it in the first level: the credits
+// trigger dissolves the picture into white, the game loop changes to the
+// credits, which come up line by line on a black screen, and then the game
+// ends the way the pause menu's "Quit" ends it.
+
+#include "support/LevelScriptsSupport.h"
+
+#include "core/system/GameLoopSystem.h"
+#include "core/window/WindowSystem2.h"
+#include "physics/bodies/PlayerPhysics.h"
+#include "platform/gl/GfxDevice.h"
+#include "platform/input/EventPump.h"
+#include "render/device/GraphicsSystem2.h"
+#include "render/scene/GraphicsComponent2.h"
+#include "render/scene/GraphicsManager2.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace frametest;
+
+namespace {
+
+class CreditsTest : public DrawnLevelTest {
+protected:
+    void TearDown() override {
+        EventPump::clearQuit();
+        DrawnLevelTest::TearDown();
+    }
+
+    static Coordinator* current() { return GameLoop()->getCurrentlyActiveCoordinator().lookup().get(); }
+    static std::string currentName() {
+        Coordinator* level = current();
+        return level ? std::string(level->getLevelName().view()) : std::string();
+    }
+
+    // One pass of the main loop: the window's events (where a posted quit
+    // is reached), then the game loop's frame.
+    static bool pass() {
+        getSystemDeref<WindowSystem2>()->pumpMessages();
+        if (EventPump::quitRequested())
+            return false;
+        GameLoop()->doFrame();
+        return true;
+    }
+
+    // How many pixels of the screen are lit (red above 150), and how bright
+    // the brightest is in its top tenth.
+    static int litPixels(int* topBrightest = nullptr) {
+        GraphicsSystem2* graphics = GraphicsSystem2::current();
+        WindowSystem2* window = getSystemDeref<WindowSystem2>();
+        const auto it = graphics->getRenderTargets().find(str("screen"));
+        if (it == graphics->getRenderTargets().end() || !window) {
+            ADD_FAILURE() << "no screen";
+            return -1;
+        }
+        const int w = int(window->getWidth()), h = int(window->getHeight());
+        const std::vector<uint8_t> px = graphics->getDevice()->readPixels(it->second.surf, 0, 0, w, h);
+        int lit = 0, top = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int red = px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                lit += red > 150;
+                if (y >= h - h / 10)
+                    top = std::max(top, red);
+            }
+        if (topBrightest)
+            *topBrightest = top;
+        return lit;
+    }
+};
+
+TEST_F(CreditsTest, WinningWhitensThePictureRollsTheCreditsAndEndsTheGame) {
+    Handle<Coordinator> beta = makeCurrent("Beta");
+    ASSERT_TRUE(beta.lookup());
+    PlayerPhysics* body =
+        checked_handle_cast<PlayerPhysics>(get(beta)->getDescendantByPath(str("Player/physics"))).lookup().get();
+    ASSERT_NE(body, nullptr);
+    GraphicsManager2* picture =
+        checked_handle_cast<GraphicsManager2>(get(beta)->getManager(str("graphics2"))).lookup().get();
+    ASSERT_NE(picture, nullptr);
+    body->setOpening(false);
+    picture->setDissolveAmount(0.0f);
+
+    body->hitCreditsTrigger(unchecked_handle_cast<PhysicsComponent>(body->getTypedHandle()));
+    ASSERT_TRUE(body->getWon());
+
+    // The picture whitens out, and only then does the level change.
+    float last = picture->getDissolveAmount();
+    int frames = 0;
+    while (currentName() == "Beta" && frames < 200) {
+        ASSERT_TRUE(pass());
+        ++frames;
+        if (currentName() == "Beta") {
+            EXPECT_GE(picture->getDissolveAmount(), last);
+            last = picture->getDissolveAmount();
+        }
+    }
+    EXPECT_EQ(last, 1.0f) << "fully white before the credits";
+    EXPECT_EQ(picture->getDissolveColor(), Vec4(1, 1, 1, 1));
+    EXPECT_GT(frames, 20) << "a fade, not a cut";
+    ASSERT_EQ(currentName(), "Credits") << "after " << frames << " frames";
+    EXPECT_FALSE(beta.lookup()) << "the won level is gone";
+
+    // The title comes up first, the last line a few seconds later; the
+    // screen is black around them.
+    Coordinator* credits = current();
+    GraphicsComponent2* title =
+        checked_handle_cast<GraphicsComponent2>(credits->getDescendantByPath(str("Credits/Line0/graphics2")))
+            .lookup()
+            .get();
+    GraphicsComponent2* lastLine =
+        checked_handle_cast<GraphicsComponent2>(credits->getDescendantByPath(str("Credits/Line4/graphics2")))
+            .lookup()
+            .get();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(lastLine, nullptr);
+    EXPECT_TRUE(title->getVisible());
+    EXPECT_FALSE(lastLine->getVisible());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pass());
+    int top = -1;
+    const int titleOnly = litPixels(&top);
+    EXPECT_GT(titleOnly, 50) << "the title is drawn";
+    EXPECT_EQ(top, 0) << "on black";
+
+    // Then the game ends, by itself, with the menu's exit code.
+    frames = 0;
+    int allLines = -1;
+    while (pass() && frames < 1200) {
+        ++frames;
+        if (allLines < 0 && lastLine->getVisible()) {
+            ASSERT_TRUE(pass());
+            allLines = litPixels();
+        }
+    }
+    EXPECT_GT(allLines, titleOnly + 50) << "the later lines are drawn below the title";
+    EXPECT_TRUE(EventPump::quitRequested()) << "still running after " << frames << " frames";
+    EXPECT_EQ(EventPump::quitCode(), 0);
+    EXPECT_GT(frames, 60 * 5) << "the credits stay up a while";
+}
+
+}  // namespace
