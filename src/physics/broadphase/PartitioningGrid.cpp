@@ -1,5 +1,6 @@
 #include "physics/broadphase/PartitioningGrid.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/TransformComponent.h"
@@ -481,5 +482,11 @@ void PartitioningGrid::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc
                 draw->addVector3D(LS_LINE, Vec4(c.x - h, 0.1f, c.z - h, 1), Vec4(0, 0, cellSize, 0), blue);
             draw->addVector3D(LS_LINE, Vec4(c.x + h, 0.1f, c.z - h, 1), Vec4(0, 0, cellSize, 0), blue);
             draw->addVector3D(LS_LINE, Vec4(c.x - h, 0.1f, c.z + h, 1), Vec4(cellSize, 0, 0, 0), blue);
+            // Column and row, the cell's last request mark, then how many
+            // static and moving volumes it lists.
+            const size_t cell = static_cast<size_t>(columns) * static_cast<size_t>(z) + static_cast<size_t>(x);
+            draw->addTextBillboard(formatText("%d %d\n[%d]\n<%i> <%i>", x, z, lastRequestMarkings[cell],
+                                              int(staticGrid[cell].size()), int(grid[cell].size())),
+                                   Vec4(c.x, 0.0f, c.z, 1.0f), 0.3f);
         }
 }

@@ -124,7 +124,9 @@ public:
     // The nearest hit among the volumes of one cell (each tested once).
     SegmentHit castRayAgainstCell(unsigned x, unsigned z, Vec4 start, Vec4 dir, bool checkInteract);
 
-    // The grid's lines, when the partitioning-grid debug switch is set.
+    // The grid's lines and a label over every cell ("column row", "[last
+    // request mark]", "<static count> <moving count>"), when the
+    // partitioning-grid debug switch is set.
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
 
     const CollisionList& getCollisions() const { return collisions; }

@@ -1,9 +1,12 @@
 #include "physics/shapes/BoundingVolume.h"
 
 #include "core/base/Logger.h"
+#include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
+#include "core/system/GlobalConfigSystem.h"
+#include "core/system/SystemSystem.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/contacts/RigidCollision.h"
@@ -158,6 +161,25 @@ BoundingVolume::BoundingVolume()
 BoundingVolume::~BoundingVolume() = default;
 
 void BoundingVolume::onLoadComplete() {}
+
+void BoundingVolume::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
+    GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>();
+    IDebugDrawCollector* draw = IDebugDrawCollector::resolve(dcc);
+    const Handle<TransformComponent> transform = getSiblingAs<TransformComponent>("transform"_s);
+    if (!config || !config->getDebugDrawHitBoxes() || !draw || !transform.lookup())
+        return;
+    const Vec4 color = isPartitioningDummy ? Vec4(0.5f, 0.0f, 0.5f, 0.5f) : Vec4(0.5f, 0.0f, 1.0f, 1.0f);
+    const Vec4 half = hitBox * 0.5f;
+    // Corner i has +half on the axes whose bit is set in i (x 1, y 2, z 4);
+    // an edge joins two corners that differ in one bit.
+    auto corner = [&half](int i) {
+        return Vec4(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z, 1.0f);
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(i & bit))
+                draw->addLine3D(LS_LINE, corner(i), corner(i | bit), color, transform, TransformComponent::OMIT_SCALE);
+}
 
 void BoundingVolume::doFrame() {
     TransformComponent* t = transform();

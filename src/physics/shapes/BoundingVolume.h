@@ -71,6 +71,11 @@ public:
     void doFrame() override;
     // Withdraws the volume from its grid's cells, then leaves the manager.
     void onMurder() override;
+    // With the hit-box debug switch of the global configuration on: the
+    // twelve edges of the hit box in the volume's transform (its scale left
+    // out), in violet, or a dim violet for a partitioning dummy. Every volume
+    // type draws as this box. Nothing without a transform.
+    void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
     // One pair of the broad phase: unless other already collided with this
     // volume in this frame, runs the table's test; on a hit both record each
     // other as colliders. When one of the two is the player's volume, each
