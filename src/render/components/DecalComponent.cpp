@@ -5,6 +5,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/system/SystemSystem.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/TextureAsset.h"
 #include "render/device/TextureAssetLoader.h"
 #include "render/model/MeshAsset.h"
@@ -37,6 +38,7 @@ void DecalComponent::onLoadComplete() {
 }
 
 GraphicsSystem2::BatchRenderParams DecalComponent::makeBatchParams() {
+    D3DPerfScopedEvent marker("Decal"_s);
     TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
     ViewerComponent* viewer = getSiblingAs<ViewerComponent>("viewer"_s).lookup().get();
     BoundingVolume* bv = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();

@@ -37,7 +37,8 @@ public:
     // opacity and the projector's matrices. Copies the transform's scale
     // into the bounding volume. A missing sibling is reported once and
     // stands for the identity (no transform: a unit box at the origin; no
-    // viewer: no projection, nothing lands).
+    // viewer: no projection, nothing lands). Built under the performance
+    // marker and profiler scope "Decal".
     GraphicsSystem2::BatchRenderParams makeBatchParams();
     GraphicsSystem2::BatchRenderParams batchGetParams() override { return makeBatchParams(); }
     void objectDraw(BatchProxy&) override {}

@@ -4,6 +4,7 @@
 
 #include "support/DeferredSceneSupport.h"
 
+#include "core/profiler/ProfilerSystem.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "render/components/DecalComponent.h"
 
@@ -48,4 +49,29 @@ TEST_F(DecalDrawingTest, ADecalChangesTheAlbedoInsideItsBoxOnly) {
         EXPECT_TRUE(near(albedoAt(outside), {1, 1, 1})) << outside.x << ", " << outside.z;
     // The decal keeps the floor's emissive weight (0).
     EXPECT_NEAR(albedoAt(Vec4(0.5f, 0, 0, 1))[3], 0.0f, 1e-3f);
+}
+
+TEST_F(DecalDrawingTest, ItsBatchIsBuiltUnderTheDecalMarker) {
+    Handle<Entity> e = entity("Decal", Vec4(0, 0, 0, 1), Quaternion());
+    leveltest::get(e)->addComponent<ViewerComponent>("viewer"_s);
+    leveltest::get(e)->addComponent<BoundingVolume>("boundingVolume"_s);
+    DecalComponent& decal = *leveltest::get(e)->addComponent<DecalComponent>("graphics2"_s).lookup();
+    decal.onLoadComplete();
+    ProfilerSystem* profiler = ProfilerSystem::getProfiler();
+    ASSERT_NE(profiler, nullptr);
+    const EventID before = profiler->getLastID();
+    decal.makeBatchParams();
+
+    // One scope of the renderer's markers, named "Decal", opened and closed.
+    int scopes = 0;
+    for (EventID id = before + 1; id <= profiler->getLastID(); ++id) {
+        const ProfilerSystem::EventRecord* r = profiler->getRecord(id);
+        ASSERT_NE(r, nullptr);
+        if (r->type != ProfilerSystem::ET_BEGIN || r->verboseDesc.view() != "Decal")
+            continue;
+        ++scopes;
+        EXPECT_EQ(r->profileKey.view(), "D3DPSE");
+        EXPECT_GT(r->associatedID, id) << "closed by its end record";
+    }
+    EXPECT_EQ(scopes, 1);
 }
