@@ -1,7 +1,7 @@
 #include "physics/triggers/EventTriggerVolume.h"
 
 #include "physics/triggers/NamedCalls.h"
-#include "reflection/python/PythonIntegration.h"
+#include "reflection/python/PythonSequences.h"
 
 EventTriggerVolume::EventTriggerVolume() = default;
 
@@ -13,8 +13,8 @@ void EventTriggerVolume::applyDebugDraw(const Handle<DebugCollectorComponent>& d
     BoundingVolume::applyDebugDraw(dcc);
 }
 
-ErrorCode EventTriggerVolume::setEventEntityNames(PythonObject entityNames) {
-    return appendStringsFromSequence(entityNames, eventEntityNames, "EventTriggerVolume::setEventEntityNames");
+void EventTriggerVolume::setEventEntityNames(PythonObject entityNames) {
+    forEachStringItem(entityNames, [this](const String& name) { eventEntityNames.push_back(name); });
 }
 
 void EventTriggerVolume::fire(Object& entity) {

@@ -29,9 +29,10 @@ public:
     // A null function clears it.
     void setEventFunc(ReflectorPtr func) { eventFunc = func; }
     // Appends the items of a Python sequence of strings, in order, after the
-    // names already held. A failing item stops it: the names before it stay
-    // and the call fails.
-    ErrorCode setEventEntityNames(PythonObject entityNames);
+    // names already held. Something that is no sequence, or an item that is
+    // no string, raises TypeError to the calling script (as the sound and
+    // behaviour lists do); the names before that item stay.
+    void setEventEntityNames(PythonObject entityNames);
 
     const std::vector<String>& getEventEntityNameList() const { return eventEntityNames; }
 

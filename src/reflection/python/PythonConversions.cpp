@@ -5,16 +5,12 @@
 #include "reflection/python/PythonBindings.h"  // Python.h and Boost.Python first
 
 #include "reflection/python/PythonIntegration.h"
-#include "reflection/python/PythonSequences.h"
 
-#include "core/base/Logger.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/object/Object.h"
 #include "reflection/runtime/PythonObject.h"
 #include "reflection/runtime/Variant.h"
-
-#include <boost/format.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -504,17 +500,4 @@ void setPythonHooksConnected(bool connected) {
     installPythonHooks(hooks);
     setEditedPropertyRecorder(&recordEditedProperty);
     setPatternLoader(&hookLoadPattern);
-}
-
-ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who) {
-    if (!isPythonInitialized() || !sequence.get())
-        return ErrorCode(ErrorCode::NOT_CONVERTIBLE);
-    try {
-        forEachStringItem(sequence, [&out](const String& text) { out.push_back(text); });
-        return ErrorCode();
-    } catch (const bp::error_already_set&) {
-    }
-    KV_LOG(Logger_::I_ERROR,
-           String::copyFrom(boost::format("%s: %s") % who % python_layer::takePythonErrorText().toCString()));
-    return ErrorCode(ErrorCode::NOT_CONVERTIBLE);
 }

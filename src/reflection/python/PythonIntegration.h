@@ -103,15 +103,6 @@ ErrorReturn<Variant> runGuarded(F&& f, std::source_location where = std::source_
 
 // ---- values handed over by scripts -------------------------------------------
 
-// Appends every item of the Python sequence `sequence`, in order, to `out` as
-// a String (read by forEachStringItem). A null object, one without a length,
-// or an item that is not a str stops the walk: the items before it stay
-// appended, the Python error is taken and logged as an error naming `who`,
-// and the answer is NOT_CONVERTIBLE (which a script calling the member sees
-// as a failed call). Without a running interpreter: NOT_CONVERTIBLE, nothing
-// appended.
-ErrorCode appendStringsFromSequence(const PythonObject& sequence, std::vector<String>& out, const char* who);
-
 // ---- script patterns ---------------------------------------------------------
 
 // Imports `module` (a dotted module name), takes its attribute `pattern` and

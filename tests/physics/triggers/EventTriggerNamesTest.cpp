@@ -1,11 +1,11 @@
 // The names of an event trigger come from level scripts as a Python
-// sequence; they reach the volume through its reflected setter.
+// sequence; they reach the volume through its reflected setter, which
+// answers a wrong item as the other name-list setters do: with TypeError.
 
 #include "support/LevelScriptsSupport.h"
 
 #include "physics/triggers/EventTriggerVolume.h"
-#include "reflection/runtime/IReflectedThing.h"
-#include "reflection/runtime/SavedArguments.h"
+#include "reflection/runtime/PythonObject.h"
 
 #include <string>
 #include <vector>
@@ -16,19 +16,32 @@ namespace {
 
 class EventTriggerNamesTest : public ScriptedLevelTest {
 protected:
-    // setEventEntityNames called by name, as a script calls it, with the
-    // Python value of `expression`.
-    ErrorCode setNames(Handle<EventTriggerVolume> trigger, const char* expression) {
+    // What a script sees when it calls setEventEntityNames with the Python
+    // value of `expression`: "no error", or the exception's class and text.
+    std::string setNames(Handle<EventTriggerVolume> trigger, const char* expression) {
+        PythonObject handle;
+        EXPECT_TRUE(pythonHooks().fromVariant(Variant(trigger), handle));
         PyObject* globals = PyDict_New();
-        PyObject* value = PyRun_String(expression, Py_eval_input, globals, globals);
+        PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+        PyDict_SetItemString(globals, "trigger", handle.get());
+        const std::string source = std::string(
+                                       "import engine\n"
+                                       "try:\n"
+                                       "    engine.Obj(trigger).setEventEntityNames(") +
+                                   expression +
+                                   ")\n"
+                                   "    outcome = 'no error'\n"
+                                   "except Exception as e:\n"
+                                   "    outcome = type(e).__name__ + ': ' + str(e)\n";
+        PyObject* done = PyRun_String(source.c_str(), Py_file_input, globals, globals);
+        EXPECT_NE(done, nullptr) << expression;
+        Py_XDECREF(done);
+        PyErr_Clear();
+        PyObject* outcome = PyDict_GetItemString(globals, "outcome");
+        const char* text = outcome ? PyUnicode_AsUTF8(outcome) : nullptr;
+        std::string result = text ? text : "<no outcome>";
         Py_DECREF(globals);
-        EXPECT_NE(value, nullptr) << expression;
-        ReflectorPtr member = get(trigger)->getType()->getMember(str("setEventEntityNames"));
-        EXPECT_TRUE(member);
-        SavedArguments args(2);
-        args[0] = Variant(trigger);
-        args[1] = Variant(PythonObject::steal(value));
-        return member->do_call(args).code;
+        return result;
     }
 
     std::vector<std::string> names(Handle<EventTriggerVolume> trigger) {
@@ -39,21 +52,19 @@ protected:
     }
 };
 
-TEST_F(EventTriggerNamesTest, SequencesAppendInOrderAndABadItemKeepsTheNamesBeforeIt) {
+TEST_F(EventTriggerNamesTest, SequencesAppendInOrderAndABadItemRaisesTypeErrorKeepingTheNamesBeforeIt) {
     Handle<Coordinator> level = newLevel();
     Handle<Entity> e = newEntity(up(level), "Trigger");
     Handle<EventTriggerVolume> trigger = get(e)->addComponent<EventTriggerVolume>(str("boundingVolume"));
     ASSERT_TRUE(trigger.lookup());
 
-    EXPECT_TRUE(setNames(trigger, "['a', 'b']").succeeded());
-    EXPECT_TRUE(setNames(trigger, "('c',)").succeeded());
+    EXPECT_EQ(setNames(trigger, "['a', 'b']"), "no error");
+    EXPECT_EQ(setNames(trigger, "('c',)"), "no error");
     EXPECT_EQ(names(trigger), (std::vector<std::string>{"a", "b", "c"}));
 
-    LogLines log;
-    EXPECT_FALSE(setNames(trigger, "['d', 5, 'e']").succeeded());
-    EXPECT_FALSE(setNames(trigger, "7").succeeded());
+    EXPECT_EQ(setNames(trigger, "['d', 5, 'e']"), "TypeError: item 1 of the list is not a string");
+    EXPECT_EQ(setNames(trigger, "7").rfind("TypeError: ", 0), 0u) << "not a sequence";
     EXPECT_EQ(names(trigger), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(log.count("setEventEntityNames", Logger_::I_ERROR), 2u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
 }
 
