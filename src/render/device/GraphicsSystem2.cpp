@@ -11,6 +11,7 @@
 #include "platform/gl/PngFile.h"
 #include "platform/os/MessageBox.h"
 #include "platform/window/SdlVideo.h"
+#include "reflection/runtime/Enum.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/DdsFile.h"
@@ -42,6 +43,16 @@ ErrorCode dx(gfx::Code hr) {
 // A minor report carrying the error's long text.
 void verifyFailed(const ErrorCode& ec, const char* file, int line) {
     Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, file, line, ec.getLongErrorString().toCString());
+}
+
+// An enumerator's name for a report; a value that no enumerator has (read
+// from a damaged file, say) shows as its number, which says more than no name.
+template <class Enum>
+String enumeratorName(Enum value) {
+    const String name = enumToString(value);
+    if (name.view() != enum_detail::invalidEnumValueText)
+        return name;
+    return String::copyFrom(std::to_string(static_cast<int64_t>(value)));
 }
 
 [[noreturn]] void critical(const String& message) {
@@ -267,7 +278,7 @@ ErrorCode GraphicsSystem2::endFrame() {
     return dx(device->endScene());
 }
 
-Vec4 GraphicsSystem2::unprojectPointFromLastFrame(const Vec4& screenPoint) {
+Vec4 GraphicsSystem2::unprojectPointFromLastFrame(const Vec4& screenPoint, bool) {
     const Entity* camera = lastFrameCamera.lookup().get();
     ViewerComponent* viewer = camera ? camera->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
     if (!viewer)
@@ -514,10 +525,10 @@ void GraphicsSystem2::addVertexElements(MeshVertexType vertexType, int streamID,
                     a.index = nextTexCoordID++;
                     break;
                 default:
-                    critical(String::copyFrom(boost::format("Unknown VertexElementSemantic %d. "
+                    critical(String::copyFrom(boost::format("Unknown VertexElementSemantic %s. "
                                                             "GraphicsSystem2::addD3D9VertexElements probably needs to "
                                                             "be updated.") %
-                                              int(e.semantic)));
+                                              enumeratorName(e.semantic).toCString()));
             }
             elements.push_back(a);
         }
@@ -547,9 +558,10 @@ gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {
         case MPT_POINTS:
             return gfx::Prim::Points;
         default:
-            critical(String::copyFrom(boost::format("Unknown MeshPrimitiveType %d. GraphicsSystem2::getD3DPrimType "
-                                                    "probably needs to be updated.") %
-                                      int(mesh.meshHeader.primType)));
+            critical(
+                String::copyFrom(boost::format("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
+                                               "probably needs to be updated.") %
+                                 enumeratorName(static_cast<MeshPrimitiveType>(mesh.meshHeader.primType)).toCString()));
     }
 }
 

@@ -136,8 +136,10 @@ public:
     // projection of the last drawn frame's camera: x and y in the mouse
     // messages' normalised window units (y up from the bottom edge), z the
     // depth from 0 (near plane) to 1 (far plane), w 1. Without a camera that
-    // has a "viewer", the point itself.
-    Vec4 unprojectPointFromLastFrame(const Vec4& screenPoint);
+    // has a "viewer", the point itself. useSceneDepth changes nothing: the
+    // depth is always the one given in screenPoint. (Called by name, the
+    // member takes both arguments.)
+    Vec4 unprojectPointFromLastFrame(const Vec4& screenPoint, bool useSceneDepth = false);
     bool getShowAntTweakBar() const { return showAntTweakBar; }
     void setShowAntTweakBar(bool val) { showAntTweakBar = val; }
     void uploadShader(Handle<ShaderAsset> asset);

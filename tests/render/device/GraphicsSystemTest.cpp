@@ -3,6 +3,8 @@
 
 #include "core/io/AssetSystem.h"
 #include "platform/gl/GfxEffect.h"
+#include "reflection/runtime/IReflectedThing.h"
+#include "reflection/runtime/Variant.h"
 #include "render/device/TextureAsset.h"
 #include "render/device/TextureAssetLoader.h"
 #include "render/model/DynamicMeshAsset.h"
@@ -369,6 +371,18 @@ TEST_F(GraphicsSystemTest, TheGeneratedBaseContentLoads) {
     }
 }
 
+// Scripts unproject with the screen point and the scene-depth flag, which
+// changes nothing; without a camera the point comes back as it is.
+TEST_F(GraphicsSystemTest, UnprojectingByNameTakesTheSceneDepthFlag) {
+    const Vec4 screenPoint(0.25f, 0.4f, 0.5f, 1.0f);
+    for (bool useSceneDepth : {false, true}) {
+        ErrorReturn<Variant> byName =
+            graphics->bind("unprojectPointFromLastFrame"_s)->call(Variant(screenPoint), Variant(useSceneDepth));
+        ASSERT_TRUE(byName.code.succeeded()) << byName.code.toString().view();
+        EXPECT_EQ(byName.value.get<Vec4>().value, screenPoint);
+    }
+}
+
 using GraphicsSystemDeathTest = GraphicsSystemTest;
 
 TEST_F(GraphicsSystemDeathTest, AnEffectThatDoesNotCompileEndsTheProgramAfterLoggingWhy) {
@@ -383,4 +397,20 @@ TEST_F(GraphicsSystemDeathTest, AnEffectThatDoesNotCompileEndsTheProgramAfterLog
     rendertest::writeFile(root / "assets" / "shaders" / "a", {'n', 'o', 't', ' ', 'G', 'L', 'S', 'L'});
     EXPECT_EXIT(graphics->getShaderBank().CreateShader("bad.fx"_s), ::testing::ExitedWithCode(1),
                 "Errors occurred while processing effect bad.fx");
+}
+
+// A vertex semantic or primitive type the device cannot take ends the
+// program; the report names the enumerator (its number when it has none).
+TEST_F(GraphicsSystemDeathTest, AnUnknownLayoutOrPrimitiveIsReportedByName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GraphicsSystem2::MeshData polygons;
+    polygons.meshHeader.primType = MPT_POLYGONS;
+    EXPECT_EXIT(graphics->getPrimType(polygons), ::testing::ExitedWithCode(1),
+                "Unknown MeshPrimitiveType MPT_POLYGONS\\. GraphicsSystem2::getD3DPrimType");
+
+    VertexDescription odd("OddVertex"_s, MeshVertexType(7), 4);
+    odd.addElement(VertexElement(0, "weight"_s, VertexElementSemantic(9), 1, 1));
+    graphics->addVertexType(odd);
+    EXPECT_EXIT(graphics->getVertexDeclarationSize(MeshVertexType(7), MVT_NONE), ::testing::ExitedWithCode(1),
+                "Unknown VertexElementSemantic 9\\. GraphicsSystem2::addD3D9VertexElements");
 }
