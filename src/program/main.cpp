@@ -2,10 +2,14 @@
 // alternates between handling the window's events and running one game frame
 // until the quit request arrives, then tears everything down.
 //
-// It reads no command line and no environment of its own: the first level is
-// named by the Python module "GameConfig", the scripts and assets are found
-// beside the working folder ("../scripts", "../assets/..."), so the program
-// runs from bin/.
+// It reads no command line: the first level is named by the Python module
+// "GameConfig", the scripts and assets are found beside the working folder
+// ("../scripts", "../assets/..."), so the program runs from bin/. Two
+// environment variables of its own are for scripted runs: KIVRA_FIXED_STEP=1
+// makes every frame last 1/60 s of game time whatever the wall clock says,
+// so that input played by frame number does the same every run, and
+// KIVRA_PROBE makes the loop report the game's state after every frame
+// (StateProbe).
 
 #include "core/base/Assertions.h"
 #include "core/base/Logger.h"
@@ -13,15 +17,21 @@
 #include "core/level/Coordinator.h"
 #include "core/system/GameLoopSystem.h"
 #include "core/system/SystemSystem.h"
+#include "core/time/SteppedTimeSource.h"
 #include "core/time/TimeSource.h"
 #include "core/time/TimeSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "platform/input/EventPump.h"
 #include "program/GameScripts.h"
+#include "program/StateProbe.h"
 #include "reflection/python/PythonIntegration.h"
 #include "render/device/GraphicsSystem2.h"
 
 #include <boost/format.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -47,6 +57,24 @@ void loadFirstLevel() {
         loop->setCurrentlyActiveCoordinator(level);
 }
 
+// Start-up step, for scripted runs (KIVRA_FIXED_STEP=1): the time source is
+// the fixed-step one whose clock is its frames, before the first level can
+// read the clock (the logo screen measures its wait on it).
+void useFixedStepIfAsked() {
+    const char* fixed = std::getenv("KIVRA_FIXED_STEP");
+    if (!fixed || std::strcmp(fixed, "1") != 0)
+        return;
+    TimeSystem* time = getSystemDeref<TimeSystem>();
+    if (!time)
+        return;
+    if (TimeSource* made = time->getSource().lookup().get())
+        made->murder();
+    time->setSource(Handle<TimeSource>());
+    time->setSource(ReflectorPtr(SteppedTimeSource::staticType));
+    time->checkTPS();
+    KV_LOG(Logger_::I_INFO, "Every frame lasts 1/60 s of game time (KIVRA_FIXED_STEP).");
+}
+
 // Start-up step: a time source exists, and the first frame's interval starts
 // now rather than with the start-up work above.
 void startClock() {
@@ -58,7 +86,7 @@ void startClock() {
         source->newFrame();
 }
 
-int runMainLoop() {
+int runMainLoop(StateProbe* probe) {
     SystemSystem::setMainLoopRunning(true);
     for (;;) {
         InputSystem* input = getSystemDeref<InputSystem>();
@@ -76,6 +104,8 @@ int runMainLoop() {
 
         if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
             loop->doFrame();
+        if (probe)
+            probe->afterFrame();
     }
     SystemSystem::setMainLoopRunning(false);
     return EventPump::quitCode();
@@ -96,6 +126,7 @@ int main() {
     SystemSystem::bootstrap();
     initPython();
     installScriptSystemConfigurator();
+    useFixedStepIfAsked();
 
     loadFirstLevel();
     startClock();
@@ -107,7 +138,8 @@ int main() {
     // drawing.
     getSystemDeref<GraphicsSystem2>();
 
-    const int exitCode = runMainLoop();
+    const std::unique_ptr<StateProbe> probe = StateProbe::fromEnvironment();
+    const int exitCode = runMainLoop(probe.get());
     shutDown();
     return exitCode;
 }

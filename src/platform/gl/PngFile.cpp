@@ -16,6 +16,10 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             rgb[i * 3 + c] = rgba[i * 4 + c];
+    // Rows are stored unfiltered: a little larger, but a reader (a test's
+    // pixel check in plain Python) takes the pixels straight from the
+    // inflated data instead of undoing a filter byte by byte.
+    stbi_write_force_png_filter = 0;
     return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
 }
 

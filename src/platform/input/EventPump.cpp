@@ -1,6 +1,7 @@
 #include "platform/input/EventPump.h"
 
 #include "platform/input/GamePads.h"
+#include "platform/input/InputScript.h"
 #include "platform/input/VirtualKeys.h"
 
 #include <SDL.h>
@@ -72,11 +73,18 @@ void EventPump::clearQuit() {
 }
 
 bool EventPump::poll(PlatformEvent& out) {
+    if (!roundOpen_) {
+        roundOpen_ = true;
+        ++round_;
+        if (InputScript* script = InputScript::fromEnvironment())
+            script->push(round_);
+    }
     SDL_Event event;
     while (!gQuitReached && SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT || (event.type == gQuitEventType && gQuitEventType != kNoEventType)) {
             gQuitReached = true;
             gQuitQueued = false;
+            roundOpen_ = false;
             return false;
         }
         if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
@@ -99,6 +107,7 @@ bool EventPump::poll(PlatformEvent& out) {
         if (gQuitEventType != 0 && gQuitEventType != kNoEventType)
             SDL_FlushEvent(gQuitEventType);
     }
+    roundOpen_ = false;
     return false;
 }
 

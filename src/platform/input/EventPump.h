@@ -59,7 +59,9 @@ public:
     void setRawHook(RawHook hook);
 
     // Takes the next event the engine cares about. Returns false when the
-    // queue is empty or the quit request has been reached.
+    // queue is empty or the quit request has been reached. The first call of
+    // a round also queues that round's events of the input script named by
+    // KIVRA_INPUT_SCRIPT (see InputScript), when there is one.
     bool poll(PlatformEvent& out);
 
     // The quit primitive, for window close, Alt+F4 and the menus: queues the
@@ -85,4 +87,9 @@ private:
 
     GamePads* pads_ = nullptr;
     RawHook rawHook_;
+    // Rounds of polling so far (a round ends when poll() answers false); the
+    // input script, when one is played, pushes each round's events as the
+    // round begins.
+    uint64_t round_ = 0;
+    bool roundOpen_ = false;
 };

@@ -320,13 +320,22 @@ void GraphicsSystem2::takeScreenshotIfAsked() {
     }();
     if (++presentedFrames != wanted)
         return;
+    if (writeScreenshot(path))
+        KV_LOG(Logger_::I_INFO, boost::format("Screenshot of frame %d written to %s.") % wanted % path);
+}
+
+bool GraphicsSystem2::writeScreenshot(const std::string& path) {
+    if (!device) {
+        KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be taken: no graphics device.") % path);
+        return false;
+    }
     gfx::Surface* back = device->backBuffer();
     const gfx::SurfaceDesc desc = device->describe(back);
     const std::vector<uint8_t> pixels = device->readPixels(back, 0, 0, desc.width, desc.height);
     if (gfx::writePng(path, desc.width, desc.height, pixels))
-        KV_LOG(Logger_::I_INFO, boost::format("Screenshot of frame %d written to %s.") % wanted % path);
-    else
-        KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be written.") % path);
+        return true;
+    KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be written.") % path);
+    return false;
 }
 
 void GraphicsSystem2::uploadShader(Handle<ShaderAsset>) {}

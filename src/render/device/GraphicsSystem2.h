@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -129,6 +130,12 @@ public:
     // Writes the back buffer to the PNG file named by KIVRA_SCREENSHOT at
     // the frame KIVRA_SCREENSHOT_FRAME (120 by default); nothing otherwise.
     void takeScreenshotIfAsked();
+    //! \cond
+    // Writes the back buffer as it stands (the last presented frame, between
+    // frames) to a PNG file; false, logged, when there is no device or the
+    // file cannot be written. Engine code only.
+    bool writeScreenshot(const std::string& path);
+    //! \endcond
 
     Handle<Entity> getLastFrameCamera() const { return lastFrameCamera; }
     void setLastFrameCamera(Handle<Entity> val) { lastFrameCamera = val; }

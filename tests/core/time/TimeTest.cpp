@@ -9,6 +9,7 @@
 #include "core/system/SystemSystem.h"
 #include "core/time/BSTimeSource.h"
 #include "core/time/QPCTimeSource.h"
+#include "core/time/SteppedTimeSource.h"
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSource.h"
 #include "core/time/TimeSystem.h"
@@ -168,6 +169,21 @@ TEST_F(TimeTest, TheDeterministicSourceGivesExactFrames) {
     EXPECT_EQ(ts.toTicks(1e300), std::numeric_limits<TimerTicks>::max());
     EXPECT_EQ(ts.toTicks(-1e300), std::numeric_limits<TimerTicks>::min());
     EXPECT_EQ(ts.toTicks(std::nan("")), 0);
+}
+
+// A wait measured on the reading (the logo screen's) passes after a fixed
+// number of frames, and every frame is exactly 1/60 s.
+TEST_F(TimeTest, TheSteppedSourceCountsItsFramesAsItsClock) {
+    TimeSystem& ts = *getSystemDeref<TimeSystem>();
+    ts.setSource(own<TimeSource>(SteppedTimeSource::staticType));
+    const TimerTicks stop = ts.now() + ts.toTicks(2.0);
+    int frames = 0;
+    while (ts.now() <= stop && frames < 1000) {
+        ts.newFrame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 121);
+    EXPECT_DOUBLE_EQ(ts.toSeconds(ts.newFrame()), 1.0 / 60.0);
 }
 
 TEST_F(TimeTest, TheDefaultSourceIsTheMonotonicCounterMadeOnce) {

@@ -1,0 +1,203 @@
+#include "platform/input/InputScript.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+bool readInt(std::istringstream& in, int32_t& out) {
+    long long value = 0;
+    if (!(in >> value) || value < -1000000 || value > 1000000)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+uint8_t buttonFromName(const std::string& name) {
+    if (name == "left")
+        return SDL_BUTTON_LEFT;
+    if (name == "middle")
+        return SDL_BUTTON_MIDDLE;
+    if (name == "right")
+        return SDL_BUTTON_RIGHT;
+    return 0;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The window events belong to: the one with focus, else the first one SDL
+// made; 0 when there is none, which the engine accepts as well.
+Uint32 targetWindowId() {
+    if (SDL_Window* focus = SDL_GetKeyboardFocus())
+        return SDL_GetWindowID(focus);
+    if (SDL_Window* mouse = SDL_GetMouseFocus())
+        return SDL_GetWindowID(mouse);
+    for (Uint32 id = 1; id < 16; ++id)
+        if (SDL_GetWindowFromID(id))
+            return id;
+    return 0;
+}
+
+}  // namespace
+
+void InputScript::parse(const std::string& text, const std::string& name, std::vector<std::string>& errors) {
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.erase(comment);
+        line = trimmed(line);
+        if (line.empty())
+            continue;
+
+        auto refuse = [&](const std::string& why) {
+            errors.push_back(name + ":" + std::to_string(lineNumber) + ": " + why + " (\"" + line + "\")");
+        };
+
+        std::istringstream in(line);
+        long long round = 0;
+        std::string verb;
+        if (!(in >> round) || round < 1) {
+            refuse("a line starts with its round, a whole number from 1");
+            continue;
+        }
+        if (!(in >> verb)) {
+            refuse("no event after the round");
+            continue;
+        }
+
+        Step step;
+        step.round = static_cast<uint64_t>(round);
+        if (verb == "keydown" || verb == "keyup") {
+            step.kind = verb == "keydown" ? Kind::KeyDown : Kind::KeyUp;
+            std::string keyName;
+            std::getline(in, keyName);
+            keyName = trimmed(keyName);
+            const SDL_Keycode key = keyName.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(keyName.c_str());
+            if (key == SDLK_UNKNOWN) {
+                refuse("unknown key \"" + keyName + "\"");
+                continue;
+            }
+            step.keycode = key;
+            step.scancode = SDL_GetScancodeFromKey(key);
+        } else if (verb == "motion" || verb == "moveto") {
+            step.kind = verb == "motion" ? Kind::Motion : Kind::MoveTo;
+            if (!readInt(in, step.x) || !readInt(in, step.y)) {
+                refuse(verb + " takes two whole numbers of pixels");
+                continue;
+            }
+        } else if (verb == "buttondown" || verb == "buttonup") {
+            step.kind = verb == "buttondown" ? Kind::ButtonDown : Kind::ButtonUp;
+            std::string button;
+            in >> button;
+            step.button = buttonFromName(button);
+            if (step.button == 0) {
+                refuse("unknown mouse button \"" + button + "\" (left, middle or right)");
+                continue;
+            }
+        } else {
+            refuse("unknown event \"" + verb + "\"");
+            continue;
+        }
+        std::string extra;
+        if (step.kind != Kind::KeyDown && step.kind != Kind::KeyUp && (in >> extra)) {
+            refuse("unexpected \"" + extra + "\" after the event");
+            continue;
+        }
+        steps_.push_back(step);
+    }
+    // Lines may come in any order of rounds; within a round they keep theirs.
+    std::stable_sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) { return a.round < b.round; });
+    next_ = 0;
+}
+
+void InputScript::push(uint64_t round) {
+    // Rounds that were never polled (none are skipped by the main loop, but a
+    // program may start polling late) still play, in order.
+    while (next_ < steps_.size() && steps_[next_].round <= round) {
+        const Step& step = steps_[next_++];
+        SDL_Event event{};
+        const Uint32 window = targetWindowId();
+        switch (step.kind) {
+            case Kind::KeyDown:
+            case Kind::KeyUp:
+                event.type = step.kind == Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.windowID = window;
+                event.key.state = step.kind == Kind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+                event.key.keysym.sym = step.keycode;
+                event.key.keysym.scancode = static_cast<SDL_Scancode>(step.scancode);
+                break;
+            case Kind::Motion:
+            case Kind::MoveTo: {
+                const int32_t x = step.kind == Kind::Motion ? pointerX_ + step.x : step.x;
+                const int32_t y = step.kind == Kind::Motion ? pointerY_ + step.y : step.y;
+                event.type = SDL_MOUSEMOTION;
+                event.motion.windowID = window;
+                event.motion.state = heldButtons_;
+                event.motion.x = x;
+                event.motion.y = y;
+                event.motion.xrel = x - pointerX_;
+                event.motion.yrel = y - pointerY_;
+                pointerX_ = x;
+                pointerY_ = y;
+                break;
+            }
+            case Kind::ButtonDown:
+            case Kind::ButtonUp:
+                event.type = step.kind == Kind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                event.button.windowID = window;
+                event.button.button = step.button;
+                event.button.state = step.kind == Kind::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+                event.button.clicks = 1;
+                event.button.x = pointerX_;
+                event.button.y = pointerY_;
+                if (step.kind == Kind::ButtonDown)
+                    heldButtons_ |= SDL_BUTTON(step.button);
+                else
+                    heldButtons_ &= ~SDL_BUTTON(step.button);
+                break;
+        }
+        event.common.timestamp = SDL_GetTicks();
+        if (SDL_PushEvent(&event) != 1)
+            std::fprintf(stderr, "InputScript: an event of round %llu could not be queued: %s\n",
+                         static_cast<unsigned long long>(step.round), SDL_GetError());
+    }
+}
+
+InputScript* InputScript::fromEnvironment() {
+    static std::unique_ptr<InputScript> script = []() -> std::unique_ptr<InputScript> {
+        const char* path = std::getenv("KIVRA_INPUT_SCRIPT");
+        if (!path || !*path)
+            return nullptr;
+        auto loaded = std::make_unique<InputScript>();
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "InputScript: the input script \"%s\" cannot be read; no input is played.\n", path);
+            return loaded;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        std::vector<std::string> errors;
+        loaded->parse(text.str(), path, errors);
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "InputScript: %s; the line is left out.\n", error.c_str());
+        std::fprintf(stderr, "InputScript: playing %zu events from \"%s\".\n", loaded->steps().size(), path);
+        return loaded;
+    }();
+    return script.get();
+}

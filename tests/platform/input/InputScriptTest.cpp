@@ -1,0 +1,140 @@
+#include "platform/input/EventPump.h"
+#include "platform/input/InputScript.h"
+#include "platform/input/VirtualKeys.h"
+#include "platform/window/SdlVideo.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(InputScriptTest, ReadsEveryEventAndReportsBadLinesByNumber) {
+    const std::string text =
+        "# a comment line\n"
+        "\n"
+        "3 keydown W   # held for two rounds\n"
+        "5 keyup W\n"
+        "4 keydown Left Ctrl\n"
+        "6 motion -12 7\n"
+        "7 moveto 640 451\n"
+        "7 buttondown left\n"
+        "8 buttonup right\n"
+        "0 keydown W\n"          // 10: rounds count from 1
+        "x keydown W\n"          // 11
+        "9 keydown NoSuchKey\n"  // 12
+        "9 keydown\n"            // 13
+        "9 jump\n"               // 14
+        "9 motion 1\n"           // 15
+        "9 buttondown thumb\n"   // 16
+        "9 moveto 1 2 3\n"       // 17
+        "9\n";                   // 18
+
+    InputScript script;
+    std::vector<std::string> errors;
+    script.parse(text, "route.txt", errors);
+
+    ASSERT_EQ(errors.size(), 9u);
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i].rfind("route.txt:" + std::to_string(10 + i) + ": ", 0), 0u) << errors[i];
+    EXPECT_NE(errors[2].find("NoSuchKey"), std::string::npos);
+    EXPECT_NE(errors[4].find("jump"), std::string::npos);
+
+    // Sorted by round; lines of one round keep their order.
+    const std::vector<InputScript::Step>& steps = script.steps();
+    ASSERT_EQ(steps.size(), 7u);
+    const InputScript::Kind kinds[] = {InputScript::Kind::KeyDown, InputScript::Kind::KeyDown,
+                                       InputScript::Kind::KeyUp,   InputScript::Kind::Motion,
+                                       InputScript::Kind::MoveTo,  InputScript::Kind::ButtonDown,
+                                       InputScript::Kind::ButtonUp};
+    const uint64_t rounds[] = {3, 4, 5, 6, 7, 7, 8};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].kind, kinds[i]) << i;
+        EXPECT_EQ(steps[i].round, rounds[i]) << i;
+    }
+    EXPECT_EQ(steps[0].keycode, SDLK_w);
+    EXPECT_EQ(steps[1].keycode, SDLK_LCTRL);
+    EXPECT_EQ(steps[3].x, -12);
+    EXPECT_EQ(steps[3].y, 7);
+    EXPECT_EQ(steps[6].button, SDL_BUTTON_RIGHT);
+}
+
+class InputScriptPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        ASSERT_TRUE(SdlVideo::start(&error)) << error;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EventPump::clearQuit();
+    }
+
+    void TearDown() override {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EventPump::clearQuit();
+        SdlVideo::stop();
+    }
+
+    static std::vector<PlatformEvent> drain(EventPump& pump) {
+        std::vector<PlatformEvent> events;
+        PlatformEvent event;
+        while (pump.poll(event))
+            events.push_back(event);
+        return events;
+    }
+};
+
+// The events reach the engine through the pump's own translation, each in
+// the round it names, with the pointer's place carried between events.
+TEST_F(InputScriptPumpTest, EventsArriveTranslatedInTheirRound) {
+    InputScript script;
+    std::vector<std::string> errors;
+    script.parse(
+        "1 keydown E\n"
+        "2 moveto 100 50\n"
+        "2 motion 5 -10\n"
+        "2 buttondown left\n"
+        "4 buttonup left\n"
+        "4 keyup Escape\n",
+        "route", errors);
+    ASSERT_TRUE(errors.empty());
+    EventPump pump;
+
+    script.push(1);
+    std::vector<PlatformEvent> events = drain(pump);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, PlatformEvent::Type::KeyDown);
+    EXPECT_EQ(events[0].key, uint32_t('E'));
+
+    script.push(2);
+    events = drain(pump);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, PlatformEvent::Type::MouseMotion);
+    EXPECT_EQ(events[0].x, 100);
+    EXPECT_EQ(events[0].dx, 100);
+    EXPECT_EQ(events[1].x, 105);
+    EXPECT_EQ(events[1].y, 40);
+    EXPECT_EQ(events[1].dx, 5);
+    EXPECT_EQ(events[1].dy, -10);
+    EXPECT_EQ(events[2].type, PlatformEvent::Type::MouseButtonDown);
+    EXPECT_EQ(events[2].button, VirtualKeys::MouseLeft);
+    EXPECT_EQ(events[2].x, 105);
+    EXPECT_EQ(events[2].y, 40);
+
+    script.push(3);
+    EXPECT_TRUE(drain(pump).empty());
+    EXPECT_FALSE(script.finished());
+
+    script.push(4);
+    events = drain(pump);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, PlatformEvent::Type::MouseButtonUp);
+    EXPECT_EQ(events[1].type, PlatformEvent::Type::KeyUp);
+    EXPECT_EQ(events[1].key, VK_ESCAPE);
+    EXPECT_TRUE(script.finished());
+}
+
+}  // namespace

@@ -1,0 +1,595 @@
+#!/usr/bin/env python3
+"""Plays the game the way a person would and checks what they would meet.
+
+The real program runs headless from a folder laid out like the game's, with
+the game's own scripts, from the logo on (no level is chosen). It is driven
+only by input events: an input script (KIVRA_INPUT_SCRIPT) that the platform
+layer pushes into SDL's queue at given frames. The game advances a fixed
+1/60 s a frame (KIVRA_FIXED_STEP), so a frame number means the same moment
+every run. A read-only probe (KIVRA_PROBE) writes the game's state after
+every frame, the pictures of chosen frames and the sound of the loopback
+device; the checks below read those, phase by phase, each against a phase
+where the thing looked for is absent.
+
+Usage: PlaythroughTest.py KIVRA_BINARY GAME_SCRIPTS_DIR PYTHON_ZIP ARTEFACT_DIR [--broken] [--short]
+
+With --broken it plays the route with the player's aim left out (the mouse
+movement is dropped), so the pick-up and everything after it must fail: the
+run passes only when those checks fail and the others hold, which shows the
+checks can catch a playthrough that goes wrong.
+
+With --short it only walks, pauses and quits: the sanitizer build runs that
+much, for the leak check at the end of a real game.
+
+On failure the probe's output (pictures, sound, state, the program's log)
+is kept in ARTEFACT_DIR.
+"""
+
+import array
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import zlib
+
+TIMEOUT_SECONDS = 840
+RATE = 44100
+
+
+# ---- the route ------------------------------------------------------------------------------
+
+
+class Route:
+    """Input lines by frame and the phases they play, in order."""
+
+    def __init__(self, broken=False):
+        self.frame = 1
+        self.lines = []
+        self.phases = {}  # name -> (first frame, last frame), both inclusive
+        self.shots = set()
+        self.broken = broken
+
+    def at(self, frame, event):
+        self.lines.append("%d %s" % (frame, event))
+
+    def wait(self, frames):
+        self.frame += frames
+
+    def tap(self, key, hold=3):
+        self.at(self.frame, "keydown " + key)
+        self.at(self.frame + hold, "keyup " + key)
+        self.frame += hold + 1
+
+    def hold(self, key, frames):
+        self.at(self.frame, "keydown " + key)
+        self.at(self.frame + frames, "keyup " + key)
+        self.frame += frames + 1
+
+    def look(self, dx, dy, steps=1):
+        """Turns the view by (dx, dy) pixels of mouse movement over `steps`
+        frames. The broken route leaves this out."""
+        for i in range(steps):
+            if not self.broken:
+                self.at(self.frame, "motion %d %d" % (dx // steps, dy // steps))
+            self.frame += 1
+
+    def moveto(self, x, y):
+        self.at(self.frame, "moveto %d %d" % (x, y))
+        self.frame += 1
+
+    def click(self, button="left"):
+        self.at(self.frame, "buttondown " + button)
+        self.at(self.frame + 2, "buttonup " + button)
+        self.frame += 3
+
+    def phase(self, name, frames, shot=True):
+        """The next `frames` frames are the phase `name`; its picture is the
+        last frame's."""
+        first = self.frame
+        self.frame += frames
+        self.phases[name] = (first, self.frame - 1)
+        if shot:
+            self.shots.add(self.frame - 1)
+        return first
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+# Frames at 60 a second. The logo waits 2 s, so Beta's first frame is 121.
+BETA_FIRST_FRAME = 121
+# The pause menu's "Quit" button, in the mouse messages' units: normalised by
+# the window's width, y up from the bottom edge.
+QUIT_BUTTON = (0.5, 0.21)
+# Mouse movement per radian of turn (yaw; pitch is alike, down for +y).
+PIXELS_PER_RADIAN = 85.5
+
+
+def turn(radians):
+    return int(round(radians * PIXELS_PER_RADIAN))
+
+
+def build_route(broken=False, short=False, window=(1024, 768)):
+    """The walk through Beta (see the level's route notes): from the start at
+    (0, 0, -8) facing +z to the flashlight on the crate at (-1.5, 1.06, 4.0),
+    then to the battery on the crate at (1.2, 1.31, 3.5). The short route
+    walks, pauses and quits: the whole way for a slow (sanitizer) build."""
+    r = Route(broken)
+    r.phase("logo", 60)
+    r.frame = BETA_FIRST_FRAME + 9
+    # Standing still with nothing in hand: the quiet, dark reference.
+    r.phase("stand", 60)
+    # To (-1.5, 0, ~2.3): a little left of straight ahead, about 10 units.
+    r.look(-12, 0)
+    first = r.frame
+    r.hold("W", 174)
+    r.phases["walk"] = (first, r.frame - 1)
+    r.phase("halt", 45, shot=False)
+    if short:
+        return pause_and_quit(r, window)
+    # Facing the crate again, looking down at the flashlight, taking it.
+    r.look(12, 0)
+    r.look(0, turn(0.367), 2)
+    r.wait(6)
+    r.phase("aimed", 1, shot=False)
+    r.tap("E")
+    r.phase("taken", 20)  # it comes on
+    r.tap("F")
+    r.phase("dark", 20)
+    r.tap("F")
+    r.phase("lit", 20)
+    # A step back and sideways to the battery's crate, (1.2, 0, ~2.1), then
+    # a look down at it.
+    r.look(0, turn(-0.367), 2)
+    r.hold("S", 10)
+    r.wait(30)
+    r.hold("D", 86)
+    r.wait(45)
+    r.look(0, turn(0.234), 2)
+    r.wait(6)
+    r.tap("E")
+    r.phase("battery", 10, shot=False)
+    r.tap("R")
+    r.phase("loading", 30, shot=False)
+    # Crouching and up again.
+    r.tap("Left Ctrl")
+    r.phase("crouched", 40)
+    r.tap("Left Ctrl")
+    r.phase("standing", 40, shot=False)
+    return pause_and_quit(r, window)
+
+
+def pause_and_quit(r, window):
+    """The pause menu, and its Quit button clicked."""
+    r.tap("Escape")
+    r.phase("paused", 20)
+    width, height = window
+    r.moveto(int(QUIT_BUTTON[0] * width), int(height - QUIT_BUTTON[1] * width))
+    r.wait(2)
+    r.click()
+    r.phase("quitting", 30, shot=False)
+    return r
+
+
+# ---- reading what the probe wrote ------------------------------------------------------------
+
+
+def read_states(path):
+    states = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line:
+                s = json.loads(line)
+                states[s["frame"]] = s
+    return states
+
+
+def read_png(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is no PNG file" % path)
+    pos = 8
+    idat = []
+    width = height = 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour != 2:
+                raise ValueError("%s: only 8-bit RGB pictures are read" % path)
+        elif kind == b"IDAT":
+            idat.append(body)
+        pos += 12 + length
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * 3
+    rows = []
+    previous = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        if kind != 0:
+            row = unfilter(kind, row, previous)
+        rows.append(bytes(row))
+        previous = row
+    return width, height, rows
+
+
+def unfilter(kind, row, previous):
+    """Undoes one PNG row filter (the program writes unfiltered rows; this is
+    the slow path for pictures from elsewhere)."""
+    out = bytearray(len(row))
+    for i, v in enumerate(row):
+        a = out[i - 3] if i >= 3 else 0
+        b = previous[i]
+        c = previous[i - 3] if i >= 3 else 0
+        if kind == 1:
+            p = a
+        elif kind == 2:
+            p = b
+        elif kind == 3:
+            p = (a + b) // 2
+        else:
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+        out[i] = (v + p) & 0xFF
+    return out
+
+
+LIT_LEVEL = 40  # a channel above this counts the pixel as lit
+_LIT_TABLE = bytes(1 if v > LIT_LEVEL else 0 for v in range(256))
+
+
+def picture_figures(path, band=None):
+    """Lit fraction and mean brightness of a picture, over the rows of `band`
+    (a fraction range of the height, default all), every second pixel."""
+    width, height, rows = read_png(path)
+    top, bottom = band or (0.0, 1.0)
+    chosen = rows[int(top * height):int(bottom * height):2]
+    lit = 0
+    total = 0
+    brightness = 0
+    for row in chosen:
+        r, g, b = row[0::6], row[1::6], row[2::6]
+        mask = (int.from_bytes(r.translate(_LIT_TABLE), "big") | int.from_bytes(g.translate(_LIT_TABLE), "big") |
+                int.from_bytes(b.translate(_LIT_TABLE), "big"))
+        lit += bin(mask).count("1")
+        total += len(g)
+        brightness += sum(g)
+    return {"lit": lit / max(total, 1), "mean": brightness / max(total, 1), "size": (width, height)}
+
+
+def picture_difference(path_a, path_b):
+    """Mean absolute difference of the green channel of two pictures, 0..255."""
+    _, _, rows_a = read_png(path_a)
+    _, _, rows_b = read_png(path_b)
+    total = 0
+    count = 0
+    for ra, rb in zip(rows_a[::4], rows_b[::4]):
+        ga, gb = ra[1::12], rb[1::12]
+        total += sum(abs(x - y) for x, y in zip(ga, gb))
+        count += len(ga)
+    return total / max(count, 1)
+
+
+class Sound:
+    """The probe's recording, as mono samples in -1..1."""
+
+    def __init__(self, path):
+        with wave.open(path, "rb") as w:
+            if w.getsampwidth() != 2 or w.getframerate() != RATE:
+                raise ValueError("%s: 16-bit sound at %d Hz expected" % (path, RATE))
+            channels = w.getnchannels()
+            data = array.array("h", w.readframes(w.getnframes()))
+        if sys.byteorder == "big":
+            data.byteswap()
+        scale = 1.0 / (32768.0 * channels)
+        self.mono = [sum(data[i:i + channels]) * scale for i in range(0, len(data), channels)] if channels > 1 else \
+            [v / 32768.0 for v in data]
+
+    def span(self, states, first, last):
+        a = states[first]["sound"][0]
+        b = states[last]["sound"][0] + states[last]["sound"][1]
+        return self.mono[a:b]
+
+
+def rms(samples):
+    if not samples:
+        return 0.0
+    return (sum(v * v for v in samples) / len(samples)) ** 0.5
+
+
+def high_band_rms(samples):
+    """RMS of the first difference: weighs high sounds (whispers, clicks) far
+    above the low rumble of steps, doors and the ambience."""
+    return rms([b - a for a, b in zip(samples, samples[1:])])
+
+
+def low_band_rms(samples, cutoff=400.0):
+    """RMS after a one-pole low-pass at `cutoff` Hz."""
+    import math
+    k = 1.0 - math.exp(-2.0 * math.pi * cutoff / RATE)
+    y = 0.0
+    out = []
+    for v in samples:
+        y += k * (v - y)
+        out.append(y)
+    return rms(out)
+
+
+def onsets(samples, window=882):
+    """How many times the 20 ms loudness of the first difference (the sharp
+    part of a sound) jumps above 2.5 times its median over the span: the
+    steps of a walk, a door's knock. The ambience's slow swell stays below."""
+    diff = [b - a for a, b in zip(samples, samples[1:])]
+    env = [rms(diff[i:i + window]) for i in range(0, len(diff) - window + 1, window)]
+    if not env:
+        return 0
+    level = 2.5 * sorted(env)[len(env) // 2]
+    count = 0
+    above = False
+    for e in env:
+        if e > level and not above:
+            count += 1
+        above = e > level
+    return count
+
+
+# ---- running the program ---------------------------------------------------------------------
+
+
+def lay_out(root, binary, game_scripts, python_zip):
+    os.makedirs(os.path.join(root, "bin"))
+    shutil.copy2(binary, os.path.join(root, "bin", "Kivra"))
+    shutil.copytree(game_scripts, os.path.join(root, "scripts"), ignore=shutil.ignore_patterns("__pycache__"))
+    os.symlink(os.path.abspath(python_zip), os.path.join(root, "python.zip"))
+    assets = os.path.join(os.path.dirname(os.path.abspath(game_scripts)), "assets")
+    os.symlink(assets, os.path.join(root, "assets"))
+
+
+def run(root, route):
+    probe = os.path.join(root, "probe")
+    script = os.path.join(root, "input.txt")
+    with open(script, "w") as f:
+        f.write(route.text())
+    env = dict(os.environ)
+    for name in ("KIVRA_LEVEL", "KIVRA_DEV", "KIVRA_SCREENSHOT"):
+        env.pop(name, None)
+    env.update({
+        "SDL_VIDEODRIVER": "offscreen",
+        "SDL_AUDIODRIVER": "dummy",
+        "KIVRA_HEADLESS": "1",
+        "KIVRA_AUDIO": "loopback",
+        "KIVRA_FIXED_STEP": "1",
+        "KIVRA_INPUT_SCRIPT": script,
+        "KIVRA_PROBE": probe,
+        "KIVRA_PROBE_SHOTS": ",".join(str(f) for f in sorted(route.shots)),
+    })
+    started = time.time()
+    try:
+        done = subprocess.run(["./Kivra"], cwd=os.path.join(root, "bin"), env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=TIMEOUT_SECONDS)
+        code, out, err = done.returncode, done.stdout, done.stderr
+    except subprocess.TimeoutExpired as e:
+        code, out, err = None, e.stdout or b"", e.stderr or b""
+    log = (out + err).decode("utf-8", "replace")
+    with open(os.path.join(probe if os.path.isdir(probe) else root, "program.log"), "w") as f:
+        f.write(log)
+    return code, log, probe, time.time() - started
+
+
+# ---- the checks ------------------------------------------------------------------------------
+
+
+class Checks:
+    def __init__(self):
+        self.failed = []
+        self.passed = []
+
+    def check(self, name, condition, detail=""):
+        (self.passed if condition else self.failed).append(name)
+        print("%s: %s%s" % ("ok" if condition else "FAILED", name, (" (%s)" % detail) if detail else ""))
+
+
+def player(states, frame):
+    return (states.get(frame) or {}).get("player") or {}
+
+
+def check_run(route, code, log, probe, checks):
+    states_path = os.path.join(probe, "state.jsonl")
+    checks.check("the program ends with code 0 at Quit", code == 0, "code %r" % (code,))
+    if not os.path.exists(states_path):
+        checks.check("the probe wrote the game's state", False)
+        return {}
+    states = read_states(states_path)
+    sound = Sound(os.path.join(probe, "sound.wav"))
+    figures = {}
+
+    def shot(name):
+        frame = route.phases[name][1]
+        path = (states.get(frame) or {}).get("shot")
+        if not path or not os.path.exists(path):
+            return None
+        if name not in figures:
+            figures[name] = picture_figures(path)
+            figures[name]["path"] = path
+        return figures[name]
+
+    def sound_of(name):
+        first, last = route.phases[name]
+        return sound.span(states, first, last)
+
+    def record_sound(name):
+        samples = sound_of(name)
+        fig = figures.setdefault(name, {})
+        fig["rms"] = rms(samples)
+        fig["high"] = high_band_rms(samples)
+        fig["low"] = low_band_rms(samples)
+        fig["onsets"] = onsets(samples)
+        return fig
+
+    # The logo, then Beta by itself.
+    logo_first, logo_last = route.phases["logo"]
+    checks.check("the logo comes first", states.get(logo_first, {}).get("level") == "Logo",
+                 states.get(logo_first, {}).get("level"))
+    stand_first, stand_last = route.phases["stand"]
+    checks.check("Beta follows the logo without input", states.get(stand_first, {}).get("level") == "Beta",
+                 states.get(stand_first, {}).get("level"))
+    logo = shot("logo")
+    stand = shot("stand")
+    if logo:
+        checks.check("the logo shows its emblem on black", 0.002 < logo["lit"] < 0.5, "lit %.4f" % logo["lit"])
+
+    # Walking: the player moves, and its steps are heard against standing.
+    walk_first, walk_last = route.phases["walk"]
+    p0 = player(states, walk_first).get("position")
+    p1 = player(states, walk_last).get("position")
+    moved = ((p1[0] - p0[0]) ** 2 + (p1[2] - p0[2]) ** 2) ** 0.5 if p0 and p1 else 0.0
+    checks.check("W walks the player forward", moved > 4.0, "moved %.2f" % moved)
+    quiet = record_sound("stand")
+    steps = record_sound("walk")
+    checks.check("footsteps are heard while walking",
+                 steps["onsets"] >= 3 and quiet["onsets"] <= 1,
+                 "walk: %d onsets, low RMS %.5f; standing: %d onsets, low RMS %.5f" %
+                 (steps["onsets"], steps["low"], quiet["onsets"], quiet["low"]))
+
+    if "taken" in route.phases:
+        check_items(route, states, checks, shot)
+
+    # Escape stops the level behind the pause menu; its Quit button ends the
+    # game within a few frames of the click.
+    paused = states.get(route.phases["paused"][1], {})
+    checks.check("Escape pauses the game", paused.get("loop") is not None and paused.get("loop") != 3,
+                 "loop state %s" % paused.get("loop"))
+    shot("paused")
+    last = max(states)
+    quit_first, quit_last = route.phases["quitting"]
+    checks.check("the menu's Quit ends the game", quit_first - 3 <= last < quit_last,
+                 "last frame %d, click at %d" % (last, quit_first - 3))
+    return figures
+
+
+def check_items(route, states, checks, shot):
+    """The flashlight, the battery and the crouch."""
+    # The flashlight: taken (it comes on), switched off and on again with F,
+    # which darkens and lights the picture.
+    taken = player(states, route.phases["taken"][1])
+    dark_state = player(states, route.phases["dark"][1])
+    lit_state = player(states, route.phases["lit"][1])
+    aimed = player(states, route.phases["aimed"][0])
+    checks.check("the flashlight is picked up", taken.get("hasFlashlight") is True,
+                 "aimed at %s from %s" % (aimed.get("interactor"), aimed.get("position")))
+    checks.check("F switches the flashlight off and on",
+                 taken.get("flashlightOn") is True and dark_state.get("flashlightOn") is False and
+                 lit_state.get("flashlightOn") is True)
+    dark = shot("dark")
+    lit = shot("lit")
+    if dark and lit:
+        checks.check("the lit fraction rises when the flashlight comes on", lit["lit"] > dark["lit"] + 0.03,
+                     "%.4f -> %.4f" % (dark["lit"], lit["lit"]))
+    else:
+        checks.check("the lit fraction rises when the flashlight comes on", False, "no pictures")
+
+    # A spare battery picked up, then loaded with R.
+    battery = player(states, route.phases["battery"][1])
+    loading_first, loading_last = route.phases["loading"]
+    loading = [player(states, f) for f in range(loading_first, loading_last + 1)]
+    checks.check("the battery is picked up", battery.get("batteries") == 1,
+                 "from %s" % battery.get("position"))
+    # The light burns its battery down meanwhile; loading the spare fills it.
+    checks.check("R loads the spare battery",
+                 loading[-1].get("batteries") == 0 and
+                 (loading[-1].get("batteryLeft") or 0) > (battery.get("batteryLeft") or 0),
+                 "batteries %s, charge %s s before R, %s s after" % (loading[-1].get("batteries"),
+                                                                     battery.get("batteryLeft"),
+                                                                     loading[-1].get("batteryLeft")))
+
+    # Crouching lowers the eyes; Ctrl again stands up.
+    shot("crouched")
+    crouched = player(states, route.phases["crouched"][1])
+    standing = player(states, route.phases["standing"][1])
+    low = crouched.get("eyes", [0, 0, 0])[1]
+    high = standing.get("eyes", [0, 0, 0])[1]
+    checks.check("Ctrl crouches and stands up again",
+                 crouched.get("crouched") is True and standing.get("crouched") is False and high - low > 0.2,
+                 "eyes at %.2f crouched, %.2f standing" % (low, high))
+
+
+def report(figures, route):
+    print("phase figures (frames, lit fraction, mean green, RMS, low-band RMS, high-band RMS, onsets):")
+    for name, (first, last) in sorted(route.phases.items(), key=lambda kv: kv[1][0]):
+        f = figures.get(name, {})
+        print("  %-10s %5d-%-5d lit %-7s mean %-6s rms %-8s low %-8s high %-8s onsets %s" % (
+            name, first, last,
+            "%.4f" % f["lit"] if "lit" in f else "-",
+            "%.1f" % f["mean"] if "mean" in f else "-",
+            "%.5f" % f["rms"] if "rms" in f else "-",
+            "%.5f" % f["low"] if "low" in f else "-",
+            "%.5f" % f["high"] if "high" in f else "-",
+            f.get("onsets", "-")))
+
+
+# Checks that the broken route (no aim) must fail, and the ones it must still
+# pass: the run itself went as far as before.
+BROKEN_MUST_FAIL = {"the flashlight is picked up", "F switches the flashlight off and on",
+                    "the lit fraction rises when the flashlight comes on"}
+BROKEN_MUST_PASS = {"the program ends with code 0 at Quit", "the logo comes first",
+                    "Beta follows the logo without input", "W walks the player forward",
+                    "the menu's Quit ends the game"}
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith("--")]
+    broken = "--broken" in argv
+    short = "--short" in argv
+    if len(args) != 4:
+        print(__doc__)
+        return 2
+    binary, game_scripts, python_zip, artefacts = args
+    route = build_route(broken, short)
+    checks = Checks()
+    root = tempfile.mkdtemp(prefix="kivra-playthrough-")
+    try:
+        lay_out(root, binary, game_scripts, python_zip)
+        code, log, probe, seconds = run(root, route)
+        print("the playthrough took %.1f s for %d frames" % (seconds, route.frame))
+        figures = check_run(route, code, log, probe, checks)
+        report(figures, route)
+        if broken:
+            wrongly_passed = BROKEN_MUST_FAIL & set(checks.passed)
+            unexpected = BROKEN_MUST_PASS & set(checks.failed)
+            ok = not wrongly_passed and not unexpected
+            if wrongly_passed:
+                print("The broken input script passed checks it must fail: %s" % sorted(wrongly_passed))
+            if unexpected:
+                print("The broken input script failed checks it must pass: %s" % sorted(unexpected))
+        else:
+            ok = not checks.failed
+        if not ok:
+            kept = os.path.join(artefacts, "broken" if broken else "playthrough")
+            shutil.rmtree(kept, ignore_errors=True)
+            if os.path.isdir(probe):
+                shutil.copytree(probe, kept)
+            else:
+                os.makedirs(kept, exist_ok=True)
+            shutil.copy2(os.path.join(root, "input.txt"), kept)
+            print("The run's pictures, sound, state and log are kept in %s" % kept)
+            print(log[-6000:])
+            return 1
+        print("All playthrough checks %s" % ("failed as they must" if broken else "passed"))
+        return 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
