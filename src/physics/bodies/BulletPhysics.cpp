@@ -2,6 +2,8 @@
 
 #include "core/level/TransformComponent.h"
 
+#include <limits>
+
 BulletPhysics::BulletPhysics() : lifetime(0.0f) {}
 
 BulletPhysics::~BulletPhysics() = default;
@@ -29,4 +31,10 @@ void BulletPhysics::doFrame(Seconds frameTime) {
         }
     }
     RigidBody::doFrame(frameTime);
+}
+
+void BulletPhysics::setLifetime(float v) {
+    if (acceptsValue("setLifetime", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        lifetime = v;
 }

@@ -12,7 +12,9 @@
 class BulletPhysics : public RigidBody {
     ENABLE_REFLECTOR_AND_DC(BulletPhysics)
 public:
-    void setLifetime(float life) { lifetime = life; }
+    // Refuses a lifetime that is not finite with a warning (a NaN one would
+    // never run out).
+    void setLifetime(float life);
     float getLifetime() const { return lifetime; }
     // The bullet step (see above); otherwise the rigid-body step.
     void doFrame(Seconds frameTime) override;

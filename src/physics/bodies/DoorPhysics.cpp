@@ -7,6 +7,7 @@
 #include "physics/triggers/NamedCalls.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -146,4 +147,38 @@ void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
     const Vec4 current = rotationAboutPivot(closedAngle + prevAngle).generateRotation() * axis;
     collector->addVector3D(LS_LINE, tc->getPosition(), closed, Vec4(1.0f, 1.0f, 0.0f, 1.0f));
     collector->addVector3D(LS_LINE, tc->getPosition(), current, Vec4(1.0f, 0.3f, 0.5f, 1.0f));
+}
+
+void DoorPhysics::setPivot(Vec4 v) {
+    if (acceptsVector("setPivot", v))
+        pivot = v;
+}
+
+void DoorPhysics::setPivotPosition(Vec4 v) {
+    if (acceptsVector("setPivotPosition", v))
+        pivotPosition = v;
+}
+
+void DoorPhysics::setOffsetAngle(float v) {
+    if (acceptsValue("setOffsetAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        offsetAngle = v;
+}
+
+void DoorPhysics::setPrevAngle(float v) {
+    if (acceptsValue("setPrevAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        prevAngle = v;
+}
+
+void DoorPhysics::setClosedAngle(float v) {
+    if (acceptsValue("setClosedAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        closedAngle = v;
+}
+
+void DoorPhysics::setClosingVelocity(float v) {
+    if (acceptsValue("setClosingVelocity", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        closingVelocity = v;
 }

@@ -34,8 +34,10 @@ public:
     // Caches the transform and turns it by closedAngle + prevAngle about the
     // pivot, so a door saved half open comes back half open.
     void onLoadComplete() override;
-    void setPivot(Vec4 piv) { pivot = piv; }
-    void setPivotPosition(Vec4 pivPos) { pivotPosition = pivPos; }
+    // The numeric setters refuse values that are not finite with a warning
+    // (see PhysicsComponent).
+    void setPivot(Vec4 piv);
+    void setPivotPosition(Vec4 pivPos);
     // Stores the flag only; no motion starts.
     void setOpen(bool val) { opening = val; }
     bool getOpen() const { return opening; }
@@ -50,20 +52,20 @@ public:
     Vec4 getPivotPosition() const { return pivotPosition; }
     // The angle (radians) by which tools have turned the door since it was
     // made; kept with the door, not used by its swing.
-    void setOffsetAngle(float angle) { offsetAngle = angle; }
+    void setOffsetAngle(float angle);
     float getOffsetAngle() const { return offsetAngle; }
     // closeDoor when open, else openDoor.
     virtual void interact(Handle<AbstractComponent> player);
     void setLocked(bool lock) { locked = lock; }
     bool getLocked() const { return locked; }
-    void setPrevAngle(float angle) { prevAngle = angle; }
+    void setPrevAngle(float angle);
     float getPrevAngle() const { return prevAngle; }
-    void setClosedAngle(float angle) { closedAngle = angle; }
+    void setClosedAngle(float angle);
     float getClosedAngle() const { return closedAngle; }
     // Two unit lines from the door's position: the closed direction in
     // yellow and the current one in pink.
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
-    void setClosingVelocity(float vel) { closingVelocity = vel; }
+    void setClosingVelocity(float vel);
     float getClosingVelocity() const { return closingVelocity; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "physics/bodies/PhysicsComponent.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
@@ -7,9 +8,8 @@
 #include "core/time/TimeKeeper.h"
 #include "physics/triggers/TriggerTargets.h"
 
-#include <boost/format.hpp>
-
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,14 +31,67 @@ PhysicsComponent::PhysicsComponent()
 
 PhysicsComponent::~PhysicsComponent() = default;
 
+String PhysicsComponent::bodyName() const {
+    const Object* owner = getParent().lookup().get();
+    return owner ? owner->getName() + "/"_s + getName() : getName();
+}
+
+bool PhysicsComponent::acceptsValue(const char* setter, float value, float low, float high, const char* rule) const {
+    KV_CHECK_LOG(std::isfinite(value) && value >= low && value <= high, Logger_::I_WARNING, false,
+                 "%s: %s(%g) refused; %s.", bodyName(), setter, value, rule);
+    return true;
+}
+
+bool PhysicsComponent::acceptsVector(const char* setter, const Vec4& value) const {
+    KV_CHECK_LOG(std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w),
+                 Logger_::I_WARNING, false, "%s: %s(%g, %g, %g, %g) refused; every component must be finite.",
+                 bodyName(), setter, value.x, value.y, value.z, value.w);
+    return true;
+}
+
+void PhysicsComponent::setVelocity(Vec4 vel) {
+    if (acceptsVector("setVelocity", vel))
+        velocity = vel;
+}
+
+void PhysicsComponent::setAcceleration(Vec4 acc) {
+    if (acceptsVector("setAcceleration", acc))
+        acceleration = acc;
+}
+
 void PhysicsComponent::setMass(float m) {
-    if (!(m > 0.0f)) {
-        KV_LOG(Logger_::I_WARNING, boost::format("%s: mass %g refused; a mass must be positive (an immovable body "
-                                                 "has inverse mass 0).") %
-                                       getName().toCString() % m);
-        return;
-    }
+    // A mass so small that its inverse overflows is as bad as none at all.
+    KV_CHECK_LOG(m > 0.0f && std::isfinite(m) && std::isfinite(1.0f / m), Logger_::I_WARNING, ,
+                 "%s: setMass(%g) refused; a mass must be positive and finite, with a finite inverse (an immovable "
+                 "body has inverse mass 0).",
+                 bodyName(), m);
     inverseMass = 1.0f / m;
+}
+
+void PhysicsComponent::setInverseMass(float m) {
+    if (acceptsValue("setInverseMass", m, 0.0f, std::numeric_limits<float>::max(),
+                     "an inverse mass must be finite and 0 (immovable) or more"))
+        inverseMass = m;
+}
+
+void PhysicsComponent::setDamping(float d) {
+    if (acceptsValue("setDamping", d, 0.0f, 1.0f, "damping is a factor per second from 0 to 1"))
+        damping = d;
+}
+
+void PhysicsComponent::setRadius(float r) {
+    if (acceptsValue("setRadius", r, 0.0f, std::numeric_limits<float>::max(), "a radius must be finite and 0 or more"))
+        radius = r;
+}
+
+void PhysicsComponent::setRestitution(float r) {
+    if (acceptsValue("setRestitution", r, 0.0f, 1.0f, "restitution is a factor from 0 to 1"))
+        restitution = r;
+}
+
+void PhysicsComponent::addForce(const Vec4& force) {
+    if (acceptsVector("addForce", force))
+        netForce += force;
 }
 
 void PhysicsComponent::setTransformComponent() {

@@ -33,24 +33,32 @@ public:
     Vec4 getAccLastFrame() const { return accLastFrame; }
     Handle<TransformComponent> getTransformComponent() const { return transComp; }
 
+    // Every setter below is reachable from scripts. A value that is not
+    // finite, or outside the setter's range, would spread NaN or runaway
+    // speeds through the steps and contacts into positions: it is refused
+    // with a warning naming the body and the setter, and the old value stays.
+    //
     // The Vec4 forms copy all four components, the three-float forms set w 0.
-    void setVelocity(Vec4 vel) { velocity = vel; }
-    void setVelocity(float x, float y, float z) { velocity = Vec4(x, y, z, 0.0f); }
-    void setAcceleration(Vec4 acc) { acceleration = acc; }
-    void setAcceleration(float x, float y, float z) { acceleration = Vec4(x, y, z, 0.0f); }
+    void setVelocity(Vec4 vel);
+    void setVelocity(float x, float y, float z) { setVelocity(Vec4(x, y, z, 0.0f)); }
+    void setAcceleration(Vec4 acc);
+    void setAcceleration(float x, float y, float z) { setAcceleration(Vec4(x, y, z, 0.0f)); }
     // Inverse mass = 1 / m. A mass that is not positive would make the body
-    // infinitely light and spread NaN through contacts into positions: it is
-    // refused with a warning and the mass stays. Use setInverseMass(0) for an
-    // immovable body.
+    // infinitely light (so would one so small that its inverse overflows):
+    // it is refused. Use setInverseMass(0) for an immovable body.
     void setMass(float m);
-    void setInverseMass(float m) { inverseMass = m; }
-    void setDamping(float d) { damping = d; }
-    void setRadius(float r) { radius = r; }
+    // 0 (immovable) or more.
+    void setInverseMass(float m);
+    // A factor per second from 0 (stops at once) to 1 (keeps the velocity).
+    void setDamping(float d);
+    // 0 or more.
+    void setRadius(float r);
     // transComp = the entity's "transform" (invalid when there is none).
     void setTransformComponent();
-    void setRestitution(float r) { restitution = r; }
+    // From 0 (no bounce) to 1 (fully elastic).
+    void setRestitution(float r);
     // netForce += force, all four components.
-    void addForce(const Vec4& force) { netForce += force; }
+    void addForce(const Vec4& force);
     // Empties the accumulators.
     virtual void clearAccumulator();
     // The step with the frame time of the level's "master" timer.
@@ -91,6 +99,14 @@ protected:
 
     // The frame time of the level's "master" timer; 0 outside a level.
     Seconds masterFrameTime() const;
+
+    // "<entity>/<key>", the way a designer finds the body.
+    String bodyName() const;
+    // True when value is finite and within [low, high]; otherwise a warning
+    // "<body>: <setter>(<value>) refused; <rule>." and false.
+    bool acceptsValue(const char* setter, float value, float low, float high, const char* rule) const;
+    // True when all four components are finite; otherwise the same warning.
+    bool acceptsVector(const char* setter, const Vec4& value) const;
 
     Vec4 velocity;
     Vec4 acceleration;

@@ -9,6 +9,7 @@
 #include "physics/triggers/NamedCalls.h"
 
 #include <boost/format.hpp>
+#include <limits>
 
 #include <algorithm>
 
@@ -204,4 +205,10 @@ Matrix4 PlayerPhysics::getInverseInertia() const {
 
 Matrix4 PlayerPhysics::getInverseInertiaWorld() const {
     return getInverseInertia();
+}
+
+void PlayerPhysics::setInvincibilityTime(float v) {
+    if (acceptsValue("setInvincibilityTime", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        invincibilityTime = v;
 }

@@ -103,7 +103,8 @@ public:
 
     int32_t getInvertSign() const { return negOne; }
     float getInvincibilityTime() const { return invincibilityTime; }
-    void setInvincibilityTime(float seconds) { invincibilityTime = seconds; }
+    // Refuses a time that is not finite with a warning.
+    void setInvincibilityTime(float seconds);
     double getHudDisplayed() const { return hudDisplayed; }
     const std::vector<Handle<PhysicsComponent>>& getShadowList() const { return shadowList; }
     const std::vector<DoorInfo>& getDoorInteractList() const { return doorInteractList; }

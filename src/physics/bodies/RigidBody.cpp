@@ -1,9 +1,8 @@
 #include "physics/bodies/RigidBody.h"
 
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/TransformComponent.h"
-
-#include <boost/format.hpp>
 
 #include <cmath>
 
@@ -30,7 +29,7 @@ void RigidBody::clearAccumulator() {
 
 void RigidBody::addForce(const Vec4& force, Vec4 point) {
     TransformComponent* t = transComp.lookup().get();
-    if (!t)
+    if (!t || !acceptsVector("addForce", force) || !acceptsVector("addForce (point)", point))
         return;
     netForce += force;
     const Vec4 p = t->getPosition();
@@ -71,17 +70,35 @@ void RigidBody::doFrame(Seconds frameTime) {
     clearAccumulator();
 }
 
+void RigidBody::addTorque(const Vec4& torque) {
+    if (acceptsVector("addTorque", torque))
+        netTorque += torque;
+}
+
+void RigidBody::setAngularDamping(float angDamp) {
+    if (acceptsValue("setAngularDamping", angDamp, 0.0f, 1.0f, "damping is a factor per second from 0 to 1"))
+        angularDamping = angDamp;
+}
+
+void RigidBody::setAngularVelocity(Vec4 v) {
+    if (acceptsVector("setAngularVelocity", v))
+        angularVelocity = v;
+}
+
 void RigidBody::setInertiaTensor(const Vec4& scale) {
-    if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f)) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("%s: inertia tensor (%g, %g, %g) refused; every moment must be positive.") %
-                   getName().toCString() % scale.x % scale.y % scale.z);
-        return;
-    }
+    const auto moment = [](float m) { return m > 0.0f && std::isfinite(m) && std::isfinite(1.0f / m); };
+    KV_CHECK_LOG(moment(scale.x) && moment(scale.y) && moment(scale.z), Logger_::I_WARNING, ,
+                 "%s: setInertiaTensor(%g, %g, %g) refused; every moment of inertia must be positive and finite, "
+                 "with a finite inverse.",
+                 bodyName(), scale.x, scale.y, scale.z);
     inverseInertia = Matrix4().scale(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z);
 }
 
 void RigidBody::setDirection(Quaternion q) {
+    const float length = q.r * q.r + q.i * q.i + q.j * q.j + q.k * q.k;
+    KV_CHECK_LOG(std::isfinite(length) && length > 0.0f, Logger_::I_WARNING, ,
+                 "%s: setDirection(%g, %g, %g, %g) refused; an orientation must be finite and not of zero length.",
+                 bodyName(), q.r, q.i, q.j, q.k);
     if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookupNoCheck().get())
         t->setOrientation(q);
 }

@@ -28,10 +28,12 @@ public:
     void clearAccumulator() override;
     // force at point: netForce += force, netTorque += (transformation * point
     // - position) x force (point.w decides whether the position is added).
-    // Nothing at all without a transform.
+    // Nothing at all without a transform. Like every setter of the body, the
+    // members below refuse values that are not finite or out of range with a
+    // warning (see PhysicsComponent).
     void addForce(const Vec4& force, Vec4 point);
-    void addForce(const Vec4& force) { netForce += force; }
-    void addTorque(const Vec4& torque) { netTorque += torque; }
+    void addForce(const Vec4& force) { PhysicsComponent::addForce(force); }
+    void addTorque(const Vec4& torque);
     // The step with the frame time of the level's "master" timer.
     void doFrame() override { PhysicsComponent::doFrame(); }
     // The rigid step; nothing at all (forces stay) without a transform.
@@ -39,13 +41,16 @@ public:
     Vec4 getAngularVelocity() const { return angularVelocity; }
     float getAngularDamping() const { return angularDamping; }
     // inverseInertia = diag(1/x, 1/y, 1/z, 1) of the principal moments. A
-    // moment that is not positive is refused with a warning (the tensor
-    // stays), for the same reason as a mass.
+    // moment that is not positive and finite, with a finite inverse, is
+    // refused with a warning (the tensor stays), for the same reason as a
+    // mass.
     void setInertiaTensor(const Vec4& scale);
-    void setAngularDamping(float angDamp) { angularDamping = angDamp; }
-    // The transform's orientation = q, when the transform resolves.
+    // A factor per second from 0 to 1, like the linear damping.
+    void setAngularDamping(float angDamp);
+    // The transform's orientation = q, when the transform resolves; q must be
+    // finite and not of zero length (the step normalises it).
     void setDirection(Quaternion q);
-    void setAngularVelocity(Vec4 v) { angularVelocity = v; }
+    void setAngularVelocity(Vec4 v);
 
     Matrix4 getTransform() const { return transformation; }
     virtual Matrix4 getInverseInertia() const { return inverseInertia; }

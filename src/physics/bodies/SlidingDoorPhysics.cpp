@@ -6,6 +6,7 @@
 #include "physics/triggers/NamedCalls.h"
 
 #include <cmath>
+#include <limits>
 
 SlidingDoorPhysics::SlidingDoorPhysics()
     : open(false), direction(Right), openVelocity(), locked(false), currentOffset(0.0f) {}
@@ -105,4 +106,15 @@ void SlidingDoorPhysics::doFrame(Seconds frameTime) {
         if (current.code.succeeded())
             NamedCalls::setProperty(follower, "positionOffset"_s, Variant(current.value + shift));
     }
+}
+
+void SlidingDoorPhysics::setOpenVelocity(Vec4 v) {
+    if (acceptsVector("setOpenVelocity", v))
+        openVelocity = v;
+}
+
+void SlidingDoorPhysics::setCurrentOffset(float v) {
+    if (acceptsValue("setCurrentOffset", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     "the value must be finite"))
+        currentOffset = v;
 }

@@ -32,7 +32,8 @@ public:
     // Any integer is kept; 0 (Left) makes opening and closing add nothing.
     void setDirection(int32_t dir) { direction = dir; }
     Vec4 getOpenVelocity() const { return openVelocity; }
-    void setOpenVelocity(Vec4 vel) { openVelocity = vel; }
+    // Refuses a velocity that is not finite with a warning.
+    void setOpenVelocity(Vec4 vel);
     void setLocked(bool lock) { locked = lock; }
     bool getLocked() const { return locked; }
     // Unless locked: adds direction x openVelocity (turned into world space
@@ -41,7 +42,8 @@ public:
     void openDoor(Handle<AbstractComponent> player, bool bottom);
     // The mirror image of openDoor; clears open.
     void closeDoor(Handle<AbstractComponent> player, bool bottom);
-    void setCurrentOffset(float offset) { currentOffset = offset; }
+    // Refuses an offset that is not finite with a warning.
+    void setCurrentOffset(float offset);
     float getCurrentOffset() const { return currentOffset; }
     // closeDoor when open, else openDoor.
     virtual void interactWithPlayer(Handle<AbstractComponent> player, bool bottom);

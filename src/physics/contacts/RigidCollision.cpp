@@ -1,8 +1,25 @@
 #include "physics/contacts/RigidCollision.h"
 
+#include "core/base/Check.h"
 #include "core/level/TransformComponent.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/shapes/BoundingVolume.h"
+
+#include <cmath>
+
+namespace {
+
+bool finite(const Vec4& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+String volumeName(const Handle<BoundingVolume>& volume) {
+    const BoundingVolume* v = volume.lookup().get();
+    const Object* owner = v ? v->getParent().lookup().get() : nullptr;
+    return owner ? owner->getName() : "(gone)"_s;
+}
+
+}  // namespace
 
 RigidCollision::RigidCollision()
     : contactPos(),
@@ -32,6 +49,10 @@ RigidCollision::Side RigidCollision::side(int i) const {
 }
 
 void RigidCollision::resolve() {
+    KV_CHECK_LOG(finite(contactNormal) && std::isfinite(penetration), Logger_::I_WARNING, ,
+                 "Contact between %s and %s dropped: its normal (%g, %g, %g) or depth %g is not finite.",
+                 volumeName(volumes[0]), volumeName(volumes[1]), contactNormal.x, contactNormal.y, contactNormal.z,
+                 penetration);
     generateContactMatrices();
     calculateRelPositions();
     setContactVelocity();
@@ -103,9 +124,13 @@ void RigidCollision::resolvePenetration() {
         return;
     linearMovement[0] = penetration * m0 / total;
     linearMovement[1] = -penetration * m1 / total;
-    for (int i = 0; i < 2; ++i)
-        if (s[i].transform)
-            s[i].transform->setPosition(s[i].transform->getPosition() + contactNormal * linearMovement[i]);
+    for (int i = 0; i < 2; ++i) {
+        if (!s[i].transform)
+            continue;
+        const Vec4 moved = s[i].transform->getPosition() + contactNormal * linearMovement[i];
+        if (finite(moved))
+            s[i].transform->setPosition(moved);
+    }
 }
 
 void RigidCollision::resolveVelocities() {
@@ -122,9 +147,13 @@ void RigidCollision::resolveVelocities() {
             // part of its velocity and loses the normal part either way.
             Vec4 local = worldToContact * s.body->getVelocity();
             local.x = 0.0f;
-            s.body->setVelocity(contactToWorld * local);
+            const Vec4 sliding = contactToWorld * local;
+            if (finite(sliding))
+                s.body->setVelocity(sliding);
         } else {
-            s.body->setVelocity(s.body->getVelocity() + impulse * s.body->getInverseMass());
+            const Vec4 pushed = s.body->getVelocity() + impulse * s.body->getInverseMass();
+            if (finite(pushed))
+                s.body->setVelocity(pushed);
         }
         impulse.negate();
     }

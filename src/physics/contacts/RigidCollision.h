@@ -24,6 +24,9 @@ public:
 
     // generateContactMatrices, calculateRelPositions, setContactVelocity,
     // calculateImpulse, then resolvePenetration and resolveVelocities.
+    // Bodies keep finite states: a contact whose normal or depth is not
+    // finite is dropped with a warning, and a position or velocity that would
+    // come out non-finite (an overflow) is not written.
     void resolve() override;
     // Moves each body along the normal by its share of the penetration
     // (inverse mass over the pair's sum); nothing when both are immovable.

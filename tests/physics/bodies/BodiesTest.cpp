@@ -1,11 +1,15 @@
 #include "support/PhysicsTestSupport.h"
 
+#include "physics/bodies/BulletPhysics.h"
+#include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Variant.h"
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 
 using namespace physicstest;
 
@@ -233,6 +237,117 @@ TEST_F(BodiesTest, ScriptsReachTheBodiesThroughReflection) {
     PhysicsManager* manager = physics();
     EXPECT_FALSE(manager->bind(str("setPlayer"))->call(up(th.entity)).code.succeeded());
     EXPECT_FALSE(manager->getCurrentPlayer().isValid());
+}
+
+TEST_F(BodiesTest, ScriptSettersRefuseNonFiniteAndOutOfRangeValuesAndKeepTheOldOnes) {
+    Thing th = thing<RigidBody>("Body", Vec4(0, 5, 0));
+    RigidBody* b = th.rigid();
+    b->setVelocity(Vec4(1, 2, 3, 0));
+    b->setInverseMass(0.5f);
+    b->setDamping(0.5f);
+    b->addForce(Vec4(0, 1, 0, 0));
+    const auto state = [&] {
+        std::ostringstream out;
+        out << b->getVelocity() << b->getAcceleration() << b->getNetForce() << b->getInverseMass() << ' '
+            << b->getDamping() << ' ' << b->getRadius() << ' ' << b->getRestitution() << b->getAngularVelocity()
+            << b->getAngularDamping() << b->getNetTorque() << b->getInverseInertia()[0][0]
+            << th.t()->getOrientation().r;
+        return out.str();
+    };
+    const std::string before = state();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    struct Bad {
+        const char* setter;
+        Variant value;
+    } bad[] = {
+        {"setInverseMass", Variant(inf)},
+        {"setInverseMass", Variant(-1.0)},
+        {"setMass", Variant(1e-45)},  // its inverse overflows
+        {"setMass", Variant(inf)},
+        {"setDamping", Variant(-1.0)},
+        {"setDamping", Variant(2.0)},
+        {"setDamping", Variant(nan)},
+        {"setAngularDamping", Variant(-1.0)},
+        {"setRestitution", Variant(nan)},
+        {"setRestitution", Variant(1.5)},
+        {"setRadius", Variant(-inf)},
+        {"setVelocity", Variant(Vec4(fnan, 0, 0, 0))},
+        {"setAcceleration", Variant(Vec4(0, 0, 0, std::numeric_limits<float>::infinity()))},
+        {"addTorque", Variant(Vec4(0, fnan, 0, 0))},
+        {"setAngularVelocity", Variant(Vec4(0, 0, fnan, 0))},
+        {"setInertiaTensor", Variant(Vec4(1e-45f, 1, 1, 0))},
+        {"setDirection", Variant(Quaternion(0, 0, 0, 0))},
+    };
+    for (const Bad& c : bad) {
+        frametest::LogLines log;
+        EXPECT_TRUE(b->bind(str(c.setter))->call(c.value).code.succeeded()) << c.setter;
+        EXPECT_EQ(state(), before) << c.setter;
+        EXPECT_EQ(log.count("Body/physics: " + std::string(c.setter), Logger_::I_WARNING), 1u) << c.setter;
+    }
+    {
+        frametest::LogLines log;
+        b->setVelocity(fnan, 0.0f, 0.0f);
+        EXPECT_TRUE(b->bind(str("addForce"))->call(Vec4(0, 0, fnan, 0), Vec4(1, 0, 0, 1)).code.succeeded());
+        b->addForce(Vec4(fnan, 0, 0, 0));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(log.count("refused", Logger_::I_WARNING), 3u);
+    }
+    // The ends of the ranges are values like any other.
+    b->setDamping(0.0f);
+    b->setRestitution(0.0f);
+    b->setAngularDamping(1.0f);
+    EXPECT_EQ(b->getDamping(), 0.0f);
+    EXPECT_EQ(b->getRestitution(), 0.0f);
+
+    // The special bodies' numbers too.
+    Thing door = thing<DoorPhysics>("Door", Vec4(0, 0, 0));
+    Thing bullet = thing<BulletPhysics>("Bullet", Vec4(0, 5, 0));
+    DoorPhysics* d = checked_handle_cast<DoorPhysics>(door.body).lookup().get();
+    BulletPhysics* shot = checked_handle_cast<BulletPhysics>(bullet.body).lookup().get();
+    d->setClosedAngle(0.5f);
+    shot->setLifetime(2.0f);
+    frametest::LogLines log;
+    d->setClosedAngle(fnan);
+    d->setPivot(Vec4(0, fnan, 0, 0));
+    shot->setLifetime(fnan);
+    EXPECT_EQ(d->getClosedAngle(), 0.5f);
+    EXPECT_EQ(shot->getLifetime(), 2.0f);
+    EXPECT_EQ(log.count("refused", Logger_::I_WARNING), 3u);
+}
+
+TEST_F(BodiesTest, RefusedValuesKeepATouchingBodyFinite) {
+    // Once a NaN or infinite inverse mass or a negative damping got in, the
+    // next contact spread NaN into the ordinary body beside it.
+    for (const char* setter : {"setInverseMass", "setDamping"}) {
+        Thing odd = thing<RigidBody>("Odd", Vec4(0, 5, 0));
+        Thing plain = thing<RigidBody>("Plain", Vec4(1.8f, 5, 0));
+        frametest::LogLines log;
+        odd.b()
+            ->bind(str(setter))
+            ->call(std::string(setter) == "setDamping" ? -1.0 : std::numeric_limits<double>::infinity());
+        odd.b()->setVelocity(Vec4(1, 0, 0, 0));
+        odd.b()->integrate(kFrame);
+        RigidCollision* c = Collision::make<RigidCollision>();
+        contacts.push_back(c);
+        c->volumes[0] = plain.volume;
+        c->volumes[1] = odd.volume;
+        c->contactNormal = Vec4(1, 0, 0, 0);
+        c->restitution = 1;
+        c->penetration = 0.2f;
+        c->contactPos = Vec4(0.9f, 5, 0, 1);
+        c->resolve();
+        for (const Thing* t : {&odd, &plain}) {
+            const Vec4 p = t->t()->getPosition();
+            const Vec4 v = t->b()->getVelocity();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y))
+                << setter << " " << get(t->entity)->getName().toCString();
+        }
+        EXPECT_GT(plain.t()->getPosition().x, 1.8f) << setter;
+        get(odd.entity)->murder();
+        get(plain.entity)->murder();
+    }
 }
 
 }  // namespace

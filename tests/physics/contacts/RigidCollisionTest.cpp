@@ -1,6 +1,7 @@
 #include "support/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace physicstest;
 
@@ -152,6 +153,30 @@ TEST_F(RigidCollisionTest, LastFrameAccelerationIsNotBouncedBack) {
     ASSERT_EQ(a.b()->getAccLastFrame(), Vec4(0, -1, 0, 0));
     contact(a, floor, Vec4(0, 1, 0, 0), 1, 0)->resolve();
     EXPECT_NEAR(a.b()->getVelocity().y, 1.0f, 1e-6);  // not 2
+}
+
+TEST_F(RigidCollisionTest, AContactWithANonFiniteNormalOrDepthIsDroppedAndTheBodiesStayFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Vec4 normal;
+        float penetration;
+    } cases[] = {{{1, 0, 0, 0}, nan}, {{1, 0, 0, 0}, inf}, {{nan, 0, 0, 0}, 0.2f}};
+    for (const Case& k : cases) {
+        Thing a = thing("A", Vec4(0, 0, 0));
+        Thing b = thing("B", Vec4(2, 0, 0));
+        a.b()->setVelocity(Vec4(-1, 0, 0, 0));
+        b.b()->setVelocity(Vec4(1, 0, 0, 0));
+        frametest::LogLines log;
+        contact(a, b, k.normal, 1, k.penetration)->resolve();
+        EXPECT_EQ(a.t()->getPosition(), Vec4(0, 0, 0, 1));
+        EXPECT_EQ(b.t()->getPosition(), Vec4(2, 0, 0, 1));
+        EXPECT_EQ(a.b()->getVelocity(), Vec4(-1, 0, 0, 0));
+        EXPECT_EQ(b.b()->getVelocity(), Vec4(1, 0, 0, 0));
+        EXPECT_EQ(log.count("Contact between A and B dropped", Logger_::I_WARNING), 1u);
+        get(a.entity)->murder();
+        get(b.entity)->murder();
+    }
 }
 
 }  // namespace
