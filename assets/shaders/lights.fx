@@ -51,6 +51,7 @@
           "cull": "none",
           "depth": "less",
           "depthWrite": false,
+          "depthClamp": true,
           "colorWrite": false,
           "stencil": {
             "func": "always",
@@ -70,6 +71,7 @@
           "cull": "front",
           "depthTest": false,
           "depthWrite": false,
+          "depthClamp": true,
           "blend": "add",
           "stencil": {
             "func": "notequal",
@@ -86,6 +88,7 @@
           "cull": "none",
           "depth": "less",
           "depthWrite": false,
+          "depthClamp": true,
           "colorWrite": false,
           "stencil": {
             "func": "always",
@@ -108,6 +111,7 @@
           "cull": "front",
           "depthTest": false,
           "depthWrite": false,
+          "depthClamp": true,
           "blend": "add",
           "stencil": {
             "func": "notequal",
@@ -124,6 +128,7 @@
           "cull": "none",
           "depth": "less",
           "depthWrite": false,
+          "depthClamp": true,
           "colorWrite": false,
           "stencil": {
             "func": "always",
@@ -147,6 +152,7 @@
           "cull": "front",
           "depthTest": false,
           "depthWrite": false,
+          "depthClamp": true,
           "blend": "add",
           "stencil": {
             "func": "notequal",

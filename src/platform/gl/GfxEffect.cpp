@@ -305,6 +305,10 @@ Code Effect::beginPass(unsigned index) {
         glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(st.depthWrite ? GL_TRUE : GL_FALSE);
+    if (st.depthClamp)
+        glEnable(GL_DEPTH_CLAMP);
+    else
+        glDisable(GL_DEPTH_CLAMP);
     if (st.blend == PassState::Blend::None) {
         glDisable(GL_BLEND);
     } else {
@@ -341,7 +345,14 @@ Code Effect::beginPass(unsigned index) {
 }
 
 void Effect::endPass() {
-    impl->pass = -1;
+    // Depth clamping is for the pass that asked for it only: drawing outside
+    // the effects (the dev bars, the device's own clears and copies) expects
+    // ordinary clipping.
+    Impl& e = *impl;
+    if (e.begun && e.current >= 0 && e.pass >= 0 && size_t(e.pass) < e.techniques[size_t(e.current)].passes.size() &&
+        e.techniques[size_t(e.current)].passes[size_t(e.pass)].state.depthClamp)
+        glDisable(GL_DEPTH_CLAMP);
+    e.pass = -1;
 }
 
 void Effect::end() {

@@ -99,6 +99,7 @@ gfx::PassState readState(const json& s) {
                                st.blend);
     st.depthTest = flag(s, "depthTest", st.depthTest);
     st.depthWrite = flag(s, "depthWrite", st.depthWrite);
+    st.depthClamp = flag(s, "depthClamp", st.depthClamp);
     st.colorWrite = flag(s, "colorWrite", st.colorWrite);
     st.programPointSize = flag(s, "pointSize", st.programPointSize);
     if (s.contains("stencil")) {

@@ -95,3 +95,35 @@ TEST_F(LightDrawingTest, AnOccluderBetweenAShadowingSpotAndTheFloorDarkensWhatIt
     EXPECT_NEAR(lightAt(lit), litBefore, 1e-3f);
     EXPECT_GT(lightAt(lit), 0.05f);
 }
+
+TEST_F(LightDrawingTest, LightVolumesThatReachPastTheFarPlaneStillLight) {
+    // The camera stands about 10 above the floor. A near far plane cuts off
+    // the parts of the light volumes below the floor, which the light passes
+    // need; a distant one does not. Both must light the same.
+    struct Case {
+        bool spot;
+        float far;
+    } cases[] = {{true, 12.0f}, {true, 50.0f}, {false, 12.0f}, {false, 50.0f}};
+    for (const Case& c : cases) {
+        LightComponent& l = makeLight(Vec4(0, c.spot ? 4.0f : 1.0f, 0, 1), c.spot);
+        if (c.spot) {
+            l.setSpotOuterAngle(0.35f);
+            l.setSpotInnerAngle(0.2f);
+            l.setLightFalloffEnd(10.0f);  // the cone reaches 6 below the floor
+        } else {
+            l.setLightFalloffEnd(3.0f);  // the sphere reaches 2.3 below it
+        }
+        sizeVolume(l);
+        leveltest::get(camera)->getComponentAs<ViewerComponent>("viewer"_s).lookup()->setFarClipDistance(c.far);
+        fillGBuffer();
+        drawLight(l.makeBatchParams(camera));
+        const char* kind = c.spot ? "spot" : "sphere";
+        // On the light's axis and around it, beneath the light.
+        for (const Vec4& beneath : {Vec4(0, 0, 0, 1), Vec4(0.4f, 0, 0.3f, 1), Vec4(-0.3f, 0, -0.4f, 1)})
+            EXPECT_GT(lightAt(beneath), 0.3f)
+                << kind << " light, far plane " << c.far << ", at " << beneath.x << ", " << beneath.z;
+        EXPECT_EQ(lightAt(Vec4(3.5f, 0, 3.5f, 1)), 0.0f) << kind << " light, far plane " << c.far;
+        leveltest::get(lamp)->murder();
+        cremateDeadObjects();
+    }
+}
