@@ -13,12 +13,21 @@ the map's extent, its position the map's centre). Once build has run, the
 map gets its "mapData", which adds the map's auxiliary children (path grid,
 partitioning grid, floor and ceiling, named ".MapData_...") and sizes them
 to the map's extent.
+
+A saved map that fails to load (a file from an older build, one edited by
+hand, or one whose edits no longer fit the map's script) is reported, set
+aside beside itself as M.py.broken for inspection, and the map is built from
+its own script instead: the level still loads, and the next save starts
+afresh without overwriting what was set aside.
 """
 
 import importlib
 import importlib.util
 import os
 import re
+import traceback
+
+import _Kivra
 
 import edits
 import engine
@@ -57,21 +66,45 @@ def savedMapPath(mapName):
     return os.path.join(SAVED_MAPS_FOLDER, mapName + ".py")
 
 
-def _savedMap(mapName):
-    """The module of the map as the level editor saved it, if it was saved."""
-    path = savedMapPath(mapName)
-    if not os.path.isfile(path):
-        return None
+def _savedMap(path, mapName):
+    """The module of the map as the level editor saved it."""
     spec = importlib.util.spec_from_file_location("savedmaps." + mapName, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
+def _setAside(path):
+    """Moves a saved map that failed to load out of the loader's way, keeping
+    every earlier one set aside; answers where it went."""
+    aside = path + ".broken"
+    number = 1
+    while os.path.exists(aside):
+        aside = "%s.broken.%d" % (path, number)
+        number += 1
+    os.replace(path, aside)
+    return aside
+
+
 def loadMap(levelHandle, mapName):
     """Builds the map under the level and answers its root's handle."""
     _checkName(mapName, "map")
-    module = _savedMap(mapName) or importlib.import_module("maps." + mapName)
+    path = savedMapPath(mapName)
+    if os.path.isfile(path):
+        try:
+            return _buildMap(levelHandle, mapName, _savedMap(path, mapName))
+        except Exception:
+            report = traceback.format_exc()
+            try:
+                aside = "kept as " + _setAside(path)
+            except OSError as error:
+                aside = "left in place (it could not be moved: %s)" % error
+            _Kivra.writeLog("The saved map %s (%s) failed to load; the map is built from its own script instead and "
+                            "the saved file is %s.\n%s" % (mapName, path, aside, report))
+    return _buildMap(levelHandle, mapName, importlib.import_module("maps." + mapName))
+
+
+def _buildMap(levelHandle, mapName, module):
     root = engine.entity(levelHandle, mapName, "MapRootEntity")
     try:
         root.setMapName(mapName)
@@ -82,6 +115,9 @@ def loadMap(levelHandle, mapName):
         # and are no objects of the map to save.
         engine.addComponent(root, "mapData", "MapDataComponent").onLoadComplete()
     except BaseException:
+        # Nameless, so that nothing finds the half-built map by its name
+        # before it is gone.
+        root.setName("")
         root.murder()
         raise
     return root.handle

@@ -7,6 +7,7 @@ system's class name and the properties to give it.
 """
 
 import importlib
+import math
 import os
 import re
 
@@ -62,48 +63,51 @@ def _accessor(prefix, prop):
     return prefix + prop[:1].upper() + prop[1:]
 
 
+class _Unwritable(ValueError):
+    """A value that a saved map cannot hold; the text says why."""
+
+
 def _literal(value):
-    """Python source that gives the value back, or None for a value that
-    cannot be written."""
+    """Python source that gives the value back. A value that cannot be
+    written raises _Unwritable. So does a number that is not finite: written,
+    it would not load again, and loaded, it would put NaN into the world."""
     if isinstance(value, _Kivra.Vec4):
-        return "Vec4(%r, %r, %r, %r)" % (value.x, value.y, value.z, value.w)
+        return "Vec4(%s, %s, %s, %s)" % tuple(_literal(float(c)) for c in (value.x, value.y, value.z, value.w))
+    if isinstance(value, float) and not math.isfinite(value):
+        raise _Unwritable("%r is not a finite number" % value)
     if isinstance(value, (bool, int, float, str)) or value is None:
         return repr(value)
     if isinstance(value, (tuple, list)):
-        items = [_literal(v) for v in value]
-        if None in items:
-            return None
-        text = ", ".join(items)
-        return "(%s%s)" % (text, "," if len(items) == 1 else "") if isinstance(value, tuple) else "[%s]" % text
-    return None
+        text = ", ".join(_literal(v) for v in value)
+        return "(%s%s)" % (text, "," if len(value) == 1 else "") if isinstance(value, tuple) else "[%s]" % text
+    raise _Unwritable("a %s cannot be written" % type(value).__name__)
 
 
-def _collectEdits(handle, path, out):
+def _collectEdits(handle, path, out, where):
     """{path below the object: {property: source of its value}} of every edited
-    property of the object and its parts."""
+    property of the object and its parts. Paths are made of the names the
+    parts were built with; a part renamed since has its new name as the
+    property "name"."""
     obj = engine.Obj(handle)
-    props = getattr(obj.getPattern(), "_editedProps", None)
-    if props:
-        values = {}
-        for prop in sorted(props):
-            try:
-                getter = getattr(obj, _accessor("get", prop))
-            except AttributeError:
-                continue  # a record shared with other parts may name theirs
-            try:
-                text = _literal(getter())
-            except RuntimeError:
-                text = None
-            if text is None:
-                _Kivra.writeLog("saveMap: the edited property %s of %s is not saved (no value that can be written)"
-                                % (prop, path or obj.getName()))
-                continue
-            values[prop] = text
-        if values:
-            out[path] = values
+    values = {}
+    for prop in sorted(getattr(obj.getPattern(), "_editedProps", None) or ()):
+        try:
+            getter = getattr(obj, _accessor("get", prop))
+        except AttributeError:
+            continue  # a record shared with other parts may name theirs
+        try:
+            values[prop] = _literal(getter())
+        except (RuntimeError, _Unwritable) as error:
+            _Kivra.writeLog("saveMap: the edited property %s of %s is not saved: %s"
+                            % (prop, where + ("/" + path if path else ""), error))
+    name = obj.getName()
+    if name != edits.builtName(handle):
+        values["name"] = _literal(name)
+    if values:
+        out[path] = values
     for child in _Kivra.ObjectChildrenView(handle).itervalues():
-        name = engine.Obj(child).getName()
-        _collectEdits(child, path + "/" + name if path else name, out)
+        built = edits.builtName(child)
+        _collectEdits(child, path + "/" + built if path else built, out, where)
 
 
 def saveMap(mapRoot):
@@ -119,13 +123,15 @@ def saveMap(mapRoot):
     for child in edits.children(root.handle):
         if engine.Obj(child).isDying():
             continue  # deleted, gone at the end of the frame
-        name = engine.Obj(child).getName()
+        # Found again by the name it was built with: a renamed object is
+        # changed, not deleted.
+        name = edits.builtName(child)
         present.add(name)
         record = edits.of(child)
         if record is None:
             continue
         found = {}
-        _collectEdits(child, "", found)
+        _collectEdits(child, "", found, mapName + "/" + engine.Obj(child).getName())
         if record.module is not None:
             placed.append((record.module, record.pattern, found))
         elif found:
@@ -165,38 +171,57 @@ def saveMap(mapRoot):
     return path
 
 
-def _apply(handle, found):
+def _apply(handle, found, mapName):
     """Writes the saved values, marked again as edited (the next save keeps
-    them)."""
-    for part, values in found.items():
-        target = engine.Obj(_Kivra.ObjectChildrenView(handle)[part] if part else handle)
+    them). Every part is found by the name it was built with before any is
+    renamed. A value that cannot be set is reported and the others are still
+    set."""
+    view = _Kivra.ObjectChildrenView(handle)
+    targets = []
+    for part, values in sorted(found.items()):
+        if part and part not in view:
+            _Kivra.writeLog("The saved map %s changes %s/%s, which its script no longer builds"
+                            % (mapName, engine.Obj(handle).getName(), part))
+            continue
+        targets.append((engine.Obj(view[part] if part else handle), values))
+    for target, values in targets:
         record = edits.of(target.handle)
         if record is None:
-            record = edits.Edits()
+            record = edits.Edits(name=target.getName())
             target.setPattern(record)
-        for prop, value in values.items():
-            getattr(target, _accessor("set", prop))(value)
-            record._editedProps.add(prop)
+        for prop, value in sorted(values.items()):
+            try:
+                getattr(target, _accessor("set", prop))(value)
+            except (AttributeError, RuntimeError, TypeError) as error:
+                _Kivra.writeLog("The saved map %s: %s of %s could not be set again: %s"
+                                % (mapName, prop, target.getName(), error))
+                continue
+            if prop != "name":
+                record._editedProps.add(prop)
 
 
 def buildSavedMap(root, mapName, changed, removed, placed):
     """The build of a saved map: the map's own script, then the changes to
-    its objects, the deletions and the placed objects."""
+    its objects, the deletions and the placed objects. Objects are found by
+    the names the script gave them before any of them is renamed."""
     importlib.import_module("maps." + mapName).build(root)
     edits.recordMap(engine.handleOf(root))
     view = _Kivra.ObjectChildrenView(engine.handleOf(root))
-    for name, found in changed.items():
+    targets = []
+    for name, found in sorted(changed.items()):
         if name in view:
-            _apply(view[name], found)
+            targets.append((view[name], found))
         else:
             _Kivra.writeLog("The saved map %s changes %s, which its script no longer builds" % (mapName, name))
     for name in removed:
         if name in view:
             engine.Obj(view[name]).murder()
+    for handle, found in targets:
+        _apply(handle, found, mapName)
     for module, pattern, found in placed:
         if not _MODULE_NAME.match(module) or not _IDENTIFIER.match(pattern):
             raise ValueError("Not a pattern: %r.%r" % (module, pattern))
         made = getattr(importlib.import_module(module), pattern)(engine.handleOf(root), "")
         handle = made[0]
         edits.keepPattern(handle, module, pattern)
-        _apply(handle, found)
+        _apply(handle, found, mapName)

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace frametest;
@@ -306,6 +307,135 @@ TEST_F(EditorScriptsTest, AWallIsDrawnAndASavedMapLoadsBack) {
     std::stringstream after;
     after << second.rdbuf();
     EXPECT_EQ(before.str(), after.str());
+}
+
+std::string fileText(const char* path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const char* path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST_F(EditorScriptsTest, ANonFiniteEditIsNotSavedAndTheMapLoadsAgain) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    transformOf(block)->setPropertyValue(str("position"), Variant(Vec4(nan, 2, 0, 1)), true);
+    transformOf(block)->setPropertyValue(str("scale"), Variant(Vec4(2, 3, 4, 0)), true);
+    {
+        LogCapture log;
+        editor()->saveMapCommand(str("editorroom"));
+        EXPECT_EQ(log.count("the edited property position of editorroom/block/transform is not saved: nan is not a "
+                            "finite number"),
+                  1u);
+    }
+    LogCapture log;
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+    EXPECT_FALSE(log.contains("failed to load"));
+    ASSERT_NE(room(), nullptr);
+    block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    ASSERT_TRUE(block.lookup());
+    // The script's place, and the edit beside the refused one.
+    expectNear(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1));
+    expectNear(transformOf(block)->getScale(), Vec4(2, 3, 4, 0));
+}
+
+TEST_F(EditorScriptsTest, ASavedMapThatFailsToLoadIsSetAsideAndTheMapIsBuiltFromItsScript) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    // What saving a NaN position used to write, a file cut short, and one
+    // whose build fails half-way (after the map's own script has run).
+    const struct {
+        std::string text;
+        const char* error;
+        const char* kept;
+    } broken[] = {
+        {"import serialization\nfrom _Kivra import Vec4\n"
+         "CHANGED = {'block': {'transform': {'position': Vec4(nan, 2.0, 0.0, 1.0)}}}\n\n"
+         "def build(root):\n    serialization.buildSavedMap(root, 'editorroom', CHANGED, ['spare'], [])\n",
+         "NameError", "savedmaps/editorroom.py.broken"},
+        {"import serialization\nCHANGED = {'block': {\n", "SyntaxError", "savedmaps/editorroom.py.broken.1"},
+        {"import serialization\n\n"
+         "def build(root):\n"
+         "    serialization.buildSavedMap(root, 'editorroom', {}, ['spare'], [('EditorPieces', 'Broken', {})])\n",
+         "this pattern always fails", "savedmaps/editorroom.py.broken.2"},
+    };
+    for (const auto& c : broken) {
+        writeText("savedmaps/editorroom.py", c.text);
+        LogCapture log;
+        editor()->loadMapCommand(str("editorroom"));
+        cremateDeadObjects();
+        EXPECT_EQ(log.count("The saved map editorroom (savedmaps/editorroom.py) failed to load; the map is built from "
+                            "its own script instead and the saved file is kept as " +
+                            std::string(c.kept)),
+                  1u);
+        EXPECT_TRUE(log.contains(c.error)) << c.error;
+        // The map as its script builds it, and only once.
+        ASSERT_NE(room(), nullptr);
+        Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+        ASSERT_TRUE(block.lookup());
+        expectNear(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1));
+        EXPECT_TRUE(room()->getChild(str("spare")).lookup()) << c.error;
+        int roots = 0;
+        for (const Handle<Object>& h : edited()->getChildren())
+            roots += checked_handle_cast<MapRootEntity>(h).lookup() ? 1 : 0;
+        EXPECT_EQ(roots, 1) << c.error;
+        // Kept for inspection, out of the loader's and the next save's way.
+        EXPECT_FALSE(std::filesystem::exists("savedmaps/editorroom.py"));
+        EXPECT_EQ(fileText(c.kept), c.text);
+    }
+    EXPECT_EQ(fileText(broken[0].kept), broken[0].text);
+}
+
+TEST_F(EditorScriptsTest, RenamedObjectsComeBackRenamedFromASavedMap) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    Handle<ObjectPlacerEditorTool> placer = tool<ObjectPlacerEditorTool>("place");
+    get(placer)->addObjectType(str("EditorPieces"), str("Crate"));
+    rayNear = Vec4(-6, 10, -6, 1);
+    rayFar = Vec4(-6, -10, -6, 1);
+    get(placer)->onMouseDown(1, 0, 0);
+    ASSERT_EQ(placed().size(), 1u);
+    Handle<Entity> crate = placed()[0];
+
+    // Renamed the way a script or the console does (no edit marked): the
+    // block takes a new name, the spare the block's old one, and the placed
+    // crate one of its own. One of them is also edited.
+    Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    Handle<Entity> spare = checked_handle_cast<Entity>(room()->getChild(str("spare")));
+    get(block)->setName(str("pillar"));
+    get(spare)->setName(str("block"));
+    get(crate)->setName(str("crate"));
+    const Quaternion turned(0.9238795f, 0, 0.3826834f, 0);
+    transformOf(block)->setPropertyValue(str("orientation"), Variant(turned), true);
+
+    editor()->saveMapCommand(str("editorroom"));
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+    ASSERT_NE(room(), nullptr);
+    const auto child = [&](const char* name) { return checked_handle_cast<Entity>(room()->getChild(str(name))); };
+    ASSERT_TRUE(child("pillar").lookup());
+    expectNear(transformOf(child("pillar"))->getPosition(), Vec4(10, 2, 0, 1));
+    EXPECT_NEAR(transformOf(child("pillar"))->getOrientation().j, turned.j, 1e-6f);
+    EXPECT_TRUE(part(child("pillar"), "boundingVolume").lookup());
+    ASSERT_TRUE(child("block").lookup());
+    expectNear(transformOf(child("block"))->getPosition(), Vec4(-10, 0, 10, 1));
+    ASSERT_TRUE(child("crate").lookup());
+    expectNear(transformOf(child("crate"))->getPosition(), Vec4(-6, 2, -6, 1));
+    EXPECT_FALSE(room()->getChild(str("spare")).lookup());
+    EXPECT_FALSE(room()->getChild(str("piece")).lookup());
+
+    // Saving again writes the same file.
+    const std::string before = fileText("savedmaps/editorroom.py");
+    editor()->saveMapCommand(str("editorroom"));
+    EXPECT_EQ(fileText("savedmaps/editorroom.py"), before);
 }
 
 }  // namespace
