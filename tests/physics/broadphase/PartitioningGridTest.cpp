@@ -213,6 +213,7 @@ TEST_F(PartitioningGridTest, SegmentsOfAnyLengthWalkOnlyTheGrid) {
     } cases[] = {
         {Vec4(0.5f, 0, 10.5f, 1), Vec4(1e30f, 0, 0, 0), true},
         {Vec4(-1e6f, 0, 10.5f, 1), Vec4(2e6f, 0, 0, 0), true},
+        {Vec4(-3e9f, 0, 10.5f, 1), Vec4(6e9f, 0, 0, 0), true},  // cell indices beyond int
         {Vec4(0.5f, 0, 10.5f, 1), Vec4(1e30f, 0, 1e29f, 0), false},
         {Vec4(0.5f, 0, 10.5f, 1), Vec4(nan, 0, 0, 0), false},
         {Vec4(nan, 0, 10.5f, 1), Vec4(30, 0, 0, 0), false},
