@@ -117,7 +117,8 @@ def turn(radians):
 def build_route(broken=False, short=False, window=(1024, 768)):
     """The walk through Beta (see the level's route notes): from the start at
     (0, 0, -8) facing +z to the flashlight on the crate at (-1.5, 1.06, 4.0),
-    then to the battery on the crate at (1.2, 1.31, 3.5). The short route
+    then to the battery on the crate at (1.2, 1.31, 3.5), and to the hinged
+    door in the east wall (its centre at (11, 1.2, 7)). The short route
     walks, pauses and quits: the whole way for a slow (sanitizer) build."""
     r = Route(broken)
     r.phase("logo", 60)
@@ -156,6 +157,16 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("battery", 10, shot=False)
     r.tap("R")
     r.phase("loading", 30, shot=False)
+    # To the store door in the east wall, (9.3, 0, 7) facing +x, and E on it.
+    r.look(0, turn(-0.234), 2)
+    r.look(88, 0, 8)
+    r.hold("W", 153)
+    r.wait(45)
+    r.look(46, 0, 4)
+    r.phase("atdoor", 30, shot=False)
+    r.tap("E")
+    r.phase("dooropen", 60, shot=False)
+    r.wait(30)
     # Crouching and up again.
     r.tap("Left Ctrl")
     r.phase("crouched", 40)
@@ -463,7 +474,7 @@ def check_run(route, code, log, probe, checks):
                  (steps["onsets"], steps["low"], quiet["onsets"], quiet["low"]))
 
     if "taken" in route.phases:
-        check_items(route, states, checks, shot)
+        check_items(route, states, checks, shot, record_sound)
 
     # Escape stops the level behind the pause menu; its Quit button ends the
     # game within a few frames of the click.
@@ -478,8 +489,8 @@ def check_run(route, code, log, probe, checks):
     return figures
 
 
-def check_items(route, states, checks, shot):
-    """The flashlight, the battery and the crouch."""
+def check_items(route, states, checks, shot, record_sound):
+    """The flashlight, the battery, the store door and the crouch."""
     # The flashlight: taken (it comes on), switched off and on again with F,
     # which darkens and lights the picture.
     taken = player(states, route.phases["taken"][1])
@@ -512,6 +523,29 @@ def check_items(route, states, checks, shot):
                  "batteries %s, charge %s s before R, %s s after" % (loading[-1].get("batteries"),
                                                                      battery.get("batteryLeft"),
                                                                      loading[-1].get("batteryLeft")))
+
+    # The store door swings open at E, and is heard doing so against the
+    # moment before.
+    closed = states.get(route.phases["atdoor"][1], {})
+    opened = states.get(route.phases["dooropen"][1], {})
+
+    def door_angle(state):
+        for door in state.get("doors") or []:
+            if door.get("name") == "storeDoor":
+                return door.get("angle")
+        return None
+
+    before, after = door_angle(closed), door_angle(opened)
+    if before is None:
+        # A Beta built before its store door: the walk ends at the wall.
+        print("skipped: the level has no store door")
+    else:
+        checks.check("E swings the store door open", before == 0 and (after or 0) > 1.2,
+                     "angle %s before E, %s a second after" % (before, after))
+        quiet = record_sound("atdoor")
+        swing = record_sound("dooropen")
+        checks.check("the door is heard opening", swing["high"] > 2.5 * quiet["high"],
+                     "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"]))
 
     # Crouching lowers the eyes; Ctrl again stands up.
     shot("crouched")
