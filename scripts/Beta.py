@@ -1,13 +1,18 @@
-"""The game's first playable level: one map, "beta", a room that the player
-enters at its south wall, lit by three lamps (a spot over the crates that
-casts shadows, a warm and a cold sphere light) and titled on the screen. A
-flashlight lies on a crate, spare batteries nearby; the HUD counts them."""
+"""The game's first playable level: one map, "beta" (its route is told at
+the top of maps/beta.py). The player starts in the store room by its south
+wall, lit by three lamps (a spot over the crates that casts shadows, a warm
+and a cold sphere light), with the level's title on the screen. A
+flashlight lies on a crate with a spare battery beside it; the HUD counts
+the spares. A hinged door leads east into a corridor, a sliding door at its
+end into the dark cellar, where a light switch and the creature wait.
+Prompts at the bottom of the screen teach the keys as the player goes."""
 
 import _Kivra
 
 from engine import Obj, addComponent, entity
-from objects import Console, DevBars, Lights, Pickups, Player, World
-from objects import Menus
+import maps.beta as layout
+from objects import Console, Creature, DevBars, Doors, Lights, Menus, PathGrid, Pickups, Player, Switches, Tutorial
+from objects import World
 
 # What the lamps leave dark stays faintly visible.
 SCENE_AMBIENT = 1.5
@@ -44,10 +49,60 @@ def _title(level):
 
 
 def _pickups(root):
-    """The flashlight on a crate, spare batteries on another and by the wall."""
+    """The flashlight on a crate, a spare battery on the crate beside it,
+    one on the corridor's floor and one in the cellar's far corner: the
+    deeper in, the darker, and the more the flashlight's charge counts."""
     Pickups.Flashlight(root, "Flashlight", (-1.5, 1.06, 4.0))
     Pickups.Battery(root, "Battery0", (1.2, 1.31, 3.5))
-    Pickups.Battery(root, "Battery1", (-8.5, 0.11, -6.0))
+    Pickups.Battery(root, "Battery1", (15.0, 0.11, 6.2))
+    Pickups.Battery(root, "Battery2", (36.5, 0.11, 0.0))
+
+
+# Where the doors stand, and what each blocks while it is shut.
+STORE_DOOR = (11.0, 1.2, 7.0)
+CELLAR_DOOR = (21.0, 1.5, 7.0)
+
+
+def _doors(root):
+    """The hinged door in the store room's east doorway, opened by hand;
+    the sliding door at the corridor's end, which opens as the player walks
+    up to it."""
+    Doors.HingedDoor(root, "storeDoor", STORE_DOOR)
+    # Turned a quarter about +y, its track runs along the doorway (along
+    # -z): it slides south into the wall.
+    Doors.SlidingDoor(root, "cellarDoor", CELLAR_DOOR, yaw=1.5707963)
+    Doors.DoorSensor(root, "cellarDoorSensor", (18.7, 1.0, 7.0), (2.6, 2.0, 2.4), "cellarDoor")
+
+
+def _cellarLights(root):
+    """The cellar is dark until its switch turns the lamp on; switched on a
+    third time, two more lamps in the corners wake."""
+    Switches.LightSwitch(root, "lightSwitch", (22.05, 1.4, 9.3))
+    Switches.switchedLamp(root, (30.0, 3.6, 7.0), 11.0, (0.75, 0.8, 0.65))
+    Switches.groupLamp(root, "cellarLamp0", (24.0, 3.0, 13.5), 6.0, (0.7, 0.2, 0.15))
+    Switches.groupLamp(root, "cellarLamp1", (36.5, 3.0, 0.5), 6.0, (0.7, 0.2, 0.15))
+
+
+def _creature(root):
+    """The creature in the cellar. Its paths keep clear of the walls, and
+    the walls and shut doors hide the player from it."""
+    PathGrid.markSolids(root, layout.SOLIDS)
+    doors = [("storeDoor", layout.STORE_DOORWAY), ("cellarDoor", layout.CELLAR_DOORWAY)]
+    Creature.Creature(root, "Creature", (33.0, 10.0), solids=layout.SOLIDS, doors=doors)
+
+
+def _prompts(level, root):
+    """The tutorial: the keys to walk with at the start, then each key as
+    the player first needs it, waiting where that happens."""
+    Tutorial.show(level, "W A S D: walk    mouse: look    Shift: run    Ctrl: crouch", 8.0)
+    Tutorial.waitingPrompt(root, "flashlightPrompt", (0.0, 1.0, 1.5), (6.0, 2.0, 1.5),
+                           "Look at the flashlight and press E to take it    F: light on, off", 8.0)
+    Tutorial.waitingPrompt(root, "doorPrompt", (8.5, 1.0, 7.0), (2.4, 2.0, 3.0),
+                           "E opens the door    hold Q or C: lean around a corner", 8.0)
+    Tutorial.waitingPrompt(root, "corridorPrompt", (13.5, 1.0, 7.0), (2.0, 2.0, 2.4),
+                           "Keep the light on in the dark    Tab: battery", 6.0)
+    Tutorial.waitingPrompt(root, "cellarPrompt", (23.5, 1.0, 7.0), (2.0, 2.0, 3.0),
+                           "The light switch is on the wall to your left", 6.0)
 
 
 def build(level):
@@ -57,6 +112,10 @@ def build(level):
     player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
     Player.Hud(level)
     _pickups(root)
+    _doors(root)
+    _cellarLights(root)
+    _creature(root)
+    _prompts(level, root)
     Console.Console(level, "Console")
     graphics = Obj(level.getManager("graphics2"))
     graphics.setSceneAmbient(SCENE_AMBIENT)

@@ -1,6 +1,7 @@
 """The "Wander" behaviour: a creature drifts about on its own.
 
-The engine's tree library calls buildWander with its handle when it starts.
+The engine's tree library calls buildWander with its handle when it starts,
+once: the game's other Python trees (the creature's) are built here too.
 The tree is one action leaf whose step asks the creature's "steering"
 component to wander for this frame; a creature without one is left alone
 (the step answers AS_InvalidHandle and the tree simply does nothing).
@@ -19,11 +20,11 @@ def _enumerator(enumName, valueName):
 def wanderStep(entity):
     obj = engine.Obj(entity)
     steering = obj.getComponent("steering")
-    level = engine.Obj(entity).getAncestorOfType("Coordinator") if steering else None
+    level = engine.Obj(entity).getAncestorOfType(engine.classRecord("Coordinator")) if steering else None
     if not steering or not level:
         return _enumerator("ActionStatus", "AS_InvalidHandle")
     frameTime = engine.classRecord("getFrameTimeSeconds")((level, "master"))
-    engine.Obj(steering).updateWander(frameTime)
+    engine.Obj(steering).updateWander(frameTime, 1.0)
     return _enumerator("ActionStatus", "AS_InProgress")
 
 
@@ -32,3 +33,5 @@ def buildWander(library):
     root = lib.BTCreateSequence()
     lib.BTAddChild(root, lib.BTCreateActionR(wanderStep))
     lib.addBehaviorTree(TREE_NAME, root)
+    from BehaviorLib import Creature
+    Creature.build(library)

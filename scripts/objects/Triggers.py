@@ -1,7 +1,7 @@
 """Functions the game code calls at moments of play.
 
 tutorialFourCreate(player) runs when the player picks up the first spare
-battery: it shows how to load one into the flashlight."""
+battery: it shows how to load one into the flashlight, for a while."""
 
 import _Kivra
 
@@ -10,8 +10,11 @@ from engine import Obj, addComponent, entity
 SCREEN = 5  # SceneGraph.Layer
 WCS_PERCENT = 3  # WindowCoordinateSystem
 H_MIDDLE, V_MIDDLE = 1, 1
+T_CENTER = 1  # TextComponent2.TextAlign
 
 TUTORIAL_FOUR = "Press R to load a spare battery into the flashlight"
+# Long enough to read it twice; it then leaves the screen by itself.
+TUTORIAL_FOUR_SECONDS = 6.0
 
 
 def _level(obj):
@@ -35,6 +38,8 @@ def _tutorialText(level, name, text):
     graphics.setLineHeight(0.035)
     graphics.setText(text)
     graphics.setLayer(SCREEN)
+    # A line anchored in its middle shows only when it is also centred.
+    graphics.setHorizontalAlignment(T_CENTER)
     graphics.setHorizontalAnchorPoint(H_MIDDLE)
     graphics.setVerticalAnchorPoint(V_MIDDLE)
     graphics.onLoadComplete()
@@ -42,6 +47,7 @@ def _tutorialText(level, name, text):
     helper.setWindowCoordinateSystemX(WCS_PERCENT)
     helper.setWindowCoordinateSystemY(WCS_PERCENT)
     helper.setWindowPosition(_Kivra.Vec4(0.5, 0.22, 0.0, 0.0))
+    addComponent(prompt, "tutorial", "TutorialComponent").setLifetime(TUTORIAL_FOUR_SECONDS)
     return prompt
 
 

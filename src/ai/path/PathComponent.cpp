@@ -5,6 +5,7 @@
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
+#include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
@@ -70,6 +71,32 @@ GridCell PathComponent::getNextPathStep() {
         return GridCell();
     --remaining;
     return currPath[remaining];
+}
+
+bool PathComponent::setPathTargetPosition(Vec4 position) {
+    Entity* entity = checked_handle_cast<Entity>(getParent()).lookup().get();
+    TransformComponent* transform =
+        entity ? entity->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    Object* map = transform ? transform->findMap().lookup().get() : nullptr;
+    SquareGrid* grid =
+        map ? checked_handle_cast<SquareGrid>(map->getDescendantByPath(".MapData_mainPathGrid/grid"_s)).lookup().get()
+            : nullptr;
+    if (!grid)
+        return false;
+    const GridCell cell = grid->getCellFromPoint(position);
+    if (!cell.isValid())
+        return false;
+    pathTarget = cell;
+    return true;
+}
+
+Vec4 PathComponent::getNextPathStepPosition() {
+    const GridCell step = getNextPathStep();
+    if (!step.isValid())
+        return Vec4();
+    Vec4 p = step.getWorldCoords();
+    p.w = 1.0f;
+    return p;
 }
 
 bool PathComponent::pathRemaining() const {

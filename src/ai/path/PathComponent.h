@@ -41,6 +41,13 @@ public:
     void cancelCurrentPath();
     void setPathTarget(GridCell destination) { pathTarget = destination; }
     GridCell getPathTarget() const { return pathTarget; }
+    // The same two for scripts, which hold world positions rather than
+    // cells: the target becomes the cell under `position` on the main path
+    // grid of the entity's map (true when there is such a cell), and the
+    // next step comes back as its cell's world position with w = 1, or as
+    // the zero vector when no step is left.
+    bool setPathTargetPosition(Vec4 position);
+    Vec4 getNextPathStepPosition();
     void doFrame() override;
     void onLoadComplete() override;
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;

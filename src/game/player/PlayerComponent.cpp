@@ -43,9 +43,11 @@ enum PlayerKey : int32_t {
     KEY_CTRL = 17,
     KEY_SPACE = 32,
     KEY_A = 'A',
+    KEY_C = 'C',
     KEY_D = 'D',
     KEY_E = 'E',
     KEY_F = 'F',
+    KEY_Q = 'Q',
     KEY_R = 'R',
     KEY_S = 'S',
     KEY_W = 'W',
@@ -291,6 +293,10 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
             case KEY_W:
                 movementKeys[MT_Up] = false;
                 break;
+            case KEY_Q:
+            case KEY_C:
+                send(LeanReturnMessage);
+                break;
             default:
                 break;
         }
@@ -338,6 +344,15 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
             break;
         case KEY_W:
             movementKeys[MT_Up] = true;
+            break;
+        // Lean around a corner while the key is held. E, the usual partner
+        // of Q, already uses what is under the reticle, so the right lean
+        // sits on C.
+        case KEY_Q:
+            send(LeanLeftMessage);
+            break;
+        case KEY_C:
+            send(LeanRightMessage);
             break;
         default:
             break;

@@ -36,7 +36,9 @@ class TransformComponent;
 // camera, flashlight and HUD actions subscribe to them:
 //   FlashlightOn (on: bool)          F key, loading a battery into a dark light
 //   PlayerCrouchMessage (crouch)     Ctrl, and Shift while crouched
-//   LeanLeft/LeanRight/LeanReturn/StopLeaningMessage (none)   sent by nothing here
+//   LeanLeftMessage, LeanRightMessage (none)   Q and C pressed: lean while held
+//   LeanReturnMessage (none)                   Q or C released: back upright
+//   StopLeaningMessage (none)                  sent by nothing here
 //   DisplayHUDMessage (none)         F, R, picking up a battery or the flashlight
 class PlayerComponent : public SimpleComponent, public LightExposureReceiver {
     ENABLE_REFLECTOR_AND_DC(PlayerComponent)

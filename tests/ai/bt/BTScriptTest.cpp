@@ -36,7 +36,11 @@ TEST_F(BTScriptTest, LibraryStartsWithTheScriptTreesToo) {
     BTLib* lib = library();
     ASSERT_NE(lib, nullptr);
     EXPECT_TRUE(lib->hasBehaviorTree(str("Wander")));
-    EXPECT_EQ(lib->getBehaviorTrees().size(), 8u);
+    // The seven built-in trees, the wander tree and the creature's two
+    // behaviours, which the game's wander script builds along with it.
+    EXPECT_TRUE(lib->hasBehaviorTree(str("CreatureProwl")));
+    EXPECT_TRUE(lib->hasBehaviorTree(str("CreatureHunt")));
+    EXPECT_EQ(lib->getBehaviorTrees().size(), 10u);
     call("register", {Variant(lib->getTypedHandle())});
     // condition (script) -> action (script), both answering through the
     // engine's enumerators.

@@ -6,8 +6,10 @@
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace bttest {
 namespace {
@@ -314,6 +316,36 @@ TEST_F(PathTest, PathComponentBookkeeping) {
     p->submitPathRequest(PathRequest(c, get(mainGrid)->getCell(1, 1)));
     p->submitPathRequest(PathRequest(c, get(mainGrid)->getCell(2, 1)));
     EXPECT_EQ(manager->getQueue().size(), 1u);
+}
+
+TEST_F(PathTest, ScriptsAimAndWalkAPathByWorldPositions) {
+    // The map's extent holds the grid: x from -4 to 4, z from -3 to 3.
+    get(map)->getComponentAs<TransformComponent>(str("transform")).lookup()->setScale(Vec4(8, 4, 6, 0));
+    for (int x = 1; x < 8; ++x)
+        block(x, 2);  // a wall across, open at x = 0
+    Handle<Entity> c = creature("Walker", 4, 0);
+    PathComponent* p = pathOf(c);
+    // Any point of a cell aims at that cell; a point off the grid aims at
+    // nothing and leaves the target as it was.
+    EXPECT_TRUE(p->setPathTargetPosition(get(mainGrid)->getCellWorldCoords(4, 4) + Vec4(0.3f, 0, -0.2f, 0)));
+    EXPECT_EQ(p->getPathTarget(), get(mainGrid)->getCell(4, 4));
+    EXPECT_FALSE(p->setPathTargetPosition(Vec4(100, 0, 100, 1)));
+    EXPECT_EQ(p->getPathTarget(), get(mainGrid)->getCell(4, 4));
+
+    p->submitPathRequest(PathRequest(c, p->getPathTarget(), RP_Normal, true, false));
+    ASSERT_GT(runUntilAnswered(p), 0);
+    ASSERT_EQ(p->requestStatus(), PS_Succeeded);
+    // The steps come back as cell centres with w = 1, from the walker's own
+    // cell round the wall's open end to the target; then the zero vector.
+    std::vector<Vec4> steps;
+    for (Vec4 s = p->getNextPathStepPosition(); s.w == 1.0f; s = p->getNextPathStepPosition())
+        steps.push_back(s);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front(), get(mainGrid)->getCellWorldCoords(4, 0));
+    EXPECT_EQ(steps.back(), get(mainGrid)->getCellWorldCoords(4, 4));
+    const float openEnd = get(mainGrid)->getCellWorldCoords(0, 2).x;
+    EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const Vec4& s) { return s.x == openEnd; }));
+    EXPECT_EQ(p->getNextPathStepPosition(), Vec4());
 }
 
 }  // namespace

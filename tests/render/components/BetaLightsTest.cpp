@@ -25,8 +25,9 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
         checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
     ASSERT_NE(gm, nullptr);
     SceneGraph* graph = get(gm->getSceneGraph());
-    // The three lamps and the flashlight lying on a crate.
-    ASSERT_EQ(graph->getLayerList(SceneGraph::LIGHT).size(), 4u);
+    // The three lamps, the flashlight lying on a crate, and the cellar's
+    // switched lamp with its two corner lamps.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::LIGHT).size(), 7u);
 
     LightComponent* spot =
         checked_handle_cast<LightComponent>(get(level)->getDescendantByPath(str("beta/crateLamp/graphics2")))
@@ -49,12 +50,13 @@ TEST_F(BetaLightsTest, EveryLampIsFoundThroughItsDummyAndTheTitleIsOnTheScreen) 
     graph->collectVisibleObjectsInMap(checked_handle_cast<MapRootEntity>(get(level)->getDescendantByPath(str("beta"))),
                                       graph->calcFrustumHullTriangles(gm->getCurrentCamera()), seen,
                                       getNextRequestHandle(), SceneGraph::LIGHT);
-    EXPECT_EQ(seen.size(), 3u);  // the flashlight stays dark until it is carried
+    EXPECT_EQ(seen.size(), 3u);  // the flashlight and the cellar's lamps stay dark
 
     // The title, the player's reticle, the HUD's battery count and meter, the
-    // console's two texts, the room's tutorial prompt, and the pause menu's
-    // panel, heading, two buttons with their labels and the pointer.
-    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 14u);
+    // console's two texts, the room's note and the tutorial's first prompt,
+    // and the pause menu's panel, heading, two buttons with their labels and
+    // the pointer.
+    ASSERT_EQ(graph->getLayerList(SceneGraph::SCREEN).size(), 15u);
     TextComponent2* title =
         checked_handle_cast<TextComponent2>(get(level)->getDescendantByPath(str("Title/graphics2"))).lookup().get();
     ASSERT_NE(title, nullptr);

@@ -34,15 +34,19 @@ TEST_F(BetaLevelTest, TheRoomIsSeenThroughThePlayersEyes) {
     EXPECT_EQ(viewer->getProjectionType(), ViewerComponent::PARALLEL);
     EXPECT_TRUE(screen->getComponentAs<TransformComponent>(str("transform")).lookup());
 
-    // Floor and walls are drawn unculled; the furniture, the flashlight and
-    // the two batteries are found through the grid.
+    // Floor and walls are drawn unculled; the furniture (pillars, the crates
+    // of the store room and the cellar), the flashlight, the three
+    // batteries, the two doors, the light switch and the creature are found
+    // through the grid.
     SceneGraph* graph = get(gm->getSceneGraph());
     EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD_UNCONDITIONAL).size(), 2u);
-    EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD).size(), 11u);
+    EXPECT_EQ(graph->getLayerList(SceneGraph::WORLD).size(), 19u);
     get(level)->doFrame();  // the volumes enter the grid
     SceneGraph::LayerComponentList seen;
     const std::vector<Vec4> footprint = graph->calcFrustumHullTriangles(gm->getCurrentCamera());
     graph->collectVisibleObjectsInMap(checked_handle_cast<MapRootEntity>(get(level)->getDescendantByPath(str("beta"))),
                                       footprint, seen, getNextRequestHandle(), SceneGraph::WORLD);
-    EXPECT_EQ(seen.size(), 10u);  // the battery by the west wall is out of sight
+    // From the start: the store room's pillars, crates, flashlight and
+    // battery; the doors, the corridor and the cellar are out of sight.
+    EXPECT_EQ(seen.size(), 10u);
 }

@@ -1,0 +1,64 @@
+"""The creature: a dark blob that oozes along the floor. It wanders, comes
+after a player it hears or sees along a path around the walls, and drains
+the player's mind while it touches them.
+
+The entity carries a "transform", a box "boundingVolume" with a body under
+"physics" (walls and doors stop it; the player does not: its volume is a
+trigger that fires while it touches the player), "steering", a "path", a
+"sound" with the creature's sounds, a model, and "behaviors", whose
+behaviours come from BehaviorLib.Creature."""
+
+import _Kivra
+
+from BehaviorLib import Creature as behaviour
+from engine import Obj, addComponent, entity
+
+BV_BOX = 1  # BoundingVolume VolumeType
+WORLD = 0  # SceneGraph.Layer
+SIZE = (0.9, 1.4, 0.9)
+SOUNDS = ["BlobIdle", "FlockWhisper"]
+
+
+def Vec4(x, y, z, w=0.0):
+    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
+
+
+def Creature(parent, name, position, solids=(), doors=()):
+    """The creature standing at `position` (x, z on the floor). `solids` are
+    the footprints (x, z, width, depth) that block its sight, `doors` the
+    paths (from the creature's parent) of the doors that block it while
+    shut."""
+    creature = entity(parent, name)
+    transform = addComponent(creature, "transform", "TransformComponent")
+    transform.setPosition(Vec4(position[0], 0.0, position[1], 1.0))
+    transform.setScale(Vec4(*SIZE))
+    transform.onLoadComplete()
+    graphics = addComponent(creature, "graphics2", "ModelGraphicsComponent2")
+    graphics.setMeshName("unitsphere")
+    graphics.setTextureName("black.dds")
+    graphics.setLayer(WORLD)
+    graphics.onLoadComplete()
+    volume = addComponent(creature, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_BOX)
+    volume.setHitBox(Vec4(*SIZE))
+    volume.setTriggerFunc(behaviour.touched)
+    body = addComponent(creature, "physics", "PhysicsComponent")
+    body.onLoadComplete()
+    steering = addComponent(creature, "steering", "SteeringComponent")
+    steering.setMaxSpeed(behaviour.WANDER_SPEED)
+    steering.setMaxAccel(6.0)
+    steering.setTimeToTarget(0.25)
+    steering.setArriveTargetRadius(0.3)
+    steering.setArriveSlowRadius(0.0)
+    steering.setWanderRate(1.5)
+    addComponent(creature, "path", "PathComponent")
+    sound = addComponent(creature, "sound", "SoundComponent")
+    sound.setSoundList(SOUNDS)
+    sound.onLoadComplete()
+    behaviour.configure(creature, solids, doors)
+    behaviors = addComponent(creature, "behaviors", "BTComponent")
+    behaviors.addBehavior(behaviour.PROWL)
+    behaviors.addBehavior(behaviour.HUNT)
+    behaviors.setDefaultBehavior(behaviour.PROWL)
+    behaviors.onLoadComplete()
+    return creature

@@ -1,0 +1,67 @@
+"""A light switch on a wall and the lamps it works.
+
+The switch is an entity of the map with a small model, a volume the player
+uses (Space, E or a click), an "interactCounter" that counts how often it
+was switched on, and the engine's switch behaviour behind the volume: each
+use turns the switch over and shows or hides the map's lamp named
+"lightSwitchLight"; the third time it is switched on, the lamps of the
+map's pulsing-light group come on as well."""
+
+import _Kivra
+
+from engine import Obj, addComponent, entity
+from objects import Lights
+
+BV_BOX = 1  # BoundingVolume VolumeType
+WORLD = 0  # SceneGraph.Layer
+PULSING_LIGHT = 5  # ObjectGroupComponent.Group
+SWITCHED_LAMP = "lightSwitchLight"  # the name the switch looks for in its map
+
+
+def Vec4(x, y, z, w=0.0):
+    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
+
+
+def _flip(player, switchEntity):
+    volume = Obj(switchEntity).getComponent("boundingVolume")
+    if volume:
+        Obj(volume).lightSwitchInteract()
+
+
+def LightSwitch(parent, name, position, size=(0.08, 0.25, 0.15)):
+    """The switch at `position` on a wall. Its volume is a little larger
+    than the plate, so that it is easy to aim at."""
+    switch = entity(parent, name)
+    transform = addComponent(switch, "transform", "TransformComponent")
+    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
+    transform.setScale(Vec4(*size))
+    transform.onLoadComplete()
+    graphics = addComponent(switch, "graphics2", "ModelGraphicsComponent2")
+    graphics.setMeshName("unitCube")
+    graphics.setTextureName("betaPillar.dds")
+    graphics.setLayer(WORLD)
+    graphics.onLoadComplete()
+    volume = addComponent(switch, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_BOX)
+    volume.setHitBox(Vec4(0.3, 0.4, 0.4))
+    volume.setInteractFunc(_flip)
+    addComponent(switch, "interactCounter", "InteractCounterComponent")
+    return switch
+
+
+def switchedLamp(root, position, reach, colour, on=False):
+    """The lamp the map's switch works: a sphere light named
+    "lightSwitchLight" under the map root."""
+    lamp = Lights.light(root, SWITCHED_LAMP, position, reach, colour=colour)
+    lamp.setVisible(on)
+    return lamp
+
+
+def groupLamp(root, name, position, reach, colour):
+    """A lamp of the pulsing-light group: dark until the switch wakes the
+    group."""
+    lamp = Lights.light(root, name, position, reach, colour=colour)
+    lamp.setVisible(False)
+    group = addComponent(Obj(lamp.getParent()), "objectGroup", "ObjectGroupComponent")
+    group.setGroup(PULSING_LIGHT)
+    return lamp

@@ -1,0 +1,256 @@
+// The Beta level as a player walks it: the hinged door opens at a press and
+// lets the player through, the sliding door opens as the player walks up to
+// it, the cellar's switch works its lamp, the creature hears the player,
+// comes to them along its path and drains their sanity while it touches
+// them, leaning follows Q and C, and the tutorial's prompts leave in time.
+
+#include "support/LevelScriptsSupport.h"
+
+#include "ai/bt/BTComponent.h"
+#include "audio/sound/SoundComponent.h"
+#include "audio/sound/SoundSystem.h"
+#include "core/level/TransformComponent.h"
+#include "core/level/TransformOffsetComponent.h"
+#include "core/message/MessageType.h"
+#include "game/player/PlayerComponent.h"
+#include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/RigidBody.h"
+#include "physics/bodies/SlidingDoorPhysics.h"
+#include "platform/audio/AudioLibrary.h"
+#include "render/components/LightComponent.h"
+#include "render/scene/ViewerComponent.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace frametest;
+
+namespace {
+
+constexpr float quarterTurn = 1.5707963f;
+
+class BetaRouteTest : public ScriptedLevelTest {
+protected:
+    void SetUp() override {
+        ScriptedLevelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        level = makeCurrent("Beta");
+        ASSERT_TRUE(level.lookup());
+    }
+
+    template <class T>
+    T* at(const char* path) {
+        return checked_handle_cast<T>(get(level)->getDescendantByPath(str(path))).lookup().get();
+    }
+    PlayerComponent* player() { return at<PlayerComponent>("Player/player"); }
+    Vec4 feet() { return at<TransformComponent>("Player/transform")->getPosition(); }
+
+    // Stands the player at (x, 0, z) turned by `yaw` about +y (0 looks
+    // along +z, a quarter turn along +x), the camera pitched down by
+    // `pitch`, at rest, and runs two frames.
+    void stand(float x, float z, float yaw, float pitch = 0.0f) {
+        at<RigidBody>("Player/physics")->setVelocity(Vec4());
+        at<TransformComponent>("Player/transform")->setPosition(Vec4(x, 0, z, 1));
+        at<TransformComponent>("Player/transform")->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), yaw));
+        at<TransformOffsetComponent>("Player/camera/parentFollower")
+            ->setOrientationOffset(Quaternion::fromAxisAngle(Vec4(1, 0, 0, 0), pitch));
+        frames(2);
+    }
+    // Frames of 1/20 s.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i)
+            frame(level, 205);
+    }
+    static void press(char key) { KeyDownMessage.call(int64_t(key)); }
+    static void release(char key) { KeyUpMessage.call(int64_t(key)); }
+    // Holds `key` for up to `count` frames, fewer once `done` says so;
+    // answers whether `done` said so.
+    bool holdUntil(char key, int count, const std::function<bool()>& done) {
+        press(key);
+        bool reached = false;
+        for (int i = 0; i < count && !reached; ++i) {
+            frames(1);
+            reached = done();
+        }
+        release(key);
+        return reached;
+    }
+    // Whether the entity's sound event is playing now.
+    bool played(const char* soundPath, const char* event) {
+        SoundComponent* sound = at<SoundComponent>(soundPath);
+        snd::AudioLibrary* library = SoundSystem::library();
+        if (!sound || !library)
+            return false;
+        const auto e = sound->getSoundEffects().find(str(event));
+        return e != sound->getSoundEffects().end() && library->isPlaying(e->second.pEvent_);
+    }
+    // The player's sprint sound plays from the start wherever the sound
+    // project can be read.
+    bool soundsHeard() { return played("Player/sound", "Sprint"); }
+    bool dying(const char* path) {
+        Object* o = at<Object>(path);
+        return !o || o->isDying();
+    }
+
+    Handle<Coordinator> level;
+};
+
+TEST_F(BetaRouteTest, TheHingedDoorOpensAtAPressAndLetsThePlayerThrough) {
+    DoorPhysics* door = at<DoorPhysics>("beta/storeDoor/physics");
+    ASSERT_NE(door, nullptr);
+    // Shut, it stops the player in the doorway.
+    stand(9.0f, 7.0f, quarterTurn);
+    EXPECT_FALSE(holdUntil('W', 40, [&] { return feet().x > 10.5f; }));
+    EXPECT_FALSE(door->getOpen());
+
+    // E at the door swings it open, to its limit within two seconds.
+    stand(9.3f, 7.0f, quarterTurn);
+    EXPECT_FALSE(played("beta/storeDoor/sound", "DoorOpen"));
+    press('E');
+    EXPECT_TRUE(door->getOpen());
+    EXPECT_EQ(played("beta/storeDoor/sound", "DoorOpen"), soundsHeard());
+    frames(40);
+    EXPECT_GT(std::fabs(door->getPrevAngle()), 1.4f);
+    EXPECT_LT(std::fabs(door->getPrevAngle()), quarterTurn);
+    // Open, it stands across the doorway's middle, with room on either side.
+    stand(9.3f, 6.3f, quarterTurn);
+    EXPECT_TRUE(holdUntil('W', 60, [&] { return feet().x > 12.5f; })) << feet().x << ", " << feet().z;
+
+    // And a second press shuts it again.
+    stand(9.3f, 7.0f, quarterTurn);
+    press('E');
+    EXPECT_FALSE(door->getOpen());
+    frames(40);
+    EXPECT_LT(std::fabs(door->getPrevAngle()), 0.1f);
+}
+
+TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {
+    SlidingDoorPhysics* door = at<SlidingDoorPhysics>("beta/cellarDoor/physics");
+    TransformComponent* panel = at<TransformComponent>("beta/cellarDoor/transform");
+    ASSERT_TRUE(door && panel);
+    const Vec4 shut = panel->getPosition();
+    stand(15.0f, 7.0f, quarterTurn);
+    frames(5);
+    EXPECT_FALSE(door->getOpen());  // the sensor is further on
+
+    // Walking east into the sensor opens it; it slides its own width south
+    // into the wall, and the way into the cellar is free.
+    EXPECT_TRUE(holdUntil('W', 40, [&] { return door->getOpen(); }));
+    EXPECT_EQ(played("beta/cellarDoor/sound", "DoorOpen"), soundsHeard());
+    frames(50);
+    EXPECT_FLOAT_EQ(door->getCurrentOffset(), 2.4f);
+    EXPECT_NEAR(panel->getPosition().z, shut.z - 2.4f, 1e-3f);
+    EXPECT_NEAR(panel->getPosition().x, shut.x, 1e-3f);
+    EXPECT_TRUE(holdUntil('W', 80, [&] { return feet().x > 23.0f; })) << feet().x;
+
+    // Run back shut (from the cellar side, out of the sensor's reach), a
+    // press on it opens it again.
+    stand(23.3f, 7.0f, -quarterTurn);
+    door->closeDoor(Handle<AbstractComponent>(), false);
+    frames(50);
+    EXPECT_FLOAT_EQ(door->getCurrentOffset(), 0.0f);
+    EXPECT_FALSE(door->getOpen());
+    press('E');
+    EXPECT_TRUE(door->getOpen());
+}
+
+TEST_F(BetaRouteTest, TheCellarSwitchWorksItsLamp) {
+    LightComponent* lamp = at<LightComponent>("beta/lightSwitchLight/graphics2");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FALSE(lamp->getVisible());  // the cellar starts dark
+    // The switch on the west wall at (22.05, 1.4, 9.3), from 1.2 units.
+    stand(23.25f, 9.3f, -quarterTurn, std::atan2(0.2f, 1.2f));
+    for (bool on : {true, false, true}) {
+        press('E');
+        EXPECT_EQ(lamp->getVisible(), on);
+        frames(1);
+    }
+    // The corner lamps wait for the switch's third time on.
+    EXPECT_FALSE(at<LightComponent>("beta/cellarLamp0/graphics2")->getVisible());
+}
+
+TEST_F(BetaRouteTest, TheCreatureHearsThePlayerComesToThemAndDrainsTheirSanity) {
+    BTComponent* mind = at<BTComponent>("beta/Creature/behaviors");
+    TransformComponent* body = at<TransformComponent>("beta/Creature/transform");
+    ASSERT_TRUE(mind && body);
+    EXPECT_EQ(mind->getActiveBehavior().view(), "CreatureProwl");
+    frames(1);
+    EXPECT_EQ(played("beta/Creature/sound", "BlobIdle"), soundsHeard());
+    // The player carries the flashlight (the sanity follows it only then)
+    // and stands in the cellar, 5 units from the creature.
+    stand(-1.5f, 2.5f, 0.0f, std::atan2(0.54f, 1.5f));
+    press('E');
+    ASSERT_TRUE(player()->getHasFlashlight());
+    // In the dark (F) a player who stands still is neither heard nor seen
+    // from 5 units.
+    press('F');
+    ASSERT_FALSE(player()->isFlashlightOn());
+    body->setPosition(Vec4(31.0f, 0.0f, 11.0f, 1.0f));
+    stand(27.0f, 7.5f, 0.0f);
+    frames(10);
+    EXPECT_EQ(mind->getActiveBehavior().view(), "CreatureProwl");
+
+    // A few steps are heard; the creature comes along its path and stays
+    // on the player, who stands still.
+    press('W');
+    frames(6);
+    release('W');
+    EXPECT_EQ(mind->getActiveBehavior().view(), "CreatureHunt");
+    const Vec4 here = feet();
+    bool touched = false;
+    for (int i = 0; i < 160 && !touched; ++i) {
+        frames(1);
+        touched = player()->getBlobColliding();
+    }
+    ASSERT_TRUE(touched) << "the creature stays at " << body->getPosition().x << ", " << body->getPosition().z;
+    const float before = player()->getAudioSanity();
+    frames(40);  // two seconds in its touch
+    EXPECT_TRUE(player()->getBlobColliding());
+    EXPECT_LT(player()->getAudioSanity(), before - 6.0f);  // 4 a second in the dark
+    EXPECT_LT(player()->getSanity(), 100.0f);              // the picture's distortion grows
+    EXPECT_NEAR(feet().x, here.x, 0.5f);
+
+    // Away from it, the touch ends.
+    stand(0.0f, -8.0f, 0.0f);
+    frames(3);
+    EXPECT_FALSE(player()->getBlobColliding());
+}
+
+TEST_F(BetaRouteTest, QAndCLeanThePlayerWhileHeld) {
+    TransformComponent* transform = at<TransformComponent>("Player/transform");
+    stand(0.0f, -8.0f, 0.0f);
+    // The roll about the body's own forward axis, in radians.
+    auto roll = [&] { return 2.0f * std::asin(transform->getOrientation().k); };
+    for (char key : {'Q', 'C'}) {
+        SCOPED_TRACE(std::string(1, key));
+        const float side = key == 'Q' ? 1.0f : -1.0f;
+        press(key);
+        frames(20);  // a full lean takes about 0.77 s
+        EXPECT_NEAR(roll(), side * 0.5235988f, 1e-3f);
+        release(key);
+        frames(20);
+        EXPECT_NEAR(roll(), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(BetaRouteTest, TutorialPromptsLeaveAfterTheirLifetime) {
+    // The first battery's prompt, the keys to walk with, and the prompt
+    // that waits by the door; each leaves by itself.
+    player()->addBattery();
+    ASSERT_NE(at<Object>("TutorialFour"), nullptr);
+    EXPECT_NE(at<Object>("TutorialStep1"), nullptr);
+    frames(100);  // five seconds
+    EXPECT_FALSE(dying("TutorialFour"));
+    frames(30);
+    EXPECT_TRUE(dying("TutorialFour"));
+    frames(40);  // eight seconds in all
+    EXPECT_TRUE(dying("TutorialStep1"));
+
+    stand(8.5f, 7.0f, quarterTurn);
+    EXPECT_TRUE(dying("beta/doorPrompt"));  // it fired, once
+    EXPECT_NE(at<Object>("TutorialStep2"), nullptr);
+}
+
+}  // namespace
