@@ -1,10 +1,8 @@
 #pragma once
 
-// Stand-ins, for the physics tests, of the partners that the bodies and
-// volumes reach by member name in layers above physics (the HUD, screen
-// quads, graphics components, follow-the-player behaviours, counters,
-// parent followers) and a recorder of the sounds a door asks its "sound"
-// component to play. Their records are generated from this header.
+// For the physics tests: a recorder of the sounds a door asks its "sound"
+// component to play, and a script function to bind to event and interaction
+// volumes. Their records are generated from this header.
 
 #include "core/base/String.h"
 #include "core/level/AbstractComponent.h"
@@ -33,62 +31,6 @@ public:
         static std::vector<std::string> log;
         return log;
     }
-};
-
-// Something with a visible flag (the HUD, a graphics component).
-class VisibleProbe : public SimpleComponent {
-    ENABLE_REFLECTOR_AND_DC(VisibleProbe)
-public:
-    VisibleProbe() = default;
-    void doFrame() override {}
-    bool getVisible() const { return visible; }
-    void setVisible(bool val) { visible = val; }
-
-    bool visible = true;
-};
-
-// A screen quad: remembers its texture.
-class QuadProbe : public AbstractComponent {
-    ENABLE_REFLECTOR_AND_DC(QuadProbe)
-public:
-    QuadProbe() = default;
-    void setTexture(String name) { texture = std::string(name.toCString()); }
-
-    std::string texture;
-};
-
-// A follow-the-player behaviour: counts its calls.
-class FollowProbe : public SimpleComponent {
-    ENABLE_REFLECTOR_AND_DC(FollowProbe)
-public:
-    FollowProbe() = default;
-    void doFrame() override {}
-    void followPlayer() { ++follows; }
-
-    int32_t follows = 0;
-};
-
-// An interaction counter.
-class CounterProbe : public AbstractComponent {
-    ENABLE_REFLECTOR_AND_DC(CounterProbe)
-public:
-    CounterProbe() = default;
-    int32_t getCount() const { return count; }
-    void setCount(int32_t c) { count = c; }
-
-    int32_t count = 0;
-};
-
-// A parent follower: holds a position offset.
-class OffsetProbe : public SimpleComponent {
-    ENABLE_REFLECTOR_AND_DC(OffsetProbe)
-public:
-    OffsetProbe() = default;
-    void doFrame() override {}
-    Vec4 getPositionOffset() const { return positionOffset; }
-    void setPositionOffset(Vec4 v) { positionOffset = v; }
-
-    Vec4 positionOffset;
 };
 
 // An event or interaction function: records (entity id, name) per call and

@@ -2,10 +2,9 @@
 
 // Sound through the loopback device: a throwaway media folder with a small
 // project of pure tones (so each event can be recognised in the output), a
-// level with a "Player" (transform and body) and helpers to place entities,
+// level with a "Player" (transform and the game's body) and helpers to place entities,
 // run the sound manager's frame and measure what comes out.
 
-#include "reflected/SoundTestComponents.h"
 #include "support/LevelTestSupport.h"
 #include "support/ToneFiles.h"
 
@@ -15,6 +14,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
 #include "core/system/SystemSystem.h"
+#include "physics/bodies/PhysicsComponent.h"
 #include "platform/audio/AudioLibrary.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ protected:
         ASSERT_NE(system, nullptr);
         player = make("Player");
         playerTransform = add<TransformComponent>(player, "transform");
-        add<SoundTestBody>(player, "physics");
+        add<PhysicsComponent>(player, "physics");
         get(playerTransform)->setPosition(Vec4(0.0f, 0.0f, 0.0f, 1.0f));
     }
 

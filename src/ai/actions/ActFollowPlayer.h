@@ -4,6 +4,7 @@
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
 #include "core/time/TimeTypes.h"
+#include "physics/triggers/IPlayerFollower.h"
 #include "reflection/runtime/EnableReflector.h"
 
 class AbstractComponent;
@@ -18,14 +19,14 @@ class TransformComponent;
 // player's frame, standing on the floor and facing the way it saw the
 // player, but only while the player looks away from it and at most once per
 // coolDownTime seconds.
-class ActFollowPlayer : public SimpleComponent {
+class ActFollowPlayer : public SimpleComponent, public IPlayerFollower {
     ENABLE_REFLECTOR_AND_DC(ActFollowPlayer)
 public:
     void doFrame() override;
     // Binds the player's transform and the head's transform, steering and
     // parent follower; missing ones stay invalid.
     void onLoadComplete() override;
-    void followPlayer();
+    void followPlayer() override;
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
     void setPositionOffset(Vec4 offset) { positionOffset = offset; }
     Vec4 getPositionOffset() const { return positionOffset; }

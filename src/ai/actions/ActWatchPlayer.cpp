@@ -1,12 +1,12 @@
 #include "ai/actions/ActWatchPlayer.h"
 
 #include "ai/actions/BTFunctions.h"
+#include "ai/steering/SteeringComponent.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Entity.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
-#include "reflection/runtime/IReflectedThing.h"
-#include "reflection/runtime/Variant.h"
 
 ActWatchPlayer::ActWatchPlayer() : watchRadius(3.0f) {}
 
@@ -17,29 +17,27 @@ ActionStatus ActWatchPlayer::update(Seconds frameTime) {
         elapsedTime += frameTime;
         hPlayerTransform = Handle<TransformComponent>();
         hTransform = Handle<TransformComponent>();
-        hSteering = Handle<AbstractComponent>();
-        hParentFollower = Handle<AbstractComponent>();
+        hSteering = Handle<SteeringComponent>();
+        hParentFollower = Handle<ParentFollowerComponent>();
         if (Entity* entity = getEntity().lookup().get()) {
             if (Entity* player = bt_detail::playerOfLevel(*this).lookup().get())
                 hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
             hTransform = entity->getComponentAs<TransformComponent>("transform"_s);
-            hSteering = entity->getComponent("steering"_s);
-            hParentFollower = entity->getComponent("parentFollower"_s);
+            hSteering = entity->getComponentAs<SteeringComponent>("steering"_s);
+            hParentFollower = entity->getComponentAs<ParentFollowerComponent>("parentFollower"_s);
         }
     }
     TransformComponent* playerTransform = hPlayerTransform.lookup().get();
     TransformComponent* transform = hTransform.lookup().get();
-    AbstractComponent* steering = hSteering.lookup().get();
+    SteeringComponent* steering = hSteering.lookup().get();
     if (!playerTransform || !transform || !steering)
         return AS_InvalidHandle;
     Vec4 direction = playerTransform->getPosition() - transform->getPosition();
-    ReflectorPtr align = steering->getType()->getMember("updateAlignWithVector"_s);
-    if (align)
-        align->call(unchecked_handle_cast<Object>(hSteering), direction, frameTime);
-    AbstractComponent* follower = hParentFollower.lookup().get();
+    steering->updateAlignWithVector(direction, frameTime);
+    ParentFollowerComponent* follower = hParentFollower.lookup().get();
     if (!follower)
         return AS_InvalidHandle;
-    follower->setPropertyValue("orientationOffset"_s, Variant(transform->getOrientation()));
+    follower->setOrientationOffset(transform->getOrientation());
     return AS_InProgress;
 }
 

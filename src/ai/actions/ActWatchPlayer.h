@@ -7,6 +7,8 @@
 
 class AbstractComponent;
 class DebugCollectorComponent;
+class ParentFollowerComponent;
+class SteeringComponent;
 class TransformComponent;
 
 // Turns its entity, through its "steering" component, to face the level's
@@ -36,10 +38,10 @@ protected:
 private:
     // The parent follower and the steering component belong to layers that
     // reach them by key and member name.
-    Handle<AbstractComponent> hParentFollower;
+    Handle<ParentFollowerComponent> hParentFollower;
     Handle<TransformComponent> hPlayerTransform;
     Handle<TransformComponent> hTransform;
-    Handle<AbstractComponent> hSteering;
+    Handle<SteeringComponent> hSteering;
     float watchRadius;
     std::vector<Vec4> watchRadiusVecs;
 };

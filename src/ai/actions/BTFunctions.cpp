@@ -1,5 +1,6 @@
 #include "ai/actions/BTFunctions.h"
 
+#include "ai/actions/IPlayerState.h"
 #include "ai/steering/FlockingComponent.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Coordinator.h"
@@ -8,8 +9,6 @@
 #include "core/math/Vector.h"
 #include "core/time/TimeKeeper.h"
 #include "physics/bodies/PhysicsComponent.h"
-#include "reflection/runtime/IReflectedThing.h"
-#include "reflection/runtime/Variant.h"
 
 #include <cmath>
 
@@ -22,33 +21,17 @@ Handle<Entity> playerOfLevel(const Object& entity) {
     return checked_handle_cast<Entity>(level->getDescendantByPath("Player"_s));
 }
 
-bool callReflectedMember(const Handle<Object>& target, const char* member, Variant& result) {
-    Object* obj = target.lookup().get();
-    if (!obj)
-        return false;
-    ReflectorPtr type = obj->getType();
-    ReflectorPtr fn = type ? type->getMember(String::fromStaticCString(member)) : ReflectorPtr();
-    if (!fn)
-        return false;
-    ErrorReturn<Variant> r = fn->call(target);
-    if (!r.code.succeeded())
-        return false;
-    result = r.value;
-    return true;
-}
-
 }  // namespace bt_detail
 
 namespace {
-// The reflected bool answer of `member` on `component`, as a condition.
-StatusCode boolCondition(const Handle<AbstractComponent>& component, const char* member) {
-    Variant answer;
-    if (!bt_detail::callReflectedMember(unchecked_handle_cast<Object>(component), member, answer))
+// The answer of the player component under "player" of `entity`, as a
+// condition; SC_InvalidHandle when there is none.
+template <class Ask>
+StatusCode playerCondition(const Entity& entity, Ask ask) {
+    const IPlayerState* player = dynamic_cast<const IPlayerState*>(entity.getComponent("player"_s).lookup().get());
+    if (!player)
         return SC_InvalidHandle;
-    ErrorReturn<bool> value = answer.get<bool>();
-    if (!value.code.succeeded())
-        return SC_InvalidHandle;
-    return value.value ? SC_Success : SC_Failure;
+    return ask(*player) ? SC_Success : SC_Failure;
 }
 }  // namespace
 
@@ -56,14 +39,11 @@ StatusCode IsObjectMoving(Handle<Entity> hEntity) {
     Entity* entity = hEntity.lookup().get();
     if (!entity)
         return SC_InvalidHandle;
-    Handle<AbstractComponent> physics = entity->getComponent("physics"_s);
-    Variant answer;
-    if (!bt_detail::callReflectedMember(unchecked_handle_cast<Object>(physics), "getVelocity", answer))
+    PhysicsComponent* body = entity->getComponentAs<PhysicsComponent>("physics"_s).lookup().get();
+    if (!body)
         return SC_InvalidHandle;
-    ErrorReturn<Vec4> velocity = answer.get<Vec4>();
-    if (!velocity.code.succeeded())
-        return SC_InvalidHandle;
-    if (std::fabs(velocity.value.x) > 0.01f || std::fabs(velocity.value.z) > 0.01f)
+    const Vec4 velocity = body->getVelocity();
+    if (std::fabs(velocity.x) > 0.01f || std::fabs(velocity.z) > 0.01f)
         return SC_Success;
     return SC_Failure;
 }
@@ -72,7 +52,7 @@ StatusCode IsPlayerMoving(Handle<Entity> hEntity) {
     Entity* entity = hEntity.lookup().get();
     if (!entity)
         return SC_InvalidHandle;
-    return boolCondition(entity->getComponent("player"_s), "isMoving");
+    return playerCondition(*entity, [](const IPlayerState& p) { return p.isMoving(); });
 }
 
 StatusCode DoesPlayerHaveFlashlight(Handle<Entity> hEntity) {
@@ -82,7 +62,7 @@ StatusCode DoesPlayerHaveFlashlight(Handle<Entity> hEntity) {
     Entity* player = bt_detail::playerOfLevel(*entity).lookup().get();
     if (!player)
         return SC_InvalidHandle;
-    return boolCondition(player->getComponent("player"_s), "getFlashlightStatus");
+    return playerCondition(*player, [](const IPlayerState& p) { return p.getFlashlightStatus(); });
 }
 
 ActionStatus PursuePlayer(Handle<Entity> hEntity) {

@@ -15,8 +15,8 @@ class Entity;
 // plain functions (and for scripts, which reach them by name). Each resolves
 // what it needs in order; the first thing that does not resolve gives
 // SC_InvalidHandle (conditions) or AS_InvalidHandle (actions) and changes
-// nothing. Components of the layers above the AI are reached through their
-// reflected members.
+// nothing. The player's component lives above the AI and is asked through
+// IPlayerState.
 
 // SC_Success when the entity's "physics" component moves faster than 0.01
 // along x or along z (y is not looked at).
@@ -38,7 +38,4 @@ ErrorReturn<Seconds> getFrameTimeSeconds(Handle<Coordinator> hCoord, String time
 namespace bt_detail {
 // The "Player" object below the level of `entity`, or invalid.
 Handle<Entity> playerOfLevel(const Object& entity);
-// Calls the reflected member `member` of `target` with no argument besides
-// the receiver; false when the member is missing or the call fails.
-bool callReflectedMember(const Handle<Object>& target, const char* member, Variant& result);
 }  // namespace bt_detail

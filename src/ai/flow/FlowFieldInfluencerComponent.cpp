@@ -1,5 +1,6 @@
 #include "ai/flow/FlowFieldInfluencerComponent.h"
 
+#include "ai/actions/IPlayerState.h"
 #include "ai/path/SquareGrid.h"
 #include "core/base/Assertions.h"
 #include "core/debug/IDebugDrawCollector.h"
@@ -10,8 +11,6 @@
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "physics/bodies/PhysicsComponent.h"
-#include "physics/triggers/NamedCalls.h"
-#include "reflection/runtime/Variant.h"
 
 #include <cmath>
 
@@ -42,17 +41,10 @@ void FlowFieldInfluencerComponent::lookUpField() {
 void FlowFieldInfluencerComponent::doFrame() {
     if (!tempInit)
         lookUpField();
-    // The player's component lives in the game's layer: its crouch is read
-    // by name.
-    Handle<Object> player = unchecked_handle_cast<Object>(getSibling("player"_s));
-    if (player.lookup()) {
-        ErrorReturn<Variant> crouched = NamedCalls::getProperty(player, "crouched"_s);
-        if (crouched.code.succeeded()) {
-            ErrorReturn<bool> is = crouched.value.get<bool>();
-            if (is.code.succeeded() && is.value)
-                return;
-        }
-    }
+    // A crouching player sneaks past without stirring the field.
+    if (const IPlayerState* player = dynamic_cast<const IPlayerState*>(getSibling("player"_s).lookup().get()))
+        if (player->isCrouched())
+            return;
     updateFlowField();
     averageFlowField();
 }

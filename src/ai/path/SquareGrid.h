@@ -3,6 +3,7 @@
 #include "ai/path/GridCell.h"
 #include "core/base/ErrorCode.h"
 #include "core/level/AbstractComponent.h"
+#include "core/level/IHeightField.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Vector.h"
@@ -26,7 +27,7 @@ extern const Vec4 INVALID_GRID_VALUE;
 //
 // Every access from scripts is bounds-checked; a cell size that is not
 // positive is refused, and a grid is never sized beyond maxCells.
-class SquareGrid : public AbstractComponent {
+class SquareGrid : public AbstractComponent, public IHeightField {
     ENABLE_REFLECTOR_AND_DC(SquareGrid)
 public:
     enum Neighbor : int32_t {
@@ -48,12 +49,13 @@ public:
     // The most cells a grid is sized to (4096 x 4096).
     static constexpr int64_t maxCells = int64_t(4096) * 4096;
 
-    int getGridRows() const { return rows; }
-    int getGridCols() const { return cols; }
+    // Final, so the grid's own loops call them directly.
+    int getGridRows() const final { return rows; }
+    int getGridCols() const final { return cols; }
     // A value that is not positive (or not a number) is refused with a
     // warning; the cells are rebuilt at the next updateSize.
     void setCellSize(float value);
-    float getCellSize() const { return cellSize; }
+    float getCellSize() const final { return cellSize; }
     // Re-derives rows and cols from the transform's scale and rebuilds the
     // cells, keeping the values of the overlap. Without a transform the
     // configuration is broken: a critical report.
@@ -61,7 +63,7 @@ public:
     void onLoadComplete() override;
 
     bool isCellInBounds(int x, int z) const { return x >= 0 && z >= 0 && x < cols && z < rows; }
-    Vec4 getCellValue(int x, int z) const;
+    Vec4 getCellValue(int x, int z) const final;
     ErrorCode setCellValue(int x, int z, const Vec4& value);
     float getCellFloatValue(int x, int z, size_t idx = 0) const;
     ErrorCode setCellFloatValue(int x, int z, float value);

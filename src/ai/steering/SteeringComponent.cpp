@@ -2,6 +2,7 @@
 
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
@@ -9,7 +10,6 @@
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "physics/bodies/PhysicsComponent.h"
-#include "physics/triggers/NamedCalls.h"
 #include "reflection/runtime/Variant.h"
 
 #include <cmath>
@@ -215,20 +215,12 @@ void SteeringComponent::updateAlignWithVector(Vec4 targetOrientationVec, Seconds
     TransformComponent* t = transform();
     if (!t)
         return;
-    // The parent follower lives in the game's layer: its offset is reached
-    // by name.
-    Handle<Object> follower = unchecked_handle_cast<Object>(getSibling("parentFollower"_s));
-    if (follower.lookup()) {
-        ErrorReturn<Variant> offset = NamedCalls::getProperty(follower, "orientationOffset"_s);
-        if (offset.code.succeeded()) {
-            ErrorReturn<Quaternion> q = offset.value.get<Quaternion>();
-            if (q.code.succeeded()) {
-                Quaternion turned = q.value;
-                alignOrientation(turned, targetOrientationVec, frameTime);
-                NamedCalls::setProperty(follower, "orientationOffset"_s, Variant(turned));
-                return;
-            }
-        }
+    // An entity that follows its parent turns its offset from the parent.
+    if (ParentFollowerComponent* follower = getSiblingAs<ParentFollowerComponent>("parentFollower"_s).lookup().get()) {
+        Quaternion turned = follower->getOrientationOffset();
+        alignOrientation(turned, targetOrientationVec, frameTime);
+        follower->setOrientationOffset(turned);
+        return;
     }
     Quaternion q = t->getOrientation();
     alignOrientation(q, targetOrientationVec, frameTime);

@@ -2,11 +2,11 @@
 
 #include "core/base/Logger.h"
 #include "core/input/InputSystem.h"
+#include "core/level/IShowable.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Vector.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
-#include "reflection/runtime/IReflectedThing.h"
 
 #include <boost/format.hpp>
 
@@ -18,13 +18,9 @@ void CursorComponent::doFrame() {
     WindowSystem2* window = getSystemDeref<WindowSystem2>();
     InputSystem* input = getSystemDeref<InputSystem>();
 
-    // The picture is any sibling with a reflected "setVisible(bool)" (the
-    // renderer's graphics components, which live above this layer).
-    Handle<AbstractComponent> picture = getSibling("graphics2"_s);
-    Object* pictureObject = picture.lookup().get();
-    ReflectorPtr setVisible = pictureObject ? pictureObject->getType()->getMember("setVisible"_s) : ReflectorPtr();
-    if (setVisible) {
-        setVisible->call(picture, window && window->getCursorMode() == WindowSystem2::CURSOR_ABSOLUTE);
+    // The picture is the renderer's graphics component beside it.
+    if (IShowable* picture = dynamic_cast<IShowable*>(getSibling("graphics2"_s).lookup().get())) {
+        picture->setVisible(window && window->getCursorMode() == WindowSystem2::CURSOR_ABSOLUTE);
     } else if (!warnedMissingPicture) {
         warnedMissingPicture = true;
         KV_LOG(Logger_::I_WARNING, boost::format("CursorComponent %s: no \"graphics2\" picture beside it; nothing "

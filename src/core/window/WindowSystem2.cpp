@@ -6,6 +6,7 @@
 #include "core/input/InputSystem.h"
 #include "core/object/FrameInProgressScope.h"
 #include "core/system/SystemSystem.h"
+#include "core/window/IDisplayChoice.h"
 #include "platform/devbar/DevBar.h"
 #include "platform/input/EventPump.h"
 #include "platform/window/DisplayModes.h"
@@ -107,18 +108,9 @@ WindowCoordinate WindowSystem2::convertWindowCoordinate(const WindowCoordinate& 
 int WindowSystem2::adapterDisplay() {
     // The display the adapter system chose ("getAdapterID"); the first one
     // when there is none.
-    Handle<System> adapter = getSystem("GraphicsAdapterSystem"_s);
-    ReflectorPtr type = Reflection().getType("GraphicsAdapterSystem"_s);
-    if (!adapter.isValid() || !type)
-        return 0;
-    ReflectorPtr member = type->getMember("getAdapterID"_s);
-    if (!member)
-        return 0;
-    const ErrorReturn<Variant> id = member->call(adapter);
-    if (!id.code.succeeded())
-        return 0;
-    const ErrorReturn<uint32_t> display = id.value.get<uint32_t>();
-    return display.code.succeeded() ? static_cast<int>(display.value) : 0;
+    const IDisplayChoice* adapter =
+        dynamic_cast<const IDisplayChoice*>(getSystem("GraphicsAdapterSystem"_s).lookup().get());
+    return adapter ? static_cast<int>(adapter->getAdapterID()) : 0;
 }
 
 void WindowSystem2::setDisplayMode(int val) {

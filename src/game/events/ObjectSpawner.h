@@ -4,6 +4,7 @@
 #include "core/level/AbstractComponent.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "physics/triggers/IObjectSpawner.h"
 #include "reflection/runtime/EnableReflector.h"
 
 class PhysicsComponent;
@@ -18,14 +19,14 @@ class PhysicsComponent;
 // leads a flock, its flock is populated. The spawner's entity is then
 // murdered, and recorded in the level's persistent state so that it is
 // murdered again whenever its map is loaded later.
-class ObjectSpawner : public AbstractComponent {
+class ObjectSpawner : public AbstractComponent, public IObjectSpawner {
     ENABLE_REFLECTOR_AND_DC(ObjectSpawner)
 public:
     // Fires once; later calls do nothing. `phys` (the body that entered the
     // trigger) is not used. A Python error from the import or the factory
     // leaves the spawner armed and reaches the caller as that error; a
     // result that is no entity spawns nothing but still retires the spawner.
-    virtual void spawnObject(Handle<PhysicsComponent> phys);
+    void spawnObject(Handle<PhysicsComponent> phys) override;
     void setPosition(Vec4 pos) { position = pos; }
     Vec4 getPosition() const { return position; }
     void setLevel(String l) { level = l; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/level/IShowable.h"
 #include "core/level/SimpleComponent.h"
 #include "reflection/runtime/EnableReflector.h"
 
@@ -18,15 +19,15 @@ enum HUD_Type : int32_t {
 // normalised window coordinates. A text keeps the place its own transform
 // gives it. The setters only store; the graphic follows at the next frame.
 // A sibling of another class than hudType names is left alone.
-class HudComponent : public SimpleComponent {
+class HudComponent : public SimpleComponent, public IShowable {
     ENABLE_REFLECTOR_AND_DC(HudComponent)
 public:
     // Nothing: the settings are applied every frame.
     void onLoadComplete() override;
     void doFrame() override;
 
-    bool getVisible() const { return visible; }
-    void setVisible(bool state) { visible = state; }
+    bool getVisible() const override { return visible; }
+    void setVisible(bool state) override { visible = state; }
     float getWindowX() const { return windowX; }
     void setWindowX(float x) { windowX = x; }
     float getWindowY() const { return windowY; }

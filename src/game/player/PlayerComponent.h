@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/actions/IPlayerState.h"
 #include "core/base/String.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Quaternion.h"
@@ -10,6 +11,7 @@
 #include "physics/shapes/LightExposure.h"
 #include "reflection/runtime/EnableReflector.h"
 #include "reflection/runtime/ReflectorPtr.h"
+#include "render/scene/ISanitySource.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,7 +42,10 @@ class TransformComponent;
 //   LeanReturnMessage (none)                   Q or C released: back upright
 //   StopLeaningMessage (none)                  sent by nothing here
 //   DisplayHUDMessage (none)         F, R, picking up a battery or the flashlight
-class PlayerComponent : public SimpleComponent, public LightExposureReceiver {
+class PlayerComponent : public SimpleComponent,
+                        public LightExposureReceiver,
+                        public IPlayerState,
+                        public ISanitySource {
     ENABLE_REFLECTOR_AND_DC(PlayerComponent)
 public:
     // Indexes of movementKeys. The key handler never sets MT_Left or
@@ -118,19 +123,19 @@ public:
 
     bool isSprinting() const;
     // Any of forward, back or the two strafe keys held.
-    bool isMoving() const;
+    bool isMoving() const override;
     // The held state of one movement key; a type out of range is reported
     // ("Invalid movement type requested!") and answers false.
     bool checkMovement(MovementType type) const;
 
     bool getHasFlashlight() const { return hasFlashlight; }
     // The same answer, under the name the behaviour-tree conditions ask for.
-    bool getFlashlightStatus() const { return hasFlashlight; }
+    bool getFlashlightStatus() const override { return hasFlashlight; }
     bool isFlashlightOn() const { return flashlightOn; }
     // Sends nothing.
     void setFlashlightOn(bool on) { flashlightOn = on; }
     bool isCharging() const { return charging; }
-    bool isCrouched() const { return crouched; }
+    bool isCrouched() const override { return crouched; }
     // True while a full-strength sprint is still possible.
     bool isFatigued() const { return fatigue < sprintLength; }
     float getFatigue() const { return float(fatigue); }
@@ -152,7 +157,7 @@ public:
     void setLightSanityInfluence(float inf) { lightSanityInfluence = inf; }
     // Light volumes add their exposure here (see LightExposureReceiver).
     void addLightSanityInfluence(float amount) override { lightSanityInfluence += amount; }
-    float getSanity() const { return sanity; }
+    float getSanity() const override { return sanity; }
     void setSanity(float san) { sanity = san; }
     float getAudioSanity() const { return audioSanity; }
     // Not clamped here; the next sanity update clamps.

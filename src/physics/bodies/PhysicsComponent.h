@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/sound/IVelocitySource.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
@@ -18,11 +19,14 @@ class TransformComponent;
 // Damping is a factor per second: a step of t seconds multiplies the velocity
 // by damping^t (1 keeps it). An immovable body has inverse mass 0; masses and
 // moments must be positive.
-class PhysicsComponent : public SimpleComponent {
+//
+// The entity's sounds and the listener follow the body's velocity through
+// IVelocitySource.
+class PhysicsComponent : public SimpleComponent, public IVelocitySource {
     ENABLE_REFLECTOR_AND_DC(PhysicsComponent)
 public:
     Vec4 getNetForce() const { return netForce; }
-    Vec4 getVelocity() const { return velocity; }
+    Vec4 getVelocity() const override { return velocity; }
     Vec4 getAcceleration() const { return acceleration; }
     // 1 / inverse mass: infinite for an immovable body.
     float getMass() const { return 1.0f / inverseMass; }

@@ -3,10 +3,12 @@
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
+#include "core/level/IShowable.h"
 #include "core/math/Random.h"
+#include "physics/bodies/IHudPicture.h"
+#include "physics/bodies/IScreenFade.h"
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/shapes/BoundingVolume.h"
-#include "physics/triggers/NamedCalls.h"
 
 #include <boost/format.hpp>
 #include <limits>
@@ -23,16 +25,6 @@ constexpr float deathFactor = 1.15f;
 constexpr float fadeFloor = 0.005f;
 constexpr float fadeCeiling = 0.995f;
 constexpr double hudSeconds = 2.0;
-
-float readFloat(const Handle<Object>& target, const String& property, bool& ok) {
-    ErrorReturn<Variant> value = NamedCalls::getProperty(target, property);
-    ok = value.code.succeeded();
-    if (!ok)
-        return 0.0f;
-    ErrorReturn<float> f = value.value.get<float>();
-    ok = f.code.succeeded();
-    return f.value;
-}
 
 }  // namespace
 
@@ -56,11 +48,11 @@ PlayerPhysics::PlayerPhysics()
 
 PlayerPhysics::~PlayerPhysics() = default;
 
-Handle<Object> PlayerPhysics::graphicsManager() const {
+IScreenFade* PlayerPhysics::screenFade() const {
     Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
     if (!level)
-        return Handle<Object>();
-    return unchecked_handle_cast<Object>(level->getManager("graphics2"_s));
+        return nullptr;
+    return dynamic_cast<IScreenFade*>(level->getManager("graphics2"_s).lookup().get());
 }
 
 void PlayerPhysics::onLoadComplete() {
@@ -85,34 +77,31 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
             displayHUD(false);
     }
     if (opening) {
-        Handle<Object> gm = graphicsManager();
-        bool ok = false;
-        float amount = readFloat(gm, "dissolveAmount"_s, ok);
-        if (ok) {
+        if (IScreenFade* fade = screenFade()) {
+            const float amount = fade->getDissolveAmount();
             if (amount < fadeFloor) {
-                NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(0.0f));
+                fade->setDissolveAmount(0.0f);
                 opening = false;
             } else {
-                NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(amount * openingFactor));
+                fade->setDissolveAmount(amount * openingFactor);
             }
         }
     }
     if (dead) {
-        Handle<Object> gm = graphicsManager();
-        bool ok = false;
-        float amount = readFloat(gm, "dissolveAmount"_s, ok);
-        if (!ok)
+        IScreenFade* fade = screenFade();
+        if (!fade)
             return;
+        float amount = fade->getDissolveAmount();
         // A death that starts on a clear picture (the usual case once the
         // opening fade is over) starts from the smallest visible dissolve;
         // multiplying 0 would never show the death.
         if (amount < fadeFloor)
             amount = fadeFloor;
         if (amount > fadeCeiling) {
-            NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(1.0f));
+            fade->setDissolveAmount(1.0f);
             dead = false;
         } else {
-            NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(amount * deathFactor));
+            fade->setDissolveAmount(amount * deathFactor);
         }
         return;
     }
@@ -128,16 +117,14 @@ void PlayerPhysics::endOfGame() {
     // The picture whitens out from the credits trigger's first touch of
     // white, as fast as a death darkens it; once it is white (or there is no
     // picture to fade) the credits take over, once.
-    Handle<Object> gm = graphicsManager();
-    bool ok = false;
-    float amount = readFloat(gm, "dissolveAmount"_s, ok);
-    if (ok && amount <= fadeCeiling) {
-        NamedCalls::setProperty(gm, "dissolveAmount"_s,
-                                Variant(std::min(std::max(amount, fadeFloor) * deathFactor, 1.0f)));
+    IScreenFade* fade = screenFade();
+    const float amount = fade ? fade->getDissolveAmount() : 0.0f;
+    if (fade && amount <= fadeCeiling) {
+        fade->setDissolveAmount(std::min(std::max(amount, fadeFloor) * deathFactor, 1.0f));
         return;
     }
-    if (ok)
-        NamedCalls::setProperty(gm, "dissolveAmount"_s, Variant(1.0f));
+    if (fade)
+        fade->setDissolveAmount(1.0f);
     if (creditsRolled)
         return;
     creditsRolled = true;
@@ -176,10 +163,11 @@ void PlayerPhysics::displayHUD(bool visible) {
     Entity* hud = level ? checked_handle_cast<Entity>(level->getChild("Hud"_s)).lookup().get() : nullptr;
     if (!hud)
         return;
-    Handle<Object> component = unchecked_handle_cast<Object>(hud->getComponent("hud"_s));
-    if (!component.lookup())
+    IShowable* component = dynamic_cast<IShowable*>(hud->getComponent("hud"_s).lookup().get());
+    if (!component)
         return;
-    if (NamedCalls::setProperty(component, "visible"_s, Variant(visible)).succeeded() && visible)
+    component->setVisible(visible);
+    if (visible)
         hudDisplayed = hudSeconds;
 }
 
@@ -192,8 +180,8 @@ void PlayerPhysics::changeHUDTexture(String texture, String type) {
         checked_handle_cast<Entity>(hud->getChild(type == "battery"_s ? "EntQuad2"_s : "EntQuad1"_s)).lookup().get();
     if (!quad)
         return;
-    NamedCalls::callMember(unchecked_handle_cast<Object>(quad->getComponent("graphics2"_s)), "setTexture"_s,
-                           {Variant(texture)});
+    if (IHudPicture* picture = dynamic_cast<IHudPicture*>(quad->getComponent("graphics2"_s).lookup().get()))
+        picture->setTexture(texture);
 }
 
 Matrix4 PlayerPhysics::getInverseInertia() const {

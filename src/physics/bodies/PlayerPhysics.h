@@ -11,6 +11,7 @@
 #include <vector>
 
 class Coordinator;
+class IScreenFade;
 
 // One door request of the player's body: open (or close) that door.
 struct DoorInfo {
@@ -114,8 +115,8 @@ protected:
     ~PlayerPhysics() override;
 
 private:
-    // The level's "graphics2" manager, or the invalid handle.
-    Handle<Object> graphicsManager() const;
+    // The level's "graphics2" manager, or null.
+    IScreenFade* screenFade() const;
     // One step of a won game: the picture dissolves into white (times 1.15
     // per frame, like the death fade), then splashCredits runs, once.
     void endOfGame();

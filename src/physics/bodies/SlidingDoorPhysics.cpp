@@ -1,9 +1,9 @@
 #include "physics/bodies/SlidingDoorPhysics.h"
 
 #include "core/level/AbstractComponent.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "physics/shapes/BoundingVolume.h"
-#include "physics/triggers/NamedCalls.h"
 
 #include <cmath>
 #include <limits>
@@ -99,13 +99,8 @@ void SlidingDoorPhysics::doFrame(Seconds frameTime) {
     calculateInertia();
     clearAccumulator();
 
-    Handle<Object> follower = unchecked_handle_cast<Object>(getSibling("parentFollower"_s));
-    if (follower.lookup()) {
-        ErrorReturn<Variant> offset = NamedCalls::getProperty(follower, "positionOffset"_s);
-        ErrorReturn<Vec4> current = offset.code.succeeded() ? offset.value.get<Vec4>() : ErrorReturn<Vec4>(offset.code);
-        if (current.code.succeeded())
-            NamedCalls::setProperty(follower, "positionOffset"_s, Variant(current.value + shift));
-    }
+    if (ParentFollowerComponent* follower = getSiblingAs<ParentFollowerComponent>("parentFollower"_s).lookup().get())
+        follower->setPositionOffset(follower->getPositionOffset() + shift);
 }
 
 void SlidingDoorPhysics::setOpenVelocity(Vec4 v) {

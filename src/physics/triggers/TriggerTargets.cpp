@@ -1,26 +1,32 @@
 #include "physics/triggers/TriggerTargets.h"
 
+#include "audio/triggers/SoundTrigger.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
+#include "core/level/IShowable.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/ObjectGroupManager.h"
 #include "core/level/TransformComponent.h"
 #include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/IScreenFade.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "physics/triggers/IInteractCounter.h"
+#include "physics/triggers/IObjectSpawner.h"
+#include "physics/triggers/IPlayerFollower.h"
 #include "physics/triggers/NamedCalls.h"
+#include "reflection/python/PythonIntegration.h"
 
 #include <vector>
 
 namespace {
 
-// The receiver's "trigger" component when its class is `className`.
-Handle<Object> triggerComponentOf(const AbstractComponent& self, const String& className) {
-    Handle<Object> trigger = unchecked_handle_cast<Object>(self.getSibling("trigger"_s));
-    Object* obj = trigger.lookup().get();
-    return obj && NamedCalls::isA(*obj, className) ? trigger : Handle<Object>();
+// The receiver's "trigger" component as the interface or class T, or null.
+template <class T>
+T* triggerComponentOf(const AbstractComponent& self) {
+    return dynamic_cast<T*>(self.getSibling("trigger"_s).lookup().get());
 }
 
 // The entities of the members of a group of the level above `self`, taken
@@ -46,27 +52,36 @@ Handle<Object> componentOf(const Entity& entity, const String& key) {
     return unchecked_handle_cast<Object>(entity.getComponent(key));
 }
 
+// The object behind `h` as the interface I, or null when it is gone or of
+// another kind.
+template <class I>
+I* as(const Handle<Object>& h) {
+    return dynamic_cast<I*>(h.lookup().get());
+}
+
 }  // namespace
 
 void TriggerTargets::useObjectSpawner(PhysicsComponent& self, Handle<PhysicsComponent> phys) {
-    NamedCalls::callMember(triggerComponentOf(self, "ObjectSpawner"_s), "spawnObject"_s, {Variant(phys)});
+    // The spawner runs the level's object factory; a script error there is
+    // reported and the frame goes on.
+    if (IObjectSpawner* spawner = triggerComponentOf<IObjectSpawner>(self))
+        runGuarded([&] { spawner->spawnObject(phys); });
 }
 
 void TriggerTargets::playSound(PhysicsComponent& self, Handle<PhysicsComponent> phys) {
-    NamedCalls::callMember(triggerComponentOf(self, "SoundTrigger"_s), "playSound"_s, {Variant(phys)});
+    if (SoundTrigger* trigger = triggerComponentOf<SoundTrigger>(self))
+        trigger->playSound(unchecked_handle_cast<AbstractComponent>(phys));
 }
 
 void TriggerTargets::hitCreditsTrigger(PhysicsComponent& self, Handle<PhysicsComponent> phys) {
     PlayerPhysics* player = checked_handle_cast<PlayerPhysics>(phys).lookup().get();
     if (!player)
         return;
-    if (Coordinator* level = self.getAncestorOfType<Coordinator>().lookup().get()) {
-        Handle<Object> graphics = unchecked_handle_cast<Object>(level->getManager("graphics2"_s));
-        if (graphics.lookup()) {
-            NamedCalls::setProperty(graphics, "dissolveAmount"_s, Variant(0.005f));
-            NamedCalls::setProperty(graphics, "dissolveColor"_s, Variant(Vec4(1.0f, 1.0f, 1.0f, 1.0f)));
+    if (Coordinator* level = self.getAncestorOfType<Coordinator>().lookup().get())
+        if (IScreenFade* fade = dynamic_cast<IScreenFade*>(level->getManager("graphics2"_s).lookup().get())) {
+            fade->setDissolveAmount(0.005f);
+            fade->setDissolveColor(Vec4(1.0f, 1.0f, 1.0f, 1.0f));
         }
-    }
     player->setWon(true);
 }
 
@@ -98,15 +113,16 @@ void TriggerTargets::slamDoors(BoundingVolume& self, ObjectGroupComponent::Group
 
 void TriggerTargets::pulseLights(BoundingVolume& self, ObjectGroupComponent::Group groupType, bool pulse) {
     for (Entity* entity : groupEntities(self, groupType))
-        NamedCalls::setProperty(componentOf(*entity, "graphics2"_s), "visible"_s, Variant(pulse));
+        if (IShowable* graphics = as<IShowable>(componentOf(*entity, "graphics2"_s)))
+            graphics->setVisible(pulse);
 }
 
 void TriggerTargets::followPlayer(BoundingVolume& self, ObjectGroupComponent::Group groupType) {
-    for (Entity* entity : groupEntities(self, groupType)) {
-        // Usually a behaviour-tree component stands there, which has no such
-        // member and is passed over; the invoker checks the receiver's class.
-        NamedCalls::callMember(componentOf(*entity, "behaviors"_s), "followPlayer"_s);
-    }
+    // Usually a behaviour-tree component stands there, which is no follower
+    // and is passed over.
+    for (Entity* entity : groupEntities(self, groupType))
+        if (IPlayerFollower* follower = as<IPlayerFollower>(componentOf(*entity, "behaviors"_s)))
+            follower->followPlayer();
 }
 
 void TriggerTargets::lightSwitchInteract(BoundingVolume& self) {
@@ -119,22 +135,17 @@ void TriggerTargets::lightSwitchInteract(BoundingVolume& self) {
         t->setOrientation(Quaternion(-q.k, q.j, -q.i, q.r));
     }
     MapRootEntity* map = entity->getAncestorOfType<MapRootEntity>().lookup().get();
-    Handle<Object> light = map ? map->getDescendantByPath("lightSwitchLight/graphics2"_s) : Handle<Object>();
-    ErrorReturn<Variant> visible = NamedCalls::getProperty(light, "visible"_s);
-    ErrorReturn<bool> wasVisible =
-        visible.code.succeeded() ? visible.value.get<bool>() : ErrorReturn<bool>(visible.code);
-    if (!wasVisible.code.succeeded())
+    IShowable* light = map ? as<IShowable>(map->getDescendantByPath("lightSwitchLight/graphics2"_s)) : nullptr;
+    if (!light)
         return;
-    const bool nowVisible = !wasVisible.value;
-    if (!NamedCalls::setProperty(light, "visible"_s, Variant(nowVisible)).succeeded() || !nowVisible)
+    const bool nowVisible = !light->getVisible();
+    light->setVisible(nowVisible);
+    if (!nowVisible)
         return;
-    Handle<Object> counter = entity->getChild("interactCounter"_s);
-    ErrorReturn<Variant> count = NamedCalls::getProperty(counter, "count"_s);
-    ErrorReturn<int32_t> current =
-        count.code.succeeded() ? count.value.get<int32_t>() : ErrorReturn<int32_t>(count.code);
-    if (!current.code.succeeded())
+    IInteractCounter* counter = as<IInteractCounter>(entity->getChild("interactCounter"_s));
+    if (!counter)
         return;
-    const int32_t next = current.value + 1;
-    if (NamedCalls::setProperty(counter, "count"_s, Variant(next)).succeeded() && next == 3)
+    counter->increment();
+    if (counter->getCount() == 3)
         pulseLights(self, ObjectGroupComponent::PULSING_LIGHT, true);
 }

@@ -4,10 +4,12 @@
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/io/AssetSystem.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
+#include "physics/shapes/BoundingVolume.h"
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/Variant.h"
 #include "render/device/D3DPerfScopedEvent.h"
@@ -99,10 +101,12 @@ void LightComponent::setTexture(String& val) {
 }
 
 void LightComponent::updatePartitioningDummy() const {
-    Object* bv = getDescendantByPath("../.partitioningDummy/boundingVolume"_s).lookup().get();
-    Object* follower = getDescendantByPath("../.partitioningDummy/parentFollower"_s).lookup().get();
-    if (!bv || !follower)
+    Object* bvObject = getDescendantByPath("../.partitioningDummy/boundingVolume"_s).lookup().get();
+    Object* followerObject = getDescendantByPath("../.partitioningDummy/parentFollower"_s).lookup().get();
+    if (!bvObject || !followerObject)
         return;
+    BoundingVolume* bv = dynamic_cast<BoundingVolume*>(bvObject);
+    ParentFollowerComponent* follower = dynamic_cast<ParentFollowerComponent*>(followerObject);
 
     const float r = lightFalloffEnd;
     Vec4 hitBox, offset, scale;
@@ -116,11 +120,13 @@ void LightComponent::updatePartitioningDummy() const {
         offset = Vec4(0, 0, 0.5f * r, 0);
         scale = Vec4(c, c, r, 0);
     }
-    ErrorCode a = bv->setPropertyValue("hitBox"_s, Variant(hitBox));
-    ErrorCode b = follower->setPropertyValue("positionOffset"_s, Variant(offset));
-    if (!a.succeeded() || !b.succeeded())
+    if (bv && follower) {
+        bv->setHitBox(hitBox);
+        follower->setPositionOffset(offset);
+    } else {
         KV_LOG(Logger_::I_ERROR,
                boost::format("Light %s: its partitioning dummy could not be sized.") % toString().toCString());
+    }
     if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get())
         t->setScale(scale);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/system/System.h"
+#include "core/window/IDisplayChoice.h"
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 // its shutdown, so the mode list can be read at any time in between. No
 // dependencies, no updaters; the window system names it as a dependency, so it
 // starts before the window is made.
-class GraphicsAdapterSystem : public System {
+class GraphicsAdapterSystem : public System, public IDisplayChoice {
     ENABLE_REFLECTOR_AND_DC(GraphicsAdapterSystem)
 public:
     // One display mode: size in pixels, refresh rate in hertz (0 when the
@@ -47,7 +48,7 @@ public:
     // None.
     DependencyList systemDependencies() override;
 
-    uint32_t getAdapterID() const { return adapterID; }
+    uint32_t getAdapterID() const override { return adapterID; }
     DeviceType getDeviceType() const { return devType; }
 
     // Every display mode of the chosen adapter, ordered by ModeComparator

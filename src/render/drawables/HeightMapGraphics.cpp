@@ -1,9 +1,8 @@
 #include "render/drawables/HeightMapGraphics.h"
 
 #include "core/base/Assertions.h"
+#include "core/level/IHeightField.h"
 #include "core/level/TransformComponent.h"
-#include "reflection/runtime/IReflectedThing.h"
-#include "reflection/runtime/Variant.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
@@ -65,38 +64,19 @@ void HeightMapGraphics::buildSurface(int32_t rows, int32_t cols, float s, const 
 }
 
 bool HeightMapGraphics::readGrid(int32_t& rows, int32_t& cols, float& cellSize, std::vector<float>& out) const {
-    const Handle<AbstractComponent> grid = getSibling("grid"_s);
-    const Object* g = grid.lookup().get();
-    if (!g)
+    const IHeightField* grid = dynamic_cast<const IHeightField*>(getSibling("grid"_s).lookup().get());
+    if (!grid)
         return false;
-    const ReflectorPtr type = g->getType();
-    const ReflectorPtr getRows = type->getMember("getGridRows"_s);
-    const ReflectorPtr getCols = type->getMember("getGridCols"_s);
-    const ReflectorPtr getCellSize = type->getMember("getCellSize"_s);
-    const ReflectorPtr getValue = type->getMember("getCellValue"_s);
-    if (!getRows || !getCols || !getCellSize || !getValue)
-        return false;
-    const Handle<Object> self = unchecked_handle_cast<Object>(grid);
-    const ErrorReturn<Variant> r = getRows->call(self), c = getCols->call(self), s = getCellSize->call(self);
-    const ErrorReturn<int32_t> ri = r.value.get<int32_t>(), ci = c.value.get<int32_t>();
-    const ErrorReturn<float> sf = s.value.get<float>();
-    if (!r.code.succeeded() || !c.code.succeeded() || !s.code.succeeded() || !ri.code.succeeded() ||
-        !ci.code.succeeded() || !sf.code.succeeded())
-        return false;
-    rows = ri.value;
-    cols = ci.value;
-    cellSize = sf.value;
+    rows = grid->getGridRows();
+    cols = grid->getGridCols();
+    cellSize = grid->getCellSize();
     out.clear();
     if (rows <= 0 || cols <= 0)
         return true;
     out.reserve(size_t(rows) * size_t(cols));
     for (int32_t z = 0; z < rows; ++z) {
-        for (int32_t x = 0; x < cols; ++x) {
-            const ErrorReturn<Variant> v = getValue->call(self, x, z);
-            const ErrorReturn<Vec4> f = v.value.get<Vec4>();
-            out.push_back(v.code.succeeded() && f.code.succeeded() ? f.value.x
-                                                                   : std::numeric_limits<float>::quiet_NaN());
-        }
+        for (int32_t x = 0; x < cols; ++x)
+            out.push_back(grid->getCellValue(x, z).x);
     }
     return true;
 }

@@ -21,8 +21,8 @@ class TextureAsset;
 // ((x - C/2) s, h, (z - R/2) s) with integer halves; normals come from the
 // central differences of the neighbours (one-sided at the edges).
 //
-// The grid is read through its reflected members (getGridRows, getGridCols,
-// getCellSize, getCellValue), so any grid class of the game serves.
+// The grid is read through IHeightField, so any grid class of the game that
+// implements it serves.
 class HeightMapGraphics : public GraphicsComponent2 {
     ENABLE_REFLECTOR_AND_DC(HeightMapGraphics)
 public:

@@ -2,6 +2,7 @@
 
 #include "core/base/String.h"
 #include "core/object/Handle.h"
+#include "physics/bodies/IHudPicture.h"
 #include "reflection/runtime/EnableReflector.h"
 #include "render/scene/GraphicsComponent2.h"
 
@@ -15,14 +16,14 @@ class TextureAsset;
 // screen is only a matter of its layer. Texture v = 0 is the picture's top
 // edge. The quad owns its mesh and rebuilds it from the anchors whenever its
 // batch is drawn; every quad is a batch (and a draw) of its own.
-class QuadComponent2 : public FlatGraphicsComponent {
+class QuadComponent2 : public FlatGraphicsComponent, public IHudPicture {
     ENABLE_REFLECTOR_AND_DC(QuadComponent2)
 public:
     String getTextureName() const { return textureName; }
     // Stores the name; shown after the next load step.
     void setTextureName(String val) { textureName = val; }
     // Stores the name and requests the texture at once (next frame shows it).
-    void setTexture(const String& textureName_);
+    void setTexture(const String& textureName_) override;
     Handle<TextureAsset> getTexture() const { return texture; }
     String getNormalTextureName() const { return normalTextureName; }
     void setNormalTextureName(String val) { normalTextureName = val; }

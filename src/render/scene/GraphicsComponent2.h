@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/level/AbstractComponent.h"
+#include "core/level/IShowable.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Random.h"
 #include "core/object/Handle.h"
@@ -52,13 +53,13 @@ struct BatchProxy {
 // The component enters its level's scene graph at load completion (a layer
 // must be given by then) and leaves it at murder. Changing the layer of a
 // component already entered moves it to the list of its new layer.
-class GraphicsComponent2 : public AbstractComponent {
+class GraphicsComponent2 : public AbstractComponent, public IShowable {
     ENABLE_REFLECTOR(GraphicsComponent2)
 public:
     // An invisible component is neither collected nor drawn. True after
     // construction.
-    bool getVisible() const { return visible; }
-    void setVisible(bool val) { visible = val; }
+    bool getVisible() const override { return visible; }
+    void setVisible(bool val) override { visible = val; }
     // Left out of every batch drawn with the shader set "Shadow" when false.
     bool getCastShadows() const { return castShadows; }
     void setCastShadows(bool val) { castShadows = val; }

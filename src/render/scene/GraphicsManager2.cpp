@@ -19,6 +19,7 @@
 #include "reflection/runtime/Variant.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/GraphicsSystem2.h"
+#include "render/scene/ISanitySource.h"
 #include "render/scene/SceneGraph.h"
 
 #include <iterator>
@@ -106,21 +107,9 @@ void GraphicsManager2::removeComponentFromManager(Handle<AbstractComponent>, Han
 void GraphicsManager2::destroyComponent(Handle<AbstractComponent>) {}
 
 float GraphicsManager2::currentInsanity() const {
-    static const ReflectorPtr playerType = Reflection().getType("PlayerComponent"_s);
-    if (!playerType)
-        return 0.0f;
-    const Handle<Object> player = getDescendantByPath("../Player/player"_s);
-    const Object* obj = player.lookup().get();
-    if (!obj || !obj->getType()->isSubclassOf(playerType))
-        return 0.0f;
-    const ReflectorPtr getter = obj->getType()->getMember("getSanity"_s);
-    if (!getter)
-        return 0.0f;
-    const ErrorReturn<Variant> sanity = getter->call(player);
-    if (!sanity.code.succeeded())
-        return 0.0f;
-    const ErrorReturn<float> value = sanity.value.get<float>();
-    return value.code.succeeded() ? 1.0f - 0.01f * value.value : 0.0f;
+    const ISanitySource* player =
+        dynamic_cast<const ISanitySource*>(getDescendantByPath("../Player/player"_s).lookup().get());
+    return player ? 1.0f - 0.01f * player->getSanity() : 0.0f;
 }
 
 float GraphicsManager2::currentTime() const {

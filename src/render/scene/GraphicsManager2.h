@@ -6,6 +6,7 @@
 #include "core/math/Vector.h"
 #include "core/memory/Allocators.h"
 #include "core/object/Handle.h"
+#include "physics/bodies/IScreenFade.h"
 #include "reflection/runtime/EnableReflector.h"
 
 #include <vector>
@@ -41,7 +42,7 @@ class SceneGraph;
 //
 // The components enter the level's scene at their own load completion, so
 // adding, removing and destroying components do nothing here.
-class GraphicsManager2 : public AbstractManager {
+class GraphicsManager2 : public AbstractManager, public IScreenFade {
     ENABLE_REFLECTOR_AND_DC(GraphicsManager2)
 public:
     void doFrame() override;
@@ -84,11 +85,11 @@ public:
     // How far the picture is dissolved into dissolveColor: 0 not at all (after
     // construction), 1 entirely. The player's body fades levels in and the
     // player's death out through it.
-    float getDissolveAmount() const { return dissolveAmount; }
-    void setDissolveAmount(float val) { dissolveAmount = val; }
+    float getDissolveAmount() const override { return dissolveAmount; }
+    void setDissolveAmount(float val) override { dissolveAmount = val; }
     // (0, 0, 0, 1) after construction.
     Vec4 getDissolveColor() const { return dissolveColor; }
-    void setDissolveColor(Vec4 val) { dissolveColor = val; }
+    void setDissolveColor(Vec4 val) override { dissolveColor = val; }
 
     // The passes (see above); depthPrepass draws nothing and is not part of
     // the frame.

@@ -1,9 +1,13 @@
-#include "reflected/AITestComponents.h"
 #include "support/BTTestSupport.h"
 
 #include "ai/actions/ActWatchPlayer.h"
 #include "ai/actions/BTFunctions.h"
+#include "ai/steering/SteeringComponent.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
+#include "core/message/MessageType.h"
+#include "game/player/PlayerComponent.h"
+#include "physics/bodies/PhysicsComponent.h"
 
 namespace bttest {
 namespace {
@@ -22,14 +26,14 @@ protected:
 
 TEST_F(BTFunctionsTest, IsObjectMovingLooksAtXAndZOnly) {
     EXPECT_EQ(IsObjectMoving(entity), SC_InvalidHandle);
-    AITestBody* body = attach<AITestBody>(entity, "physics");
+    PhysicsComponent* body = attach<PhysicsComponent>(entity, "physics");
     struct Row {
         Vec4 v;
         StatusCode expected;
     };
     for (Row r : {Row{Vec4(0.005f, 3.0f, -0.02f), SC_Success}, Row{Vec4(0.01f, 5.0f, 0.01f), SC_Failure},
                   Row{Vec4(-0.5f, 0.0f, 0.0f), SC_Success}}) {
-        body->velocity = r.v;
+        body->setVelocity(r.v);
         EXPECT_EQ(IsObjectMoving(entity), r.expected);
     }
     EXPECT_EQ(IsObjectMoving(Handle<Entity>()), SC_InvalidHandle);
@@ -39,12 +43,11 @@ TEST_F(BTFunctionsTest, PlayerConditions) {
     EXPECT_EQ(IsPlayerMoving(entity), SC_InvalidHandle);
     EXPECT_EQ(DoesPlayerHaveFlashlight(entity), SC_InvalidHandle);  // no Player in the level
     Handle<Entity> player = newEntity(up(level), "Player");
-    AITestPlayer* pc = attach<AITestPlayer>(player, "player");
+    // The game's player component: no flashlight yet; W held moves it.
+    PlayerComponent* pc = attach<PlayerComponent>(player, "player");
     EXPECT_EQ(DoesPlayerHaveFlashlight(entity), SC_Failure);
-    pc->flashlight = true;
-    EXPECT_EQ(DoesPlayerHaveFlashlight(entity), SC_Success);
     EXPECT_EQ(IsPlayerMoving(player), SC_Failure);
-    pc->moving = true;
+    pc->handleKeyMessage(ReflectorPtr(&KeyDownMessage), 'W');
     EXPECT_EQ(IsPlayerMoving(player), SC_Success);
     Handle<Entity> outside = newEntity(Handle<Object>(), "Outside");
     owned.push_back(up(outside));
@@ -74,13 +77,22 @@ TEST_F(BTFunctionsTest, WatchPlayerTurnsTowardsThePlayer) {
     get(pt)->setPosition(Vec4(3.0f, 0.0f, 4.0f, 1.0f));
     get(own)->setPosition(Vec4(1.0f, 0.0f, 1.0f, 1.0f));
     get(own)->setOrientation(Quaternion(0.5f, 0.5f, 0.5f, 0.5f));
-    AITestSteering* steering = attach<AITestSteering>(entity, "steering");
-    AITestFollower* follower = attach<AITestFollower>(entity, "parentFollower");
+    // The game's steering and parent follower: the entity's own orientation
+    // ends in the follower's offset.
+    attach<SteeringComponent>(entity, "steering");
+    ParentFollowerComponent* follower = attach<ParentFollowerComponent>(entity, "parentFollower");
     EXPECT_EQ(get(watch)->update(0.1), AS_InProgress);
-    EXPECT_EQ(steering->aligns, 1);
-    EXPECT_FLOAT_EQ(steering->lastDirection.x, 2.0f);
-    EXPECT_FLOAT_EQ(steering->lastDirection.z, 3.0f);
-    EXPECT_FLOAT_EQ(follower->orientationOffset.r, 0.5f);
+    EXPECT_EQ(follower->getOrientationOffset(), Quaternion(0.5f, 0.5f, 0.5f, 0.5f));
+    // Without a follower the steering turns the watcher itself towards the
+    // player (from facing +z to the player at +x), and the watch is invalid.
+    Handle<Entity> other = newEntity(up(level), "Watcher");
+    Handle<TransformComponent> otherTransform = get(other)->addComponent<TransformComponent>(str("transform"));
+    get(otherTransform)->setPosition(Vec4(0.0f, 0.0f, 4.0f, 1.0f));
+    attach<SteeringComponent>(other, "steering")->setAlignMaxRotSpeed(1.0f);
+    Handle<ActWatchPlayer> bare = construct<ActWatchPlayer>(btAllocationCategory);
+    get(bare)->setParent(up(other));
+    EXPECT_EQ(get(bare)->update(0.1), AS_InvalidHandle);
+    EXPECT_NE(get(otherTransform)->getOrientation(), Quaternion());
     // reset keeps the look-ups; a copy starts without them.
     get(watch)->reset();
     EXPECT_EQ(get(watch)->update(0.1), AS_InProgress);

@@ -5,8 +5,9 @@
 #include "ai/path/SquareGrid.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
+#include "core/message/MessageType.h"
+#include "game/player/PlayerComponent.h"
 #include "physics/bodies/PhysicsComponent.h"
-#include "reflected/AITestComponents.h"
 
 #include <cmath>
 
@@ -77,9 +78,15 @@ TEST_F(FlowFieldTest, AMovingInfluencerBendsTheDiscAndPointsTheRing) {
     EXPECT_EQ(at(3, 0), Vec4());
     EXPECT_EQ(at(7, 2), Vec4(-2 / std::sqrt(5.0f), 0, -1 / std::sqrt(5.0f), 0));
 
-    // A crouching player leaves the field alone.
-    get(get(e)->addComponent<AITestPlayer>(str("player")))->crouched = true;
+    // The game's player component: standing up it bends the field, once
+    // crouched (Ctrl) it leaves the field alone.
+    PlayerComponent* pc = get(get(e)->addComponent<PlayerComponent>(str("player")));
     bodyOf(e)->setVelocity(Vec4(2, 0, 0, 0));
+    inf->doFrame();
+    EXPECT_EQ(at(3, 0), Vec4(1, 0, 0, 0));
+    grid->setCellValue(13, 10, Vec4());
+    pc->handleKeyMessage(ReflectorPtr(&KeyDownMessage), 17);
+    ASSERT_TRUE(pc->isCrouched());
     inf->doFrame();
     EXPECT_EQ(at(3, 0), Vec4());
 }

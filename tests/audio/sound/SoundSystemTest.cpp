@@ -119,7 +119,7 @@ TEST_F(SoundTest, ListenerFollowsThePlayerAndStaysWithoutOne) {
 
     get(playerTransform)->setPosition(Vec4(1, 2, 3, 1));
     get(playerTransform)->setOrientation(yaw(static_cast<float>(pi / 2)));
-    get(get(player)->getComponentAs<SoundTestBody>(str("physics")))->setVelocity(Vec4(0, 0, 2, 0));
+    get(get(player)->getComponentAs<PhysicsComponent>(str("physics")))->setVelocity(Vec4(0, 0, 2, 0));
     m->updateGlobalListener();
     EXPECT_FLOAT_EQ(l.position.x, 1.0f);
     EXPECT_FLOAT_EQ(l.position.z, 3.0f);
@@ -133,6 +133,27 @@ TEST_F(SoundTest, ListenerFollowsThePlayerAndStaysWithoutOne) {
     cremateDeadObjects();
     m->updateGlobalListener();
     EXPECT_FLOAT_EQ(l.position.x, 1.0f);
+}
+
+TEST_F(SoundTest, EventsTakeTheVelocityOfTheirEntitysBodyAndKeepItWhenItGoes) {
+    Handle<SoundComponent> c = emitter("Cart", Vec4(0, 0, 1, 1));
+    get(c)->addSoundEffect(str("Beep"));
+    const SoundEvent& e = entry(c, "Beep");
+    frames(1);
+    EXPECT_EQ(e.eventVelocity.z, 0.0f);  // no body: standing
+
+    Handle<Entity> cart = checked_handle_cast<Entity>(get(c)->getParent());
+    Handle<PhysicsComponent> body = add<PhysicsComponent>(cart, "physics");
+    get(body)->setVelocity(Vec4(1, 2, 3, 0));
+    frames(1);
+    EXPECT_EQ(e.eventVelocity.x, 1.0f);
+    EXPECT_EQ(e.eventVelocity.y, 2.0f);
+    EXPECT_EQ(e.eventVelocity.z, 3.0f);
+
+    get(body)->murder();
+    cremateDeadObjects();
+    frames(1);
+    EXPECT_EQ(e.eventVelocity.z, 3.0f);
 }
 
 TEST_F(SoundTest, PauseThenPlayStartsAgainFromTheBeginning) {

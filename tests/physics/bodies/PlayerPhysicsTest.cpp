@@ -1,8 +1,10 @@
 #include "support/SpecialBodiesTestSupport.h"
 
+#include "game/hud/HudComponent.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/PlayerPhysics.h"
+#include "render/drawables/QuadComponent2.h"
 #include "render/scene/GraphicsManager2.h"
 
 using namespace bodytest;
@@ -23,21 +25,23 @@ protected:
     PlayerPhysics& p() { return *get(player); }
     float dissolve() { return get(graphics)->getDissolveAmount(); }
 
-    // The level's HUD: "Hud" with its "hud" and two quads.
+    // The level's HUD as the game builds it: "Hud" with its "hud" and two
+    // screen quads.
     void makeHud() {
         Handle<Entity> hudEntity = make("Hud");
-        hud = add<VisibleProbe>(hudEntity, "hud");
-        quad1 = add<QuadProbe>(make("EntQuad1", up(hudEntity)), "graphics2");
-        quad2 = add<QuadProbe>(make("EntQuad2", up(hudEntity)), "graphics2");
+        hud = add<HudComponent>(hudEntity, "hud");
+        get(hud)->setVisible(true);
+        quad1 = add<QuadComponent2>(make("EntQuad1", up(hudEntity)), "graphics2");
+        quad2 = add<QuadComponent2>(make("EntQuad2", up(hudEntity)), "graphics2");
     }
 
     Handle<Entity> playerEntity;
     Handle<BoundingVolume> playerVolume;
     Handle<PlayerPhysics> player;
     Handle<GraphicsManager2> graphics;
-    Handle<VisibleProbe> hud;
-    Handle<QuadProbe> quad1;
-    Handle<QuadProbe> quad2;
+    Handle<HudComponent> hud;
+    Handle<QuadComponent2> quad1;
+    Handle<QuadComponent2> quad2;
 };
 
 TEST_F(PlayerPhysicsTest, NewBodyStartsFadingInAndLoadingMakesItThePlayerVolume) {
@@ -136,17 +140,17 @@ TEST_F(PlayerPhysicsTest, HudStaysUpForTwoSecondsAndInvincibilityStopsAtZero) {
     makeHud();
     p().setOpening(false);
     p().displayHUD(false);
-    EXPECT_FALSE(get(hud)->visible);
+    EXPECT_FALSE(get(hud)->getVisible());
     EXPECT_EQ(p().getHudDisplayed(), 0.0);
     p().displayHUD(true);
-    EXPECT_TRUE(get(hud)->visible);
+    EXPECT_TRUE(get(hud)->getVisible());
     EXPECT_EQ(p().getHudDisplayed(), 2.0);
     for (int i = 0; i < 3; ++i) {
         p().doFrame(Seconds(0.5));
-        EXPECT_TRUE(get(hud)->visible) << i;
+        EXPECT_TRUE(get(hud)->getVisible()) << i;
     }
     p().doFrame(Seconds(0.5));
-    EXPECT_FALSE(get(hud)->visible);
+    EXPECT_FALSE(get(hud)->getVisible());
 
     p().setInvincibilityTime(0.3f);
     p().doFrame(Seconds(0.5));
@@ -159,8 +163,8 @@ TEST_F(PlayerPhysicsTest, HudTextureGoesToTheBatteryQuadOnlyForExactlyBattery) {
     makeHud();
     p().changeHUDTexture(str("battery3.dds"), str("battery"));
     p().changeHUDTexture(str("icon.dds"), str("Battery"));
-    EXPECT_EQ(get(quad2)->texture, "battery3.dds");
-    EXPECT_EQ(get(quad1)->texture, "icon.dds");
+    EXPECT_EQ(get(quad2)->getTextureName(), str("battery3.dds"));
+    EXPECT_EQ(get(quad1)->getTextureName(), str("icon.dds"));
 }
 
 TEST_F(PlayerPhysicsTest, DoorRequestsLastOneStep) {

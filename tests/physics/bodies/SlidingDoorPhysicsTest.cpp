@@ -1,5 +1,6 @@
 #include "support/SpecialBodiesTestSupport.h"
 
+#include "core/level/ParentFollowerComponent.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
 
 #include <cmath>
@@ -126,12 +127,12 @@ TEST_F(SlidingDoorPhysicsTest, OpeningIsInTheDoorsFrameUnlessItFollowsAParent) {
     // moves its follower's offset along with it.
     s().setVelocity(Vec4());
     s().setOpen(false);
-    Handle<OffsetProbe> follower = add<OffsetProbe>(doorEntity, "parentFollower");
-    get(follower)->positionOffset = Vec4(0, 0, 1, 0);
+    Handle<ParentFollowerComponent> follower = add<ParentFollowerComponent>(doorEntity, "parentFollower");
+    get(follower)->setPositionOffset(Vec4(0, 0, 1, 0));
     s().interactWithPlayer(Handle<AbstractComponent>(), false);
     EXPECT_EQ(s().getVelocity(), Vec4(1, 0, 0, 0));
     s().doFrame(Seconds(0.5));
-    EXPECT_EQ(get(follower)->positionOffset, Vec4(0.5f, 0, 1, 0));
+    EXPECT_EQ(get(follower)->getPositionOffset(), Vec4(0.5f, 0, 1, 0));
 }
 
 TEST_F(SlidingDoorPhysicsTest, WithoutItsVolumeTheStepDoesNothing) {

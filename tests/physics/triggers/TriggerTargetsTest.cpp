@@ -1,9 +1,13 @@
 #include "support/SpecialBodiesTestSupport.h"
 
+#include "ai/actions/ActFollowPlayer.h"
+#include "ai/bt/BTComponent.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/ObjectGroupComponent.h"
+#include "game/events/InteractCounterComponent.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
+#include "render/components/LightComponent.h"
 
 #include <cmath>
 
@@ -89,31 +93,37 @@ TEST_F(TriggerTargetsTest, SlamDoorsClosesTheHingedDoorsOfTheGroupOnly) {
 }
 
 TEST_F(TriggerTargetsTest, PulseLightsAndFollowPlayerReachTheirGroupsComponents) {
-    Handle<VisibleProbe> lamp = add<VisibleProbe>(member("Lamp", ObjectGroupComponent::PULSING_LIGHT), "graphics2");
+    Handle<LightComponent> lamp = add<LightComponent>(member("Lamp", ObjectGroupComponent::PULSING_LIGHT), "graphics2");
     member("Dark", ObjectGroupComponent::PULSING_LIGHT);
+    add<InteractCounterComponent>(member("NotALight", ObjectGroupComponent::PULSING_LIGHT), "graphics2");
     get(switchVolume)->pulseLights(ObjectGroupComponent::PULSING_LIGHT, false);
-    EXPECT_FALSE(get(lamp)->visible);
+    EXPECT_FALSE(get(lamp)->getVisible());
     get(switchVolume)->pulseLights(ObjectGroupComponent::PULSING_LIGHT, true);
-    EXPECT_TRUE(get(lamp)->visible);
+    EXPECT_TRUE(get(lamp)->getVisible());
     get(switchVolume)->pulseLights(ObjectGroupComponent::FLOOR, false);  // no members
-    EXPECT_TRUE(get(lamp)->visible);
+    EXPECT_TRUE(get(lamp)->getVisible());
 
-    Handle<FollowProbe> follower =
-        add<FollowProbe>(member("Stalker", ObjectGroupComponent::PLAYER_FOLLOW), "behaviors");
-    add<VisibleProbe>(member("Tree", ObjectGroupComponent::PLAYER_FOLLOW), "behaviors");  // no such member
+    // A creature behind the player (who faces +z) steps to its offset in the
+    // player's frame; a behaviour tree in the group is no follower.
+    Handle<Entity> stalker = member("Stalker", ObjectGroupComponent::PLAYER_FOLLOW);
+    get(volume(stalker, BV_BOX))->setHitBox(Vec4(1, 2, 1, 0));
+    get(get(stalker)->getComponentAs<TransformComponent>(str("transform")))->setPosition(Vec4(0, 0, -10, 1));
+    Handle<ActFollowPlayer> follower = add<ActFollowPlayer>(stalker, "behaviors");
+    get(follower)->setPositionOffset(Vec4(0, 0, 2, 0));
+    add<BTComponent>(member("Tree", ObjectGroupComponent::PLAYER_FOLLOW), "behaviors");
     get(switchVolume)->followPlayer(ObjectGroupComponent::PLAYER_FOLLOW);
-    get(switchVolume)->followPlayer(ObjectGroupComponent::PLAYER_FOLLOW);
-    EXPECT_EQ(get(follower)->follows, 2);
+    EXPECT_EQ(position(stalker), Vec4(0, 1, -1, 1));
 }
 
 TEST_F(TriggerTargetsTest, TheLightSwitchPulsesTheLightsOnTheThirdTimeItTurnsOn) {
     Handle<MapRootEntity> map = make<MapRootEntity>("Map");
     Handle<Entity> sw = entityAt("Switch2", Vec4(0, 0, 0, 1), up(map));
     Handle<BoundingVolume> v = volume(sw, BV_BOX);
-    Handle<CounterProbe> counter = add<CounterProbe>(sw, "interactCounter");
-    Handle<VisibleProbe> light = add<VisibleProbe>(entityAt("lightSwitchLight", Vec4(), up(map)), "graphics2");
-    Handle<VisibleProbe> lamp = add<VisibleProbe>(member("Lamp", ObjectGroupComponent::PULSING_LIGHT), "graphics2");
-    get(lamp)->visible = false;
+    // The classes the game puts there: a light, a counter, a pulsing light.
+    Handle<InteractCounterComponent> counter = add<InteractCounterComponent>(sw, "interactCounter");
+    Handle<LightComponent> light = add<LightComponent>(entityAt("lightSwitchLight", Vec4(), up(map)), "graphics2");
+    Handle<LightComponent> lamp = add<LightComponent>(member("Lamp", ObjectGroupComponent::PULSING_LIGHT), "graphics2");
+    get(lamp)->setVisible(false);
     TransformComponent* t = get(get(sw)->getComponentAs<TransformComponent>(str("transform")));
     const Quaternion start(0.7f, 0.1f, 0.7f, 0.1f);
     t->setOrientation(start);
@@ -128,9 +138,9 @@ TEST_F(TriggerTargetsTest, TheLightSwitchPulsesTheLightsOnTheThirdTimeItTurnsOn)
     int i = 0;
     for (const Expect& e : expected) {
         get(v)->lightSwitchInteract();
-        EXPECT_EQ(get(light)->visible, e.light) << i;
-        EXPECT_EQ(get(counter)->count, e.count) << i;
-        EXPECT_EQ(get(lamp)->visible, e.pulsed) << i;
+        EXPECT_EQ(get(light)->getVisible(), e.light) << i;
+        EXPECT_EQ(get(counter)->getCount(), e.count) << i;
+        EXPECT_EQ(get(lamp)->getVisible(), e.pulsed) << i;
         if (i % 2 == 1) {  // two half turns: back where it was, up to sign
             const Quaternion q = t->getOrientation();
             EXPECT_NEAR(std::fabs(q.r * start.r + q.i * start.i + q.j * start.j + q.k * start.k), 1.0f, 1e-6);

@@ -2,12 +2,13 @@
 // partitioning dummy and its own transform scale, its debug cones, and a load
 // step without a script layer.
 
-#include "reflected/RenderTestComponents.h"
 #include "support/LevelTestSupport.h"
 
 #include "core/debug/IDebugDrawCollector.h"
+#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
+#include "physics/shapes/BoundingVolume.h"
 #include "render/components/LightComponent.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,17 @@ protected:
         ASSERT_TRUE(light.lookup());
     }
 
-    // What the dummy pattern builds, by hand: the dummy entity with a volume
-    // and a follower under the keys the light looks for.
+    // What the dummy pattern builds, by hand: the dummy entity with the
+    // game's volume and follower under the keys the light looks for.
     void buildDummy(bool withVolume = true) {
         Handle<Entity> dummy = make(".partitioningDummy", up(lamp));
         if (withVolume) {
-            volume = construct<FakeDummyVolume>(defaultAllocationCategory);
+            volume = construct<BoundingVolume>(defaultAllocationCategory);
             get(volume)->setName(str("boundingVolume"));
             get(volume)->setParent(up(dummy));
             get(dummy)->addComponent(str("boundingVolume"), unchecked_handle_cast<AbstractComponent>(volume));
         }
-        follower = construct<FakeDummyFollower>(defaultAllocationCategory);
+        follower = construct<ParentFollowerComponent>(defaultAllocationCategory);
         get(follower)->setName(str("parentFollower"));
         get(follower)->setParent(up(dummy));
         get(dummy)->addComponent(str("parentFollower"), unchecked_handle_cast<AbstractComponent>(follower));
@@ -57,8 +58,8 @@ protected:
     Handle<Entity> lamp;
     Handle<TransformComponent> transform;
     Handle<LightComponent> light;
-    Handle<FakeDummyVolume> volume;
-    Handle<FakeDummyFollower> follower;
+    Handle<BoundingVolume> volume;
+    Handle<ParentFollowerComponent> follower;
 };
 
 TEST_F(LightComponentTest, KindsPickTechniqueAndMesh) {
@@ -77,13 +78,13 @@ TEST_F(LightComponentTest, TheDummyAndTheScaleFollowReachAndCone) {
     buildDummy();
     l().updatePartitioningDummy();
     expectVec(scale(), Vec4(9.814955f, 9.814955f, 17, 0));
-    expectVec(get(volume)->hitBox, Vec4(19.62991f, 19.62991f, 17, 0));
-    expectVec(get(follower)->positionOffset, Vec4(0, 0, 8.5f, 0));
+    expectVec(get(volume)->getHitBox(), Vec4(19.62991f, 19.62991f, 17, 0));
+    expectVec(get(follower)->getPositionOffset(), Vec4(0, 0, 8.5f, 0));
 
     l().setIsSpot(false);
     expectVec(scale(), Vec4(18.7f, 18.7f, 18.7f, 0));
-    expectVec(get(volume)->hitBox, Vec4(34, 34, 34, 0));
-    expectVec(get(follower)->positionOffset, Vec4(0, 0, 0, 0));
+    expectVec(get(volume)->getHitBox(), Vec4(34, 34, 34, 0));
+    expectVec(get(follower)->getPositionOffset(), Vec4(0, 0, 0, 0));
 
     l().setIsSpot(true);
     l().setLightFalloffEnd(5);
