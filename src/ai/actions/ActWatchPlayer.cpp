@@ -5,7 +5,7 @@
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Entity.h"
-#include "core/level/ParentFollowerComponent.h"
+#include "core/level/IFollowerOffset.h"
 #include "core/level/TransformComponent.h"
 
 ActWatchPlayer::ActWatchPlayer() : watchRadius(3.0f) {}
@@ -18,13 +18,13 @@ ActionStatus ActWatchPlayer::update(Seconds frameTime) {
         hPlayerTransform = Handle<TransformComponent>();
         hTransform = Handle<TransformComponent>();
         hSteering = Handle<SteeringComponent>();
-        hParentFollower = Handle<ParentFollowerComponent>();
+        hParentFollower = Handle<AbstractComponent>();
         if (Entity* entity = getEntity().lookup().get()) {
             if (Entity* player = bt_detail::playerOfLevel(*this).lookup().get())
                 hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
             hTransform = entity->getComponentAs<TransformComponent>("transform"_s);
             hSteering = entity->getComponentAs<SteeringComponent>("steering"_s);
-            hParentFollower = entity->getComponentAs<ParentFollowerComponent>("parentFollower"_s);
+            hParentFollower = entity->getComponent("parentFollower"_s);
         }
     }
     TransformComponent* playerTransform = hPlayerTransform.lookup().get();
@@ -34,7 +34,7 @@ ActionStatus ActWatchPlayer::update(Seconds frameTime) {
         return AS_InvalidHandle;
     Vec4 direction = playerTransform->getPosition() - transform->getPosition();
     steering->updateAlignWithVector(direction, frameTime);
-    ParentFollowerComponent* follower = hParentFollower.lookup().get();
+    IFollowerOffset* follower = dynamic_cast<IFollowerOffset*>(hParentFollower.lookup().get());
     if (!follower)
         return AS_InvalidHandle;
     follower->setOrientationOffset(transform->getOrientation());

@@ -7,7 +7,6 @@
 
 class AbstractComponent;
 class DebugCollectorComponent;
-class ParentFollowerComponent;
 class SteeringComponent;
 class TransformComponent;
 
@@ -38,7 +37,7 @@ protected:
 private:
     // The parent follower and the steering component belong to layers that
     // reach them by key and member name.
-    Handle<ParentFollowerComponent> hParentFollower;
+    Handle<AbstractComponent> hParentFollower;
     Handle<TransformComponent> hPlayerTransform;
     Handle<TransformComponent> hTransform;
     Handle<SteeringComponent> hSteering;

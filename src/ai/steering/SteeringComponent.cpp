@@ -2,7 +2,7 @@
 
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
-#include "core/level/ParentFollowerComponent.h"
+#include "core/level/IFollowerOffset.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
@@ -216,7 +216,7 @@ void SteeringComponent::updateAlignWithVector(Vec4 targetOrientationVec, Seconds
     if (!t)
         return;
     // An entity that follows its parent turns its offset from the parent.
-    if (ParentFollowerComponent* follower = getSiblingAs<ParentFollowerComponent>("parentFollower"_s).lookup().get()) {
+    if (IFollowerOffset* follower = dynamic_cast<IFollowerOffset*>(getSibling("parentFollower"_s).lookup().get())) {
         Quaternion turned = follower->getOrientationOffset();
         alignOrientation(turned, targetOrientationVec, frameTime);
         follower->setOrientationOffset(turned);

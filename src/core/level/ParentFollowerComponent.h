@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/level/IFollowerOffset.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
@@ -13,17 +14,17 @@
 // orientationOffset (not normalised). The map's auxiliary children (grids,
 // floor, ceiling) follow their map this way. Like the other follower it runs
 // its parent's follower first and leaves scale alone.
-class ParentFollowerComponent : public SimpleComponent {
+class ParentFollowerComponent : public SimpleComponent, public IFollowerOffset {
     ENABLE_REFLECTOR_AND_DC(ParentFollowerComponent)
 public:
     void doFrame() override;
 
     // The identity after construction.
-    Quaternion getOrientationOffset() const { return orientationOffset; }
-    void setOrientationOffset(Quaternion val) { orientationOffset = val; }
+    Quaternion getOrientationOffset() const override { return orientationOffset; }
+    void setOrientationOffset(Quaternion val) override { orientationOffset = val; }
     // (0, 0, 0, 0) after construction.
-    Vec4 getPositionOffset() const { return positionOffset; }
-    void setPositionOffset(Vec4 val) { positionOffset = val; }
+    Vec4 getPositionOffset() const override { return positionOffset; }
+    void setPositionOffset(Vec4 val) override { positionOffset = val; }
 
 protected:
     ParentFollowerComponent();

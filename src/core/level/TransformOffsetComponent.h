@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/level/IFollowerOffset.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
@@ -16,17 +17,17 @@ class AbstractComponent;
 // normalised). Scale is not touched. A parent that follows its own parent
 // is placed first, so a chain of followers settles top down in one call.
 // Without either transform nothing happens.
-class TransformOffsetComponent : public SimpleComponent {
+class TransformOffsetComponent : public SimpleComponent, public IFollowerOffset {
     ENABLE_REFLECTOR_AND_DC(TransformOffsetComponent)
 public:
     void doFrame() override;
 
     // (0, 0, 0, 0) after construction.
-    Vec4 getPositionOffset() const { return positionOffset; }
-    void setPositionOffset(Vec4 val) { positionOffset = val; }
+    Vec4 getPositionOffset() const override { return positionOffset; }
+    void setPositionOffset(Vec4 val) override { positionOffset = val; }
     // The identity after construction.
-    Quaternion getOrientationOffset() const { return orientationOffset; }
-    void setOrientationOffset(Quaternion val) { orientationOffset = val; }
+    Quaternion getOrientationOffset() const override { return orientationOffset; }
+    void setOrientationOffset(Quaternion val) override { orientationOffset = val; }
 
     // The placement both follower classes share: runs the parent entity's own
     // "parentFollower" first, then puts the entity of `follower` at its

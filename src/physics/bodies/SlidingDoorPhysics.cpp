@@ -1,7 +1,7 @@
 #include "physics/bodies/SlidingDoorPhysics.h"
 
 #include "core/level/AbstractComponent.h"
-#include "core/level/ParentFollowerComponent.h"
+#include "core/level/IFollowerOffset.h"
 #include "core/level/TransformComponent.h"
 #include "physics/shapes/BoundingVolume.h"
 
@@ -99,7 +99,7 @@ void SlidingDoorPhysics::doFrame(Seconds frameTime) {
     calculateInertia();
     clearAccumulator();
 
-    if (ParentFollowerComponent* follower = getSiblingAs<ParentFollowerComponent>("parentFollower"_s).lookup().get())
+    if (IFollowerOffset* follower = dynamic_cast<IFollowerOffset*>(getSibling("parentFollower"_s).lookup().get()))
         follower->setPositionOffset(follower->getPositionOffset() + shift);
 }
 

@@ -4,7 +4,7 @@
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/io/AssetSystem.h"
-#include "core/level/ParentFollowerComponent.h"
+#include "core/level/IFollowerOffset.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
@@ -106,7 +106,7 @@ void LightComponent::updatePartitioningDummy() const {
     if (!bvObject || !followerObject)
         return;
     BoundingVolume* bv = dynamic_cast<BoundingVolume*>(bvObject);
-    ParentFollowerComponent* follower = dynamic_cast<ParentFollowerComponent*>(followerObject);
+    IFollowerOffset* follower = dynamic_cast<IFollowerOffset*>(followerObject);
 
     const float r = lightFalloffEnd;
     Vec4 hitBox, offset, scale;

@@ -5,8 +5,8 @@
 #include "support/LevelTestSupport.h"
 
 #include "core/debug/IDebugDrawCollector.h"
-#include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
+#include "core/level/TransformOffsetComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "render/components/LightComponent.h"
@@ -46,7 +46,7 @@ protected:
             get(volume)->setParent(up(dummy));
             get(dummy)->addComponent(str("boundingVolume"), unchecked_handle_cast<AbstractComponent>(volume));
         }
-        follower = construct<ParentFollowerComponent>(defaultAllocationCategory);
+        follower = construct<TransformOffsetComponent>(defaultAllocationCategory);
         get(follower)->setName(str("parentFollower"));
         get(follower)->setParent(up(dummy));
         get(dummy)->addComponent(str("parentFollower"), unchecked_handle_cast<AbstractComponent>(follower));
@@ -59,7 +59,7 @@ protected:
     Handle<TransformComponent> transform;
     Handle<LightComponent> light;
     Handle<BoundingVolume> volume;
-    Handle<ParentFollowerComponent> follower;
+    Handle<TransformOffsetComponent> follower;
 };
 
 TEST_F(LightComponentTest, KindsPickTechniqueAndMesh) {
