@@ -1,10 +1,12 @@
 #include "ai/bt/BTTask.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/time/TimeKeeper.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 AllocationCategory btAllocationCategory;
@@ -105,7 +107,55 @@ BTTask* BTTask::firstChild() const {
     return resolve(children.front());
 }
 
+namespace {
+// Nesting of the clone walks, so that the size of a tree is checked once, at
+// the node the copy starts from.
+int32_t cloneNesting = 0;
+struct CloneNesting {
+    CloneNesting() { ++cloneNesting; }
+    ~CloneNesting() { --cloneNesting; }
+    CloneNesting(const CloneNesting&) = delete;
+    CloneNesting& operator=(const CloneNesting&) = delete;
+};
+
+// Copy sizes below `node` by id; a node whose size is being worked out (on
+// the current path) is in `open`.
+uint64_t countCopied(const BTTask& node, uint64_t limit, int32_t depth, std::unordered_map<uint32_t, uint64_t>& done,
+                     std::unordered_set<uint32_t>& open) {
+    const uint32_t id = node.getHandle().getId();
+    if (auto it = done.find(id); it != done.end())
+        return it->second;
+    if (depth > BTTask::maxTreeDepth || !open.insert(id).second)
+        return limit + 1;  // too deep, or a cycle: without end
+    uint64_t total = 1;
+    for (const Handle<BTTask>& h : node.getChildren()) {
+        const BTTask* child = h.lookup().get();
+        if (child)
+            total += countCopied(*child, limit, depth + 1, done, open);
+        if (total > limit) {
+            total = limit + 1;
+            break;
+        }
+    }
+    open.erase(id);
+    done.emplace(id, total);
+    return total;
+}
+}  // namespace
+
+uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
+    std::unordered_map<uint32_t, uint64_t> done;
+    std::unordered_set<uint32_t> open;
+    return countCopied(*this, limit, 0, done, open);
+}
+
 bool BTTask::cloneChildrenInto(BTTask& copy) const {
+    if (cloneNesting == 0)
+        KV_CHECK_LOG(copiedNodeCount(maxCopiedNodes) <= maxCopiedNodes, Logger_::I_ERROR, false,
+                     "Behaviour tree %s cannot be copied: the copy would hold more than %u nodes (a node listed "
+                     "under several parents is copied once for each place, and a cycle never ends).",
+                     toString(), unsigned(maxCopiedNodes));
+    CloneNesting nesting;
     for (const Handle<BTTask>& h : children) {
         BTTask* child = h.lookup().get();
         if (!child)

@@ -58,6 +58,11 @@ public:
     static constexpr TaskListIt noPosition = -1;
     // The deepest nesting any walk over a tree goes to.
     static constexpr int32_t maxTreeDepth = 256;
+    // The most nodes one copy may hold. A copy takes a node once for every
+    // place it is listed, so a tree whose nodes list the same child twice
+    // stands for twice as many nodes at every level; such a tree is refused
+    // rather than copied into millions of nodes.
+    static constexpr uint64_t maxCopiedNodes = 10000;
 
     // Appends `child` and moves the position back to the first child; answers
     // `child`. Nothing about the child is checked.
@@ -68,8 +73,13 @@ public:
     virtual void terminate();
     // A deep copy with fresh running state, made through the class records;
     // BT_FAILURE with the invalid handle when any part of it cannot be made
-    // (nothing of a failed copy is left alive).
+    // (nothing of a failed copy is left alive), and when the copy would hold
+    // more than maxCopiedNodes nodes (reported).
     virtual ErrorReturn<Handle<BTTask>> clone() = 0;
+    // The number of nodes a copy of this tree holds, a node listed in several
+    // places counted once for each; anything above `limit` (a cycle
+    // included) answers limit + 1. Each distinct node is visited once.
+    uint64_t copiedNodeCount(uint64_t limit) const;
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
     virtual void setTreeParent(Handle<Entity> baseEntity);

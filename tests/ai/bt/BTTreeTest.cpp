@@ -6,6 +6,7 @@
 #include "ai/bt/BTSelector.h"
 #include "ai/bt/BTSequence.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace bttest {
@@ -106,6 +107,49 @@ TEST_F(BTTreeTest, CyclesFailInsteadOfOverflowing) {
     EXPECT_TRUE(get(inner)->isDying());
     cremateDeadObjects();
     EXPECT_FALSE(inner.lookup());
+}
+
+// A chain of sequences, each listing the next one twice, and at its end one
+// leaf listed twice: a copy holds every node once per path to it.
+TEST_F(BTTreeTest, SharedNodesAreCopiedPerPlaceUpToALimitThenTheTreeIsRefused) {
+    struct Case {
+        int levels;
+        bool copied;
+    };
+    for (const Case& c : {Case{3, true}, Case{14, false}}) {
+        SCOPED_TRACE(c.levels);
+        frametest::LogLines log;
+        Handle<BTTask> root = keep(node<BTSequence>());
+        Handle<BTTask> next = root;
+        for (int i = 0; i < c.levels; ++i) {
+            Handle<BTTask> inner = unchecked_handle_cast<BTTask>(node<BTSequence>());
+            get(next)->addChild(inner);
+            get(next)->addChild(inner);
+            next = inner;
+        }
+        Handle<BTTask> bottom = leaf("x", {SC_Success});
+        get(next)->addChild(bottom);
+        get(next)->addChild(bottom);
+        const uint64_t paths = (uint64_t(2) << (c.levels + 1)) - 1;
+        EXPECT_EQ(get(root)->copiedNodeCount(BTTask::maxCopiedNodes),
+                  std::min<uint64_t>(paths, BTTask::maxCopiedNodes + 1));
+        const size_t before = ObjectMap().getObjectCount();
+        ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
+        if (c.copied) {
+            ASSERT_TRUE(copy.code.succeeded());
+            keep(copy.value);
+            std::vector<Handle<BTTask>> copied;
+            collect(copy.value, copied);
+            std::sort(copied.begin(), copied.end());
+            EXPECT_EQ(std::unique(copied.begin(), copied.end()) - copied.begin(), int64_t(paths));
+            continue;
+        }
+        EXPECT_EQ(copy.code.getCode(), ErrorCode::BT_FAILURE);
+        EXPECT_FALSE(copy.value.isValid());
+        EXPECT_EQ(log.count("cannot be copied: the copy would hold more than 10000 nodes"), 1u);
+        cremateDeadObjects();
+        EXPECT_EQ(ObjectMap().getObjectCount(), before);
+    }
 }
 
 }  // namespace
