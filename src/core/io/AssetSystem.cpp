@@ -17,15 +17,15 @@
 
 namespace {
 
-// Names whose load is under way, innermost last, so that a request for a
-// name from inside its own load is refused instead of recursing. Kept outside
-// the system object: a loader runs outside code, which might even destroy the
-// system.
-std::vector<String> loadsInProgress;
+// Kinds and names whose load is under way, innermost last, so that a
+// request for an asset from inside its own load is refused instead of
+// recursing. Kept outside the system object: a loader runs outside code,
+// which might even destroy the system.
+std::vector<AssetSystem::AssetKey> loadsInProgress;
 
-// Takes a name off the list of loads under way however the load ends.
+// Takes an asset off the list of loads under way however the load ends.
 struct LoadInProgress {
-    explicit LoadInProgress(const String& name) { loadsInProgress.push_back(name); }
+    explicit LoadInProgress(const AssetSystem::AssetKey& key) { loadsInProgress.push_back(key); }
     ~LoadInProgress() { loadsInProgress.pop_back(); }
     LoadInProgress(const LoadInProgress&) = delete;
     LoadInProgress& operator=(const LoadInProgress&) = delete;
@@ -105,9 +105,16 @@ AssetLoader* AssetSystem::getLoader(const ReflectorPtr& assetLoader) {
     return loader;
 }
 
+const AssetSystem::AssetCacheEntry* AssetSystem::findCached(const ReflectorPtr& assetLoader,
+                                                            const String& assetName) const {
+    AssetCache::const_iterator it = cache.find(AssetKey{assetLoader, assetName});
+    return it == cache.end() ? nullptr : &it->second;
+}
+
 Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName, ReflectorPtr callback,
                                      RequestHandle h) {
-    AssetCache::iterator cached = cache.find(assetName);
+    const AssetKey key{assetLoader, assetName};
+    AssetCache::iterator cached = cache.find(key);
     if (cached != cache.end()) {
         // Only handles checked to be assets are cached, and ids are never
         // reused: resolving without the class test is enough.
@@ -124,7 +131,7 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
                                      printable(assetName));
         return Handle<Asset>();
     }
-    if (!dynamic && std::find(loadsInProgress.begin(), loadsInProgress.end(), assetName) != loadsInProgress.end()) {
+    if (!dynamic && std::find(loadsInProgress.begin(), loadsInProgress.end(), key) != loadsInProgress.end()) {
         KV_LOG(Logger_::I_ERROR,
                boost::format("AssetSystem::startLoad: \"%s\" was requested from inside its own load.") %
                    assetName.toCString());
@@ -138,7 +145,7 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
     Handle<AssetSystem> self = getTypedHandle();
     Handle<Asset> asset;
     {
-        LoadInProgress inProgress(assetName);
+        LoadInProgress inProgress(key);
         static const String func = "AssetSystem::startLoad"_s;
         FunctionTimeProfiler scope(func, assetName + ":"_s + assetLoader->getName(), true);
         asset = loader->startLoad(assetName, callback, h);
@@ -153,7 +160,7 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
     if (!self.lookup())
         return asset;  // the loader's code destroyed the asset system
     if (!dynamic)
-        cache.insert_or_assign(assetName, AssetCacheEntry{assetLoader, assetName, asset});
+        cache.insert_or_assign(key, AssetCacheEntry{assetLoader, assetName, asset});
     return asset;
 }
 

@@ -15,12 +15,14 @@ class AssetLoader;
 // Hands out shared, loaded-once assets by name.
 //
 // A request names the loader class that knows the kind of asset and the
-// asset's name. The first request for a name asks that class's loader (one
-// instance per class, made on first use from the class record) to create the
-// asset and start its load; later requests for the name get the same asset
-// from the cache, whichever loader made it. The name "<dynamic>" is for assets
-// that code fills itself: every such request makes a fresh asset and nothing
-// is cached.
+// asset's name. The first request for a name of a kind asks that class's
+// loader (one instance per class, made on first use from the class record) to
+// create the asset and start its load; later requests for the same kind and
+// name get the same asset from the cache. The cache is keyed by kind and
+// name: a mesh "unitCube" and a font "unitCube" are two assets, so a request
+// never answers an asset of another kind than the one asked for. The name
+// "<dynamic>" is for assets that code fills itself: every such request makes
+// a fresh asset and nothing is cached.
 //
 // Asset names are plain names relative to the loader's asset folder: no
 // absolute paths, no ".." segments, no backslashes. A request with any other
@@ -36,7 +38,16 @@ public:
         String name;          // the name as requested
         Handle<Asset> asset;
     };
-    typedef boost::unordered_map<String, AssetCacheEntry> AssetCache;
+    // An asset's place in the cache: the loader class (its kind) and the name.
+    struct AssetKey {
+        ReflectorPtr loader;
+        String name;
+        bool operator==(const AssetKey& other) const { return loader == other.loader && name == other.name; }
+    };
+    struct AssetKeyHash {
+        size_t operator()(const AssetKey& k) const noexcept { return hash_value(k.name) * 31u ^ hash_value(k.loader); }
+    };
+    typedef boost::unordered_map<AssetKey, AssetCacheEntry, AssetKeyHash> AssetCache;
     typedef boost::unordered_map<ReflectorPtr, Handle<AssetLoader>> LoaderCache;
 
     // The reserved name of assets that are never cached.
@@ -55,6 +66,8 @@ public:
     static bool isValidAssetName(const String& name);
 
     const AssetCache& getCache() const { return cache; }
+    // The cache entry of that kind and name, or null.
+    const AssetCacheEntry* findCached(const ReflectorPtr& assetLoader, const String& assetName) const;
     const LoaderCache& getLoaders() const { return loaders; }
 
     void systemStartup() override;

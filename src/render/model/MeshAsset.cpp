@@ -7,6 +7,8 @@
 
 #include <boost/format.hpp>
 
+#include <utility>
+
 MeshAsset::MeshAsset() = default;
 
 MeshAsset::~MeshAsset() {
@@ -17,9 +19,11 @@ MeshAsset::~MeshAsset() {
 
 void MeshAsset::startLoad() {
     ModelFile file;
-    if (!file.load(fileName) || file.getMeshCount() == 0) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The model file %s could not be read%s.") % fileName.toCString() %
-                                     (file.getMeshCount() == 0 ? " or holds no mesh" : ""));
+    std::string why;
+    const bool read = file.load(fileName, &why);
+    if (!read || file.getMeshCount() == 0) {
+        KV_LOG(Logger_::I_ERROR, boost::format("The model file %s could not be read: %s.") % fileName.toCString() %
+                                     (read ? std::string("it holds no mesh") : why));
         setStatus(ErrorCode(ErrorCode::NOT_IMPLEMENTED));
         return;
     }
@@ -35,10 +39,19 @@ ErrorCode MeshAsset::setMeshData(const Mesh& mesh) {
     return ErrorCode(ErrorCode::SUCCESS);
 }
 
+ErrorCode MeshAsset::setMeshData(Mesh&& mesh) {
+    meshData.vertexBuffer = std::move(mesh.vertexBuffer);
+    meshData.indexBuffer = std::move(mesh.indexBuffer);
+    meshData.primType = mesh.primType;
+    meshData.vertexType = mesh.vertexType;
+    upload();
+    return ErrorCode(ErrorCode::SUCCESS);
+}
+
 ErrorCode MeshAsset::setMeshData(MeshBuilder& builder) {
     Mesh mesh;
     builder.prepareMesh(mesh);
-    return setMeshData(mesh);
+    return setMeshData(std::move(mesh));
 }
 
 ErrorCode MeshAsset::setMeshData(const Mesh::VertexBufferType& newVertices, const Mesh::IndexBufferType& newIndices,

@@ -19,6 +19,8 @@ public:
     // Each replaces the whole mesh and uploads it again; the outcome is the
     // status. They answer SUCCESS.
     ErrorCode setMeshData(const Mesh& mesh);
+    // The same, taking the arrays over instead of copying them.
+    ErrorCode setMeshData(Mesh&& mesh);
     // Finalises the builder in place first.
     ErrorCode setMeshData(MeshBuilder& builder);
     ErrorCode setMeshData(const Mesh::VertexBufferType& newVertices,

@@ -12,6 +12,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <utility>
 
 FontAsset::FontAsset()
     : glyphTexWidth(1.0f / fontglyphs::kGlyphsPerRow),
@@ -178,17 +179,37 @@ ErrorCode FontAsset::TextBlock::populateMesh(const Handle<MeshAsset>& mesh) cons
     MeshAsset* m = mesh.lookup().get();
     if (!m)
         return ErrorCode(ErrorCode::BAD_HANDLE);
-    Mesh::VertexBufferType out(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        DefaultMeshVertex v{};
-        v.position[0] = vertices[i].x;
-        v.position[1] = vertices[i].y;
-        v.position[2] = vertices[i].z;
-        v.normal[2] = -1.0f;
-        v.texCoord0[0] = vertices[i].u;
-        v.texCoord0[1] = vertices[i].v;
-        out[i] = v;
+    // The six corners of a glyph are four distinct vertices: the mesh holds
+    // those four and six indices, which is all the memory a glyph needs in
+    // the mesh's vertex format.
+    static constexpr size_t distinct[4] = {0, 1, 2, 5};
+    const size_t quads = vertices.size() / 6;
+    Mesh out;
+    out.vertexBuffer.resize(quads * 4);
+    out.indexBuffer.resize(quads * 6);
+    out.primType = MPT_TRIANGLES;
+    out.vertexType = MVT_DEFAULT;
+    for (size_t q = 0; q < quads; ++q) {
+        for (size_t k = 0; k < 4; ++k) {
+            const GlyphVertex& g = vertices[q * 6 + distinct[k]];
+            DefaultMeshVertex& v = out.vertexBuffer[q * 4 + k];
+            v = DefaultMeshVertex{};
+            v.position[0] = g.x;
+            v.position[1] = g.y;
+            v.position[2] = g.z;
+            v.normal[2] = -1.0f;
+            v.texCoord0[0] = g.u;
+            v.texCoord0[1] = g.v;
+        }
+        const uint32_t base = static_cast<uint32_t>(q * 4);
+        uint32_t* index = &out.indexBuffer[q * 6];
+        index[0] = base;
+        index[1] = base + 1;
+        index[2] = base + 2;
+        index[3] = base + 2;
+        index[4] = base + 1;
+        index[5] = base + 3;
     }
-    m->setMeshData(out, Mesh::IndexBufferType(), MPT_TRIANGLES);
+    m->setMeshData(std::move(out));
     return ErrorCode(ErrorCode::SUCCESS);
 }

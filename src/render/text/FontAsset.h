@@ -83,9 +83,10 @@ public:
         float getHeight() const { return height; }
         // True when the block has no vertex.
         bool empty() const { return vertices.empty(); }
-        // Replaces the mesh with the block's quads (a triangle list facing
-        // -z, page coordinates in the first texture coordinate) and uploads
-        // it; BAD_HANDLE when the mesh does not resolve.
+        // Replaces the mesh with the block's quads (an indexed triangle list
+        // facing -z, four vertices and six indices a glyph, page coordinates
+        // in the first texture coordinate) and uploads it; BAD_HANDLE when the
+        // mesh does not resolve.
         ErrorCode populateMesh(const Handle<MeshAsset>& mesh) const;
 
         TextParameters params;

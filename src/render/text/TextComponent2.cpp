@@ -1,6 +1,8 @@
 #include "render/text/TextComponent2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/SystemSystem.h"
@@ -27,16 +29,39 @@ void TextComponent2::onSetVerticalAnchorPoint(VerticalAnchor val) {
                    ((unsigned(val) << FontAsset::ANCHOR_V_SHIFT) & FontAsset::ANCHOR_V_MASK);
 }
 
+void TextComponent2::setText(String val) {
+    if (val.size() > maxTextLength) {
+        KV_LOG(Logger_::I_WARNING, formatText("Text component %s: a text of %zu bytes is cut to its first %zu.",
+                                              toString(), val.size(), maxTextLength));
+        val = String::copyFrom(val.toCString(), maxTextLength);
+    }
+    text = val;
+}
+
 void TextComponent2::onLoadComplete() {
     GraphicsComponent2::onLoadComplete();
+    fontMissingReported = false;
     if (AssetSystem* assets = getSystemDeref<AssetSystem>())
         font = checked_handle_cast<FontAsset>(
             assets->startLoad(ReflectorPtr(FontAssetLoader::staticType), fontName, ReflectorPtr(), 0));
+    fontOrReport();
     mesh = requestDynamicMesh();
 }
 
+FontAsset* TextComponent2::fontOrReport() {
+    FontAsset* f = font.lookup().get();
+    if (!f && !fontMissingReported) {
+        fontMissingReported = true;
+        KV_LOG(Logger_::I_ERROR,
+               formatText("Text component %s: font \"%s\" is missing; its text is not drawn.", toString(), fontName));
+    }
+    return f;
+}
+
 int TextComponent2::objectGetInstanceCount() {
-    return text.empty() ? 0 : 1;
+    if (text.empty())
+        return 0;
+    return fontOrReport() ? 1 : 0;
 }
 
 float TextComponent2::getWidth() const {
@@ -48,15 +73,15 @@ float TextComponent2::getHeight() const {
 }
 
 GraphicsSystem2::BatchRenderParams TextComponent2::batchGetParams() {
-    FontAsset* f = font.lookup().get();
+    FontAsset* f = fontOrReport();
     if (!f)
-        Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 33, "Font asset missing");
-    if (!f)
-        Assertions::endProcess();
+        return GraphicsSystem2::BatchRenderParams();  // no shader set: nothing drawn
     if (text != lastTextInBlock) {
         lastTextInBlock = text;
         f->layoutInto(text, params, textBlock);
         const ErrorCode code = textBlock.populateMesh(unchecked_handle_cast<MeshAsset>(mesh));
+        // The mesh holds the quads now; the block keeps only its size.
+        std::vector<FontAsset::GlyphVertex>().swap(textBlock.vertices);
         if (!code.succeeded()) {
             Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 41,
                                       code.getLongErrorString().toCString());

@@ -25,9 +25,17 @@ public:
         T_JUSTIFY = 3,
     };
 
+    // The longest text a component lays out, in bytes. Every character
+    // becomes a quad in the component's mesh, so a longer text is cut here,
+    // with a warning, rather than taking memory without bound.
+    static constexpr size_t maxTextLength = 65536;
+
     String getText() const { return text; }
-    void setText(String val) { text = val; }
+    // A text longer than maxTextLength keeps its first maxTextLength bytes.
+    void setText(String val);
     // The font requested at load completion; later changes have no effect.
+    // A name that gives no font (empty, not a valid asset name) is reported
+    // once and the text draws nothing; the game goes on.
     String getFontName() const { return fontName; }
     void setFontName(String val) { fontName = val; }
     float getLineHeight() const { return params.lineHeight; }
@@ -43,7 +51,7 @@ public:
     // the mesh, the font's page and the transform's matrix.
     GraphicsSystem2::BatchRenderParams batchGetParams() override;
     void objectDraw(BatchProxy&) override {}
-    // 1, or 0 for an empty text (nothing drawn).
+    // 1, or 0 for an empty text or a missing font (nothing drawn).
     int objectGetInstanceCount() override;
     // The laid-out block's size times the transform's scale.
     float getWidth() const override;
@@ -51,6 +59,8 @@ public:
     void onSetHorizontalAnchorPoint(HorizontalAnchor val) override;
     void onSetVerticalAnchorPoint(VerticalAnchor val) override;
 
+    // The current layout's size and glyph count; its vertices are in the
+    // mesh, not kept here.
     const FontAsset::TextBlock& getTextBlock() const { return textBlock; }
     unsigned getFlags() const { return params.flags; }
     Handle<FontAsset> getFont() const { return font; }
@@ -68,4 +78,8 @@ private:
     Handle<DynamicMeshAsset> mesh;
     FontAsset::TextBlock textBlock;
     FontAsset::TextParameters params;
+    bool fontMissingReported = false;
+
+    // The font, or null with one error in the log for this component.
+    FontAsset* fontOrReport();
 };

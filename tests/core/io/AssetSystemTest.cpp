@@ -181,6 +181,15 @@ protected:
         made.push_back(unchecked_handle_cast<Object>(h));
         return h;
     }
+    // The texture loader's cache entry for `name`.
+    const AssetSystem::AssetCacheEntry& cached(const char* name) const {
+        static const AssetSystem::AssetCacheEntry none;
+        const AssetSystem::AssetCacheEntry* e =
+            assets->findCached(ReflectorPtr(AstTextureLoader::staticType), str(name));
+        if (!e)
+            ADD_FAILURE() << name << " is not cached";
+        return e ? *e : none;
+    }
     size_t profilerLines() const {
         size_t n = 0;
         for (const LogCapture::Line& l : log->lines)
@@ -206,25 +215,31 @@ TEST_F(AssetSystemTest, ANameIsLoadedOnceAndThenServedFromTheCache) {
     EXPECT_EQ(profilerLines(), 1u);  // the cached answer opens no scope
 
     ASSERT_EQ(assets->getCache().size(), 1u);
-    const AssetSystem::AssetCacheEntry& entry = assets->getCache().at(str("black.dds"));
+    const AssetSystem::AssetCacheEntry& entry = cached("black.dds");
     EXPECT_EQ(entry.loader.get(), AstTextureLoader::staticType);
     EXPECT_STREQ(entry.name.toCString(), "black.dds");
     EXPECT_EQ(entry.asset, first);
     EXPECT_FALSE(first.lookup()->getParent().isValid());
 }
 
-TEST_F(AssetSystemTest, TheFirstLoaderOfANameWinsAndEachLoaderClassHasOneInstance) {
+TEST_F(AssetSystemTest, OneNameOfTwoKindsIsTwoAssetsAndEachLoaderClassHasOneInstance) {
     Handle<Asset> texture = load(AstTextureLoader::staticType, "shared");
-    EXPECT_EQ(load(AstMeshLoader::staticType, "shared"), texture);
-    EXPECT_EQ(loaderLog().constructed, 1);  // the mesh loader was not even made
-    EXPECT_EQ(assets->getCache().at(str("shared")).loader.get(), AstTextureLoader::staticType);
+    Handle<Asset> mesh = load(AstMeshLoader::staticType, "shared");
+    ASSERT_TRUE(mesh.lookup());
+    EXPECT_NE(mesh, texture);  // never an asset of another kind than asked for
+    EXPECT_EQ(loaderLog().constructed, 2);
+    EXPECT_EQ(loaderLog().requests, (std::vector<std::string>{"AstTextureLoader:shared", "AstMeshLoader:shared"}));
+    EXPECT_EQ(assets->findCached(ReflectorPtr(AstTextureLoader::staticType), str("shared"))->asset, texture);
+    EXPECT_EQ(assets->findCached(ReflectorPtr(AstMeshLoader::staticType), str("shared"))->asset, mesh);
+    EXPECT_EQ(load(AstMeshLoader::staticType, "shared"), mesh);
+    EXPECT_EQ(load(AstTextureLoader::staticType, "shared"), texture);
 
     // Names differ by case; one loader serves both.
     Handle<Asset> upper = load(AstTextureLoader::staticType, "Shared");
     EXPECT_NE(upper, texture);
-    EXPECT_EQ(assets->getCache().size(), 2u);
-    EXPECT_EQ(loaderLog().constructed, 1);
-    EXPECT_EQ(assets->getLoaders().size(), 1u);
+    EXPECT_EQ(assets->getCache().size(), 3u);
+    EXPECT_EQ(loaderLog().constructed, 2);
+    EXPECT_EQ(assets->getLoaders().size(), 2u);
 }
 
 TEST_F(AssetSystemTest, DynamicAssetsAreNeverCached) {
@@ -319,7 +334,7 @@ TEST_F(AssetSystemTest, ANameRequestedFromInsideItsOwnLoadIsRefused) {
     EXPECT_TRUE(outer.lookup());
     EXPECT_FALSE(inner.isValid());
     EXPECT_TRUE(log->contains("requested from inside its own load"));
-    EXPECT_EQ(assets->getCache().at(str("font.png")).asset, outer);
+    EXPECT_EQ(cached("font.png").asset, outer);
 }
 
 TEST_F(AssetSystemTest, DestroyedLoadersAndAssetsAreMadeAgain) {
@@ -333,7 +348,7 @@ TEST_F(AssetSystemTest, DestroyedLoadersAndAssetsAreMadeAgain) {
     ASSERT_TRUE(second.lookup());
     EXPECT_NE(second, first);
     EXPECT_EQ(loaderLog().constructed, 2);
-    EXPECT_EQ(assets->getCache().at(str("black.dds")).asset, second);
+    EXPECT_EQ(cached("black.dds").asset, second);
 }
 
 TEST_F(AssetSystemTest, ListenersHearWhenTheLoadFinishes) {

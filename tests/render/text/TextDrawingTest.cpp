@@ -4,9 +4,16 @@
 
 #include "support/SceneTestSupport.h"
 
+#include "support/LogCapture.h"
+
+#include "core/io/AssetSystem.h"
 #include "render/model/DynamicMeshAsset.h"
+#include "render/model/MeshAsset.h"
+#include "render/model/MeshAssetLoader.h"
+#include "render/text/FontAssetLoader.h"
 #include "render/text/TextComponent2.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace scenetest;
@@ -89,4 +96,54 @@ TEST_F(TextDrawingTest, TheSameTextIsNotLaidOutAgain) {
     get(t)->setText(str("ab cd "));
     get(t)->batchGetParams();
     EXPECT_GT(get(t)->getTextBlock().getHeight(), firstHeight);  // laid out anew, two lines of 2
+}
+
+TEST_F(TextDrawingTest, AMissingFontIsReportedTheTextDrawsNothingAndTheFrameGoesOn) {
+    // A mesh of the same name as a font is loaded first: the font request must
+    // not be answered with it.
+    AssetSystem* assets = getSystemDeref<AssetSystem>();
+    Handle<Asset> cube =
+        assets->startLoad(ReflectorPtr(MeshAssetLoader::staticType), str("unitCube"), ReflectorPtr(), 0);
+    ASSERT_TRUE(checked_handle_cast<MeshAsset>(cube).lookup());
+
+    LogCapture log;
+    Handle<TextComponent2> good = text("ok", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
+    Handle<TextComponent2> unnamed = text("no font", Vec4(0.5f, 0.5f, 0, 1), 0.1f);
+    get(unnamed)->setFontName(str(""));
+    get(unnamed)->onLoadComplete();
+    Handle<TextComponent2> cubeFont = text("cube", Vec4(1.0f, 1.0f, 0, 1), 0.1f);
+    get(cubeFont)->setFontName(str("unitCube"));
+    get(cubeFont)->onLoadComplete();
+
+    frame();
+    frame();
+    EXPECT_EQ(log.count("font \"\" is missing; its text is not drawn", Logger_::I_ERROR), 1u);
+    EXPECT_EQ(get(unnamed)->objectGetInstanceCount(), 0);
+    // The font of that name is a font of its own, beside the cached mesh.
+    ASSERT_TRUE(get(cubeFont)->getFont().lookup());
+    EXPECT_NE(unchecked_handle_cast<Asset>(get(cubeFont)->getFont()), cube);
+    EXPECT_EQ(assets->startLoad(ReflectorPtr(MeshAssetLoader::staticType), str("unitCube"), ReflectorPtr(), 0), cube);
+    // The text with its font is still drawn.
+    EXPECT_GT(inkInsideAndOutside(0.1f * 160, 0, 0.4f * 160, 240).first, 10);
+}
+
+TEST_F(TextDrawingTest, ALongTextIsCutWithAWarningAndEachGlyphKeepsOnlyItsQuad) {
+    Handle<TextComponent2> t = text("", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
+    LogCapture log;
+    std::string words;
+    while (words.size() < TextComponent2::maxTextLength + 100)
+        words += "word ";
+    get(t)->setText(str(words.c_str()));
+    EXPECT_EQ(get(t)->getText().size(), TextComponent2::maxTextLength);
+    EXPECT_EQ(log.count("is cut to its first 65536", Logger_::I_WARNING), 1u);
+    frame();
+    const std::string kept = words.substr(0, TextComponent2::maxTextLength);
+    const size_t glyphs = kept.size() - size_t(std::count(kept.begin(), kept.end(), ' '));
+    EXPECT_EQ(get(t)->getTextBlock().glyphCount, int32_t(glyphs));
+    // Four vertices and six indices a glyph in the mesh, and no second copy
+    // of the layout in the component.
+    const Mesh& mesh = get(get(t)->getMesh())->getMeshData();
+    EXPECT_EQ(mesh.vertexBuffer.size(), glyphs * 4);
+    EXPECT_EQ(mesh.indexBuffer.size(), glyphs * 6);
+    EXPECT_EQ(get(t)->getTextBlock().vertices.capacity(), 0u);
 }
