@@ -46,11 +46,52 @@ std::string prologue(bool vertex, bool clipZeroToOne, const std::vector<std::str
             s += "    p.z = 2.0 * p.z - p.w;\n";
         s += "    return p;\n}\n";
     }
-    s += "#line 1\n";
     return s;
 }
 
-GLuint compileStage(GLenum stage, const std::string& text, std::string& log, bool& ok) {
+// The common header is source string 1 and the stage's own file source
+// string 2, each counted from line 1, so that the compiler's messages point
+// into the files as written.
+constexpr int commonSourceNumber = 1;
+constexpr int stageSourceNumber = 2;
+
+std::string stageText(const std::string& prologueText, const std::string& common, const std::string& source) {
+    std::string s = prologueText;
+    if (!common.empty())
+        s += "#line 1 " + std::to_string(commonSourceNumber) + "\n" + common + "\n";
+    s += "#line 1 " + std::to_string(stageSourceNumber) + "\n" + source;
+    return s;
+}
+
+// The compiler's log with each "<source number>:" at the start of a line
+// replaced by the name of that file.
+std::string nameSources(const std::string& log, const std::string& commonFile, const std::string& stageFile) {
+    std::string out;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+            ++digits;
+        if (digits > 0 && digits < 4 && digits < line.size() && line[digits] == ':') {
+            const int number = std::stoi(line.substr(0, digits));
+            const std::string& file = number == stageSourceNumber    ? stageFile
+                                      : number == commonSourceNumber ? commonFile
+                                                                     : std::string();
+            if (!file.empty())
+                line = file + line.substr(digits);
+        }
+        out += line + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+GLuint compileStage(GLenum stage, const std::string& text, const std::string& commonFile, const std::string& file,
+                    std::string& log, bool& ok) {
     GLuint shader = glCreateShader(stage);
     const char* src = text.c_str();
     glShaderSource(shader, 1, &src, nullptr);
@@ -61,7 +102,9 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string& log, boo
     if (length > 1) {
         std::string l(size_t(length), '\0');
         glGetShaderInfoLog(shader, length, nullptr, l.data());
-        log += (stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + std::string(l.c_str()) + "\n";
+        const std::string name = file.empty() ? std::string() : " " + file;
+        log += (stage == GL_VERTEX_SHADER ? "vertex shader" : "fragment shader") + name + ":\n" +
+               nameSources(l.c_str(), commonFile, file);
     }
     if (!status)
         ok = false;
@@ -166,11 +209,12 @@ std::unique_ptr<Effect> Effect::compile(const EffectDesc& desc, bool clipZeroToO
             bool passOk = true;
             std::string passLog;
             GLuint vs = compileStage(GL_VERTEX_SHADER,
-                                     prologue(true, clipZeroToOne, pd.defines) + desc.common + "\n" + pd.vertexSource,
-                                     passLog, passOk);
-            GLuint fs = compileStage(
-                GL_FRAGMENT_SHADER, prologue(false, clipZeroToOne, pd.defines) + desc.common + "\n" + pd.fragmentSource,
-                passLog, passOk);
+                                     stageText(prologue(true, clipZeroToOne, pd.defines), desc.common, pd.vertexSource),
+                                     desc.commonFile, pd.vertexFile, passLog, passOk);
+            GLuint fs =
+                compileStage(GL_FRAGMENT_SHADER,
+                             stageText(prologue(false, clipZeroToOne, pd.defines), desc.common, pd.fragmentSource),
+                             desc.commonFile, pd.fragmentFile, passLog, passOk);
             Impl::Pass pass;
             pass.state = pd.state;
             pass.program = glCreateProgram();

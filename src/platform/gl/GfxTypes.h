@@ -163,6 +163,8 @@ struct PassState {
 struct PassDesc {
     std::string vertexSource;    // GLSL, without the common header
     std::string fragmentSource;  // GLSL, without the common header
+    std::string vertexFile;      // the files they came from, for messages
+    std::string fragmentFile;
     std::vector<std::string> defines;
     PassState state;
 };
@@ -174,7 +176,8 @@ struct TechniqueDesc {
 struct EffectDesc {
     std::map<std::string, ParamDesc> params;
     std::map<std::string, TechniqueDesc> techniques;
-    std::string common;  // GLSL put in front of every shader of the effect
+    std::string common;      // GLSL put in front of every shader of the effect
+    std::string commonFile;  // the file it came from, for messages
 };
 
 }  // namespace gfx

@@ -29,10 +29,32 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+// The whole of a texture file; false for anything that is not a regular
+// file that reads to its end (a folder, a device, a read error). Never
+// throws: the stream reports failures by state only.
+bool readTextureFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.good())
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(length));
+    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length))
+        return false;
+    return true;
+}
 
 GraphicsSystem2* runningSystem = nullptr;
 
@@ -635,13 +657,12 @@ void GraphicsSystem2::uploadTexture(Handle<TextureAsset> asset) {
         return;
     D3DPerfScopedEvent marker("uploadTexture"_s);
     const std::string path = texture->getFileName().toCString();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.good()) {
+    std::vector<uint8_t> bytes;
+    if (!readTextureFile(path, bytes)) {
         KV_LOG(Logger_::I_ERROR, boost::format("The texture file %s cannot be opened.") % path);
         texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kNotFound));
         return;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     DdsFile dds;
     std::string why;
     if (!dds.parse(bytes.data(), bytes.size(), &why)) {

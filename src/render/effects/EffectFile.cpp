@@ -131,10 +131,10 @@ gfx::PassState readState(const json& s) {
     return st;
 }
 
-std::string source(const json& j, const char* key, const EffectFile::SourceReader& read) {
+std::string source(const json& j, const char* key, const EffectFile::SourceReader& read, std::string& name) {
     if (!j.contains(key) || !j[key].is_string())
         refuse(std::string("a pass names no ") + key + " source");
-    const std::string name = j[key].get<std::string>();
+    name = j[key].get<std::string>();
     if (!EffectFile::isPlainName(name))
         refuse("the source name \"" + name + "\" is not a plain file name");
     std::string text;
@@ -162,7 +162,7 @@ bool EffectFile::parse(const std::string& text, const SourceReader& readSource, 
         if (root.contains("common")) {
             if (!root["common"].is_string())
                 refuse("common must name a file");
-            out.common = source(root, "common", readSource);
+            out.common = source(root, "common", readSource, out.commonFile);
         }
         if (!root.contains("params") || !root["params"].is_object())
             refuse("no parameter list");
@@ -178,8 +178,8 @@ bool EffectFile::parse(const std::string& text, const SourceReader& readSource, 
                 if (!pass.is_object())
                     refuse("technique " + name + ": a pass must be an object");
                 gfx::PassDesc p;
-                p.vertexSource = source(pass, "vs", readSource);
-                p.fragmentSource = source(pass, "fs", readSource);
+                p.vertexSource = source(pass, "vs", readSource, p.vertexFile);
+                p.fragmentSource = source(pass, "fs", readSource, p.fragmentFile);
                 if (pass.contains("defines")) {
                     if (!pass["defines"].is_array())
                         refuse("technique " + name + ": defines must be a list");

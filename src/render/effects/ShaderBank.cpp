@@ -67,11 +67,14 @@ void ShaderBank::CreateShader(const String& fxName) {
     std::string messages;
     gfx::Code code = gfx::kOk;
     std::unique_ptr<gfx::Effect> effect = mainDevice->createEffect(desc, &messages, &code);
+    // The compiler's messages name the shader files; the effect file they
+    // were listed in goes in front.
     if (!effect)
-        effectFailed(fxName, messages.empty() ? std::string("the effect could not be made") : messages);
+        effectFailed(fxName,
+                     path + ":\n" + (messages.empty() ? std::string("the effect could not be made") : messages));
     if (!messages.empty())
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Output from shader compiler in effect %s:\n%s") % fxName.toCString() % messages);
+        KV_LOG(Logger_::I_ERROR, boost::format("Output from shader compiler in effect %s:\n%s:\n%s") %
+                                     fxName.toCString() % path % messages);
     vFX.emplace(fxName, std::move(effect));
 }
 

@@ -3,12 +3,20 @@
 #include "render/model/ModelFileReader.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
-bool ModelFile::load(const String& filename) {
-    FILE* f = std::fopen(filename.toCString(), "rb");
+bool ModelFile::load(const String& filename, std::string* why) {
+    auto reason = [why](const char* text) {
+        if (why)
+            *why = text;
+    };
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(filename.toCString(), ec);
+    FILE* f = regular ? std::fopen(filename.toCString(), "rb") : nullptr;
     if (!f) {
+        reason(std::filesystem::exists(filename.toCString(), ec) ? "not a regular file" : "no such file");
         std::cerr << "error opening file " << filename.toCString() << "!\n";
         return false;
     }
@@ -18,10 +26,11 @@ bool ModelFile::load(const String& filename) {
         length = std::ftell(f);
     if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
+        reason("its length cannot be read");
         std::cerr << "error reading file " << filename.toCString() << "!\n";
         return false;
     }
-    const ModelFileReader::Result result = ModelFileReader::parse(f, static_cast<size_t>(length), meshes);
+    const ModelFileReader::Result result = ModelFileReader::parse(f, static_cast<size_t>(length), meshes, why);
     std::fclose(f);
     switch (result) {
         case ModelFileReader::OK:

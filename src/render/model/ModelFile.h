@@ -3,6 +3,7 @@
 #include "core/base/String.h"
 #include "render/model/Mesh.h"
 
+#include <string>
 #include <vector>
 
 // A model file (".KivraModel"): a list of meshes, loaded and saved whole.
@@ -14,8 +15,10 @@ public:
     typedef std::vector<Mesh> MeshVec;
 
     // Appends the file's meshes. A broken file (cut short, totals or indices
-    // that disagree with its counts) is refused as "error reading file".
-    bool load(const String& filename);
+    // that disagree with its counts, vertices that are not finite numbers)
+    // is refused as "error reading file". `why`, when given, gets the reason
+    // of a refusal in a few words.
+    bool load(const String& filename, std::string* why = nullptr);
     // Writes every mesh; false when the file cannot be written completely.
     bool save(const String& filename) const;
 

@@ -1,5 +1,6 @@
 #include "render/model/ModelFileReader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -87,6 +88,14 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         for (uint32_t index : mesh.indexBuffer)
             if (index >= h.vertCount)
                 return fail(BAD_DATA, why, "an index beyond the vertices");
+        // A NaN or infinite value would poison every bound, normal and
+        // lighting sum it reaches.
+        for (const DefaultMeshVertex& v : mesh.vertexBuffer)
+            for (float x : {v.position[0], v.position[1], v.position[2], v.normal[0], v.normal[1], v.normal[2],
+                            v.tangent[0], v.tangent[1], v.tangent[2], v.bitangent[0], v.bitangent[1], v.bitangent[2],
+                            v.texCoord0[0], v.texCoord0[1]})
+                if (!std::isfinite(x))
+                    return fail(BAD_DATA, why, "a vertex value that is not a finite number");
         meshes.push_back(std::move(mesh));
     }
     return OK;

@@ -1,4 +1,5 @@
 #include "support/DdsTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/RenderTestSupport.h"
 
 #include "core/io/AssetSystem.h"
@@ -12,6 +13,7 @@
 #include "render/model/MeshAssetLoader.h"
 #include "render/model/ModelFile.h"
 
+#include <cmath>
 #include <cstring>
 
 using rendertest::RenderTest;
@@ -353,6 +355,49 @@ TEST_F(GraphicsSystemTest, BrokenAssetFilesAreRefusedWithTheirName) {
     EXPECT_TRUE(graphics->present().succeeded());
 }
 
+TEST_F(GraphicsSystemTest, ARefusedModelFileIsLoggedWithItsNameAndWhy) {
+    Mesh triangle;
+    DefaultMeshVertex corners[3] = {};
+    corners[1].position[0] = 1;
+    corners[2].position[1] = 1;
+    corners[2].normal[0] = std::nanf("");
+    triangle.setData({corners[0], corners[1], corners[2]}, {0, 1, 2});
+    ModelFile nan;
+    nan.addMesh(triangle);
+    ASSERT_TRUE(nan.save("../assets/models/nan.KivraModel"_s));
+    rendertest::writeFile(root / "assets" / "models" / "junk.KivraModel", {1, 2, 3, 4, 5, 6, 7, 8});
+    std::filesystem::create_directories(root / "assets" / "models" / "folder.KivraModel");
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c : {Case{"nan", "a vertex value that is not a finite number"}, Case{"junk", "wrong magic"},
+                          Case{"folder", "not a regular file"}, Case{"missing", "no such file"}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(MeshAssetLoader::staticType),
+                                                                       String::copyFrom(c.name), ReflectorPtr(), 0);
+        ASSERT_TRUE(asset.lookup());
+        EXPECT_EQ(asset.lookup()->getStatus().getCode(), ErrorCode::NOT_IMPLEMENTED);
+        EXPECT_EQ(log.count("The model file ../assets/models/" + std::string(c.name) +
+                                ".KivraModel could not be read: " + c.why + ".",
+                            Logger_::I_ERROR),
+                  1u);
+    }
+}
+
+TEST_F(GraphicsSystemTest, ATexturePathThatIsAFolderIsAnUnreadableTexture) {
+    std::filesystem::create_directories(root / "assets" / "textures" / "folder.dds");
+    LogCapture log;
+    Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(TextureAssetLoader::staticType),
+                                                                   "folder.dds"_s, ReflectorPtr(), 0);
+    ASSERT_TRUE(asset.lookup());
+    EXPECT_EQ(asset.lookup()->getStatus().getCode(), ErrorCode::DX_ERROR);
+    EXPECT_EQ(log.count("The texture file ../assets/textures/folder.dds cannot be opened.", Logger_::I_ERROR), 1u);
+    EXPECT_TRUE(graphics->beginFrame().succeeded());
+    EXPECT_TRUE(graphics->present().succeeded());
+}
+
 TEST_F(GraphicsSystemTest, TheGeneratedBaseContentLoads) {
     // The content tool's models and textures, as the game finds them.
     for (const char* name : {"unitsphere", "lightCone", "unitCube"}) {
@@ -413,4 +458,20 @@ TEST_F(GraphicsSystemDeathTest, AnUnknownLayoutOrPrimitiveIsReportedByName) {
     graphics->addVertexType(odd);
     EXPECT_EXIT(graphics->getVertexDeclarationSize(MeshVertexType(7), MVT_NONE), ::testing::ExitedWithCode(1),
                 "Unknown VertexElementSemantic 9\\. GraphicsSystem2::addD3D9VertexElements");
+}
+
+TEST_F(GraphicsSystemDeathTest, AShaderThatDoesNotCompileIsNamedByItsFileAndLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::remove(root / "assets" / "shaders");
+    std::filesystem::create_directories(root / "assets" / "shaders");
+    const std::string fx = R"({"common": "common.glsl", "params": {},
+        "techniques": {"T": [{"vs": "good.vert", "fs": "broken.frag"}]}})";
+    const std::string common = "// shared\n";
+    const std::string vert = "void main() { gl_Position = vec4(0.0); }\n";
+    const std::string frag = "out vec4 colour;\nvoid main() { colour = vec4(1.0) }\n";  // no ';' on line 2
+    for (const auto& [name, text] : {std::pair{"named.fxo", fx}, std::pair{"common.glsl", common},
+                                     std::pair{"good.vert", vert}, std::pair{"broken.frag", frag}})
+        rendertest::writeFile(root / "assets" / "shaders" / name, std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EXIT(graphics->getShaderBank().CreateShader("named.fx"_s), ::testing::ExitedWithCode(1),
+                "shaders/named\\.fxo:.*fragment shader broken\\.frag:.*broken\\.frag:2\\(");
 }

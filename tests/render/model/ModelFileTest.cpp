@@ -131,10 +131,18 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
         "polygon primitives", [&](auto& b) { putWord(b, chunk + 4, MPT_POLYGONS); }, ModelFileReader::BAD_DATA);
     with(
         "unknown primitives", [&](auto& b) { putWord(b, chunk + 4, 77); }, ModelFileReader::BAD_DATA);
+    const size_t firstVertex = chunk + 32 + 3 * 4;
+    with(
+        "NaN position", [&](auto& b) { putWord(b, firstVertex + 4, 0x7FC00000u); }, ModelFileReader::BAD_DATA);
+    with(
+        "infinite texture coordinate", [&](auto& b) { putWord(b, firstVertex + 56 + 52, 0x7F800000u); },
+        ModelFileReader::BAD_DATA);
 
     for (const Case& c : cases) {
         std::vector<Mesh> meshes;
-        EXPECT_EQ(ModelFileReader::parse(c.bytes.data(), c.bytes.size(), meshes), c.expected) << c.what;
+        std::string why;
+        EXPECT_EQ(ModelFileReader::parse(c.bytes.data(), c.bytes.size(), meshes, &why), c.expected) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
     }
 }
 
