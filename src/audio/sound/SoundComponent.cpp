@@ -10,7 +10,22 @@
 
 SoundComponent::SoundComponent() = default;
 
-SoundComponent::~SoundComponent() = default;
+SoundComponent::~SoundComponent() {
+    releaseEvents();
+}
+
+void SoundComponent::releaseEvents() {
+    // Each instance is held by the library until it is given back: without
+    // this, every component that ever played would keep its instances for
+    // the life of the process.
+    snd::AudioLibrary* lib = SoundSystem::library();
+    for (SoundMap* map : {&sounds_, &music_})
+        for (auto& [name, e] : *map) {
+            if (lib && e.pEvent_.isValid())
+                lib->releaseEvent(e.pEvent_);
+            e = SoundEvent();  // obtained afresh should it be played again
+        }
+}
 
 void SoundComponent::obtain(SoundEvent& rEvent, const String& name, bool music) {
     SoundSystem* sys = getSystemDeref<SoundSystem>();
@@ -214,6 +229,7 @@ void SoundComponent::setMusicList(PythonObject music) {
 
 void SoundComponent::onMurder() {
     stopAllSound();
+    releaseEvents();
     SimpleComponent::onMurder();
 }
 

@@ -65,6 +65,7 @@ public:
     void setSoundList(PythonObject sounds);
     void setMusicList(PythonObject music);
 
+    // Stops every event and gives its instance back to the sound library.
     void onMurder() override;
     // Applies the sound system's master volumes.
     void onLoadComplete() override;
@@ -91,6 +92,9 @@ private:
     static void setVolumeAll(SoundMap& map, float vol);
     // The level's sound manager; null when the component is in no level.
     SoundManager* levelSoundManager() const;
+    // Gives every instance back to the library (which stops it); the
+    // records stay, without instances.
+    void releaseEvents();
 
     SoundMap sounds_;
     SoundMap music_;

@@ -488,6 +488,17 @@ EventHandle AudioLibrary::getEvent(GroupHandle group, const std::string& name) {
     return h;
 }
 
+bool AudioLibrary::releaseEvent(EventHandle e) {
+    Impl::Instance* inst = impl->find(e);
+    if (!inst)
+        return false;
+    if (inst->voice >= 0)
+        impl->freeVoice(inst->voice);
+    *inst = Impl::Instance();
+    impl->freeInstances.push_back(e.index);
+    return true;
+}
+
 void AudioLibrary::unloadAll() {
     impl->releaseAll();
 }

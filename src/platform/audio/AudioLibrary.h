@@ -94,8 +94,13 @@ public:
     // "Project/group"; invalid (with one warning per path) when absent.
     GroupHandle getGroup(const std::string& path);
     // A new instance of the named event of the group; invalid when the group
-    // does not resolve or has no such event.
+    // does not resolve or has no such event. Every instance is held until it
+    // is released (or the whole project is).
     EventHandle getEvent(GroupHandle group, const std::string& name);
+    // Gives an instance back: its voice stops, the handle and every copy of
+    // it go stale, and a later getEvent reuses the slot. False for a handle
+    // that is stale already.
+    bool releaseEvent(EventHandle e);
     // Releases every instance, sound and project: all handles go stale.
     void unloadAll();
 

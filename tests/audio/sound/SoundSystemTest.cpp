@@ -302,6 +302,37 @@ TEST_F(SoundTest, StaleEventsAfterReinitialisationAndShutdownDoNothing) {
     EXPECT_FALSE(entry(c, "Step").pEvent_.isValid());
 }
 
+TEST_F(SoundTest, InstancesOfDeadComponentsGoBackToTheLibrary) {
+    const int before = lib()->stats().instances;
+    // Many events, each played by an emitter that then dies, as spawned
+    // creatures and reloaded levels do.
+    for (int i = 0; i < 200; ++i) {
+        Handle<SoundComponent> c = emitter("Passing", Vec4(0, 0, 1, 1));
+        get(c)->addSoundEffect(str("Beep"));
+        get(c)->addMusic(str("Tune"));
+        get(c)->playSoundEffect(str("Beep"));
+        frames(1);
+        get(c)->getParent().lookup()->murder();
+        cremateDeadObjects();
+        EXPECT_LE(lib()->stats().instances, before + 2) << i;
+    }
+    EXPECT_EQ(lib()->stats().instances, before);
+    EXPECT_LT(rms(render(0.1), 2, 0), 1e-4);  // and what they played has stopped
+
+    // A slot given back serves a new event, which sounds.
+    Handle<SoundComponent> last = emitter("Last", Vec4(0, 0, 1, 1));
+    get(last)->addSoundEffect(str("Beep"));
+    get(last)->playSoundEffect(str("Beep"));
+    frames();
+    EXPECT_GT(toneLevel(render(0.1), 2, 0, 440.0), 0.05);
+    EXPECT_EQ(lib()->stats().instances, before + 1);
+    // A released handle is stale.
+    snd::EventHandle held = entry(last, "Beep").pEvent_;
+    EXPECT_TRUE(lib()->releaseEvent(held));
+    EXPECT_FALSE(lib()->releaseEvent(held));
+    EXPECT_FALSE(lib()->start(held));
+}
+
 TEST_F(SoundTest, ComponentsOutsideALevelPlayNothing) {
     Handle<Entity> loose = makeOutside("Loose");
     Handle<SoundComponent> c = construct<SoundComponent>(defaultAllocationCategory);
