@@ -22,3 +22,10 @@ kivra_fuzz_target(SoundProjectFuzz
     SOURCE sound/SoundProjectFuzz.cpp
     READER_SOURCES src/platform/audio/SoundProject.cpp
     READER_LIBS nlohmann_json::nlohmann_json)
+
+kivra_fuzz_target(FontPageFuzz
+    SOURCE tools/FontPageFuzz.cpp
+    READER_SOURCES tools/fontpage/FontFileCheck.cpp tools/fontpage/FontPage.cpp
+    READER_LIBS kivra_fontpage_reader PkgConfig::STB
+    SEED_DIRS ${CMAKE_BINARY_DIR}/fuzz-seeds/FontPageFuzz ${KIVRA_FONT_DIR}
+    DEPENDS kivra_damaged_fonts)

@@ -1,28 +1,17 @@
-// Makes a font page: the 128 character cells of a bitmap font (16 columns, 8
-// rows, code c in column c % 16 and row c / 16 from the top-left) drawn from
-// a TrueType font, written as an uncompressed 32-bit DDS texture with white
-// texels whose alpha is the glyph's coverage.
-//
-// Each glyph is drawn from its cell's left edge and narrowed where needed so
-// that its advance fits the width the engine's fixed width table gives that
-// character (and clipped to it); the layout measures text without the page,
-// and no glyph reaches past the quad the layout gives it. Codes 0-32 and 127
-// stay empty.
+// Makes a font page (see FontPage.h) and writes it as an uncompressed 32-bit
+// DDS texture with white texels whose alpha is the glyph's coverage.
 //
 // Usage: kivra_fontpage <font.ttf> <out.dds> [page size in pixels, default 512]
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include "fontpage/FontPage.h"
 
-#include "render/text/FontGlyphTable.h"
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -62,6 +51,22 @@ std::vector<uint8_t> makeDds(int size, const std::vector<uint8_t>& alpha) {
     return out;
 }
 
+// The whole file; false for anything that is not a regular file read to
+// its end.
+bool readFile(const char* path, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (!in || length < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(length));
+    return length == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), length));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,60 +79,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "page size must be a multiple of 16 from 64 to 4096\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        std::fprintf(stderr, "cannot read the font %s\n", argv[1]);
+    std::vector<uint8_t> ttf;
+    if (!readFile(argv[1], ttf)) {
+        std::fprintf(stderr, "cannot read the font %s: not a readable file\n", argv[1]);
         return 1;
     }
-
-    const int cellW = size / fontglyphs::kGlyphsPerRow;
-    const int cellH = size / fontglyphs::kGlyphsPerCol;
-    int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    // The whole height of the font fills most of a cell; a small margin
-    // keeps neighbouring rows apart when the page is filtered.
-    const float scaleY = static_cast<float>(cellH) * 0.9f / static_cast<float>(ascent - descent);
-    const int baseline = static_cast<int>(static_cast<float>(cellH) * 0.05f + static_cast<float>(ascent) * scaleY);
-
-    std::vector<uint8_t> alpha(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
-    for (int code = 33; code < 127; ++code) {
-        const int glyph = stbtt_FindGlyphIndex(&info, code);
-        if (glyph == 0)
-            continue;
-        int advance = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
-        if (advance <= 0)
-            continue;
-        const int widthPx = fontglyphs::kWidths64[code] * cellW / 64;
-        // Narrowed where the table is tighter than the font, never widened.
-        const float scaleX = std::min(scaleY, static_cast<float>(widthPx) / static_cast<float>(advance));
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(&info, glyph, scaleX, scaleY, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w <= 0 || h <= 0)
-            continue;
-        std::vector<unsigned char> bitmap(static_cast<size_t>(w) * static_cast<size_t>(h));
-        stbtt_MakeGlyphBitmap(&info, bitmap.data(), w, h, w, scaleX, scaleY, glyph);
-
-        const int cellX = (code % fontglyphs::kGlyphsPerRow) * cellW;
-        const int cellY = (code / fontglyphs::kGlyphsPerRow) * cellH;
-        for (int y = 0; y < h; ++y) {
-            const int py = baseline + y0 + y;
-            if (py < 0 || py >= cellH)
-                continue;
-            for (int x = 0; x < w; ++x) {
-                const int px = x0 + x;
-                // Nothing outside the character's advance: a glyph that
-                // overhangs is clipped, so no texel of it shows in a
-                // neighbour's quad.
-                if (px < 0 || px >= widthPx)
-                    continue;
-                alpha[static_cast<size_t>(cellY + py) * static_cast<size_t>(size) + static_cast<size_t>(cellX + px)] =
-                    bitmap[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-            }
-        }
+    std::vector<uint8_t> alpha;
+    std::string why;
+    if (!FontPage::draw(ttf, size, alpha, &why)) {
+        std::fprintf(stderr, "cannot read the font %s: %s\n", argv[1], why.c_str());
+        return 1;
     }
 
     const std::vector<uint8_t> dds = makeDds(size, alpha);
