@@ -55,7 +55,12 @@ IScreenFade* PlayerPhysics::screenFade() const {
     return dynamic_cast<IScreenFade*>(level->getManager("graphics2"_s).lookup().get());
 }
 
+ConsoleCommand PlayerPhysics::makeInvertCommand() {
+    return ConsoleCommand("setInvert"_s, "'true/false'"_s, "Inverts the camera."_s, bind("setInvert"_s));
+}
+
 void PlayerPhysics::onLoadComplete() {
+    makeInvertCommand();
     setTransformComponent();
     if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
         if (PhysicsManager* physics =

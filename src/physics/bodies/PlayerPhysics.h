@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/String.h"
+#include "core/debug/ConsoleCommand.h"
 #include "core/math/Matrix4.h"
 #include "core/object/Handle.h"
 #include "physics/bodies/DoorPhysics.h"
@@ -66,9 +67,15 @@ public:
     // frame that ends it), the end of the game once won (no motion either),
     // then the door requests are dropped and the rigid-body step runs.
     void doFrame(Seconds frameTime) override;
-    // Caches the transform, becomes the level's current player with its
+    // Builds the inversion command (and lets it go: see makeInvertCommand),
+    // caches the transform, becomes the level's current player with its
     // "physics" manager and makes its "boundingVolume" the player volume.
     void onLoadComplete() override;
+    // The console command "setInvert 'true/false'" bound to this body's
+    // setInvert. The body builds it when it loads but offers it to no
+    // console: a global command would outlive the body, and the level's
+    // console is built after the player.
+    ConsoleCommand makeInvertCommand();
     // Shadow bodies that the physics step hands over. The step empties the
     // list before it hands over its own, so it holds those of the latest
     // step only (kept, it would grow by every shadow body in every step).

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base/String.h"
+#include "core/debug/ConsoleCommand.h"
 #include "core/level/SimpleComponent.h"
 #include "reflection/runtime/EnableReflector.h"
-#include "tools/console/ConsoleCommand.h"
 
 #include <cstdint>
 #include <map>

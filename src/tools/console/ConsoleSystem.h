@@ -2,9 +2,9 @@
 
 #include "core/base/RingBuffer.h"
 #include "core/base/String.h"
+#include "core/debug/ConsoleCommand.h"
 #include "core/system/System.h"
 #include "reflection/runtime/EnableReflector.h"
-#include "tools/console/ConsoleCommand.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/debug/ConsoleCommand.h"
 #include "core/level/Entity.h"
 #include "core/level/TransformComponent.h"
 #include "core/message/BranchPostOffice.h"
@@ -17,7 +18,6 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/scene/GraphicsManager2.h"
 #include "tools/bars/TweakSystem.h"
-#include "tools/console/ConsoleCommand.h"
 #include "tools/console/ConsoleComponent.h"
 #include "tools/editor/EditorTool.h"
 

@@ -4,8 +4,11 @@
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/PlayerPhysics.h"
+#include "reflection/runtime/SavedArguments.h"
 #include "render/drawables/QuadComponent2.h"
 #include "render/scene/GraphicsManager2.h"
+
+#include <utility>
 
 using namespace bodytest;
 
@@ -88,6 +91,22 @@ TEST_F(PlayerPhysicsTest, SetInvertOnlyChangesTheSign) {
     EXPECT_TRUE(log.contains("yes is invalid"));
     p().setInvert(false);
     EXPECT_EQ(p().getInvertSign(), -1);
+}
+
+// The command the body builds when it loads, called as the console calls a
+// command: each typed word as text.
+TEST_F(PlayerPhysicsTest, InvertCommandIsBoundToTheBodysSetInvert) {
+    ConsoleCommand command = p().makeInvertCommand();
+    EXPECT_EQ(command.helpLine(), str("setInvert 'true/false' Inverts the camera."));
+    ASSERT_TRUE(command.function);
+    ASSERT_EQ(command.function->getArgCount(), 1u);
+    for (const auto& [typed, after] : {std::pair{"true", 1}, std::pair{"false", -1}}) {
+        SavedArguments args(1);
+        args.setTypedText(true);
+        args[0] = Variant(str(typed));
+        EXPECT_TRUE(command.function->do_call(args).code.succeeded()) << typed;
+        EXPECT_EQ(p().getInvertSign(), after) << typed;
+    }
 }
 
 TEST_F(PlayerPhysicsTest, OpeningFadeEndsInTheFrameAfterTheDissolveDropsBelowTheFloor) {

@@ -57,7 +57,8 @@ struct Seam {
 //   down; the tests record the sounds a door asks for through a stand-in of
 //   the same member;
 // - message handlers and per-frame updaters are members bound to their own
-//   object by name (the post office and the level's schedule call them);
+//   object by name (the post office and the level's schedule call them), and
+//   so is a console command's callable;
 // - systems, asset loaders, managers and the built-in trees' actions are
 //   classes created or found by their registered name;
 // - the persistent state records calls by name to replay them on later loads.
@@ -78,6 +79,7 @@ const std::vector<Seam>& seams() {
         {"render/device/GraphicsSystem2.cpp", "endFrame", member("GraphicsSystem2")},
         {"render/device/GraphicsSystem2.cpp", "present", member("GraphicsSystem2")},
         {"core/window/WindowSystem2.cpp", "constrainCursorIfNeeded", member("WindowSystem2")},
+        {"physics/bodies/PlayerPhysics.cpp", "setInvert", member("PlayerPhysics", {"String"})},
 
         {"core/window/WindowSystem2.cpp", "GraphicsAdapterSystem", isA("GraphicsAdapterSystem", "System")},
         {"render/components/LightComponent.cpp", "MeshAssetLoader", isA("MeshAssetLoader", "AssetLoader")},

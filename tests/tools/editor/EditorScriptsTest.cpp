@@ -8,12 +8,12 @@
 
 #include "platform/devbar/DevBar.h"
 
+#include "core/debug/ConsoleCommand.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
-#include "tools/console/ConsoleCommand.h"
 #include "tools/console/ConsoleComponent.h"
 #include "tools/editor/ObjectPlacerEditorTool.h"
 #include "tools/editor/WallPlacer.h"

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+// A plain record below the console itself, so that any layer can describe a
+// command of its own; the console (tools/console) keeps the tables.
+//
 // One console command: the word typed first on a line, a short text naming
 // its arguments and a one-line description (both shown by "help"), and the
 // callable it runs. A plain record copied by value; copies share the

@@ -1,4 +1,4 @@
-#include "tools/console/ConsoleCommand.h"
+#include "core/debug/ConsoleCommand.h"
 
 #include <string_view>
 
