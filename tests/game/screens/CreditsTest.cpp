@@ -87,7 +87,9 @@ TEST_F(CreditsTest, WinningWhitensThePictureRollsTheCreditsAndEndsTheGame) {
     ASSERT_TRUE(body->getWon());
 
     // The picture whitens out, and only then does the level change.
+    // The graphics manager goes with Beta: it is read only while Beta runs.
     float last = picture->getDissolveAmount();
+    Vec4 colour = picture->getDissolveColor();
     int frames = 0;
     while (currentName() == "Beta" && frames < 200) {
         ASSERT_TRUE(pass());
@@ -95,10 +97,11 @@ TEST_F(CreditsTest, WinningWhitensThePictureRollsTheCreditsAndEndsTheGame) {
         if (currentName() == "Beta") {
             EXPECT_GE(picture->getDissolveAmount(), last);
             last = picture->getDissolveAmount();
+            colour = picture->getDissolveColor();
         }
     }
     EXPECT_EQ(last, 1.0f) << "fully white before the credits";
-    EXPECT_EQ(picture->getDissolveColor(), Vec4(1, 1, 1, 1));
+    EXPECT_EQ(colour, Vec4(1, 1, 1, 1));
     EXPECT_GT(frames, 20) << "a fade, not a cut";
     ASSERT_EQ(currentName(), "Credits") << "after " << frames << " frames";
     EXPECT_FALSE(beta.lookup()) << "the won level is gone";
