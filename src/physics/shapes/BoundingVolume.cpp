@@ -70,23 +70,20 @@ inline void addScaled(Vec4& acc, const Vec4& a, float s) {
 // nearest to nonCollidingPoint.
 bool pointInBox(const Frame& frame, const Vec4& hitBox, const Vec4& point, const Vec4& nonCollidingPoint,
                 float& depth) {
+    // The point of the box nearest to frame.p + offset.
+    const auto nearestInBox = [&](const Vec4& offset) {
+        Vec4 nearest = frame.p;
+        for (int k = 0; k < 3; ++k) {
+            const float e = hitBox.v[k] * 0.5f;
+            const Vec4 axis = frame.axis(k);
+            addScaled(nearest, axis, clampf(axis.dot(offset), -e, e));
+        }
+        return nearest;
+    };
     const Vec4 v = point - frame.p;
-    Vec4 inner = frame.p;
-    for (int k = 0; k < 3; ++k) {
-        const float e = hitBox.v[k] * 0.5f;
-        const Vec4 axis = frame.axis(k);
-        addScaled(inner, axis, clampf(axis.dot(v), -e, e));
-    }
-    if ((inner - frame.p).magnitudeSquared() + 0.0001f < v.magnitudeSquared())
+    if ((nearestInBox(v) - frame.p).magnitudeSquared() + 0.0001f < v.magnitudeSquared())
         return false;
-    const Vec4 u = nonCollidingPoint - frame.p;
-    Vec4 surface = frame.p;
-    for (int k = 0; k < 3; ++k) {
-        const float e = hitBox.v[k] * 0.5f;
-        const Vec4 axis = frame.axis(k);
-        addScaled(surface, axis, clampf(axis.dot(u), -e, e));
-    }
-    depth = std::sqrt((surface - point).magnitudeSquared());
+    depth = std::sqrt((nearestInBox(nonCollidingPoint - frame.p) - point).magnitudeSquared());
     return true;
 }
 
