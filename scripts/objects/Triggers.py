@@ -3,14 +3,8 @@
 tutorialFourCreate(player) runs when the player picks up the first spare
 battery: it shows how to load one into the flashlight, for a while."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
-
-SCREEN = 5  # SceneGraph.Layer
-WCS_PERCENT = 3  # WindowCoordinateSystem
-H_MIDDLE, V_MIDDLE = 1, 1
-T_CENTER = 1  # TextComponent2.TextAlign
+from engine import Obj
+from objects import Tutorial
 
 TUTORIAL_FOUR = "Press R to load a spare battery into the flashlight"
 # Long enough to read it twice; it then leaves the screen by itself.
@@ -27,30 +21,6 @@ def _level(obj):
     return None
 
 
-def _tutorialText(level, name, text):
-    """A line of text in the lower middle of the screen."""
-    prompt = entity(level, name)
-    transform = addComponent(prompt, "transform", "TransformComponent")
-    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
-    transform.onLoadComplete()
-    graphics = addComponent(prompt, "graphics2", "TextComponent2")
-    graphics.setFontName("smartestfont")
-    graphics.setLineHeight(0.035)
-    graphics.setText(text)
-    graphics.setLayer(SCREEN)
-    # A line anchored in its middle shows only when it is also centred.
-    graphics.setHorizontalAlignment(T_CENTER)
-    graphics.setHorizontalAnchorPoint(H_MIDDLE)
-    graphics.setVerticalAnchorPoint(V_MIDDLE)
-    graphics.onLoadComplete()
-    helper = addComponent(prompt, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(WCS_PERCENT)
-    helper.setWindowPosition(_Kivra.Vec4(0.5, 0.22, 0.0, 0.0))
-    addComponent(prompt, "tutorial", "TutorialComponent").setLifetime(TUTORIAL_FOUR_SECONDS)
-    return prompt
-
-
 def tutorialFourCreate(player):
     level = _level(Obj(player).handle)
     if level is None:
@@ -58,4 +28,5 @@ def tutorialFourCreate(player):
     level = Obj(level)
     if level.getChild("TutorialFour"):
         return
-    _tutorialText(level, "TutorialFour", TUTORIAL_FOUR)
+    Tutorial.text(level, "TutorialFour", TUTORIAL_FOUR, TUTORIAL_FOUR_SECONDS,
+                  place=(0.5, 0.22), lineHeight=0.035)
