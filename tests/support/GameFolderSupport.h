@@ -13,9 +13,11 @@
 
 #include <stdlib.h>
 
+#include "support/SourceTree.h"
+
 // The project's source folder (python.zip, scripts/, tests/ below it).
 inline std::filesystem::path projectRoot() {
-    return std::filesystem::path(KIVRA_SOURCE_DIR);
+    return std::filesystem::path(sourceTreeRoot());
 }
 
 inline std::filesystem::path makeGameFolder(const char* name, const std::filesystem::path& zip, std::string& error) {

@@ -7,6 +7,7 @@
 // started. Everything is murdered and cremated after each test.
 
 #include "support/LevelTestSupport.h"
+#include "support/SourceTree.h"
 
 #include "ai/bt/BTComponent.h"
 #include "audio/sound/SoundComponent.h"
@@ -35,7 +36,7 @@ protected:
         snd::DeviceConfig device;
         device.kind = snd::DeviceKind::Loopback;
         device.channels = 2;
-        SoundSystem::overridePlatform(device, std::string(KIVRA_SOURCE_DIR) + "/assets/sound/fmod/");
+        SoundSystem::overridePlatform(device, std::string(sourceTreeRoot()) + "/assets/sound/fmod/");
         leveltest::LevelTest::SetUp();
         ASSERT_NE(getSystemDeref<SoundSystem>(), nullptr);
     }

@@ -8,6 +8,7 @@
 // (frame with the light) / (frame without it).
 
 #include "support/InterleavedPair.h"
+#include "support/SourceTree.h"
 
 #include "core/io/AssetSystem.h"
 #include "core/level/Coordinator.h"
@@ -50,7 +51,7 @@ struct Room {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(KIVRA_SOURCE_DIR) / "bin");
+        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
         SystemSystem::bootstrap();
         WindowSystem2* window = getSystemDeref<WindowSystem2>();
         PlatformEvent e;

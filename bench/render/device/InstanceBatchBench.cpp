@@ -13,6 +13,7 @@
 #include "render/device/GraphicsSystem2.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/model/DynamicMeshAssetLoader.h"
+#include "support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -32,7 +33,7 @@ struct Renderer {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(KIVRA_SOURCE_DIR) / "bin");
+        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
         SystemSystem::bootstrap();
         graphics = getSystemDeref<GraphicsSystem2>();
     }

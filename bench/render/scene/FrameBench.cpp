@@ -16,6 +16,7 @@
 // bare clear of the same targets and a present (wall time, the GPU waited for).
 
 #include "support/InterleavedPair.h"
+#include "support/SourceTree.h"
 
 #include "core/io/AssetSystem.h"
 #include "core/level/Coordinator.h"
@@ -56,7 +57,7 @@ struct Renderer {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(KIVRA_SOURCE_DIR) / "bin");
+        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
         SystemSystem::bootstrap();
         if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
             PlatformEvent e;

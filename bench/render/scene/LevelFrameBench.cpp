@@ -13,6 +13,7 @@
 #include <Python.h>
 
 #include "support/InterleavedPair.h"
+#include "support/SourceTree.h"
 
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -48,7 +49,7 @@ struct BetaWorld {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(KIVRA_SOURCE_DIR) / "bin");
+        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
         AutoReflector::initAutoReflector();
         if (!isPythonInitialized())
             initPython();

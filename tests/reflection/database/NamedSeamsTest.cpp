@@ -7,6 +7,7 @@
 // checks those.
 
 #include "support/LevelTestSupport.h"
+#include "support/SourceTree.h"
 
 #include "core/level/AbstractManager.h"
 #include "core/level/Coordinator.h"
@@ -209,7 +210,7 @@ const std::vector<std::regex>& callForms() {
 // chosen by the editor's user.
 std::set<std::pair<std::string, std::string>> callsInSources() {
     std::set<std::pair<std::string, std::string>> found;
-    const std::filesystem::path src = std::filesystem::path(KIVRA_SOURCE_DIR) / "src";
+    const std::filesystem::path src = std::filesystem::path(sourceTreeRoot()) / "src";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
         const std::string rel = std::filesystem::relative(entry.path(), src).generic_string();
         if (entry.path().extension() != ".cpp" || rel.rfind("tools/", 0) == 0 || rel.rfind("reflection/", 0) == 0)
