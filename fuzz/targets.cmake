@@ -16,6 +16,7 @@ kivra_fuzz_target(DdsFileFuzz
 kivra_fuzz_target(EffectFileFuzz
     SOURCE render/EffectFileFuzz.cpp
     READER_SOURCES src/render/effects/EffectFile.cpp
+    READER_LIBS nlohmann_json::nlohmann_json
     SEED_DIRS ${CMAKE_SOURCE_DIR}/assets/shaders)
 
 kivra_fuzz_target(SoundProjectFuzz
