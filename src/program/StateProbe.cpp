@@ -1,6 +1,7 @@
 #include "program/StateProbe.h"
 
 #include "audio/sound/SoundSystem.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -17,8 +18,6 @@
 #include "platform/audio/AudioLibrary.h"
 #include "render/device/GraphicsSystem2.h"
 #include "render/scene/ViewerComponent.h"
-
-#include <boost/format.hpp>
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -261,13 +260,13 @@ std::unique_ptr<StateProbe> StateProbe::fromEnvironment() {
         return nullptr;
     if (::mkdir(folder, 0755) != 0 && errno != EEXIST) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("StateProbe: the folder %s cannot be made: %s") % folder % std::strerror(errno));
+               formatText("StateProbe: the folder %s cannot be made: %s", folder, std::strerror(errno)));
         return nullptr;
     }
     auto probe = std::make_unique<StateProbe>(folder, shotFrames(std::getenv("KIVRA_PROBE_SHOTS")));
     if (!probe->isOpen())
         return nullptr;
-    KV_LOG(Logger_::I_INFO, boost::format("StateProbe: writing the game's state to %s.") % folder);
+    KV_LOG(Logger_::I_INFO, formatText("StateProbe: writing the game's state to %s.", folder));
     return probe;
 }
 
@@ -276,8 +275,7 @@ StateProbe::StateProbe(const std::string& folder, std::set<uint64_t> shots)
     const std::string statePath = folder_ + "/state.jsonl";
     state_ = std::fopen(statePath.c_str(), "w");
     if (!state_) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("StateProbe: %s cannot be written: %s") % statePath % std::strerror(errno));
+        KV_LOG(Logger_::I_ERROR, formatText("StateProbe: %s cannot be written: %s", statePath, std::strerror(errno)));
         return;
     }
     const std::string soundPath = folder_ + "/sound.wav";
@@ -285,8 +283,7 @@ StateProbe::StateProbe(const std::string& folder, std::set<uint64_t> shots)
     if (sound_)
         writeWavHeader(sound_, 0);  // sizes are filled in at the end
     else
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("StateProbe: %s cannot be written: %s") % soundPath % std::strerror(errno));
+        KV_LOG(Logger_::I_ERROR, formatText("StateProbe: %s cannot be written: %s", soundPath, std::strerror(errno)));
 }
 
 StateProbe::~StateProbe() {
@@ -331,7 +328,7 @@ void StateProbe::afterFrame() {
     line.close(']');
 
     if (shots_.count(frame_)) {
-        const std::string path = (boost::format("%s/frame-%05d.png") % folder_ % frame_).str();
+        const std::string path = std::string(formatText("%s/frame-%05d.png", folder_, frame_).view());
         GraphicsSystem2* graphics = existingSystem<GraphicsSystem2>();
         line.key("shot");
         if (graphics && graphics->writeScreenshot(path))

@@ -12,6 +12,7 @@
 // (StateProbe).
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/input/InputSystem.h"
 #include "core/level/Coordinator.h"
@@ -26,8 +27,6 @@
 #include "program/StateProbe.h"
 #include "reflection/python/PythonIntegration.h"
 #include "render/device/GraphicsSystem2.h"
-
-#include <boost/format.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +50,8 @@ void loadFirstLevel() {
     // invalid handle; the game then runs without a level until it is closed.
     Handle<Coordinator> level = loadLevel(levelName);
     if (!level.lookup())
-        KV_LOG(Logger_::I_ERROR, boost::format("The first level \"%s\" did not load; the game runs without a level.") %
-                                     levelName.toCString());
+        KV_LOG(Logger_::I_ERROR,
+               formatText("The first level \"%s\" did not load; the game runs without a level.", levelName));
     if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
         loop->setCurrentlyActiveCoordinator(level);
 }

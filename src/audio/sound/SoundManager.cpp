@@ -4,6 +4,7 @@
 #include "audio/sound/SoundComponent.h"
 #include "audio/sound/SoundEvent.h"
 #include "audio/sound/SoundSystem.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -12,8 +13,6 @@
 #include "core/math/Quaternion.h"
 #include "core/object/ObjectMap.h"
 #include "core/system/SystemSystem.h"
-
-#include <boost/format.hpp>
 
 SoundManager::SoundManager() : silenced(false) {}
 
@@ -111,8 +110,7 @@ void SoundManager::setSilenced(bool val) {
 
 void SoundManager::PlayEvent(const String& /*sound*/, SoundEvent& rEvent) {
     if (!rEvent.pEvent_.isValid()) {
-        KV_LOG(Logger_::I_DEBUG,
-               String::copyFrom(boost::format("pEvent value: %p") % static_cast<const void*>(nullptr)));
+        KV_LOG(Logger_::I_DEBUG, formatText("pEvent value: %p", static_cast<const void*>(nullptr)));
         return;
     }
     snd::AudioLibrary* lib = SoundSystem::library();

@@ -1,6 +1,7 @@
 #include "core/base/Assertions.h"
 #include "platform/os/Process.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
 #include "core/base/StackTrace.h"
@@ -82,15 +83,15 @@ void Assertions::prepareAssert(AssertMode mode, int32_t cat, const char* expr, c
 }
 
 String Assertions::getMessageBoxMessage(const String& expr, String realMessage, const String& file, int32_t line) {
-    std::string expressionPart;
+    String expressionPart;
     if (!expr.empty())
-        expressionPart = (boost::format("\n\nThe failing expression was:\n\t%s") % expr).str();
-    return String::copyFrom(boost::format("%s%s\n\nat file %s, line %i.") % realMessage % expressionPart % file % line);
+        expressionPart = formatText("\n\nThe failing expression was:\n\t%s", expr);
+    return formatText("%s%s\n\nat file %s, line %i.", realMessage, expressionPart, file, line);
 }
 
 String Assertions::getConsoleAssertMessage(AssertMode severity, const String& expr, const String& message,
                                            const String& file, int32_t line) {
-    return String::copyFrom(boost::format("%s failed: [ %s ] %s") % modeLabel(severity) % expr % message);
+    return formatText("%s failed: [ %s ] %s", modeLabel(severity), expr, message);
 }
 
 void Assertions::endProcess() {

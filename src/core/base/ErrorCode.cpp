@@ -1,6 +1,6 @@
 #include "core/base/ErrorCode.h"
 
-#include <boost/format.hpp>
+#include "core/base/FormatText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,17 +89,14 @@ bool isOsError(HRESULT hr) {
     return (static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u;
 }
 
-String copyText(const std::string& text) {
-    return String::copyFrom(text);
-}
 }
 
 String hresultName(HRESULT hr) {
     if (const HResultText* entry = findHresult(hr))
         return String::fromStaticCString(entry->name);
     if (isOsError(hr))
-        return copyText((boost::format("HRESULT_FROM_WIN32(%d)") % (hr & 0xFFFF)).str());
-    return copyText((boost::format("0x%08X") % static_cast<uint32_t>(hr)).str());
+        return formatText("HRESULT_FROM_WIN32(%d)", hr & 0xFFFF);
+    return formatText("0x%08X", static_cast<uint32_t>(hr));
 }
 
 String hresultDescription(HRESULT hr) {
@@ -133,12 +130,10 @@ String ErrorCode::getErrorString() const {
             // The description alone, without a "Unknown error N" stand-in, so an
             // error number that has no message is told apart.
             if (const char* text = strerrordesc_np(n))
-                return copyText((boost::format("[%p] %s") % n % text).str());
+                return formatText("[%p] %s", n, text);
             const uint32_t lookupError = EINVAL;
-            return copyText(
-                (boost::format("[[Error #%u occurred while attempting to retrieve the message for error #%d.]]") %
-                 lookupError % n)
-                    .str());
+            return formatText("[[Error #%u occurred while attempting to retrieve the message for error #%d.]]",
+                              lookupError, n);
         }
 
         default:

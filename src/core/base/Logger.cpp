@@ -1,5 +1,6 @@
 #include "core/base/Logger.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/IConsoleOutputProvider.h"
 #include "platform/os/Debugger.h"
 
@@ -22,9 +23,9 @@ public:
         const String& name = Logger_::getImportanceName(level);
         std::string text;
         if (!file.empty())
-            text = (boost::format("%s(%i): %s: %s\n") % file % line % name % message).str();
+            text = formatText("%s(%i): %s: %s\n", file, line, name, message).view();
         else
-            text = (boost::format("%s: %s\n") % name % message).str();
+            text = formatText("%s: %s\n", name, message).view();
         Debugger::output(text.data(), text.size());
     }
 };

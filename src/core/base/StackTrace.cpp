@@ -1,8 +1,8 @@
 #include "core/base/StackTrace.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 
-#include <boost/format.hpp>
 #include <boost/stacktrace.hpp>
 
 #include <algorithm>
@@ -91,7 +91,7 @@ String StackTrace::toString() const {
     std::string text;
     for (unsigned i = 0; i < numFrames; ++i) {
         Frame f = getFrame(i).value;
-        text += (boost::format("%s(%d): %s\n") % f.file % f.line % f.function).str();
+        text += std::string(formatText("%s(%d): %s\n", f.file, f.line, f.function).view());
     }
     return String::copyFrom(text);
 }

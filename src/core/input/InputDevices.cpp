@@ -1,10 +1,9 @@
 #include "core/input/InputDevices.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/message/MessageType.h"
-
-#include <boost/format.hpp>
 
 #include <cmath>
 
@@ -43,7 +42,7 @@ void applyDeadZone(int16_t& x, int16_t& y, float deadZone) {
 
 InputDevices::InputDevices() : pads(), pump(&pads), vibration(), states() {
     if (!pads.isReady())
-        KV_LOG(Logger_::I_WARNING, boost::format("Game pads are not available: %s") % pads.startError());
+        KV_LOG(Logger_::I_WARNING, formatText("Game pads are not available: %s", pads.startError()));
 }
 
 InputDevices::~InputDevices() {

@@ -1,10 +1,9 @@
 #include "core/io/Asset.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 Asset::Asset() : status(ErrorCode::ASSET_NOT_READY), listeners() {}
 
@@ -43,7 +42,6 @@ void Asset::addListener(ReflectorPtr callback, RequestHandle h, bool oneShot) {
 void Asset::notify(const ListenerData& listener) {
     ErrorReturn<Variant> result = listener.callback->call(getTypedHandle(), listener.h);
     if (!result.code.succeeded())
-        KV_LOG(Logger_::I_WARNING, boost::format("Asset listener %s of %s failed: %s") %
-                                       listener.callback->toString().toCString() % getName().toCString() %
-                                       result.code.toString().toCString());
+        KV_LOG(Logger_::I_WARNING, formatText("Asset listener %s of %s failed: %s", listener.callback->toString(),
+                                              getName(), result.code.toString()));
 }

@@ -1,5 +1,6 @@
 #include "core/io/AssetSystem.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/Asset.h"
 #include "core/io/AssetLoader.h"
@@ -7,8 +8,6 @@
 #include "core/object/ObjectMap.h"
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <string>
@@ -87,16 +86,16 @@ AssetLoader* AssetSystem::getLoader(const ReflectorPtr& assetLoader) {
 
     if (!assetLoader || assetLoader->getKind() != IReflectedThing::CLASS ||
         !assetLoader->isSubclassOf(ReflectorPtr(AssetLoader::staticType))) {
-        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: %s is not an asset loader class.") %
-                                     describe(assetLoader).toCString());
+        KV_LOG(Logger_::I_ERROR,
+               formatText("AssetSystem::startLoad: %s is not an asset loader class.", describe(assetLoader)));
         return nullptr;
     }
     Handle<Object> created = assetLoader->construct_a(DefaultAllocator(), defaultAllocationCategory);
     Handle<AssetLoader> h = checked_handle_cast<AssetLoader>(created);
     AssetLoader* loader = h.lookup().get();
     if (!loader) {
-        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: constructing %s gave no asset loader.") %
-                                     describe(assetLoader).toCString());
+        KV_LOG(Logger_::I_ERROR,
+               formatText("AssetSystem::startLoad: constructing %s gave no asset loader.", describe(assetLoader)));
         if (Object* stray = ObjectMap().lookup(created))
             stray->murder();
         return nullptr;
@@ -126,15 +125,14 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
 
     const bool dynamic = assetName == dynamicAssetName();
     if (!dynamic && !isValidAssetName(assetName)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: \"%s\" is not a valid asset name (asset "
-                                               "names are relative, separated by \"/\", without \"..\" segments).") %
-                                     printable(assetName));
+        KV_LOG(Logger_::I_ERROR, formatText("AssetSystem::startLoad: \"%s\" is not a valid asset name (asset "
+                                            "names are relative, separated by \"/\", without \"..\" segments).",
+                                            printable(assetName)));
         return Handle<Asset>();
     }
     if (!dynamic && std::find(loadsInProgress.begin(), loadsInProgress.end(), key) != loadsInProgress.end()) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("AssetSystem::startLoad: \"%s\" was requested from inside its own load.") %
-                   assetName.toCString());
+               formatText("AssetSystem::startLoad: \"%s\" was requested from inside its own load.", assetName));
         return Handle<Asset>();
     }
 
@@ -153,8 +151,8 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
 
     if (!asset.lookup()) {
         // Nothing to hand out; a later request asks the loader again.
-        KV_LOG(Logger_::I_ERROR, boost::format("AssetSystem::startLoad: %s made no asset for \"%s\".") %
-                                     describe(assetLoader).toCString() % assetName.toCString());
+        KV_LOG(Logger_::I_ERROR,
+               formatText("AssetSystem::startLoad: %s made no asset for \"%s\".", describe(assetLoader), assetName));
         return Handle<Asset>();
     }
     if (!self.lookup())

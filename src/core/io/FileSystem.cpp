@@ -1,8 +1,7 @@
 #include "core/io/FileSystem.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
-
-#include <boost/format.hpp>
 
 FileSystem::FileSystem() = default;
 
@@ -14,8 +13,7 @@ ErrorReturn<Handle<File>> FileSystem::getFile(String name) {
 
 void FileSystem::startGetFileData(String name, ReflectorPtr callback, RequestHandle h) {
     KV_LOG(Logger_::I_WARNING,
-           boost::format("FileSystem::startGetFileData: no file named \"%s\"; the request is dropped.") %
-               name.toCString());
+           formatText("FileSystem::startGetFileData: no file named \"%s\"; the request is dropped.", name));
 }
 
 void FileSystem::addFileCopy(const String& fileName, Handle<FileSystemProvider> provider, Handle<ProviderFile> file) {}

@@ -7,8 +7,6 @@
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/runtime/IReflectedThing.h"
 
-#include <boost/format.hpp>
-
 namespace {
 
 // Object::addToPersistentState* lands here, with the level's recorder.
@@ -55,9 +53,9 @@ void PersistentStateComponent::addFunctionOneArg(const String& path, const Strin
 
 void PersistentStateComponent::insertRecord(const String& path, const String& funcName, const SavedArguments& args) {
     if (args.getArgCount() > maxRecordedArgs) {
-        KV_LOG(Logger_::I_ERROR, boost::format("PersistentStateComponent: the call %s on %s has %u arguments; at most "
-                                               "%u can be replayed, so it is not recorded.") %
-                                     funcName.toCString() % path.toCString() % args.getArgCount() % maxRecordedArgs);
+        KV_LOG(Logger_::I_ERROR, formatText("PersistentStateComponent: the call %s on %s has %u arguments; at most "
+                                            "%u can be replayed, so it is not recorded.",
+                                            funcName, path, args.getArgCount(), maxRecordedArgs));
         return;
     }
     // The first record of a path stays.
@@ -81,8 +79,7 @@ void PersistentStateComponent::persistState(Handle<MapRootEntity> map) {
     // A copy: a replayed call may record further calls.
     const StateFunctionsMap records = functionMap;
     for (const auto& [path, record] : records) {
-        KV_LOG(Logger_::I_DEBUG,
-               boost::format("ObjectName: %s, FunctionName: %s") % path.toCString() % record.funcName.toCString());
+        KV_LOG(Logger_::I_DEBUG, formatText("ObjectName: %s, FunctionName: %s", path, record.funcName));
         // Resolved afresh for every record: a replayed call may have murdered
         // (or, through a script, even destroyed) what an earlier one found.
         MapRootEntity* root = map.lookup().get();

@@ -1,14 +1,13 @@
 #include "core/level/TransformComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/level/MapRootEntity.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -101,15 +100,15 @@ Handle<MapRootEntity> TransformComponent::findMap() {
         case WORLD_SPACE: {
             Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
             if (!level) {
-                KV_ERROR(boost::format("Unable to look up map for a world-space transform outside any level (%s)") %
-                         getName().toCString());
+                KV_ERROR(
+                    formatText("Unable to look up map for a world-space transform outside any level (%s)", getName()));
                 return Handle<MapRootEntity>();
             }
             return level->findMap(position);
         }
         default:
-            KV_ERROR(boost::format("Unable to look up map for transforms with native space %s") %
-                     getCoordinateSpaceName(nativeSpace));
+            KV_ERROR(formatText("Unable to look up map for transforms with native space %s",
+                                getCoordinateSpaceName(nativeSpace)));
             return Handle<MapRootEntity>();
     }
 }
@@ -155,8 +154,8 @@ Matrix4 TransformComponent::getSpaceChangeTransform(CoordinateSpace space, unsig
     const bool worldToMap = nativeSpace == WORLD_SPACE && space == MAP_SPACE;
     const bool mapToWorld = nativeSpace == MAP_SPACE && space == WORLD_SPACE;
     if (!worldToMap && !mapToWorld) {
-        KV_ERROR(boost::format("Unsupported space change: %s -> %s") % getCoordinateSpaceName(nativeSpace) %
-                 getCoordinateSpaceName(space));
+        KV_ERROR(formatText("Unsupported space change: %s -> %s", getCoordinateSpaceName(nativeSpace),
+                            getCoordinateSpaceName(space)));
         return Matrix4();
     }
 
@@ -164,8 +163,8 @@ Matrix4 TransformComponent::getSpaceChangeTransform(CoordinateSpace space, unsig
     TransformComponent* mapTransform =
         map ? map->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
     if (!mapTransform) {
-        KV_ERROR(boost::format("No map transform for the space change of %s: %s -> %s") % getName().toCString() %
-                 getCoordinateSpaceName(nativeSpace) % getCoordinateSpaceName(space));
+        KV_ERROR(formatText("No map transform for the space change of %s: %s -> %s", getName(),
+                            getCoordinateSpaceName(nativeSpace), getCoordinateSpaceName(space)));
         return Matrix4();
     }
 

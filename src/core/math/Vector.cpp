@@ -1,9 +1,8 @@
 #include "core/math/Vector.h"
 
+#include "core/base/FormatText.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
-
-#include <boost/format.hpp>
 
 #include <cmath>
 #include <ostream>
@@ -117,7 +116,7 @@ bool Vec4::operator==(const Vec4& rhs) const {
 }
 
 std::ostream& operator<<(std::ostream& os, const Vec4& vec) {
-    return os << boost::format("Vec4(%g, %g, %g, %g)") % vec.x % vec.y % vec.z % vec.w;
+    return os << formatText("Vec4(%g, %g, %g, %g)", vec.x, vec.y, vec.z, vec.w).view();
 }
 
 void makeOrthonormal(Vec4& x, Vec4& y, Vec4& z) {

@@ -1,6 +1,7 @@
 #include "core/message/PostOffice.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/message/BranchPostOffice.h"
 #include "core/object/FrameInProgressScope.h"
@@ -8,8 +9,6 @@
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/PartialFunctionApplication.h"
-
-#include <boost/format.hpp>
 
 #include <memory>
 #include <utility>
@@ -64,10 +63,8 @@ namespace postoffice_detail {
 bool registerHandler(ListenerSetMap& listeners, const ReflectorPtr& messageType, const ReflectorPtr& handler,
                      const char* who) {
     if (!messageType || !handler) {
-        KV_LOG(Logger_::I_ERROR,
-               String::copyFrom(boost::format("%s: refused to subscribe %s to %s: %s is null.") % who %
-                                describe(handler).toCString() % describe(messageType).toCString() %
-                                (messageType ? "the handler" : "the message type")));
+        KV_LOG(Logger_::I_ERROR, formatText("%s: refused to subscribe %s to %s: %s is null.", who, describe(handler),
+                                            describe(messageType), (messageType ? "the handler" : "the message type")));
         return false;
     }
     listeners[messageType].insert(handler);
@@ -84,11 +81,10 @@ bool checkSendFits(const ReflectorPtr& messageType, const SavedArguments& sa, co
     // The message type goes in front of the sender's arguments.
     if (sa.isOverfull() || !SavedArguments::fits(sa.getArgCount() + 1)) {
         KV_LOG(Logger_::I_ERROR,
-               String::copyFrom(boost::format("%s: refused to send %s with %u arguments: a message carries at "
-                                              "most %u arguments behind its type (at most %u for handlers "
-                                              "bound to an object).") %
-                                who % messageType->toString().toCString() % sa.getArgCount() % (maxCallArgs - 1) %
-                                (maxCallArgs - 2)));
+               formatText("%s: refused to send %s with %u arguments: a message carries at "
+                          "most %u arguments behind its type (at most %u for handlers "
+                          "bound to an object).",
+                          who, messageType->toString(), sa.getArgCount(), maxCallArgs - 1, maxCallArgs - 2));
         return false;
     }
     return true;
@@ -119,11 +115,10 @@ void deliver(ListenerSetMap& listeners, const ReflectorPtr& messageType, const S
     for (const ReflectorPtr& handler : pending) {
         if (overflowsBoundHandler(handler, deliveryCount)) {
             if (!overflowReported) {
-                KV_LOG(Logger_::I_ERROR,
-                       String::copyFrom(boost::format("Message %s sent with %u arguments: too many for a "
-                                                      "handler bound to an object (at most %u); such "
-                                                      "handlers were skipped.") %
-                                        messageType->toString().toCString() % sa.getArgCount() % (maxCallArgs - 2)));
+                KV_LOG(Logger_::I_ERROR, formatText("Message %s sent with %u arguments: too many for a "
+                                                    "handler bound to an object (at most %u); such "
+                                                    "handlers were skipped.",
+                                                    messageType->toString(), sa.getArgCount(), maxCallArgs - 2));
                 overflowReported = true;
             }
             live.insert(handler);

@@ -2,10 +2,9 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/object/Object.h"
-
-#include <boost/format.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +34,8 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
         KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
         if (obj->this_.isValid()) {
             KV_LOG(Logger_::I_ERROR,
-                   boost::format("ObjectMap: object already registered as handle %u; not registered again.") %
-                       obj->this_.value);
+                   formatText("ObjectMap: object already registered as handle %u; not registered again.",
+                              obj->this_.value));
             return obj->this_;
         }
         // Every 32-bit id has been handed out; reusing one would make old
@@ -134,10 +133,8 @@ void ObjectMap_::dumpActiveObjects() {
     // getName() may generate a name, which touches nothing in the table, so
     // iterating in place is safe.
     forEachObject([&](uint32_t id, Object* obj) {
-        Logger().writeLine(Logger_::I_DEBUG, boost::format("handle %i: %s") % id % obj->typeText().toCString(), file,
-                           __LINE__);
-        Logger().writeLine(Logger_::I_DEBUG, boost::format("    name: %s") % obj->getName().toCString(), file,
-                           __LINE__);
+        Logger().writeLine(Logger_::I_DEBUG, formatText("handle %i: %s", id, obj->typeText()), file, __LINE__);
+        Logger().writeLine(Logger_::I_DEBUG, formatText("    name: %s", obj->getName()), file, __LINE__);
     });
     Logger().writeLine(Logger_::I_DEBUG, "==== end dumpActiveObjects() ====", file, __LINE__);
 }

@@ -1,8 +1,7 @@
 #include "core/profiler/FunctionTimeProfiler.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
-
-#include <boost/format.hpp>
 
 #include <cstdint>
 #include <string_view>
@@ -55,14 +54,11 @@ void FunctionTimeProfiler::reportDuration(ProfilerSystem& p, EventID endID) cons
             milliseconds = static_cast<double>(span) * 1000.0 / static_cast<double>(tps);
         else
             milliseconds = static_cast<double>(scaled) / static_cast<double>(tps);
-        Logger().writeLine(
-            Logger_::I_INFO,
-            boost::format("%s/%s completed in %f ms") % key.toCString() % name.toCString() % milliseconds, source, 164);
+        Logger().writeLine(Logger_::I_INFO, formatText("%s/%s completed in %f ms", key, name, milliseconds), source,
+                           164);
     } else {
         double seconds = static_cast<double>(span) / static_cast<double>(tps);
-        Logger().writeLine(Logger_::I_INFO,
-                           boost::format("%s/%s completed in %f s") % key.toCString() % name.toCString() % seconds,
-                           source, 166);
+        Logger().writeLine(Logger_::I_INFO, formatText("%s/%s completed in %f s", key, name, seconds), source, 166);
     }
 }
 

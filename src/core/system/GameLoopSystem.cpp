@@ -1,6 +1,7 @@
 #include "core/system/GameLoopSystem.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
 #include "core/level/Coordinator.h"
@@ -11,8 +12,6 @@
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -52,9 +51,9 @@ Handle<Coordinator> changeLevel(String& queuedLevel, Handle<Coordinator> current
             if (!old->isDying())
                 old->murder();
     } else if (!wanted.empty()) {
-        KV_LOG(Logger_::I_ERROR, boost::format("GameLoopSystem: the level \"%s\" did not load; the current level "
-                                               "stays.") %
-                                     wanted.toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("GameLoopSystem: the level \"%s\" did not load; the current level "
+                                            "stays.",
+                                            wanted));
     }
     if (Coordinator* screen = loadingScreen.lookup().get())
         if (!screen->isDying())
@@ -103,9 +102,9 @@ bool GameLoopSystem::changeLevelNow(const String& levelName) {
     Handle<Coordinator> next = loadLevel(levelName);
     Coordinator* level = next.lookup().get();
     if (!level || level->isDying()) {
-        KV_LOG(Logger_::I_ERROR, boost::format("GameLoopSystem: the level \"%s\" did not load; the current level "
-                                               "stays.") %
-                                     levelName.toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("GameLoopSystem: the level \"%s\" did not load; the current level "
+                                            "stays.",
+                                            levelName));
         return false;
     }
     Handle<Coordinator> old = currentCoordinator;

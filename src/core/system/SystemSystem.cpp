@@ -2,6 +2,7 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
 #include "core/memory/Allocators.h"
@@ -11,8 +12,6 @@
 #include "reflection/database/AutoReflector.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
-
-#include <boost/format.hpp>
 
 #include <utility>
 
@@ -114,7 +113,7 @@ void SystemSystem::shutdown() {
         System* system = it->lookup().get();
         if (!system)
             continue;
-        KV_LOG(Logger_::I_DEBUG, boost::format("Shutting down system %s") % describe(system->getType()).toCString());
+        KV_LOG(Logger_::I_DEBUG, formatText("Shutting down system %s", describe(system->getType())));
         system->systemShutdown();
         // Resolved again: the shutdown may have run a cremation.
         system = it->lookup().get();
@@ -211,15 +210,14 @@ Handle<System> SystemSystem::constructSystem(const ReflectorPtr& type) {
     if (SystemConfigurator configure = systemConfigurator) {
         String errorText;
         if (!configure(unchecked_handle_cast<Object>(h), errorText)) {
-            KV_FATAL(boost::format("Error while configuring system %s:\n\n%s") % describe(ownType).toCString() %
-                     errorText.toCString());
+            KV_FATAL(formatText("Error while configuring system %s:\n\n%s", describe(ownType), errorText));
         }
     }
     system = h.lookup().get();
     if (!system)
         return lost("it was configured");
 
-    KV_LOG(Logger_::I_DEBUG, boost::format("Starting system %s.") % describe(ownType).toCString());
+    KV_LOG(Logger_::I_DEBUG, formatText("Starting system %s.", describe(ownType)));
     system->systemStartup();
     system = h.lookup().get();
     if (!system)
@@ -245,8 +243,7 @@ System::DependencyList SystemSystem::systemDependencies() {
 
 namespace detail {
 void reportNoSystemRegistry(const IReflectedThing* type) {
-    KV_LOG(Logger_::I_ERROR,
-           boost::format("No system registry: cannot get system %s.") % describe(ReflectorPtr(type)).toCString());
+    KV_LOG(Logger_::I_ERROR, formatText("No system registry: cannot get system %s.", describe(ReflectorPtr(type))));
 }
 }  // namespace detail
 

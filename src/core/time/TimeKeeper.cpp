@@ -1,10 +1,9 @@
 #include "core/time/TimeKeeper.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/TimeSystem.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -43,7 +42,7 @@ void TimeKeeper::reset(TimerTicks wallTicks) {
 
 void TimeKeeper::setScaling(TimerTicks multiplier_, int shift_) {
     if (shift_ < 0)
-        KV_LOG(Logger_::I_WARNING, boost::format("TimeKeeper::setScaling: negative shift %d counts as 0.") % shift_);
+        KV_LOG(Logger_::I_WARNING, formatText("TimeKeeper::setScaling: negative shift %d counts as 0.", shift_));
     multiplier = multiplier_;
     shift = shift_;
 }

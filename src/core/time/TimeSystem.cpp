@@ -1,6 +1,7 @@
 #include "core/time/TimeSystem.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/memory/Allocators.h"
 #include "core/object/ObjectMap.h"
@@ -8,8 +9,6 @@
 #include "core/time/QPCTimeSource.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
-
-#include <boost/format.hpp>
 
 #include <cmath>
 #include <limits>
@@ -35,8 +34,7 @@ void TimeSystem::setSource(const String& type) {
     ReflectorPtr record = Reflection().getType(type);
     if (!record)
         KV_LOG(Logger_::I_ERROR,
-               boost::format("TimeSystem::setSource: no class named \"%s\"; the default source will be used.") %
-                   type.toCString());
+               formatText("TimeSystem::setSource: no class named \"%s\"; the default source will be used.", type));
     sourceType = record;
 }
 
@@ -55,8 +53,7 @@ Handle<TimeSource> TimeSystem::buildSource(const ReflectorPtr& type) {
     Handle<Object> created = type->construct_a(DefaultAllocator(), defaultAllocationCategory);
     Handle<TimeSource> h = checked_handle_cast<TimeSource>(created);
     if (!h.isValid()) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("TimeSystem: constructing %s gave no time source.") % type->toString().toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("TimeSystem: constructing %s gave no time source.", type->toString()));
         if (Object* stray = ObjectMap().lookup(created))
             stray->murder();
         return h;
@@ -81,8 +78,8 @@ void TimeSystem::checkTPS() {
 
     ReflectorPtr defaultType(QPCTimeSource::staticType);
     if (sourceType && !sourceType->isSubclassOf(ReflectorPtr(TimeSource::staticType))) {
-        KV_LOG(Logger_::I_ERROR, boost::format("TimeSystem: %s is not a time source; using QPCTimeSource.") %
-                                     sourceType->toString().toCString());
+        KV_LOG(Logger_::I_ERROR,
+               formatText("TimeSystem: %s is not a time source; using QPCTimeSource.", sourceType->toString()));
         sourceType = defaultType;
     }
     if (!sourceType)

@@ -1,5 +1,6 @@
 #include "core/window/CursorComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/input/InputSystem.h"
 #include "core/level/IShowable.h"
@@ -7,8 +8,6 @@
 #include "core/math/Vector.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
-
-#include <boost/format.hpp>
 
 CursorComponent::CursorComponent() : warnedMissingPicture(false), warnedMissingTransform(false) {}
 
@@ -23,9 +22,9 @@ void CursorComponent::doFrame() {
         picture->setVisible(window && window->getCursorMode() == WindowSystem2::CURSOR_ABSOLUTE);
     } else if (!warnedMissingPicture) {
         warnedMissingPicture = true;
-        KV_LOG(Logger_::I_WARNING, boost::format("CursorComponent %s: no \"graphics2\" picture beside it; nothing "
-                                                 "to show.") %
-                                       toString().toCString());
+        KV_LOG(Logger_::I_WARNING, formatText("CursorComponent %s: no \"graphics2\" picture beside it; nothing "
+                                              "to show.",
+                                              toString()));
     }
 
     if (TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookup().get()) {
@@ -33,8 +32,8 @@ void CursorComponent::doFrame() {
             transform->setPosition(Vec4(input->getMouseX(), input->getMouseY(), 0.02f, 1.0f));
     } else if (!warnedMissingTransform) {
         warnedMissingTransform = true;
-        KV_LOG(Logger_::I_WARNING, boost::format("CursorComponent %s: no \"transform\" beside it; the picture is "
-                                                 "not moved.") %
-                                       toString().toCString());
+        KV_LOG(Logger_::I_WARNING, formatText("CursorComponent %s: no \"transform\" beside it; the picture is "
+                                              "not moved.",
+                                              toString()));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/input/InputSystem.h"
 #include "core/object/FrameInProgressScope.h"
@@ -12,8 +13,6 @@
 #include "platform/window/DisplayModes.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,7 +51,7 @@ void WindowSystem2::systemStartup() {
     if (curWidth <= 0 || curHeight <= 0) {
         // No usable mode: a window of size 0 would divide every position by zero.
         KV_LOG(Logger_::I_WARNING,
-               boost::format("No usable display mode; the window opens at %ix%i.") % FALLBACK_WIDTH % FALLBACK_HEIGHT);
+               formatText("No usable display mode; the window opens at %ix%i.", FALLBACK_WIDTH, FALLBACK_HEIGHT));
         curWidth = FALLBACK_WIDTH;
         curHeight = FALLBACK_HEIGHT;
         refreshRate = 0;
@@ -127,7 +126,7 @@ void WindowSystem2::setDisplayMode(int val) {
 
     std::string error;
     if (!window.setMode(curWidth, curHeight, fullScreen, refreshRate, &error))
-        KV_FATAL(boost::format("%s\n\n%s") % "Could not set the new window size" % error);
+        KV_FATAL(formatText("%s\n\n%s", "Could not set the new window size", error));
     if (!fullScreen)
         readClientSize();
     if (modeChanged)
@@ -175,7 +174,7 @@ void WindowSystem2::constrainCursorIfNeeded() {
     if (!window.setRelativeMouseMode(true, &error)) {
         // Drivers without it (offscreen) have no pointer to hold anyway.
         relativeMouseAvailable = false;
-        KV_LOG(Logger_::I_INFO, boost::format("The cursor is not held in the window: %s") % error);
+        KV_LOG(Logger_::I_INFO, formatText("The cursor is not held in the window: %s", error));
     }
 }
 
@@ -208,10 +207,10 @@ int32_t WindowSystem2::wndProc(const PlatformEvent& event) {
             }
             break;
         case PlatformEvent::Type::PadAdded:
-            KV_LOG(Logger_::I_INFO, boost::format("Game pad connected in slot %i.") % event.pad);
+            KV_LOG(Logger_::I_INFO, formatText("Game pad connected in slot %i.", event.pad));
             break;
         case PlatformEvent::Type::PadRemoved:
-            KV_LOG(Logger_::I_INFO, boost::format("Game pad in slot %i disconnected.") % event.pad);
+            KV_LOG(Logger_::I_INFO, formatText("Game pad in slot %i disconnected.", event.pad));
             break;
         default:
             if (InputSystem* input = getSystemDeref<InputSystem>())

@@ -1,5 +1,6 @@
 #include "game/menus/ButtonComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Entity.h"
 #include "core/level/TransformComponent.h"
@@ -9,8 +10,6 @@
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
 #include "render/drawables/QuadComponent2.h"
-
-#include <boost/format.hpp>
 
 ButtonComponent::ButtonComponent()
     : state(ENABLED), active(true), function(), mouseX(0.0f), mouseY(0.0f), clicked(false) {}
@@ -91,7 +90,7 @@ void ButtonComponent::callFunction() {
 
 void ButtonComponent::runFunction() {
     if (!function) {
-        KV_LOG(Logger_::I_DEBUG, boost::format("%s: no function to call.") % toString().toCString());
+        KV_LOG(Logger_::I_DEBUG, formatText("%s: no function to call.", toString()));
         return;
     }
     SavedArguments args(1);

@@ -1,5 +1,6 @@
 #include "game/menus/MenuComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -10,8 +11,6 @@
 #include "game/menus/ButtonComponent.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/scene/GraphicsComponent2.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -90,9 +89,8 @@ void MenuComponent::quitGame() {
 void MenuComponent::setCoordinator(Handle<Coordinator> c) {
     Coordinator* level = c.lookup().get();
     if (!level || level->isDying()) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("%s: no live level to make current (handle %u); the current level stays.") %
-                   toString().toCString() % c.getId());
+        KV_LOG(Logger_::I_WARNING, formatText("%s: no live level to make current (handle %u); the current level stays.",
+                                              toString(), c.getId()));
         return;
     }
     if (GameLoopSystem* loop = GameLoop())

@@ -1,13 +1,12 @@
 #include "game/menus/SliderComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Entity.h"
 #include "core/level/TransformComponent.h"
 #include "core/message/MessageType.h"
 #include "core/window/WindowCoordinate.h"
 #include "render/drawables/QuadComponent2.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +34,7 @@ void SliderComponent::calculatePercentage(float xPos) {
         // A track of no width gives 0/0 at its own position: keep the value.
         if (!std::isnan(value))
             percentage = clamp01(value);
-        KV_LOG(Logger_::I_INFO, boost::format("Slider Percentage: %f") % percentage);
+        KV_LOG(Logger_::I_INFO, formatText("Slider Percentage: %f", percentage));
     }
     runFunction();
 }

@@ -1,6 +1,7 @@
 #include "game/screens/MainMenuComponent.h"
 
 #include "audio/sound/SoundComponent.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -11,8 +12,6 @@
 #include "core/time/TimeKeeper.h"
 #include "render/components/LightComponent.h"
 #include "render/scene/GraphicsManager2.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -99,8 +98,7 @@ void MainMenuComponent::changeLevel() {
     // nothing; on success the title level is murdered and finishes its frame.
     GameLoopSystem* loop = GameLoop();
     if (!loop || !loop->changeLevelNow(levelName)) {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("The title screen could not load the level \"%s\"; it stays.") % levelName.toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("The title screen could not load the level \"%s\"; it stays.", levelName));
         goToLevel = false;
         return;
     }

@@ -1,5 +1,6 @@
 #include "physics/bodies/PlayerPhysics.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -10,7 +11,6 @@
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/shapes/BoundingVolume.h"
 
-#include <boost/format.hpp>
 #include <limits>
 
 #include <algorithm>
@@ -146,7 +146,7 @@ void PlayerPhysics::setInvert(String state) {
     } else if (state == "false"_s) {
         setInvert(false);
     } else {
-        KV_LOG(Logger_::I_WARNING, String::copyFrom(boost::format("%s is invalid") % state.toCString()));
+        KV_LOG(Logger_::I_WARNING, formatText("%s is invalid", state));
     }
 }
 

@@ -9,8 +9,6 @@
 #include "core/system/SystemSystem.h"
 #include "physics/shapes/BoundingVolume.h"
 
-#include <boost/format.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,17 +34,17 @@ void PartitioningGrid::onLoadBegin() {
 
 void PartitioningGrid::updateSize() {
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("%s: cell size %g refused; it must be positive. The cells stay.") %
-                                     getName().toCString() % cellSize);
+        KV_LOG(Logger_::I_ERROR,
+               formatText("%s: cell size %g refused; it must be positive. The cells stay.", getName(), cellSize));
         return;
     }
     const double newColumns = std::trunc(static_cast<double>(size.x * (1.0f / cellSize)));
     const double newRows = std::trunc(static_cast<double>(size.z * (1.0f / cellSize)));
     if (!(newColumns >= 0.0 && newRows >= 0.0) || newColumns * newRows > static_cast<double>(MAX_CELLS)) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("%s: a grid of %g x %g cells refused (size %g x %g, cell size %g); at most %d cells. "
-                             "The cells stay.") %
-                   getName().toCString() % newColumns % newRows % size.x % size.z % cellSize % MAX_CELLS);
+               formatText("%s: a grid of %g x %g cells refused (size %g x %g, cell size %g); at most %d cells. "
+                          "The cells stay.",
+                          getName(), newColumns, newRows, size.x, size.z, cellSize, MAX_CELLS));
         return;
     }
     const int oldRows = rows, oldColumns = columns;

@@ -1,5 +1,6 @@
 #include "physics/shapes/BoundingVolume.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
@@ -13,8 +14,6 @@
 #include "physics/shapes/LightExposure.h"
 #include "physics/triggers/TriggerTargets.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -291,8 +290,8 @@ void BoundingVolume::setVolumeType(VolumeType t) {
     if (row >= NUM_VOLUMES) {
         // Other volumes index their tables with this type: a value outside
         // the table would pick no test at all.
-        KV_LOG(Logger_::I_WARNING, boost::format("%s: volume type %d refused; the type stays %d.") %
-                                       getName().toCString() % static_cast<int>(t) % static_cast<int>(volumeType));
+        KV_LOG(Logger_::I_WARNING, formatText("%s: volume type %d refused; the type stays %d.", getName(),
+                                              static_cast<int>(t), static_cast<int>(volumeType)));
         return;
     }
     volumeType = t;

@@ -1,10 +1,9 @@
 #include "reflection/database/AutoReflector.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "reflection/database/DoxyElement.h"
 #include "reflection/runtime/IReflectedThing.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -86,8 +85,8 @@ void bindOnce(const Database& database) {
     size_t namesBefore = provider.size();
     bindDatabase(database, provider);
     bound.push_back(&database);
-    KV_LOG(Logger_::I_DEBUG, String::copyFrom(boost::format("Reflection database \"%s\" bound: %u records, %u names.") %
-                                              database.name % database.recordCount % (provider.size() - namesBefore)));
+    KV_LOG(Logger_::I_DEBUG, formatText("Reflection database \"%s\" bound: %u records, %u names.", database.name,
+                                        database.recordCount, provider.size() - namesBefore));
 }
 
 }  // namespace

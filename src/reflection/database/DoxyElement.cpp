@@ -1,9 +1,8 @@
 #include "reflection/database/DoxyElement.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "reflection/database/AutoReflector.h"
-
-#include <boost/format.hpp>
 
 #include <cctype>
 #include <cstring>
@@ -169,8 +168,7 @@ ErrorReturn<Variant> DoxyElement::do_call(SavedArguments& args) const {
 Handle<Object> DoxyElement::construct_a(IAllocator& allocator, AllocationCategory& category) const {
     if (!constructor_invoker) {
         Logger().writeLine(Logger_::I_WARNING,
-                           boost::format("Cannot construct %s: it has no factory (not a constructible class)") %
-                               toString().toCString(),
+                           formatText("Cannot construct %s: it has no factory (not a constructible class)", toString()),
                            String::fromStaticCString(__FILE__), __LINE__);
         return Handle<Object>();
     }

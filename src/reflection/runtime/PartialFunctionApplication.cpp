@@ -1,9 +1,8 @@
 #include "reflection/runtime/PartialFunctionApplication.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
-
-#include <boost/format.hpp>
 
 #include <new>
 #include <string>
@@ -31,7 +30,7 @@ ReflectorPtr PartialFunctionApplication::construct(ReflectorPtr fn, const SavedA
     if (args.getArgCount() > maxCallArgs) {
         Logger().writeLine(
             Logger_::I_ERROR,
-            boost::format("Cannot bind %u arguments: a call carries at most %u") % args.getArgCount() % maxCallArgs,
+            formatText("Cannot bind %u arguments: a call carries at most %u", args.getArgCount(), maxCallArgs),
             String::fromStaticCString(__FILE__), __LINE__);
         return ReflectorPtr();
     }

@@ -1,5 +1,6 @@
 #include "render/components/DecalComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/TransformComponent.h"
@@ -11,8 +12,6 @@
 #include "render/model/MeshAsset.h"
 #include "render/model/MeshAssetLoader.h"
 #include "render/scene/ViewerComponent.h"
-
-#include <boost/format.hpp>
 
 DecalComponent::DecalComponent() : alpha(1.0f), reportedMissingParts(false) {
     setCastShadows(false);
@@ -44,10 +43,10 @@ GraphicsSystem2::BatchRenderParams DecalComponent::makeBatchParams() {
     BoundingVolume* bv = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
     if ((!t || !viewer || !bv) && !reportedMissingParts) {
         reportedMissingParts = true;
-        KV_LOG(Logger_::I_WARNING, boost::format("Decal %s lacks its %s; drawn without it.") % toString().toCString() %
-                                       (!t        ? "transform"
-                                        : !viewer ? "viewer"
-                                                  : "boundingVolume"));
+        KV_LOG(Logger_::I_WARNING, formatText("Decal %s lacks its %s; drawn without it.", toString(),
+                                              (!t        ? "transform"
+                                               : !viewer ? "viewer"
+                                                         : "boundingVolume")));
     }
 
     Matrix4 v, m, p;

@@ -1,6 +1,7 @@
 #include "render/components/LightComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/io/AssetSystem.h"
@@ -19,8 +20,6 @@
 #include "render/scene/SceneGraph.h"
 #include "render/scene/ViewerComponent.h"
 
-#include <boost/format.hpp>
-
 #include <cmath>
 
 namespace {
@@ -31,7 +30,7 @@ Handle<Asset> requestAsset(const char* loader, const String& name) {
     AssetSystem* assets = getSystemDeref<AssetSystem>();
     ReflectorPtr type = Reflection().getType(String::fromStaticCString(loader));
     if (!assets || !type) {
-        KV_LOG(Logger_::I_ERROR, boost::format("Light: cannot request \"%s\": no %s.") % name.toCString() % loader);
+        KV_LOG(Logger_::I_ERROR, formatText("Light: cannot request \"%s\": no %s.", name, loader));
         return Handle<Asset>();
     }
     return assets->startLoad(type, name, ReflectorPtr(), 0);
@@ -124,8 +123,7 @@ void LightComponent::updatePartitioningDummy() const {
         bv->setHitBox(hitBox);
         follower->setPositionOffset(offset);
     } else {
-        KV_LOG(Logger_::I_ERROR,
-               boost::format("Light %s: its partitioning dummy could not be sized.") % toString().toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("Light %s: its partitioning dummy could not be sized.", toString()));
     }
     if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get())
         t->setScale(scale);

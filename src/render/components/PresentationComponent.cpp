@@ -1,12 +1,11 @@
 #include "render/components/PresentationComponent.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/message/MessageType.h"
 #include "core/message/PostOffice.h"
 #include "reflection/python/PythonSequences.h"
 #include "render/components/LightComponent.h"
-
-#include <boost/format.hpp>
 
 namespace {
 
@@ -49,7 +48,7 @@ void PresentationComponent::onLoadComplete() {
     LightComponent* light = findLight();
     if (!light) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("%s: no light at \"light/graphics2\" to show the slides with.") % toString().toCString());
+               formatText("%s: no light at \"light/graphics2\" to show the slides with.", toString()));
         return;
     }
     // Every slide is requested once, so stepping through them later finds

@@ -1,6 +1,7 @@
 #include "render/debug/DebugCollectorComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
@@ -9,8 +10,6 @@
 #include "core/system/SystemSystem.h"
 #include "render/debug/DebugLineGraphicsComponent.h"
 #include "render/debug/DebugTextGraphicsComponent.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -66,9 +65,9 @@ void DebugCollectorComponent::reportMissing(const String& path) {
     if (std::find(reportedMissing.begin(), reportedMissing.end(), path) != reportedMissing.end())
         return;
     reportedMissing.push_back(path);
-    KV_LOG(Logger_::I_ERROR, boost::format("Debug-draw collector %s: no drawer at \"%s\"; what is drawn there is "
-                                           "dropped.") %
-                                 getName().toCString() % path.toCString());
+    KV_LOG(Logger_::I_ERROR, formatText("Debug-draw collector %s: no drawer at \"%s\"; what is drawn there is "
+                                        "dropped.",
+                                        getName(), path));
 }
 
 DebugLineGraphicsComponent* DebugCollectorComponent::lineDrawer(const String& path) {

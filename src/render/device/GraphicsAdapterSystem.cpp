@@ -1,12 +1,11 @@
 #include "render/device/GraphicsAdapterSystem.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "platform/window/DisplayModes.h"
 #include "platform/window/SdlVideo.h"
 #include "render/device/ModeComparator.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <string>
@@ -24,7 +23,7 @@ void GraphicsAdapterSystem::systemStartup() {
         std::string error;
         videoStarted = SdlVideo::start(&error);
         if (!videoStarted) {
-            KV_LOG(Logger_::I_ERROR, boost::format("Could not start video: %s") % error);
+            KV_LOG(Logger_::I_ERROR, formatText("Could not start video: %s", error));
             KV_CRITICAL_ASSERT(videoStarted, "Unable to create Direct3D9 object");
         }
     }
@@ -36,7 +35,7 @@ void GraphicsAdapterSystem::systemStartup() {
     const int count = DisplayModes::displayCount();
     for (int i = 0; i < count; ++i) {
         const std::string description = DisplayModes::displayName(i);
-        KV_LOG(Logger_::I_INFO, boost::format("%i: desc=%s, drv=%s") % i % description % driver);
+        KV_LOG(Logger_::I_INFO, formatText("%i: desc=%s, drv=%s", i, description, driver));
         if (description.find("PerfHUD") != std::string::npos) {
             adapterID = static_cast<uint32_t>(i);
             devType = DEVTYPE_REF;
@@ -59,7 +58,7 @@ GraphicsAdapterSystem::ModeList GraphicsAdapterSystem::enumDisplayModes() const 
     std::string error;
     const std::vector<DisplayModes::Mode> modes = DisplayModes::list(static_cast<int>(adapterID), &error);
     if (modes.empty())
-        KV_FATAL(boost::format("Error while enumerating display modes\n\n%s") % error);
+        KV_FATAL(formatText("Error while enumerating display modes\n\n%s", error));
 
     ModeList list;
     list.reserve(modes.size());
@@ -80,8 +79,8 @@ uint32_t GraphicsAdapterSystem::getNumDisplayModes() {
 bool GraphicsAdapterSystem::modeAt(int modeNum, DisplayMode& out, const char* what) const {
     const ModeList modes = enumDisplayModes();
     if (modeNum < 0 || static_cast<size_t>(modeNum) >= modes.size()) {
-        KV_LOG(Logger_::I_WARNING, boost::format("GraphicsAdapterSystem::%s: no display mode %i (there are %u).") %
-                                       what % modeNum % modes.size());
+        KV_LOG(Logger_::I_WARNING, formatText("GraphicsAdapterSystem::%s: no display mode %i (there are %u).", what,
+                                              modeNum, modes.size()));
         return false;
     }
     out = modes[static_cast<size_t>(modeNum)];

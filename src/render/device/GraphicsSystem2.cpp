@@ -1,6 +1,7 @@
 #include "render/device/GraphicsSystem2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/system/SystemSystem.h"
@@ -23,8 +24,6 @@
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/SceneGraph.h"
 #include "render/scene/ViewerComponent.h"
-
-#include <boost/format.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -188,14 +187,14 @@ void GraphicsSystem2::createDevice() {
         const char* text =
             "The Direct3D device could not be created. Please ensure you have the latest video drivers available for "
             "your system installed.";
-        KV_LOG(Logger_::I_CRITICAL, boost::format("%s (%s)") % text % why);
+        KV_LOG(Logger_::I_CRITICAL, formatText("%s (%s)", text, why));
         if (!MessageBox::isHeadless())
             MessageBox::show("Error", text, MessageBox::ICON_ERROR);
         Assertions::endProcess();
     }
-    KV_LOG(Logger_::I_INFO, boost::format("Graphics device: %s, %s, OpenGL %s%s") % device->rendererName() %
-                                device->vendorName() % device->versionName() %
-                                (device->isOffscreen() ? " (offscreen)" : ""));
+    KV_LOG(Logger_::I_INFO,
+           formatText("Graphics device: %s, %s, OpenGL %s%s", device->rendererName(), device->vendorName(),
+                      device->versionName(), (device->isOffscreen() ? " (offscreen)" : "")));
     deviceIsLost = false;
     // The developer bars draw with this device from now on.
     TwInit();
@@ -343,12 +342,12 @@ void GraphicsSystem2::takeScreenshotIfAsked() {
     if (++presentedFrames != wanted)
         return;
     if (writeScreenshot(path))
-        KV_LOG(Logger_::I_INFO, boost::format("Screenshot of frame %d written to %s.") % wanted % path);
+        KV_LOG(Logger_::I_INFO, formatText("Screenshot of frame %d written to %s.", wanted, path));
 }
 
 bool GraphicsSystem2::writeScreenshot(const std::string& path) {
     if (!device) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be taken: no graphics device.") % path);
+        KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be taken: no graphics device.", path));
         return false;
     }
     gfx::Surface* back = device->backBuffer();
@@ -356,7 +355,7 @@ bool GraphicsSystem2::writeScreenshot(const std::string& path) {
     const std::vector<uint8_t> pixels = device->readPixels(back, 0, 0, desc.width, desc.height);
     if (gfx::writePng(path, desc.width, desc.height, pixels))
         return true;
-    KV_LOG(Logger_::I_ERROR, boost::format("The screenshot %s could not be written.") % path);
+    KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be written.", path));
     return false;
 }
 
@@ -556,10 +555,11 @@ void GraphicsSystem2::addVertexElements(MeshVertexType vertexType, int streamID,
                     a.index = nextTexCoordID++;
                     break;
                 default:
-                    critical(String::copyFrom(boost::format("Unknown VertexElementSemantic %s. "
-                                                            "GraphicsSystem2::addD3D9VertexElements probably needs to "
-                                                            "be updated.") %
-                                              enumeratorName(e.semantic).toCString()));
+                    critical(
+                        formatText("Unknown VertexElementSemantic %s. "
+                                   "GraphicsSystem2::addD3D9VertexElements probably needs to "
+                                   "be updated.",
+                                   enumeratorName(e.semantic)));
             }
             elements.push_back(a);
         }
@@ -590,9 +590,9 @@ gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {
             return gfx::Prim::Points;
         default:
             critical(
-                String::copyFrom(boost::format("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
-                                               "probably needs to be updated.") %
-                                 enumeratorName(static_cast<MeshPrimitiveType>(mesh.meshHeader.primType)).toCString()));
+                formatText("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
+                           "probably needs to be updated.",
+                           enumeratorName(static_cast<MeshPrimitiveType>(mesh.meshHeader.primType))));
     }
 }
 
@@ -659,14 +659,14 @@ void GraphicsSystem2::uploadTexture(Handle<TextureAsset> asset) {
     const std::string path = texture->getFileName().toCString();
     std::vector<uint8_t> bytes;
     if (!readTextureFile(path, bytes)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The texture file %s cannot be opened.") % path);
+        KV_LOG(Logger_::I_ERROR, formatText("The texture file %s cannot be opened.", path));
         texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kNotFound));
         return;
     }
     DdsFile dds;
     std::string why;
     if (!dds.parse(bytes.data(), bytes.size(), &why)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The texture file %s is broken: %s.") % path % why);
+        KV_LOG(Logger_::I_ERROR, formatText("The texture file %s is broken: %s.", path, why));
         texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidData));
         return;
     }

@@ -1,10 +1,9 @@
 #include "render/device/TextureAsset.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/system/SystemSystem.h"
 #include "render/device/GraphicsSystem2.h"
-
-#include <boost/format.hpp>
 
 TextureAsset::TextureAsset() = default;
 
@@ -23,8 +22,7 @@ void TextureAsset::startLoad() {
 
 void TextureAsset::onUploadComplete(ErrorCode ec) {
     if (ec.getCode() != ErrorCode::SUCCESS) {
-        const String message = String::copyFrom(boost::format("Upload of texture asset %s failed: %s") %
-                                                fileName.toCString() % ec.getLongErrorString().toCString());
+        const String message = formatText("Upload of texture asset %s failed: %s", fileName, ec.getLongErrorString());
         Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "TextureAsset", 28, message.toCString());
     }
     setStatus(ec);

@@ -1,12 +1,11 @@
 #include "render/device/TextureAssetLoader.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/memory/Allocators.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/TextureAsset.h"
-
-#include <boost/format.hpp>
 
 TextureAssetLoader::TextureAssetLoader() = default;
 
@@ -22,7 +21,7 @@ Handle<Asset> TextureAssetLoader::startLoad(String assetName, ReflectorPtr, Requ
     if (!texture)
         return Handle<Asset>();
     if (!AssetSystem::isValidAssetName(assetName)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("\"%s\" is not a texture name.") % assetName.toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("\"%s\" is not a texture name.", assetName));
         texture->setFileName(assetName);
         texture->onUploadComplete(ErrorCode(ErrorCode::LOST_ASSET));
         return unchecked_handle_cast<Asset>(asset);

@@ -1,13 +1,12 @@
 #include "render/effects/ShaderBank.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxEffect.h"
 #include "render/effects/EffectFile.h"
-
-#include <boost/format.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -25,8 +24,7 @@ bool readText(const std::string& path, std::string& out) {
 }
 
 [[noreturn]] void effectFailed(const String& fxName, const std::string& text) {
-    const String message = String::copyFrom(boost::format("Errors occurred while processing effect %s:\n\n%s") %
-                                            fxName.toCString() % text);
+    const String message = formatText("Errors occurred while processing effect %s:\n\n%s", fxName, text);
     Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "ShaderBank", 46, message.toCString());
     Assertions::endProcess();
 }
@@ -73,8 +71,8 @@ void ShaderBank::CreateShader(const String& fxName) {
         effectFailed(fxName,
                      path + ":\n" + (messages.empty() ? std::string("the effect could not be made") : messages));
     if (!messages.empty())
-        KV_LOG(Logger_::I_ERROR, boost::format("Output from shader compiler in effect %s:\n%s:\n%s") %
-                                     fxName.toCString() % path % messages);
+        KV_LOG(Logger_::I_ERROR,
+               formatText("Output from shader compiler in effect %s:\n%s:\n%s", fxName, path, messages));
     vFX.emplace(fxName, std::move(effect));
 }
 
@@ -150,8 +148,7 @@ void ShaderBank::EndShader(const String& fxName) {
 ErrorCode ShaderBank::setRawVariable(const String& fxName, const String& varName, const void* val, size_t size) {
     gfx::Effect* fx = getShader(fxName);
     if (!fx) {
-        const String message = String::copyFrom(boost::format("Attempt to set parameter %s in unknown effect %s") %
-                                                varName.toCString() % fxName.toCString());
+        const String message = formatText("Attempt to set parameter %s in unknown effect %s", varName, fxName);
         Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "ShaderBank", 72, message.toCString());
         return ErrorCode(ErrorCode::UNKNOWN_KEY);
     }

@@ -1,11 +1,10 @@
 #include "render/model/MeshAsset.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/system/SystemSystem.h"
 #include "render/device/GraphicsSystem2.h"
 #include "render/model/ModelFile.h"
-
-#include <boost/format.hpp>
 
 #include <utility>
 
@@ -22,8 +21,8 @@ void MeshAsset::startLoad() {
     std::string why;
     const bool read = file.load(fileName, &why);
     if (!read || file.getMeshCount() == 0) {
-        KV_LOG(Logger_::I_ERROR, boost::format("The model file %s could not be read: %s.") % fileName.toCString() %
-                                     (read ? std::string("it holds no mesh") : why));
+        KV_LOG(Logger_::I_ERROR, formatText("The model file %s could not be read: %s.", fileName,
+                                            (read ? std::string("it holds no mesh") : why)));
         setStatus(ErrorCode(ErrorCode::NOT_IMPLEMENTED));
         return;
     }

@@ -1,12 +1,11 @@
 #include "render/model/MeshAssetLoader.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/AssetSystem.h"
 #include "core/memory/Allocators.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/model/MeshAsset.h"
-
-#include <boost/format.hpp>
 
 MeshAssetLoader::MeshAssetLoader() = default;
 
@@ -23,7 +22,7 @@ Handle<Asset> MeshAssetLoader::startLoad(String assetName, ReflectorPtr, Request
         return Handle<Asset>();
     // Names from content stay inside the model folder.
     if (!AssetSystem::isValidAssetName(assetName)) {
-        KV_LOG(Logger_::I_ERROR, boost::format("\"%s\" is not a model name.") % assetName.toCString());
+        KV_LOG(Logger_::I_ERROR, formatText("\"%s\" is not a model name.", assetName));
         mesh->setStatus(ErrorCode(ErrorCode::NOT_IMPLEMENTED));
         return unchecked_handle_cast<Asset>(asset);
     }

@@ -1,6 +1,7 @@
 #include "render/scene/GraphicsComponent2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
@@ -12,8 +13,6 @@
 #include "render/model/MeshAssetLoader.h"
 #include "render/scene/GraphicsManager2.h"
 
-#include <boost/format.hpp>
-
 #include <cstdint>
 #include <cstring>
 
@@ -21,8 +20,8 @@
 
 void* BatchProxy::takeRecord(size_t size) {
     if (instanceCountRemaining == 0 || size != instanceSize) {
-        KV_ERROR(boost::format("An instance record does not fit its batch (%u bytes, %u records left of %u bytes).") %
-                 unsigned(size) % unsigned(instanceCountRemaining) % unsigned(instanceSize));
+        KV_ERROR(formatText("An instance record does not fit its batch (%u bytes, %u records left of %u bytes).",
+                            unsigned(size), unsigned(instanceCountRemaining), unsigned(instanceSize)));
         return nullptr;
     }
     void* at = position;

@@ -17,8 +17,6 @@
 #include "render/scene/GraphicsComponent2.h"
 #include "render/scene/ViewerComponent.h"
 
-#include <boost/format.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -517,9 +515,7 @@ ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& para
         const String parameter = binding + "_texture"_s;
         ec = bank.setTexture(fx, parameter, tex.value);
         if (ec.getCode() == ErrorCode::UNKNOWN_KEY)
-            verify(
-                String::copyFrom(boost::format("Unknown shader parameter `%s'.") % parameter.toCString()).toCString(),
-                372);
+            verify(formatText("Unknown shader parameter `%s'.", parameter).toCString(), 372);
         else if (!ec.succeeded())
             return ec;
     }
@@ -563,8 +559,8 @@ ErrorCode ShaderConstantVisitor::operator()(const Handle<TextureAsset>& texture)
     const TextureAsset* asset = texture.lookup().get();
     if ((!asset || asset->isFinished()) && reported.insert(texture.getId()).second) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("The texture \"%s\" is not available; it is drawn with a plain grey texture.") %
-                   (asset ? asset->getFileName().toCString() : "(none)"));
+               formatText("The texture \"%s\" is not available; it is drawn with a plain grey texture.",
+                          (asset ? asset->getFileName().toCString() : "(none)")));
     }
     return bank.setTexture(bank.getShader(effect), parameter, gfxSystem.getFallbackTexture());
 }

@@ -1,13 +1,12 @@
 #include "render/scene/ViewerComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/FormatText.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +22,7 @@ ViewerComponent::~ViewerComponent() = default;
 
 void ViewerComponent::setProjectionType(ProjectionType val) {
     if (val != PERSPECTIVE && val != PARALLEL) {
-        KV_WARN(boost::format("%d is not a projection type; the viewer keeps its own.") % int(val));
+        KV_WARN(formatText("%d is not a projection type; the viewer keeps its own.", int(val)));
         return;
     }
     projectionType = val;

@@ -1,5 +1,6 @@
 #include "render/text/FontAsset.h"
 
+#include "core/base/FormatText.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/MeshAsset.h"
 
@@ -8,8 +9,6 @@
 #include "core/system/SystemSystem.h"
 #include "reflection/runtime/Reflection.h"
 #include "render/text/FontGlyphTable.h"
-
-#include <boost/format.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -32,8 +31,7 @@ void FontAsset::startLoad() {
     ReflectorPtr loader = Reflection().getType("TextureAssetLoader"_s);
     if (!assets || !loader) {
         KV_LOG(Logger_::I_ERROR,
-               boost::format("Font %s: no texture loader for its page; its text is drawn without it.") %
-                   fontName.toCString());
+               formatText("Font %s: no texture loader for its page; its text is drawn without it.", fontName));
         texture = Handle<TextureAsset>();
         return;
     }

@@ -1,5 +1,6 @@
 #include "tools/bars/TweakSystem.h"
 
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/math/Quaternion.h"
@@ -10,8 +11,6 @@
 #include "render/device/GraphicsSystem2.h"
 #include "tools/console/ConsoleSystem.h"
 
-#include <boost/format.hpp>
-
 #include <cstddef>
 
 namespace {
@@ -19,16 +18,12 @@ namespace {
 // The running system, for the static bar callbacks.
 TweakSystem* running = nullptr;
 
-String format(const boost::format& f) {
-    return String::copyFrom(f.str());
-}
-
 int32_t idOf(const Handle<Object>& h) {
     return static_cast<int32_t>(h.getId());
 }
 
 String varNameOf(const Handle<Object>& obj, const String& propName) {
-    return format(boost::format("var_%i_%s") % idOf(obj) % propName.toCString());
+    return formatText("var_%i_%s", idOf(obj), propName);
 }
 
 // The object a command's path names, from the current level.
@@ -139,12 +134,10 @@ void TweakSystem::watchValueOnBar(const Handle<Object>& obj, const String& propN
         KV_LOG(Logger_::I_WARNING, "Unable to watch value: Invalid object handle.");
         return;
     }
-    KV_LOG(Logger_::I_INFO,
-           boost::format("watching property %s of object %s.") % propName.toCString() % o->toString().toCString());
+    KV_LOG(Logger_::I_INFO, formatText("watching property %s of object %s.", propName, o->toString()));
     const ErrorReturn<Variant> value = o->getPropertyValue(propName);
     if (!value.code.succeeded()) {
-        KV_LOG(Logger_::I_WARNING,
-               boost::format("Unable to watch value: No getter found for property %s.") % propName.toCString());
+        KV_LOG(Logger_::I_WARNING, formatText("Unable to watch value: No getter found for property %s.", propName));
         return;
     }
     tweakables.push_back(Tweakable{obj, propName, String(), bar, TW_TYPE_UNDEF});
@@ -154,16 +147,15 @@ void TweakSystem::watchValueOnBar(const Handle<Object>& obj, const String& propN
         return;
 
     const String varName = varNameOf(obj, propName);
-    const String groupName = format(boost::format("obj_%i") % idOf(obj));
-    const String parentGroup = format(boost::format("obj_%i") % idOf(o->getParent()));
+    const String groupName = formatText("obj_%i", idOf(obj));
+    const String parentGroup = formatText("obj_%i", idOf(o->getParent()));
     const ReflectorPtr type = o->getType();
-    const String groupLabel =
-        format(boost::format("%s {%s}") % o->getName().toCString() % (type ? type->getName().toCString() : ""));
+    const String groupLabel = formatText("%s {%s}", o->getName(), (type ? type->getName().toCString() : ""));
     if (!TwAddVarCB(bar, varName.toCString(), record.valType, setTwValue, getTwValue, &record, nullptr)) {
         // Refused (the same property already on that bar, or no such bar):
         // the record keeps no variable, so removing it touches nothing.
-        KV_LOG(Logger_::I_WARNING, boost::format("The bar refused the variable %s: %s") % varName.toCString() %
-                                       (TwGetLastError() ? TwGetLastError() : ""));
+        KV_LOG(Logger_::I_WARNING,
+               formatText("The bar refused the variable %s: %s", varName, (TwGetLastError() ? TwGetLastError() : "")));
         return;
     }
     record.varName = varName;
@@ -200,8 +192,8 @@ void TweakSystem::watchObjectOnBar(const Handle<Object>& hObj, TwBar* bar) {
 bool TweakSystem::defineBars(const String& definition) {
     if (TwDefine(definition.toCString()))
         return true;
-    KV_LOG(Logger_::I_WARNING, boost::format("The bar definition \"%s\" was refused: %s") % definition.toCString() %
-                                   (TwGetLastError() ? TwGetLastError() : ""));
+    KV_LOG(Logger_::I_WARNING, formatText("The bar definition \"%s\" was refused: %s", definition,
+                                          (TwGetLastError() ? TwGetLastError() : "")));
     return false;
 }
 
@@ -218,8 +210,8 @@ void TweakSystem::removeWatch(const Handle<Object>& context, const Handle<Object
     }
     const ErrorReturn<Variant> value = o->getPropertyValue(propName);
     if (!value.code.succeeded()) {
-        KV_LOG(Logger_::I_WARNING, boost::format("Unable to watch value: No getter found for property %s. %s.") %
-                                       propName.toCString() % value.code.toString().toCString());
+        KV_LOG(Logger_::I_WARNING, formatText("Unable to watch value: No getter found for property %s. %s.", propName,
+                                              value.code.toString()));
         return;
     }
     // The watch on the bar the caller names comes first; otherwise the
@@ -356,6 +348,6 @@ void TweakSystem::setTwValue(const void* value, void* clientData) {
         return;
     const ErrorCode written = o->setPropertyValue(t.propName, v, true);
     if (!written.succeeded())
-        KV_LOG(Logger_::I_WARNING, boost::format("setPropertyValue on %s:%s failed. %s") % o->getName().toCString() %
-                                       t.propName.toCString() % written.toString().toCString());
+        KV_LOG(Logger_::I_WARNING,
+               formatText("setPropertyValue on %s:%s failed. %s", o->getName(), t.propName, written.toString()));
 }
