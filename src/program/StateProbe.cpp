@@ -1,6 +1,7 @@
 #include "program/StateProbe.h"
 
 #include "audio/sound/SoundSystem.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -258,11 +259,8 @@ std::unique_ptr<StateProbe> StateProbe::fromEnvironment() {
     const char* folder = std::getenv("KIVRA_PROBE");
     if (!folder || !*folder)
         return nullptr;
-    if (::mkdir(folder, 0755) != 0 && errno != EEXIST) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("StateProbe: the folder %s cannot be made: %s", folder, std::strerror(errno)));
-        return nullptr;
-    }
+    KV_CHECK_LOG(::mkdir(folder, 0755) == 0 || errno == EEXIST, Logger_::I_ERROR, nullptr,
+                 "StateProbe: the folder %s cannot be made: %s", folder, std::strerror(errno));
     auto probe = std::make_unique<StateProbe>(folder, shotFrames(std::getenv("KIVRA_PROBE_SHOTS")));
     if (!probe->isOpen())
         return nullptr;
@@ -274,10 +272,7 @@ StateProbe::StateProbe(const std::string& folder, std::set<uint64_t> shots)
     : folder_(folder), shots_(std::move(shots)) {
     const std::string statePath = folder_ + "/state.jsonl";
     state_ = std::fopen(statePath.c_str(), "w");
-    if (!state_) {
-        KV_LOG(Logger_::I_ERROR, formatText("StateProbe: %s cannot be written: %s", statePath, std::strerror(errno)));
-        return;
-    }
+    KV_CHECK_LOG(state_, Logger_::I_ERROR, , "StateProbe: %s cannot be written: %s", statePath, std::strerror(errno));
     const std::string soundPath = folder_ + "/sound.wav";
     sound_ = std::fopen(soundPath.c_str(), "wb");
     if (sound_)

@@ -2,6 +2,7 @@
 
 #include "ai/actions/Action.h"
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/level/Entity.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/SavedArguments.h"
@@ -43,15 +44,10 @@ StatusCode BTAction::run() {
             if (!reflectorPtr)
                 return SC_Undefined;
             ErrorReturn<Variant> result = reflectorPtr->call(getParent());
-            if (!result.code.succeeded()) {
-                KV_ERROR("BTAction reflectorPtr call failed!");
-                return SC_Failure;
-            }
+            KV_CHECK_ERROR(result.code.succeeded(), SC_Failure, "BTAction reflectorPtr call failed!");
             ErrorReturn<ReflectorPtr> status = result.value.get<ReflectorPtr>();
-            if (!status.code.succeeded() || !status.value) {
-                KV_ERROR("Unexpected reflectorPtr return value!");
-                return SC_Failure;
-            }
+            KV_CHECK_ERROR(status.code.succeeded() && status.value, SC_Failure,
+                           "Unexpected reflectorPtr return value!");
             s = static_cast<int64_t>(status.value->getEnumValue());
             break;
         }

@@ -1,6 +1,7 @@
 #include "ai/bt/BTCondition.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/level/Entity.h"
 #include "reflection/runtime/IReflectedThing.h"
 
@@ -14,15 +15,9 @@ StatusCode BTCondition::run() {
         s = conditionFunc(unchecked_handle_cast<Entity>(getParent()));
     } else if (reflectorPtr) {
         ErrorReturn<Variant> result = reflectorPtr->call(getParent());
-        if (!result.code.succeeded()) {
-            KV_ERROR("ReflectorPtr call failed!");
-            return SC_Failure;
-        }
+        KV_CHECK_ERROR(result.code.succeeded(), SC_Failure, "ReflectorPtr call failed!");
         ErrorReturn<ReflectorPtr> status = result.value.get<ReflectorPtr>();
-        if (!status.code.succeeded() || !status.value) {
-            KV_ERROR("Unexpected ReflectorPtr return value!");
-            return SC_Failure;
-        }
+        KV_CHECK_ERROR(status.code.succeeded() && status.value, SC_Failure, "Unexpected ReflectorPtr return value!");
         s = static_cast<int64_t>(status.value->getEnumValue());
     } else {
         // Nothing to ask: the condition does not hold.

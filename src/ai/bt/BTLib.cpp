@@ -17,6 +17,7 @@
 #include "ai/bt/BTUntilSucceed.h"
 #include "ai/bt/BTWaitTimer.h"
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/system/SystemSystem.h"
 #include "reflection/python/PythonIntegration.h"
@@ -31,10 +32,7 @@ template <class T>
 Handle<BTTask> createNode(const char* failure, T** made = nullptr) {
     Handle<T> h = construct<T>(btAllocationCategory);
     T* node = h.lookup().get();
-    if (!node) {
-        KV_ERROR(failure);
-        return Handle<BTTask>();
-    }
+    KV_CHECK_ERROR(node, Handle<BTTask>(), "%s", failure);
     if (made)
         *made = node;
     return unchecked_handle_cast<BTTask>(h);
@@ -97,10 +95,7 @@ void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {
 
 Handle<BTTask> BTLib::BTAddChild(Handle<BTTask> parent, Handle<BTTask> child) {
     BTTask* p = parent.lookup().get();
-    if (!p) {
-        KV_ERROR("Invalid parent handle when adding BTTask.");
-        return Handle<BTTask>();
-    }
+    KV_CHECK_ERROR(p, Handle<BTTask>(), "Invalid parent handle when adding BTTask.");
     return p->addChild(child);
 }
 
@@ -121,10 +116,7 @@ Handle<BTTask> BTLib::BTCreateCondition(BTConditionFn func) {
 }
 
 Handle<BTTask> BTLib::BTCreateAction(Handle<Action> hAction) {
-    if (!hAction.lookup()) {
-        KV_ERROR("Allocation of BTAction node failed!");
-        return Handle<BTTask>();
-    }
+    KV_CHECK_ERROR(hAction.lookup(), Handle<BTTask>(), "Allocation of BTAction node failed!");
     BTAction* node = nullptr;
     Handle<BTTask> h = createNode<BTAction>("Allocation of BTAction node failed!", &node);
     if (node)
@@ -216,11 +208,8 @@ Handle<BTTask> BTLib::createActionLeaf(const char* actionClass) {
     Handle<Action> action;
     if (type && type->isSubclassOf(ReflectorPtr(Action::staticType)))
         action = checked_handle_cast<Action>(type->construct(btAllocationCategory));
-    if (!action.lookup()) {
-        KV_LOG(Logger_::I_WARNING, "Action class "_s + String::fromStaticCString(actionClass) +
-                                       " is not available; its leaf is left out of the built-in tree."_s);
-        return Handle<BTTask>();
-    }
+    KV_CHECK_LOG(action.lookup(), Logger_::I_WARNING, Handle<BTTask>(),
+                 "Action class %s is not available; its leaf is left out of the built-in tree.", actionClass);
     return BTCreateAction(action);
 }
 

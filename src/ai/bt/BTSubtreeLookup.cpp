@@ -2,6 +2,7 @@
 
 #include "ai/bt/BTLib.h"
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
 
@@ -28,10 +29,9 @@ BTSubtreeLookup::~BTSubtreeLookup() = default;
 
 StatusCode BTSubtreeLookup::run() {
     if (children.empty()) {
-        if (std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) != subtreesRunning.end()) {
-            KV_ERROR("Behaviour tree \""_s + subtreeType + "\" names itself as a subtree; the lookup is refused."_s);
-            return SC_Failure;
-        }
+        KV_CHECK_ERROR(std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) == subtreesRunning.end(),
+                       SC_Failure, "Behaviour tree \"%s\" names itself as a subtree; the lookup is refused.",
+                       subtreeType);
         BTLib* lib = getSystem<BTLib>().lookup().get();
         if (!lib)
             return SC_InvalidHandle;

@@ -1,6 +1,7 @@
 #include "ai/path/SquareGrid.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
@@ -62,10 +63,8 @@ TransformComponent& SquareGrid::transform() const {
 }
 
 void SquareGrid::setCellSize(float value) {
-    if (!(value > 0.0f) || !std::isfinite(value)) {
-        KV_LOG(Logger_::I_WARNING, "SquareGrid: a cell size must be positive; the size is kept."_s);
-        return;
-    }
+    KV_CHECK_LOG(value > 0.0f && std::isfinite(value), Logger_::I_WARNING, ,
+                 "SquareGrid: a cell size must be positive; the size is kept.");
     cellSize = value;
 }
 
@@ -78,13 +77,11 @@ void SquareGrid::updateSize() {
         c = 0.0;
     if (!(r >= 0.0))
         r = 0.0;
-    if (c * r > static_cast<double>(maxCells) || c > static_cast<double>(maxCells) ||
-        r > static_cast<double>(maxCells)) {
-        KV_LOG(Logger_::I_ERROR,
-               "SquareGrid: the transform's scale asks for more cells than a grid may hold; the "
-               "grid keeps its size."_s);
-        return;
-    }
+    KV_CHECK_LOG(!(c * r > static_cast<double>(maxCells) || c > static_cast<double>(maxCells) ||
+                   r > static_cast<double>(maxCells)),
+                 Logger_::I_ERROR, ,
+                 "SquareGrid: the transform's scale asks for more cells than a grid may hold; the "
+                 "grid keeps its size.");
     int32_t newCols = static_cast<int32_t>(c);
     int32_t newRows = static_cast<int32_t>(r);
     std::vector<Vec4> old;
@@ -132,10 +129,7 @@ ErrorCode SquareGrid::setCellFloatValue(int x, int z, size_t idx, float value) {
 }
 
 GridCell SquareGrid::getCellNeighbor(int x, int z, int32_t i) const {
-    if (i < 0 || i >= NUM_NEIGHBORS) {
-        KV_ERROR("Invalid value passed to SquareGrid::getCellNeighbor");
-        return GridCell();
-    }
+    KV_CHECK_ERROR(!(i < 0 || i >= NUM_NEIGHBORS), GridCell(), "Invalid value passed to SquareGrid::getCellNeighbor");
     return GridCell(x + neighborOffsets[i][0], z + neighborOffsets[i][1], getTypedHandle());
 }
 

@@ -4,6 +4,7 @@
 #include "ai/steering/SteeringComponent.h"
 #include "audio/sound/SoundComponent.h"
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -453,10 +454,7 @@ void FlockingComponent::onLoadComplete() {
     if (!level)
         return;
     Handle<Entity> player = playerOf(*level);
-    if (!player.lookup()) {
-        KV_WARN("Player not found!");
-        return;
-    }
+    KV_CHECK_WARN(player.lookup(), , "Player not found!");
     if (SoundComponent* sound = getSiblingAs<SoundComponent>("sound"_s).lookup().get()) {
         sound->setListener(player);
         sound->playSoundEffect("FlockWhisper"_s);

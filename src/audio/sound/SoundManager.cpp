@@ -4,6 +4,7 @@
 #include "audio/sound/SoundComponent.h"
 #include "audio/sound/SoundEvent.h"
 #include "audio/sound/SoundSystem.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -109,10 +110,7 @@ void SoundManager::setSilenced(bool val) {
 }
 
 void SoundManager::PlayEvent(const String& /*sound*/, SoundEvent& rEvent) {
-    if (!rEvent.pEvent_.isValid()) {
-        KV_LOG(Logger_::I_DEBUG, formatText("pEvent value: %p", static_cast<const void*>(nullptr)));
-        return;
-    }
+    KV_CHECK_LOG(rEvent.pEvent_.isValid(), Logger_::I_DEBUG, , "pEvent value: %p", static_cast<const void*>(nullptr));
     snd::AudioLibrary* lib = SoundSystem::library();
     if (!lib)
         return;

@@ -1,5 +1,6 @@
 #include "core/io/AssetSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/io/Asset.h"
@@ -84,12 +85,10 @@ AssetLoader* AssetSystem::getLoader(const ReflectorPtr& assetLoader) {
         loaders.erase(found);
     }
 
-    if (!assetLoader || assetLoader->getKind() != IReflectedThing::CLASS ||
-        !assetLoader->isSubclassOf(ReflectorPtr(AssetLoader::staticType))) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("AssetSystem::startLoad: %s is not an asset loader class.", describe(assetLoader)));
-        return nullptr;
-    }
+    KV_CHECK_LOG(assetLoader && assetLoader->getKind() == IReflectedThing::CLASS &&
+                     assetLoader->isSubclassOf(ReflectorPtr(AssetLoader::staticType)),
+                 Logger_::I_ERROR, nullptr, "AssetSystem::startLoad: %s is not an asset loader class.",
+                 describe(assetLoader));
     Handle<Object> created = assetLoader->construct_a(DefaultAllocator(), defaultAllocationCategory);
     Handle<AssetLoader> h = checked_handle_cast<AssetLoader>(created);
     AssetLoader* loader = h.lookup().get();
@@ -124,17 +123,13 @@ Handle<Asset> AssetSystem::startLoad(ReflectorPtr assetLoader, String assetName,
     }
 
     const bool dynamic = assetName == dynamicAssetName();
-    if (!dynamic && !isValidAssetName(assetName)) {
-        KV_LOG(Logger_::I_ERROR, formatText("AssetSystem::startLoad: \"%s\" is not a valid asset name (asset "
-                                            "names are relative, separated by \"/\", without \"..\" segments).",
-                                            printable(assetName)));
-        return Handle<Asset>();
-    }
-    if (!dynamic && std::find(loadsInProgress.begin(), loadsInProgress.end(), key) != loadsInProgress.end()) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("AssetSystem::startLoad: \"%s\" was requested from inside its own load.", assetName));
-        return Handle<Asset>();
-    }
+    KV_CHECK_LOG(dynamic || isValidAssetName(assetName), Logger_::I_ERROR, Handle<Asset>(),
+                 "AssetSystem::startLoad: \"%s\" is not a valid asset name (asset "
+                 "names are relative, separated by \"/\", without \"..\" segments).",
+                 printable(assetName));
+    KV_CHECK_LOG(dynamic || std::find(loadsInProgress.begin(), loadsInProgress.end(), key) == loadsInProgress.end(),
+                 Logger_::I_ERROR, Handle<Asset>(),
+                 "AssetSystem::startLoad: \"%s\" was requested from inside its own load.", assetName);
 
     AssetLoader* loader = getLoader(assetLoader);
     if (!loader)

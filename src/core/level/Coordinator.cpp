@@ -304,13 +304,10 @@ Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
 void Coordinator::setSubCoordinator(Handle<Coordinator> val) {
     // Every link is checked when it is made, so no chain can ever loop.
     for (Coordinator* c = val.lookup().get(); c; c = c->subCoordinator.lookup().get()) {
-        if (c == this) {
-            KV_WARN(
-                formatText("Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
-                           "refused.",
-                           getName()));
-            return;
-        }
+        KV_CHECK_WARN(c != this, ,
+                      "Coordinator::setSubCoordinator: %s would run inside its own frame; the link is "
+                      "refused.",
+                      getName());
     }
     subCoordinator = val;
 }
@@ -325,11 +322,9 @@ void Coordinator::setLoopState(LoopControlState newState) {
 void Coordinator::doFrame() {
     // A level's frame asked for from inside its own frame, a level load or a
     // cremation (a script, a level's build, a __del__) is refused.
-    if (frameRunning || EngineActivity::isLevelLoadRunning() || EngineActivity::isCremationRunning()) {
-        KV_LOG(Logger_::I_ERROR, formatText("Coordinator::doFrame of %s refused: %s is already running.", getName(),
-                                            frameRunning ? "its own frame" : EngineActivity::busyWith()));
-        return;
-    }
+    KV_CHECK_LOG(!frameRunning && !EngineActivity::isLevelLoadRunning() && !EngineActivity::isCremationRunning(),
+                 Logger_::I_ERROR, , "Coordinator::doFrame of %s refused: %s is already running.", getName(),
+                 frameRunning ? "its own frame" : EngineActivity::busyWith());
     // Updaters, scripts and handlers below hold raw pointers to the levels,
     // managers and updater sets being walked: nothing is freed until the end.
     FrameInProgressScope frame;

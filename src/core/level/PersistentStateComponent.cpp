@@ -1,5 +1,6 @@
 #include "core/level/PersistentStateComponent.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
@@ -52,12 +53,10 @@ void PersistentStateComponent::addFunctionOneArg(const String& path, const Strin
 }
 
 void PersistentStateComponent::insertRecord(const String& path, const String& funcName, const SavedArguments& args) {
-    if (args.getArgCount() > maxRecordedArgs) {
-        KV_LOG(Logger_::I_ERROR, formatText("PersistentStateComponent: the call %s on %s has %u arguments; at most "
-                                            "%u can be replayed, so it is not recorded.",
-                                            funcName, path, args.getArgCount(), maxRecordedArgs));
-        return;
-    }
+    KV_CHECK_LOG(!(args.getArgCount() > maxRecordedArgs), Logger_::I_ERROR, ,
+                 "PersistentStateComponent: the call %s on %s has %u arguments; at most "
+                 "%u can be replayed, so it is not recorded.",
+                 funcName, path, args.getArgCount(), maxRecordedArgs);
     // The first record of a path stays.
     functionMap.emplace(path, StateFunction{funcName, args});
 }

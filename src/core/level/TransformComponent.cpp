@@ -1,6 +1,7 @@
 #include "core/level/TransformComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
@@ -99,11 +100,8 @@ Handle<MapRootEntity> TransformComponent::findMap() {
             return getAncestorOfType<MapRootEntity>();
         case WORLD_SPACE: {
             Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-            if (!level) {
-                KV_ERROR(
-                    formatText("Unable to look up map for a world-space transform outside any level (%s)", getName()));
-                return Handle<MapRootEntity>();
-            }
+            KV_CHECK_ERROR(level, Handle<MapRootEntity>(),
+                           "Unable to look up map for a world-space transform outside any level (%s)", getName());
             return level->findMap(position);
         }
         default:
@@ -153,20 +151,14 @@ Matrix4 TransformComponent::getSpaceChangeTransform(CoordinateSpace space, unsig
 
     const bool worldToMap = nativeSpace == WORLD_SPACE && space == MAP_SPACE;
     const bool mapToWorld = nativeSpace == MAP_SPACE && space == WORLD_SPACE;
-    if (!worldToMap && !mapToWorld) {
-        KV_ERROR(formatText("Unsupported space change: %s -> %s", getCoordinateSpaceName(nativeSpace),
-                            getCoordinateSpaceName(space)));
-        return Matrix4();
-    }
+    KV_CHECK_ERROR(worldToMap || mapToWorld, Matrix4(), "Unsupported space change: %s -> %s",
+                   getCoordinateSpaceName(nativeSpace), getCoordinateSpaceName(space));
 
     MapRootEntity* map = findMap().lookup().get();
     TransformComponent* mapTransform =
         map ? map->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
-    if (!mapTransform) {
-        KV_ERROR(formatText("No map transform for the space change of %s: %s -> %s", getName(),
-                            getCoordinateSpaceName(nativeSpace), getCoordinateSpaceName(space)));
-        return Matrix4();
-    }
+    KV_CHECK_ERROR(mapTransform, Matrix4(), "No map transform for the space change of %s: %s -> %s", getName(),
+                   getCoordinateSpaceName(nativeSpace), getCoordinateSpaceName(space));
 
     const unsigned f = (flags & (TRANSPOSE | INVERT)) | OMIT_SCALE;
     return mapTransform->getTransformationMatrix(worldToMap ? (f ^ INVERT) : f);

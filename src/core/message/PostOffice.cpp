@@ -62,11 +62,8 @@ namespace postoffice_detail {
 
 bool registerHandler(ListenerSetMap& listeners, const ReflectorPtr& messageType, const ReflectorPtr& handler,
                      const char* who) {
-    if (!messageType || !handler) {
-        KV_LOG(Logger_::I_ERROR, formatText("%s: refused to subscribe %s to %s: %s is null.", who, describe(handler),
-                                            describe(messageType), (messageType ? "the handler" : "the message type")));
-        return false;
-    }
+    KV_CHECK_LOG(messageType && handler, Logger_::I_ERROR, false, "%s: refused to subscribe %s to %s: %s is null.", who,
+                 describe(handler), describe(messageType), (messageType ? "the handler" : "the message type"));
     listeners[messageType].insert(handler);
     return true;
 }
@@ -79,14 +76,11 @@ size_t handlerCount(const ListenerSetMap& listeners, const ReflectorPtr& message
 bool checkSendFits(const ReflectorPtr& messageType, const SavedArguments& sa, const char* who) {
     KV_CHECK_LOG(messageType, Logger_::I_ERROR, false, "%s: refused to deliver a message without a message type.", who);
     // The message type goes in front of the sender's arguments.
-    if (sa.isOverfull() || !SavedArguments::fits(sa.getArgCount() + 1)) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("%s: refused to send %s with %u arguments: a message carries at "
-                          "most %u arguments behind its type (at most %u for handlers "
-                          "bound to an object).",
-                          who, messageType->toString(), sa.getArgCount(), maxCallArgs - 1, maxCallArgs - 2));
-        return false;
-    }
+    KV_CHECK_LOG(!sa.isOverfull() && SavedArguments::fits(sa.getArgCount() + 1), Logger_::I_ERROR, false,
+                 "%s: refused to send %s with %u arguments: a message carries at "
+                 "most %u arguments behind its type (at most %u for handlers "
+                 "bound to an object).",
+                 who, messageType->toString(), sa.getArgCount(), maxCallArgs - 1, maxCallArgs - 2);
     return true;
 }
 

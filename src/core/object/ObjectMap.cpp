@@ -32,12 +32,8 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
     // line, so the usual registration sets up no frame for their reports.
     auto refuse = [](Object * obj) __attribute__((noinline, cold))->Handle<Object> {
         KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
-        if (obj->this_.isValid()) {
-            KV_LOG(Logger_::I_ERROR,
-                   formatText("ObjectMap: object already registered as handle %u; not registered again.",
-                              obj->this_.value));
-            return obj->this_;
-        }
+        KV_CHECK_LOG(!obj->this_.isValid(), Logger_::I_ERROR, obj->this_,
+                     "ObjectMap: object already registered as handle %u; not registered again.", obj->this_.value);
         // Every 32-bit id has been handed out; reusing one would make old
         // handles resolve to a stranger.
         KV_FATAL("ObjectMap: object ids exhausted.");

@@ -101,12 +101,10 @@ void GameLoopSystem::queueLoadLevel(const String& levelName) {
 bool GameLoopSystem::changeLevelNow(const String& levelName) {
     Handle<Coordinator> next = loadLevel(levelName);
     Coordinator* level = next.lookup().get();
-    if (!level || level->isDying()) {
-        KV_LOG(Logger_::I_ERROR, formatText("GameLoopSystem: the level \"%s\" did not load; the current level "
-                                            "stays.",
-                                            levelName));
-        return false;
-    }
+    KV_CHECK_LOG(level && !level->isDying(), Logger_::I_ERROR, false,
+                 "GameLoopSystem: the level \"%s\" did not load; the current level "
+                 "stays.",
+                 levelName);
     Handle<Coordinator> old = currentCoordinator;
     currentCoordinator = next;
     if (Coordinator* previous = old.lookup().get())
@@ -123,12 +121,10 @@ void GameLoopSystem::doFrame() {
     // One frame at a time: a frame asked for from inside a frame, a level
     // load or a cremation (a script, a level's build, a __del__) would run
     // the level under the code that is running it.
-    if (EngineActivity::isFrameRunning() || EngineActivity::isLevelLoadRunning() ||
-        EngineActivity::isCremationRunning()) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("GameLoopSystem::doFrame refused: %s is already running.", EngineActivity::busyWith()));
-        return;
-    }
+    KV_CHECK_LOG(!EngineActivity::isFrameRunning() && !EngineActivity::isLevelLoadRunning() &&
+                     !EngineActivity::isCremationRunning(),
+                 Logger_::I_ERROR, , "GameLoopSystem::doFrame refused: %s is already running.",
+                 EngineActivity::busyWith());
     // The level change is part of the frame: whatever is murdered and asked
     // to be cremated anywhere in it (even this system) is destroyed only when
     // the frame ends, after the last use of `this` below.

@@ -62,10 +62,7 @@ void SystemSystem::bootstrap() {
         KV_LOG(Logger_::I_ERROR, formatText("Refusing to bootstrap the systems while %s is running.", busy));
         return;
     }
-    if (instance) {
-        KV_LOG(Logger_::I_WARNING, "System registry already exists; bootstrap ignored.");
-        return;
-    }
+    KV_CHECK_LOG(!instance, Logger_::I_WARNING, , "System registry already exists; bootstrap ignored.");
     AutoReflector::initAutoReflector();
 
     Handle<Object> h = staticType->construct_a(DefaultAllocator(), defaultAllocationCategory);
@@ -87,16 +84,11 @@ void SystemSystem::bootstrap() {
 }
 
 void SystemSystem::shutdown() {
-    if (!instance) {
-        KV_LOG(Logger_::I_WARNING, "System shutdown requested, but there is no system registry.");
-        return;
-    }
+    KV_CHECK_LOG(instance, Logger_::I_WARNING, , "System shutdown requested, but there is no system registry.");
     if (shutdownInProgress)
         return;  // asked again by a system while it shuts down
-    if (mainLoopRunning || FrameInProgressScope::isActive()) {
-        KV_LOG(Logger_::I_ERROR, "Refusing to shut the systems down while the main loop is running.");
-        return;
-    }
+    KV_CHECK_LOG(!mainLoopRunning && !FrameInProgressScope::isActive(), Logger_::I_ERROR, ,
+                 "Refusing to shut the systems down while the main loop is running.");
     if (const char* busy = EngineActivity::busyWith()) {
         KV_LOG(Logger_::I_ERROR, formatText("Refusing to shut the systems down while %s is running.", busy));
         return;

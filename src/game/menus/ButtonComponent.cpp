@@ -1,5 +1,6 @@
 #include "game/menus/ButtonComponent.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Entity.h"
@@ -89,10 +90,7 @@ void ButtonComponent::callFunction() {
 }
 
 void ButtonComponent::runFunction() {
-    if (!function) {
-        KV_LOG(Logger_::I_DEBUG, formatText("%s: no function to call.", toString()));
-        return;
-    }
+    KV_CHECK_LOG(function, Logger_::I_DEBUG, , "%s: no function to call.", toString());
     SavedArguments args(1);
     args[0] = Variant(getHandle());
     ErrorReturn<Variant> result = callFromEngine(function, args);

@@ -1,5 +1,6 @@
 #include "game/menus/MenuComponent.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -88,11 +89,8 @@ void MenuComponent::quitGame() {
 
 void MenuComponent::setCoordinator(Handle<Coordinator> c) {
     Coordinator* level = c.lookup().get();
-    if (!level || level->isDying()) {
-        KV_LOG(Logger_::I_WARNING, formatText("%s: no live level to make current (handle %u); the current level stays.",
-                                              toString(), c.getId()));
-        return;
-    }
+    KV_CHECK_LOG(level && !level->isDying(), Logger_::I_WARNING, ,
+                 "%s: no live level to make current (handle %u); the current level stays.", toString(), c.getId());
     if (GameLoopSystem* loop = GameLoop())
         loop->setCurrentlyActiveCoordinator(c);
 }

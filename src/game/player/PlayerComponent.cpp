@@ -2,6 +2,7 @@
 
 #include "audio/sound/SoundComponent.h"
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -385,10 +386,7 @@ bool PlayerComponent::isSprinting() const {
 }
 
 bool PlayerComponent::checkMovement(MovementType type) const {
-    if (type < 0 || type >= MT_NumDirections) {
-        KV_ERROR("Invalid movement type requested!");
-        return false;
-    }
+    KV_CHECK_ERROR(!(type < 0 || type >= MT_NumDirections), false, "Invalid movement type requested!");
     return movementKeys[type];
 }
 
@@ -572,10 +570,7 @@ void PlayerComponent::pickupFlashlight(Handle<PhysicsComponent> flashlight) {
     Entity* item = body ? checked_handle_cast<Entity>(body->getParent()).lookup().get() : nullptr;
     const Object* self = getParent().lookup().get();
     Entity* camera = self ? checked_handle_cast<Entity>(self->getChild("camera"_s)).lookup().get() : nullptr;
-    if (!item || !camera) {
-        KV_WARN("The flashlight to pick up has no entity, or the player has no camera to hold it.");
-        return;
-    }
+    KV_CHECK_WARN(item && camera, , "The flashlight to pick up has no entity, or the player has no camera to hold it.");
     hasFlashlight = true;
     flashlightOn = true;
 

@@ -1,5 +1,6 @@
 #include "physics/broadphase/PartitioningGrid.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
@@ -33,20 +34,15 @@ void PartitioningGrid::onLoadBegin() {
 }
 
 void PartitioningGrid::updateSize() {
-    if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("%s: cell size %g refused; it must be positive. The cells stay.", getName(), cellSize));
-        return;
-    }
+    KV_CHECK_LOG(cellSize > 0.0f && std::isfinite(cellSize), Logger_::I_ERROR, ,
+                 "%s: cell size %g refused; it must be positive. The cells stay.", getName(), cellSize);
     const double newColumns = std::trunc(static_cast<double>(size.x * (1.0f / cellSize)));
     const double newRows = std::trunc(static_cast<double>(size.z * (1.0f / cellSize)));
-    if (!(newColumns >= 0.0 && newRows >= 0.0) || newColumns * newRows > static_cast<double>(MAX_CELLS)) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("%s: a grid of %g x %g cells refused (size %g x %g, cell size %g); at most %d cells. "
-                          "The cells stay.",
-                          getName(), newColumns, newRows, size.x, size.z, cellSize, MAX_CELLS));
-        return;
-    }
+    KV_CHECK_LOG(!(!(newColumns >= 0.0 && newRows >= 0.0) || newColumns * newRows > static_cast<double>(MAX_CELLS)),
+                 Logger_::I_ERROR, ,
+                 "%s: a grid of %g x %g cells refused (size %g x %g, cell size %g); at most %d cells. "
+                 "The cells stay.",
+                 getName(), newColumns, newRows, size.x, size.z, cellSize, MAX_CELLS);
     const int oldRows = rows, oldColumns = columns;
     VolumeListGrid oldGrid = std::move(grid), oldStatic = std::move(staticGrid);
     RequestMarkGrid oldMarks = std::move(lastRequestMarkings);

@@ -3,6 +3,7 @@
 
 #include "reflection/python/PythonInternal.h"  // Python.h first
 
+#include "core/base/Check.h"
 #include "reflection/python/PythonIntegration.h"
 
 #include "core/base/Assertions.h"
@@ -64,10 +65,7 @@ void checkStatus(const PyStatus& status) {
 // ---- start-up -----------------------------------------------------------------------------
 
 void initPython() {
-    if (pythonStarted) {
-        KV_WARN("initPython: the interpreter is already running; nothing done.");
-        return;
-    }
+    KV_CHECK_WARN(!pythonStarted, , "initPython: the interpreter is already running; nothing done.");
     if (Py_IsInitialized()) {
         // Another host started it: the module could no longer be registered.
         KV_FATAL("initPython: a Python interpreter was started elsewhere; the module _Kivra cannot be added to it.");

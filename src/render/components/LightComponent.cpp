@@ -1,6 +1,7 @@
 #include "render/components/LightComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
@@ -29,10 +30,8 @@ namespace {
 Handle<Asset> requestAsset(const char* loader, const String& name) {
     AssetSystem* assets = getSystemDeref<AssetSystem>();
     ReflectorPtr type = Reflection().getType(String::fromStaticCString(loader));
-    if (!assets || !type) {
-        KV_LOG(Logger_::I_ERROR, formatText("Light: cannot request \"%s\": no %s.", name, loader));
-        return Handle<Asset>();
-    }
+    KV_CHECK_LOG(assets && type, Logger_::I_ERROR, Handle<Asset>(), "Light: cannot request \"%s\": no %s.", name,
+                 loader);
     return assets->startLoad(type, name, ReflectorPtr(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "render/components/PresentationComponent.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/message/MessageType.h"
@@ -46,11 +47,7 @@ void PresentationComponent::onLoadComplete() {
     if (slideList.empty())
         return;
     LightComponent* light = findLight();
-    if (!light) {
-        KV_LOG(Logger_::I_ERROR,
-               formatText("%s: no light at \"light/graphics2\" to show the slides with.", toString()));
-        return;
-    }
+    KV_CHECK_LOG(light, Logger_::I_ERROR, , "%s: no light at \"light/graphics2\" to show the slides with.", toString());
     // Every slide is requested once, so stepping through them later finds
     // them loaded; then the first is shown.
     for (String name : slideList)

@@ -1,6 +1,7 @@
 #include "render/device/GraphicsAdapterSystem.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "platform/window/DisplayModes.h"
@@ -78,11 +79,8 @@ uint32_t GraphicsAdapterSystem::getNumDisplayModes() {
 
 bool GraphicsAdapterSystem::modeAt(int modeNum, DisplayMode& out, const char* what) const {
     const ModeList modes = enumDisplayModes();
-    if (modeNum < 0 || static_cast<size_t>(modeNum) >= modes.size()) {
-        KV_LOG(Logger_::I_WARNING, formatText("GraphicsAdapterSystem::%s: no display mode %i (there are %u).", what,
-                                              modeNum, modes.size()));
-        return false;
-    }
+    KV_CHECK_LOG(!(modeNum < 0 || static_cast<size_t>(modeNum) >= modes.size()), Logger_::I_WARNING, false,
+                 "GraphicsAdapterSystem::%s: no display mode %i (there are %u).", what, modeNum, modes.size());
     out = modes[static_cast<size_t>(modeNum)];
     return true;
 }

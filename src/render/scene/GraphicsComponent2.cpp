@@ -1,6 +1,7 @@
 #include "render/scene/GraphicsComponent2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/Entity.h"
@@ -19,11 +20,9 @@
 // ---- BatchProxy ------------------------------------------------------------------------
 
 void* BatchProxy::takeRecord(size_t size) {
-    if (instanceCountRemaining == 0 || size != instanceSize) {
-        KV_ERROR(formatText("An instance record does not fit its batch (%u bytes, %u records left of %u bytes).",
-                            unsigned(size), unsigned(instanceCountRemaining), unsigned(instanceSize)));
-        return nullptr;
-    }
+    KV_CHECK_ERROR(instanceCountRemaining != 0 && size == instanceSize, nullptr,
+                   "An instance record does not fit its batch (%u bytes, %u records left of %u bytes).", unsigned(size),
+                   unsigned(instanceCountRemaining), unsigned(instanceSize));
     void* at = position;
     position += size;
     --instanceCountRemaining;
@@ -88,10 +87,7 @@ void GraphicsComponent2::onLoadComplete() {
     if (loaded)
         return;  // loaded again: it is in its list already
     SceneGraph* graph = sceneGraph();
-    if (!graph) {
-        KV_ERROR("A graphics component outside a level's graphics manager cannot be drawn.");
-        return;
-    }
+    KV_CHECK_ERROR(graph, , "A graphics component outside a level's graphics manager cannot be drawn.");
     graph->addComponent(getTypedHandle());
     loaded = true;
 }
@@ -187,10 +183,7 @@ float place(int anchor, float p, float size, float offset) {
 void FlatGraphicsComponent::updateTransformByWindowCoordinates(WindowCoordinate coord, Handle<Entity> relativeTo,
                                                                unsigned) {
     TransformComponent* t = transform();
-    if (!t) {
-        KV_WARN("A flat graphics component without a transform cannot be placed.");
-        return;
-    }
+    KV_CHECK_WARN(t, , "A flat graphics component without a transform cannot be placed.");
     Vec4 pos = t->getPosition();
     Entity* reference = relativeTo.lookup().get();
     if (!reference) {
@@ -205,12 +198,9 @@ void FlatGraphicsComponent::updateTransformByWindowCoordinates(WindowCoordinate 
     } else {
         TransformComponent* p = reference->getComponentAs<TransformComponent>("transform"_s).lookup().get();
         FlatGraphicsComponent* f = reference->getComponentAs<FlatGraphicsComponent>("graphics2"_s).lookup().get();
-        if (!p || !f) {
-            KV_WARN(
-                "A flat graphics component cannot be placed against an entity without a transform and a flat "
-                "graphics component.");
-            return;
-        }
+        KV_CHECK_WARN(p && f, ,
+                      "A flat graphics component cannot be placed against an entity without a transform and a flat "
+                      "graphics component.");
         const float w = f->getWidth();
         const float h = f->getHeight();
         const float m = h > w ? h : w;

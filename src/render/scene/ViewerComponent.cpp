@@ -1,6 +1,7 @@
 #include "render/scene/ViewerComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/TransformComponent.h"
@@ -21,10 +22,8 @@ ViewerComponent::ViewerComponent()
 ViewerComponent::~ViewerComponent() = default;
 
 void ViewerComponent::setProjectionType(ProjectionType val) {
-    if (val != PERSPECTIVE && val != PARALLEL) {
-        KV_WARN(formatText("%d is not a projection type; the viewer keeps its own.", int(val)));
-        return;
-    }
+    KV_CHECK_WARN(val == PERSPECTIVE || val == PARALLEL, , "%d is not a projection type; the viewer keeps its own.",
+                  int(val));
     projectionType = val;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/bars/TweakSystem.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -130,16 +131,11 @@ void TweakSystem::watchValueOnBar(const Handle<Object>& obj, const String& propN
     if (!bar)
         bar = watchBar;
     Object* o = obj.lookup().get();
-    if (!o) {
-        KV_LOG(Logger_::I_WARNING, "Unable to watch value: Invalid object handle.");
-        return;
-    }
+    KV_CHECK_LOG(o, Logger_::I_WARNING, , "Unable to watch value: Invalid object handle.");
     KV_LOG(Logger_::I_INFO, formatText("watching property %s of object %s.", propName, o->toString()));
     const ErrorReturn<Variant> value = o->getPropertyValue(propName);
-    if (!value.code.succeeded()) {
-        KV_LOG(Logger_::I_WARNING, formatText("Unable to watch value: No getter found for property %s.", propName));
-        return;
-    }
+    KV_CHECK_LOG(value.code.succeeded(), Logger_::I_WARNING, ,
+                 "Unable to watch value: No getter found for property %s.", propName);
     tweakables.push_back(Tweakable{obj, propName, String(), bar, TW_TYPE_UNDEF});
     Tweakable& record = tweakables.back();
     record.valType = barTypeOf(value.value.getType());
@@ -176,10 +172,7 @@ void TweakSystem::watchValueOnBar(const Handle<Object>& obj, const String& propN
 
 void TweakSystem::watchObjectOnBar(const Handle<Object>& hObj, TwBar* bar) {
     Object* o = hObj.lookup().get();
-    if (!o) {
-        KV_LOG(Logger_::I_WARNING, "Unable to watch object: invalid handle.");
-        return;
-    }
+    KV_CHECK_LOG(o, Logger_::I_WARNING, , "Unable to watch object: invalid handle.");
     if (const ReflectorPtr type = o->getType())
         for (const PropertyDesc& property : type->getPropertyList())
             watchValueOnBar(hObj, property.getName(), bar);
@@ -204,16 +197,10 @@ void TweakSystem::removeWatch(const Handle<Object>& context, const Handle<Object
     if (!context.lookup())
         return;
     Object* o = obj.lookup().get();
-    if (!o) {
-        KV_LOG(Logger_::I_WARNING, "Unable to remove watch: Invalid object handle.");
-        return;
-    }
+    KV_CHECK_LOG(o, Logger_::I_WARNING, , "Unable to remove watch: Invalid object handle.");
     const ErrorReturn<Variant> value = o->getPropertyValue(propName);
-    if (!value.code.succeeded()) {
-        KV_LOG(Logger_::I_WARNING, formatText("Unable to watch value: No getter found for property %s. %s.", propName,
-                                              value.code.toString()));
-        return;
-    }
+    KV_CHECK_LOG(value.code.succeeded(), Logger_::I_WARNING, ,
+                 "Unable to watch value: No getter found for property %s. %s.", propName, value.code.toString());
     // The watch on the bar the caller names comes first; otherwise the
     // first of any bar. Its variable leaves the bar it is really on before
     // the record (its client data) is released.
@@ -240,10 +227,7 @@ void TweakSystem::removeWatch(const Handle<Object>& context, const Handle<Object
 
 void TweakSystem::removeWatch(const Handle<Object>& obj, const String& propName) {
     Object* o = obj.lookup().get();
-    if (!o) {
-        KV_LOG(Logger_::I_WARNING, "Unable to remove watch: Invalid object handle.");
-        return;
-    }
+    KV_CHECK_LOG(o, Logger_::I_WARNING, , "Unable to remove watch: Invalid object handle.");
     removeWatch(o->getParent(), obj, propName, false);
 }
 

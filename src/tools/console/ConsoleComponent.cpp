@@ -2,6 +2,7 @@
 
 #include "ai/path/GridCell.h"
 #include "ai/path/SquareGrid.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/input/TextBuffSystem.h"
@@ -90,30 +91,19 @@ void ConsoleComponent::printHelp() {
 void ConsoleComponent::executeCommand(const String& commandString) {
     const ConsoleCommandLine line = parseConsoleCommandLine(commandString);
     const ConsoleCommand* found = findWordInDict(line.word);
-    if (!found) {
-        KV_LOG(Logger_::I_WARNING, "Command not recognized.");
-        return;
-    }
+    KV_CHECK_LOG(found, Logger_::I_WARNING, , "Command not recognized.");
     // A copy: the command may register commands, which can move the table.
     const ConsoleCommand command = *found;
-    if (!command.function) {
-        KV_LOG(Logger_::I_ERROR, "Command found, but cannot be called.");
-        return;
-    }
+    KV_CHECK_LOG(command.function, Logger_::I_ERROR, , "Command found, but cannot be called.");
     const size_t expected = command.function->getArgCount();
     const size_t passed = line.args.size();
-    if (expected != passed) {
-        KV_LOG(Logger_::I_WARNING, formatText("Wrong number of args in %s, try again. Should be %d, you passed %d",
-                                              line.word, static_cast<int32_t>(expected), static_cast<int32_t>(passed)));
-        return;
-    }
+    KV_CHECK_LOG(expected == passed, Logger_::I_WARNING, ,
+                 "Wrong number of args in %s, try again. Should be %d, you passed %d", line.word,
+                 static_cast<int32_t>(expected), static_cast<int32_t>(passed));
     // A callable that wants more values than one call carries cannot be
     // called from here.
-    if (!SavedArguments::fits(passed)) {
-        KV_LOG(Logger_::I_WARNING,
-               formatText("Function call failed. %s takes more arguments than a call carries.", line.word));
-        return;
-    }
+    KV_CHECK_LOG(SavedArguments::fits(passed), Logger_::I_WARNING, ,
+                 "Function call failed. %s takes more arguments than a call carries.", line.word);
     // Every argument goes as the text typed; the callee's invoker reads a
     // number or bool parameter's text as the value it spells.
     SavedArguments args(passed);
@@ -130,36 +120,21 @@ void ConsoleComponent::spawnDict(const String& first_arg, const String& second_a
     if (!level)
         return;
     Entity* player = checked_handle_cast<Entity>(level->getDescendantByPath("Player"_s)).lookup().get();
-    if (!player) {
-        KV_LOG(Logger_::I_WARNING, "Could not find the player.");
-        return;
-    }
+    KV_CHECK_LOG(player, Logger_::I_WARNING, , "Could not find the player.");
     TransformComponent* playerTransform = transformOf(player);
-    if (!playerTransform) {
-        KV_LOG(Logger_::I_WARNING, "The player does not have a transform component");
-        return;
-    }
+    KV_CHECK_LOG(playerTransform, Logger_::I_WARNING, , "The player does not have a transform component");
     Handle<MapRootEntity> mapHandle = playerTransform->findMap();
     MapRootEntity* map = mapHandle.lookup().get();
-    if (!map) {
-        KV_LOG(Logger_::I_ERROR, "Could not find current map");
-        return;
-    }
+    KV_CHECK_LOG(map, Logger_::I_ERROR, , "Could not find current map");
     try {
         Variant made =
             callPythonModuleFunction(first_arg, second_arg, {Variant(unchecked_handle_cast<Object>(mapHandle))});
         ErrorReturn<Handle<Object>> asHandle = made.get<Handle<Object>>();
         Entity* spawned =
             asHandle.code.succeeded() ? checked_handle_cast<Entity>(asHandle.value).lookup().get() : nullptr;
-        if (!spawned) {
-            KV_LOG(Logger_::I_WARNING, "spawned object was not an Entity");
-            return;
-        }
+        KV_CHECK_LOG(spawned, Logger_::I_WARNING, , "spawned object was not an Entity");
         TransformComponent* spawnedTransform = transformOf(spawned);
-        if (!spawnedTransform) {
-            KV_LOG(Logger_::I_WARNING, "spawned object had no transform component");
-            return;
-        }
+        KV_CHECK_LOG(spawnedTransform, Logger_::I_WARNING, , "spawned object had no transform component");
         // The callable may have changed the level: look everything up again.
         map = mapHandle.lookup().get();
         playerTransform =
@@ -169,16 +144,10 @@ void ConsoleComponent::spawnDict(const String& first_arg, const String& second_a
                       .lookup()
                       .get()
                 : nullptr;
-        if (!grid || !playerTransform) {
-            KV_LOG(Logger_::I_WARNING,
-                   "Could not find the map's path grid; the spawned object stays where it was made.");
-            return;
-        }
+        KV_CHECK_LOG(grid && playerTransform, Logger_::I_WARNING, ,
+                     "Could not find the map's path grid; the spawned object stays where it was made.");
         GridCell cell = grid->getCellFromPoint(playerTransform->getPosition());
-        if (!cell.isValid()) {
-            KV_LOG(Logger_::I_WARNING, "Could not look up the player's grid coordinates.");
-            return;
-        }
+        KV_CHECK_LOG(cell.isValid(), Logger_::I_WARNING, , "Could not look up the player's grid coordinates.");
         spawnedTransform->setPosition(cell.getWorldCoords());
     } catch (...) {
         KV_LOG(Logger_::I_ERROR, describeCurrentException());

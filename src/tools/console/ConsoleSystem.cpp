@@ -1,6 +1,7 @@
 #include "tools/console/ConsoleSystem.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -110,10 +111,7 @@ void ConsoleSystem::printHelp() {
 
 void ConsoleSystem::listChildrenCommand(const String& object) {
     Object* found = getObjectByPath(object).lookup().get();
-    if (!found) {
-        KV_WARN("Unable to find object to list children.");
-        return;
-    }
+    KV_CHECK_WARN(found, , "Unable to find object to list children.");
     // A copy: naming a child can run nothing, but the list is not ours.
     const Object::ChildList children = found->getChildren();
     for (const Handle<Object>& h : children)
@@ -123,20 +121,14 @@ void ConsoleSystem::listChildrenCommand(const String& object) {
 
 void ConsoleSystem::changeLevelCommand(const String& levelName) {
     GameLoopSystem* loop = GameLoop();
-    if (!loop) {
-        KV_LOG(Logger_::I_ERROR, "changeLevel: there is no game loop.");
-        return;
-    }
+    KV_CHECK_LOG(loop, Logger_::I_ERROR, , "changeLevel: there is no game loop.");
     loop->changeLevelNow(levelName);
 }
 
 void ConsoleSystem::reloadCommand(const String& moduleName) {
     // Only names of modules on the script path: no relative imports, no
     // file names.
-    if (!isPlainModuleName(moduleName)) {
-        KV_WARN(formatText("reload: \"%s\" is not a module name.", moduleName));
-        return;
-    }
+    KV_CHECK_WARN(isPlainModuleName(moduleName), , "reload: \"%s\" is not a module name.", moduleName);
     try {
         Variant module = callPythonModuleFunction("importlib"_s, "import_module"_s, {Variant(moduleName)});
         callPythonModuleFunction("importlib"_s, "reload"_s, {module});

@@ -1,6 +1,7 @@
 #include "tools/editor/EditorControllerComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/debug/ConsoleCommand.h"
@@ -129,10 +130,7 @@ void EditorControllerComponent::loadLevelCommand(const String& levelName) {
 
 void EditorControllerComponent::loadMapCommand(const String& mapName) {
     Coordinator* level = getLevelCoordinator().lookup().get();
-    if (!level) {
-        KV_WARN("No level loaded.");
-        return;
-    }
+    KV_CHECK_WARN(level, , "No level loaded.");
     Object* old = level->getChild(mapName).lookup().get();
     if (old)
         old->setName(String());
@@ -156,20 +154,12 @@ void EditorControllerComponent::loadMapCommand(const String& mapName) {
 
 void EditorControllerComponent::saveMapCommand(const String& mapName) {
     Coordinator* level = getLevelCoordinator().lookup().get();
-    if (!level) {
-        KV_WARN("No level loaded.");
-        return;
-    }
+    KV_CHECK_WARN(level, , "No level loaded.");
     Handle<Object> map = level->getChild(mapName);
     Object* mapObject = map.lookup().get();
-    if (!mapObject) {
-        KV_WARN(formatText("%s was not found in %s (%s)", mapName, level->getName(), level->getLevelName()));
-        return;
-    }
-    if (!mapObject->getType()->isSubclassOf(ReflectorPtr(MapRootEntity::staticType))) {
-        KV_WARN(formatText("%s is not a map.", mapName));
-        return;
-    }
+    KV_CHECK_WARN(mapObject, , "%s was not found in %s (%s)", mapName, level->getName(), level->getLevelName());
+    KV_CHECK_WARN(mapObject->getType()->isSubclassOf(ReflectorPtr(MapRootEntity::staticType)), , "%s is not a map.",
+                  mapName);
     try {
         callPythonModuleFunction("serialization"_s, "saveMap"_s, {Variant(map)});
     } catch (...) {
@@ -205,10 +195,8 @@ void EditorControllerComponent::addTool(const Handle<EditorTool>& tool) {
 }
 
 void EditorControllerComponent::setCurrentTool(int val) {
-    if (val >= 0 && size_t(val) >= tools.size()) {
-        KV_LOG(Logger_::I_WARNING, formatText("The editor has no tool %d; the current tool stays.", val));
-        return;
-    }
+    KV_CHECK_LOG(!(val >= 0 && size_t(val) >= tools.size()), Logger_::I_WARNING, ,
+                 "The editor has no tool %d; the current tool stays.", val);
     EditorTool* oldTool = toolAt(currentTool);
     currentTool = val;
     EditorTool* newTool = toolAt(val);
@@ -340,10 +328,7 @@ void EditorControllerComponent::subscribeToInput() {
                   .lookup()
                   .get()
             : nullptr;
-    if (!office) {
-        KV_WARN("The editor level has no BranchPostOffice/postOffice; the editor gets no input.");
-        return;
-    }
+    KV_CHECK_WARN(office, , "The editor level has no BranchPostOffice/postOffice; the editor gets no input.");
     const ReflectorPtr mouse = bind("dispatchMouseMessage"_s);
     const ReflectorPtr mouseMove = bind("dispatchMouseMoveMessage"_s);
     const ReflectorPtr key = bind("dispatchKeyMessage"_s);
@@ -361,10 +346,7 @@ void EditorControllerComponent::registerConsoleCommands() {
     ConsoleComponent* console =
         own ? checked_handle_cast<ConsoleComponent>(own->getDescendantByPath("Console/console"_s)).lookup().get()
             : nullptr;
-    if (!console) {
-        KV_WARN("The editor level has no Console/console; the editor's commands are not there.");
-        return;
-    }
+    KV_CHECK_WARN(console, , "The editor level has no Console/console; the editor's commands are not there.");
     static const char* const commands[][2] = {
         {"newLevel", "newLevelCommand"},       {"loadLevel", "loadLevelCommand"}, {"saveLevel", "saveLevelCommand"},
         {"saveLevelAs", "saveLevelAsCommand"}, {"newMap", "newMapCommand"},       {"loadMap", "loadMapCommand"},

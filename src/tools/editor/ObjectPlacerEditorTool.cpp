@@ -1,6 +1,7 @@
 #include "tools/editor/ObjectPlacerEditorTool.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -84,17 +85,11 @@ Vec4 ObjectPlacerEditorTool::restingPosition(const Matrix4& rotationScale, const
 bool ObjectPlacerEditorTool::findSurface(const MapRootEntity& map, const Vec4& near, const Vec4& d, Vec4& point,
                                          Vec4& normal) const {
     PartitioningGrid* grid = partitioningGridOf(map);
-    if (!grid) {
-        KV_WARN(formatText("The map %s has no partitioning grid; nothing was placed.", map.getName()));
-        return false;
-    }
+    KV_CHECK_WARN(grid, false, "The map %s has no partitioning grid; nothing was placed.", map.getName());
     const SegmentHit hit = castThroughGrid(*grid, near, d);
     if (const BoundingVolume* volume = hit.second.lookup().get()) {
         const TransformComponent* t = volume->getSiblingAs<TransformComponent>("transform"_s).lookup().get();
-        if (!t) {
-            KV_WARN("The object under the cursor has no transform; nothing was placed.");
-            return false;
-        }
+        KV_CHECK_WARN(t, false, "The object under the cursor has no transform; nothing was placed.");
         // The hit comes in the volume's own frame (without scale).
         const Matrix4 m = t->getTransformationMatrix(TransformComponent::OMIT_SCALE);
         Vec4 local = hit.first.point, localNormal = hit.first.normal;
@@ -107,10 +102,8 @@ bool ObjectPlacerEditorTool::findSurface(const MapRootEntity& map, const Vec4& n
     }
     // Nothing hit: the ground plane. A ray along the ground never meets it,
     // and a point at infinity must not be written (and saved).
-    if (d.y == 0.0f || !std::isfinite(near.y / d.y)) {
-        KV_WARN("The ray under the cursor meets neither an object nor the ground; nothing was placed.");
-        return false;
-    }
+    KV_CHECK_WARN(d.y != 0.0f && std::isfinite(near.y / d.y), false,
+                  "The ray under the cursor meets neither an object nor the ground; nothing was placed.");
     point = near - d * (near.y / d.y);
     normal = Vec4(0.0f, 1.0f, 0.0f, 0.0f);
     return true;
@@ -119,10 +112,7 @@ bool ObjectPlacerEditorTool::findSurface(const MapRootEntity& map, const Vec4& n
 void ObjectPlacerEditorTool::setDown(const Handle<Entity>& object, const Vec4& point, const Vec4& normal) const {
     Entity* entity = object.lookup().get();
     TransformComponent* transform = entity->getComponentAs<TransformComponent>("transform"_s).lookup().get();
-    if (!transform) {
-        KV_WARN("Placed object does not have a transform. The object is still in the map.");
-        return;
-    }
+    KV_CHECK_WARN(transform, , "Placed object does not have a transform. The object is still in the map.");
     const BoundingVolume* volume = entity->getComponentAs<BoundingVolume>("boundingVolume"_s).lookup().get();
     if (!volume) {
         KV_WARN("Object does not have a bounding volume. Object was placed at the camera ray intersection.");
@@ -154,19 +144,14 @@ void ObjectPlacerEditorTool::onMouseDown(unsigned, float x, float y) {
     const Vec4 d = far - near;
     const Handle<MapRootEntity> mapHandle = level->findMap(near);
     const MapRootEntity* map = mapHandle.lookup().get();
-    if (!map) {
-        KV_WARN("Could not find a map to put the object in");
-        return;
-    }
+    KV_CHECK_WARN(map, , "Could not find a map to put the object in");
     Vec4 point, normal;
     if (!findSurface(*map, near, d, point, normal))
         return;
     KV_LOG(Logger_::I_DEBUG, formatText("intersectionPos = %s, intersectionNormal = %s", text(point), text(normal)));
 
-    if (currentType < 0 || size_t(currentType) >= objectTypes.size()) {
-        KV_WARN(formatText("The object placer has no object type %d; nothing was placed.", currentType));
-        return;
-    }
+    KV_CHECK_WARN(!(currentType < 0 || size_t(currentType) >= objectTypes.size()), ,
+                  "The object placer has no object type %d; nothing was placed.", currentType);
     const auto& [module, pattern] = objectTypes[size_t(currentType)];
     const Handle<Entity> object = createFromPattern(module, pattern, map->getHandle());
     if (!object.lookup())

@@ -1,6 +1,7 @@
 #include "tools/editor/ObjectSelectorEditorTool.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
@@ -75,15 +76,9 @@ void ObjectSelectorEditorTool::onMouseDown(unsigned button, float x, float y) {
     const Vec4 far = screenToWorld(x, y, 1.0f);
     const Vec4 near = screenToWorld(x, y, 0.0f);
     const MapRootEntity* map = level->findMap(mid).lookup().get();
-    if (!map) {
-        KV_WARN("No map is loaded; there's nothing to select.");
-        return;
-    }
+    KV_CHECK_WARN(map, , "No map is loaded; there's nothing to select.");
     PartitioningGrid* grid = partitioningGridOf(*map);
-    if (!grid) {
-        KV_WARN(formatText("The map %s has no partitioning grid; there's nothing to select.", map->getName()));
-        return;
-    }
+    KV_CHECK_WARN(grid, , "The map %s has no partitioning grid; there's nothing to select.", map->getName());
     const SegmentHit hit = castThroughGrid(*grid, near, far - near);
     const BoundingVolume* volume = hit.second.lookup().get();
     if (!volume)

@@ -1,6 +1,7 @@
 #include "tools/editor/WallPlacer.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/level/Coordinator.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
@@ -64,10 +65,7 @@ Handle<Entity> WallPlacer::placeWall() {
     if (!level)
         return Handle<Entity>();
     const MapRootEntity* map = level->findMap((mouseClicks[0] + mouseClicks[1]) * 0.5f).lookup().get();
-    if (!map) {
-        KV_WARN("Could not find a map to put the object in");
-        return Handle<Entity>();
-    }
+    KV_CHECK_WARN(map, Handle<Entity>(), "Could not find a map to put the object in");
     Handle<Entity> wall = createFromPattern(WallLevel, WallPattern, map->getHandle());
     const Entity* entity = wall.lookup().get();
     if (!entity)
