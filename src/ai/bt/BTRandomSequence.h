@@ -1,33 +1,17 @@
 #pragma once
 
-#include "ai/bt/BTTask.h"
+#include "ai/bt/BTRandomComposite.h"
 
-// A sequence over its children in a shuffled order, drawn from the engine's
-// generator (the same orders in every run) at the first run and again after
-// every pass, failure and terminate. A failure ends the pass; any answer
-// other than SC_NeedMoreTime moves on to the next child.
-//
-// Positions are indices into shuffledChildren. A child added after the first
-// run asks for a new order at the next run, so the position never points
-// into the wrong list.
-class BTRandomSequence : public BTTask {
+// A sequence over its children in a shuffled order, drawn again after every
+// pass, failure and terminate. A failure ends the pass; any answer other
+// than SC_NeedMoreTime moves on to the next child (SC_InvalidHandle too:
+// unlike the plain sequence, it terminates nothing).
+class BTRandomSequence : public BTRandomComposite<BTRandomSequenceRule> {
     ENABLE_REFLECTOR_AND_DC(BTRandomSequence)
 public:
-    Handle<BTTask> addChild(Handle<BTTask> child) override;
-    StatusCode run() override;
-    // Draws a new order and moves to its first entry.
-    void reshuffleChildren();
-    // The common terminate; the next run draws a new order.
-    void terminate() override;
     ErrorReturn<Handle<BTTask>> clone() override;
-
-    const TaskList& getShuffledChildren() const { return shuffledChildren; }
 
 protected:
     BTRandomSequence();
     ~BTRandomSequence() override;
-
-private:
-    TaskList shuffledChildren;
-    bool shouldReshuffle;
 };

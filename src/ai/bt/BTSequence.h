@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/bt/BTTask.h"
+#include "ai/bt/BTSerialComposite.h"
 
 // Runs its children one per tick, in order: succeeds when the last one has
 // succeeded, fails (and starts over) at the first failure. A child that
@@ -11,12 +11,9 @@
 // owner switched behaviour under it). The flag is cleared at the start of
 // every run, so a terminate from an earlier tick never turns the next
 // child's failure into a success.
-class BTSequence : public BTTask {
+class BTSequence : public BTSerialComposite<BTSequenceRule> {
     ENABLE_REFLECTOR_AND_DC(BTSequence)
 public:
-    StatusCode run() override;
-    // The common terminate, then back to the first child.
-    void terminate() override;
     ErrorReturn<Handle<BTTask>> clone() override;
 
 protected:

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ai/bt/BTTask.h"
+
+// What the parallel composites (see BTParallelComposite) keep between the
+// steps of a tick, and what scripts see of it: the children still taking
+// part in the current pass and the pending result.
+//
+// Positions are indices into runningChildren; a position outside it (a
+// runActiveTask called from a script outside a run) gives SC_Undefined.
+class BTParallelState : public BTTask {
+    ENABLE_REFLECTOR(BTParallelState)
+public:
+    // One step of run: runs the entry at the position and updates the
+    // pending result and the running list.
+    virtual void runActiveTask() = 0;
+    // The common terminate, then the running list emptied (the next run
+    // starts a new pass).
+    void terminate() override;
+
+    const TaskList& getRunningChildren() const { return runningChildren; }
+    StatusCode getFinalResult() const { return finalResult; }
+
+protected:
+    BTParallelState();
+    ~BTParallelState() override;
+
+    TaskList runningChildren;
+    StatusCode finalResult;
+};
