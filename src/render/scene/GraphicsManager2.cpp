@@ -11,6 +11,7 @@
 #include "core/time/TimeKeeper.h"
 #include "core/time/TimeSystem.h"
 #include "core/window/WindowSystem2.h"
+#include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxTypes.h"
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/python/PythonModuleFunctions.h"
@@ -22,6 +23,7 @@
 #include "render/scene/ISanitySource.h"
 #include "render/scene/SceneGraph.h"
 
+#include <algorithm>
 #include <iterator>
 
 AllocationCategory graphicsAllocationCategory;
@@ -193,6 +195,9 @@ ErrorCode GraphicsManager2::generateGBuffer() {
         report(AM_CRITICAL_ASSERT, 100, "Lost scene graph object in graphics manager."_s);
         Assertions::endProcess();
     }
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
+    const uint64_t drawsBefore = graphics && graphics->getDevice() ? graphics->getDevice()->drawCallCount() : 0;
+    gBufferDrawn = true;
     Params p;
     p.viewer = getCurrentCamera();
     p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, target()}, {"GBuffer3"_s, target()}};
@@ -211,7 +216,10 @@ ErrorCode GraphicsManager2::generateGBuffer() {
         return ec;
     p.layer = SceneGraph::DECAL;
     p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, "GBuffer2"_s}, {"GBuffer3"_s, "GBuffer3"_s}};
-    return graph->render(p);
+    ec = graph->render(p);
+    if (graphics && graphics->getDevice())
+        gBufferDrawn = graphics->getDevice()->drawCallCount() != drawsBefore;
+    return ec;
 }
 
 ErrorCode GraphicsManager2::drawLights() {
@@ -247,6 +255,11 @@ ErrorCode GraphicsManager2::postProcessWorld() {
         Assertions::endProcess();
     }
     D3DPerfScopedEvent combine("Combine"_s);
+    // Taken once: a combine called on its own composes what the G-buffer holds.
+    const bool worldDrawn = gBufferDrawn;
+    gBufferDrawn = true;
+    if (!worldDrawn)
+        return fillScreenWithoutWorld();
     Params p;
     p.viewer = getCurrentCamera();
     p.renderTargetBindings = {{"GBuffer1"_s, "GBuffer1"_s},
@@ -267,6 +280,26 @@ ErrorCode GraphicsManager2::postProcessWorld() {
     bp.shaderConstants.emplace("time"_s, currentTime());
     bp.shaderConstants.emplace("insanityAmount"_s, currentInsanity());
     return graph->renderOneObject(p, bp);
+}
+
+ErrorCode GraphicsManager2::fillScreenWithoutWorld() {
+    // With nothing drawn into the G-buffer, the combine's albedo is zero at
+    // every pixel, and so is everything it lights: the picture is the
+    // dissolve colour by the dissolve amount, a flat colour that a clear
+    // writes without shading every pixel of the screen.
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
+    gfx::Device* device = graphics ? graphics->getDevice() : nullptr;
+    if (!device)
+        return ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall);
+    ErrorCode ec = graphics->useRenderTargets("screen"_s);
+    if (ec.succeeded())
+        ec = graphics->useDepthTarget(String());
+    if (!ec.succeeded())
+        return ec;
+    const float amount = std::clamp(dissolveAmount, 0.0f, 1.0f);
+    const float color[4] = {dissolveColor.x * amount, dissolveColor.y * amount, dissolveColor.z * amount, 1.0f};
+    const gfx::Code hr = device->clear(gfx::ClearColor, color, 1.0f, 0);
+    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS);
 }
 
 ErrorCode GraphicsManager2::drawWorldDebug() {

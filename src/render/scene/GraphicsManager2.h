@@ -25,7 +25,9 @@ class SceneGraph;
 //   drawLights        LIGHT into "LBuffer", reading the G-buffer and the
 //                     shadow map
 //   postProcessWorld  the full-screen combine of albedo, light and ambient
-//                     into the back buffer ("CombineTest" of test.fx)
+//                     into the back buffer ("CombineTest" of test.fx); when
+//                     the G-buffer pass drew nothing, the same picture (the
+//                     dissolve colour) by a clear
 //   drawWorldDebug    WORLD_DEBUG into the back buffer, G-buffer depth
 //   drawScreen        SCREEN, seen by the screen camera
 //   drawScreenDebug   SCREEN_DEBUG, seen by the screen camera
@@ -115,6 +117,9 @@ private:
     // The screen camera, found again under the level when it is gone.
     Entity* resolveScreenViewer();
     ErrorCode drawScreenLayer(int32_t layer, const char* marker);
+    // The combine's picture when the G-buffer holds nothing: a clear of the
+    // back buffer.
+    ErrorCode fillScreenWithoutWorld();
     typedef ErrorCode (GraphicsManager2::*Pass)();
     // Runs the passes in order up to the first failure, which is reported
     // (once while it repeats) for the line firstLine + its index; false then.
@@ -131,6 +136,9 @@ private:
     ErrorCode lastReported;
     // This frame's world passes failed: its screen passes are not run.
     bool worldFailed = false;
+    // This frame's G-buffer pass drew something; without, the combine is a
+    // clear (fillScreenWithoutWorld).
+    bool gBufferDrawn = true;
 };
 
 // What graphics components cost, counted apart from other objects.

@@ -42,6 +42,27 @@ TEST_F(SceneFrameTest, UnlitAlbedoIsScaledByTheAmbientAndDissolvesToItsColour) {
     EXPECT_TRUE(near(screen(2, 2), {0, 0, 128}, 2));
 }
 
+TEST_F(SceneFrameTest, AFrameWhoseGBufferStaysEmptyHasTheCombinedPictureWithoutShadingIt) {
+    gm()->pushCamera(camera(Vec4(0, 0, -5, 1)));
+    gm()->setDissolveColor(Vec4(0.2f, 0.6f, 1, 1));
+    gm()->setDissolveAmount(0.5f);
+    const uint64_t before = device->drawCallCount();
+    frame();
+    EXPECT_EQ(device->drawCallCount(), before);
+    const std::vector<int> flat = screen(Width / 2, Height / 2);
+    EXPECT_TRUE(near(flat, {26, 77, 128}, 1));
+    EXPECT_EQ(screen(2, 2), flat);
+
+    // Something drawn behind the camera: the combine shades every pixel, to
+    // the very same colour where nothing is seen.
+    quad(placed("Behind", Vec4(0, 0, -10, 1), Vec4(1, 1, 1, 0)), "red.dds", SceneGraph::WORLD_UNCONDITIONAL);
+    const uint64_t before2 = device->drawCallCount();
+    frame();
+    EXPECT_EQ(device->drawCallCount() - before2, 2u);
+    EXPECT_EQ(screen(Width / 2, Height / 2), flat);
+    EXPECT_EQ(screen(2, 2), flat);
+}
+
 TEST_F(SceneFrameTest, ScreenQuadsCoverTheirAnchoredRectangles) {
     // 160 x 120: one normalised unit is 160 pixels; y runs up from the bottom.
     Handle<QuadComponent2> low =
