@@ -1,6 +1,7 @@
 #include "render/model/ModelFileReader.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,73 @@ ModelFileReader::Result fail(ModelFileReader::Result r, std::string* why, const 
     if (why)
         *why = text;
     return r;
+}
+
+// The arrays are read in slices small enough to stay in the processor's
+// cache, and each slice is checked right after its read: the checks then cost
+// next to nothing beside the copy, where a pass of their own over a large
+// model would fetch every byte from memory once more. Their loops have no
+// branch per value and a fixed inner count, so they become vector code.
+// 28 KB: whole 56-byte vertices, whole indices and whole 4 KB pages (so
+// that a buffered file read copies nothing through its own buffer).
+constexpr size_t kSliceBytes = 7 * 4096;
+static_assert(kSliceBytes % sizeof(DefaultMeshVertex) == 0 && kSliceBytes % sizeof(uint32_t) == 0,
+              "slices hold whole elements");
+constexpr size_t kBlock = 16;
+
+uint32_t largestIndex(const uint32_t* indices, size_t count) {
+    uint32_t block[kBlock] = {};
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (size_t k = 0; k < kBlock; ++k)
+            block[k] = std::max(block[k], indices[i + k]);
+    uint32_t largest = 0;
+    for (; i < count; ++i)
+        largest = std::max(largest, indices[i]);
+    for (uint32_t b : block)
+        largest = std::max(largest, b);
+    return largest;
+}
+
+// Every float of the vertices finite: a float whose exponent bits are all
+// set is an infinity or a NaN.
+bool allFinite(const DefaultMeshVertex* vertices, size_t count) {
+    static_assert(sizeof(DefaultMeshVertex) % sizeof(uint32_t) == 0, "vertices are whole floats");
+    const size_t words = count * (sizeof(DefaultMeshVertex) / sizeof(uint32_t));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(vertices);
+    auto word = [bytes](size_t i) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + i * sizeof bits, sizeof bits);
+        return bits & 0x7f800000u;
+    };
+    uint32_t block[kBlock] = {};
+    size_t i = 0;
+    for (; i + kBlock <= words; i += kBlock)
+        for (size_t k = 0; k < kBlock; ++k)
+            block[k] |= uint32_t(word(i + k) == 0x7f800000u);
+    uint32_t nonFinite = 0;
+    for (; i < words; ++i)
+        nonFinite |= uint32_t(word(i) == 0x7f800000u);
+    for (uint32_t b : block)
+        nonFinite |= b;
+    return nonFinite == 0;
+}
+
+// Reads `count` elements at `offset` slice by slice, handing each slice to
+// `check`; false when a read fails or a check refuses.
+template <class T, class Check>
+bool readChecked(ModelFileReader::Source& source, size_t offset, T* out, size_t count, Check&& check, bool& refused) {
+    const size_t slice = std::max<size_t>(1, kSliceBytes / sizeof(T));
+    for (size_t first = 0; first < count; first += slice) {
+        const size_t n = std::min(slice, count - first);
+        if (!source.read(offset + first * sizeof(T), static_cast<void*>(out + first), n * sizeof(T)))
+            return false;
+        if (!check(out + first, n)) {
+            refused = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 class MemorySource : public ModelFileReader::Source {
@@ -79,23 +147,19 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         // Sized only now that the bytes are known to be there; filled by the read.
         Mesh mesh;
         mesh.prepareForRead(h);
-        if (!source.read(pos, mesh.indexBuffer.data(), indexBytes))
-            return fail(BAD_DATA, why, "indices cannot be read");
+        bool refused = false;
+        const uint32_t vertexCount = h.vertCount;
+        if (!readChecked(
+                source, pos, mesh.indexBuffer.data(), mesh.indexBuffer.size(),
+                [vertexCount](const uint32_t* p, size_t n) { return largestIndex(p, n) < vertexCount; }, refused))
+            return fail(BAD_DATA, why, refused ? "an index beyond the vertices" : "indices cannot be read");
         pos += indexBytes;
-        if (!source.read(pos, static_cast<void*>(mesh.vertexBuffer.data()), vertexBytes))
-            return fail(BAD_DATA, why, "vertices cannot be read");
-        pos += vertexBytes;
-        for (uint32_t index : mesh.indexBuffer)
-            if (index >= h.vertCount)
-                return fail(BAD_DATA, why, "an index beyond the vertices");
         // A NaN or infinite value would poison every bound, normal and
         // lighting sum it reaches.
-        for (const DefaultMeshVertex& v : mesh.vertexBuffer)
-            for (float x : {v.position[0], v.position[1], v.position[2], v.normal[0], v.normal[1], v.normal[2],
-                            v.tangent[0], v.tangent[1], v.tangent[2], v.bitangent[0], v.bitangent[1], v.bitangent[2],
-                            v.texCoord0[0], v.texCoord0[1]})
-                if (!std::isfinite(x))
-                    return fail(BAD_DATA, why, "a vertex value that is not a finite number");
+        if (!readChecked(source, pos, mesh.vertexBuffer.data(), mesh.vertexBuffer.size(), allFinite, refused))
+            return fail(BAD_DATA, why,
+                        refused ? "a vertex value that is not a finite number" : "vertices cannot be read");
+        pos += vertexBytes;
         meshes.push_back(std::move(mesh));
     }
     return OK;

@@ -146,6 +146,50 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
     }
 }
 
+TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
+    // More vertices and indices than one read takes at a time (28 KB), with
+    // counts that leave partial slices and partial blocks at the end.
+    Mesh mesh;
+    for (uint32_t i = 0; i < 1237; ++i)
+        mesh.vertexBuffer.push_back(vertexAt(float(i), 1, 2, 0.5f, 0.25f));
+    for (uint32_t i = 0; i < 3 * 7173; ++i)
+        mesh.indexBuffer.push_back((i * 7) % 1237);
+    const std::vector<uint8_t> good = fileBytes({mesh});
+    const size_t indices = 8 + 32, vertices = indices + mesh.indexBuffer.size() * 4;
+    const size_t lastIndex = vertices - 4, lastFloat = good.size() - 4;
+
+    const std::string path = tempPath("kivra_large.KivraModel");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+    }
+    ModelFile file;
+    ASSERT_TRUE(file.load(String::copyFrom(path)));
+    std::remove(path.c_str());
+    ASSERT_EQ(file.meshes.size(), 1u);
+    EXPECT_EQ(file.meshes[0].indexBuffer, mesh.indexBuffer);
+    EXPECT_EQ(std::memcmp(file.meshes[0].vertexBuffer.data(), mesh.vertexBuffer.data(), 1237 * 56), 0);
+
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    for (const Case& c : {Case{"index beyond, first slice", indices + 4 * 5, 1237},
+                          Case{"index beyond, second slice", indices + 4 * 7170, 0xFFFFFFFFu},
+                          Case{"last index beyond", lastIndex, 1237},
+                          Case{"NaN in a middle vertex", vertices + 56 * 600 + 8, 0x7FC00001u},
+                          Case{"negative infinity in the last float", lastFloat, 0xFF800000u}}) {
+        std::vector<uint8_t> bytes = good;
+        putWord(bytes, c.offset, c.value);
+        std::vector<Mesh> meshes;
+        std::string why;
+        EXPECT_EQ(ModelFileReader::parse(bytes.data(), bytes.size(), meshes, &why), ModelFileReader::BAD_DATA)
+            << c.what;
+        EXPECT_TRUE(meshes.empty()) << c.what;
+    }
+}
+
 TEST(ModelFileTest, LoadReportsTheFormatsMessages) {
     const std::string path = tempPath("kivra_bad.KivraModel");
     {
