@@ -187,12 +187,20 @@ void BM_FrameSubmission(benchmark::State& state) {
     std::vector<std::vector<TransformComponent*>> byMesh(10);
     for (int i = 0; i < count; ++i)
         byMesh[size_t(i % 10)].push_back(transforms[size_t(i)]);
+    // Draws and frames of each side, so that a side that drew less than the
+    // other (a culling fault, a mesh not uploaded) cannot pass for a faster one.
+    uint64_t oursDraws = 0, anchorDraws = 0;
+    int64_t oursFrames = 0, anchorFrames = 0;
     auto ours = [&](int64_t n) {
+        const uint64_t first = device->drawCallCount();
         for (int64_t k = 0; k < n; ++k)
             r.graph()->render(params);
         device->finish();
+        oursDraws += device->drawCallCount() - first;
+        oursFrames += n;
     };
     auto anchor = [&](int64_t n) {
+        const uint64_t first = device->drawCallCount();
         for (int64_t k = 0; k < n; ++k) {
             g->useRenderTargets("GBuffer1"_s, "GBuffer2"_s, "GBuffer3"_s);
             g->useDepthTarget("GBuffer"_s);
@@ -239,9 +247,15 @@ void BM_FrameSubmission(benchmark::State& state) {
             bank.EndShader("ff.fx"_s);
         }
         device->finish();
+        anchorDraws += device->drawCallCount() - first;
+        anchorFrames += n;
     };
-    bench_pair::runInterleaved(state, ours, anchor, 1, 2.0);
+    bench_pair::runInterleaved(state, ours, anchor, 1, 1.5);
     device->release(instances);
+    state.counters["ours_draws"] = oursFrames ? double(oursDraws) / double(oursFrames) : 0.0;
+    state.counters["anchor_draws"] = anchorFrames ? double(anchorDraws) / double(anchorFrames) : 0.0;
+    if (oursDraws * uint64_t(anchorFrames) != anchorDraws * uint64_t(oursFrames))
+        state.SkipWithError("the two sides did not draw the same batches every frame");
 }
 BENCHMARK(BM_FrameSubmission)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(60);
 
