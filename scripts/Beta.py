@@ -4,7 +4,8 @@ wall, lit by three lamps (a spot over the crates that casts shadows, a warm
 and a cold sphere light), with the level's title on the screen. A
 flashlight lies on a crate with a spare battery beside it; the HUD counts
 the spares. A hinged door leads east into a corridor, a sliding door at its
-end into the dark cellar, where a light switch and the creature wait.
+end into the dark cellar, where a light switch and the creature wait; the
+way out beyond the cellar ends the game.
 Prompts at the bottom of the screen teach the keys as the player goes."""
 
 import _Kivra
@@ -121,5 +122,8 @@ def build(level):
     graphics.setSceneAmbient(SCENE_AMBIENT)
     graphics.pushCamera(camera)
     World.furnish(level, root)
+    # Past the cellar, the way out ends the game.
+    World.creditsTrigger(root, "creditsTrigger", (layout.EXIT[0], 1.0, layout.EXIT[1]),
+                         (layout.EXIT[2] - 0.5, 2.0, layout.EXIT[3]))
     Menus.pauseMenu(level)
     DevBars.watchDefaults(level, player, camera)

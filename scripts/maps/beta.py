@@ -1,6 +1,6 @@
 """The map of the level Beta: a box 100 units wide around the origin with
-three spaces in it, all solid: every wall, pillar and crate has an immovable
-body that stops the player (and the creature).
+three spaces and a way out in it, all solid: every wall, pillar and crate
+has an immovable body that stops the player (and the creature).
 
 The route, as a player walks it (y is up; the player faces +z, "north", at
 the start):
@@ -25,6 +25,9 @@ the start):
    battery lies in the far corner at (36.5, 0.11, 0.0).
 7. The creature starts in the cellar at (33, 0, 10), wanders there, and
    comes after a player it hears or sees.
+8. The way out: a doorway in the middle of the cellar's east wall, at
+   (39, 7), opens on a short passage, x 40 to 43. Walking into the passage
+   ends the game: the picture whitens and the credits roll.
 """
 
 import _Kivra
@@ -116,6 +119,9 @@ CELLAR_DOORWAY = (21.0, 7.0, WALL_THICKNESS, 2.4)
 # The cellar's inner extent: x 22 to 38, z -1 to 15.
 CELLAR = (30.0, 7.0, 16.0, 16.0)
 CORRIDOR = (16.0, 7.0, 8.0, 2.4)
+EXIT_DOORWAY = (39.0, 7.0, WALL_THICKNESS, 2.4)
+# The passage out beyond it, where the credits volume waits.
+EXIT = (41.5, 7.0, 3.0, 2.4)
 
 
 def _solidWall(parent, name, x, z, width, depth):
@@ -176,7 +182,18 @@ def build(root):
     _solidWall(root, "cellarWestWall", kx - kw / 2 - T / 2, southZ, T, southLength)
     _solidWall(root, "cellarWestWallNorth", kx - kw / 2 - T / 2, northZ, T, northLength)
     _lintel(root, "cellarLintel", CELLAR_DOORWAY)
-    _solidWall(root, "cellarEastWall", kx + kw / 2 + T / 2, kz, T, kd)
+    (southZ, southLength), (northZ, northLength) = _split(kz - kd / 2, kz + kd / 2,
+                                                          (EXIT_DOORWAY[1], EXIT_DOORWAY[3]))
+    _solidWall(root, "cellarEastWall", kx + kw / 2 + T / 2, southZ, T, southLength)
+    _solidWall(root, "cellarEastWallNorth", kx + kw / 2 + T / 2, northZ, T, northLength)
+    _lintel(root, "exitLintel", EXIT_DOORWAY)
+
+    # The passage out, closed at its far end.
+    ex, ez, ew, ed = EXIT
+    _member(root, "exitFloor", FLOOR, (ex, -0.5, ez), (ew, 0.5, ed))
+    _solidWall(root, "exitNorthWall", ex, ez + ed / 2 + T / 2, ew, T)
+    _solidWall(root, "exitSouthWall", ex, ez - ed / 2 - T / 2, ew, T)
+    _solidWall(root, "exitEndWall", ex + ew / 2 + T / 2, ez, T, ed + 2 * T)
     _solidWall(root, "cellarNorthWall", kx, kz + kd / 2 + T / 2, kw + 2 * T, T)
     _solidWall(root, "cellarSouthWall", kx, kz - kd / 2 - T / 2, kw + 2 * T, T)
 

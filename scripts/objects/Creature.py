@@ -50,7 +50,12 @@ def Creature(parent, name, position, solids=(), doors=()):
     steering.setTimeToTarget(0.25)
     steering.setArriveTargetRadius(0.3)
     steering.setArriveSlowRadius(0.0)
-    steering.setWanderRate(1.5)
+    # Every half second it heads for a point on a circle ahead of it. The
+    # circle's angle is taken about the world's +z, so only a full turn of
+    # rate keeps the drift from pulling it north into the wall for good.
+    steering.setWanderRate(6.2831853)
+    steering.setWanderOffset(1.5)
+    steering.setWanderRadius(1.2)
     addComponent(creature, "path", "PathComponent")
     sound = addComponent(creature, "sound", "SoundComponent")
     sound.setSoundList(SOUNDS)

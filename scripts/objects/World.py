@@ -1,7 +1,8 @@
 """What lives in a map besides its walls: an unseen walker whose steps are
 heard among the crates, the crate lamp stuttering by a scripted sequence when the
-level starts, a spawner that drops a crate when the player walks in, and a
-tutorial prompt that leaves the screen after a while."""
+level starts, a spawner that drops a crate when the player walks in, the
+volume at the way out that ends the game, and a tutorial prompt that leaves
+the screen after a while."""
 
 import _Kivra
 
@@ -116,6 +117,31 @@ def spawner(root, name, position, size, spawnAt, module="objects.World", factory
     component.setObjectType(factory)
     component.setPosition(Vec4(spawnAt[0], spawnAt[1], spawnAt[2], 1.0))
     return component
+
+
+def _fireCredits(body, triggerEntity):
+    """The credits volume's function: its entity's body ends the game for
+    the player's body (any other body that wanders in is ignored)."""
+    physics = Obj(triggerEntity).getComponent("physics")
+    if physics:
+        Obj(physics).hitCreditsTrigger(body)
+
+
+def creditsTrigger(root, name, position, size):
+    """A box under the map that ends the game when the player walks into
+    it: the picture whitens and the credits roll. It stops nobody: a
+    trigger volume takes back its contact with the player."""
+    trigger = entity(root, name)
+    transform = addComponent(trigger, "transform", "TransformComponent")
+    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
+    transform.setScale(Vec4(*size))
+    transform.onLoadComplete()
+    staticBody(trigger)
+    volume = addComponent(trigger, "boundingVolume", "BoundingVolume")
+    volume.setVolumeType(BV_BOX)
+    volume.setHitBox(Vec4(*size))
+    volume.setTriggerFunc(_fireCredits)
+    return trigger
 
 
 def prompt(level, name, text, lifetime):

@@ -1,8 +1,9 @@
 // The Beta level as a player walks it: the hinged door opens at a press and
 // lets the player through, the sliding door opens as the player walks up to
-// it, the cellar's switch works its lamp, the creature hears the player,
-// comes to them along its path and drains their sanity while it touches
-// them, leaning follows Q and C, and the tutorial's prompts leave in time.
+// it, the cellar's switch works its lamp, the creature wanders, hears the
+// player, comes to them along its path and drains their sanity while it
+// touches them, leaning follows Q and C, the tutorial's prompts leave in
+// time, and the way out beyond the cellar ends the game.
 
 #include "support/LevelScriptsSupport.h"
 
@@ -14,6 +15,7 @@
 #include "core/message/MessageType.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/PlayerPhysics.h"
 #include "physics/bodies/RigidBody.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
 #include "platform/audio/AudioLibrary.h"
@@ -251,6 +253,31 @@ TEST_F(BetaRouteTest, TutorialPromptsLeaveAfterTheirLifetime) {
     stand(8.5f, 7.0f, quarterTurn);
     EXPECT_TRUE(dying("beta/doorPrompt"));  // it fired, once
     EXPECT_NE(at<Object>("TutorialStep2"), nullptr);
+}
+
+TEST_F(BetaRouteTest, TheCreatureWandersWhileItSensesNobody) {
+    TransformComponent* body = at<TransformComponent>("beta/Creature/transform");
+    ASSERT_TRUE(body);
+    const Vec4 start = body->getPosition();
+    float farthest = 0.0f;
+    for (int i = 0; i < 100; ++i) {  // five seconds
+        frames(1);
+        const Vec4 d = body->getPosition() - start;
+        farthest = std::max(farthest, std::sqrt(d.x * d.x + d.z * d.z));
+    }
+    EXPECT_EQ(at<BTComponent>("beta/Creature/behaviors")->getActiveBehavior().view(), "CreatureProwl");
+    EXPECT_GT(farthest, 1.0f) << "it stays at " << body->getPosition().x << ", " << body->getPosition().z;
+}
+
+TEST_F(BetaRouteTest, TheWayOutBeyondTheCellarEndsTheGame) {
+    PlayerPhysics* body = at<PlayerPhysics>("Player/physics");
+    ASSERT_TRUE(body);
+    // In the cellar, short of the way out, nothing ends.
+    stand(37.0f, 7.0f, quarterTurn);
+    EXPECT_FALSE(body->getWon());
+    // Through the east doorway into the passage: the credits volume.
+    EXPECT_TRUE(holdUntil('W', 40, [&] { return body->getWon(); }))
+        << "the player stops at " << feet().x << ", " << feet().z;
 }
 
 }  // namespace
