@@ -1,5 +1,6 @@
 #include "program/StateProbe.h"
 
+#include "ai/bt/BTComponent.h"
 #include "audio/sound/SoundSystem.h"
 #include "core/base/Check.h"
 #include "core/base/FormatText.h"
@@ -157,8 +158,15 @@ void writePlayer(Line& line, Coordinator& level) {
         // Where the eyes look, as the interaction ray and the view take it.
         line.key("look");
         line.vector(eyes->getOrientation().generateRotation() * Vec4(0.0f, 0.0f, 1.0f, 0.0f));
+        // The roll about the facing direction, signed: a lean to the left
+        // lifts the view's right side, which is positive. (The transform's
+        // own angle runs 0 to 2 pi and cannot tell a small lean right from
+        // a small lean left.)
+        const auto rotation = eyes->getOrientation().generateRotation();
+        const Vec4 right = rotation * Vec4(1.0f, 0.0f, 0.0f, 0.0f);
+        const Vec4 up = rotation * Vec4(0.0f, 1.0f, 0.0f, 0.0f);
         line.key("roll");
-        line.number(eyes->getAngle());
+        line.number(std::atan2(right.y, up.y));
     }
     if (ViewerComponent* viewer = descendant<ViewerComponent>(*player, "camera/viewer")) {
         line.key("fov");
@@ -182,6 +190,8 @@ void writePlayer(Line& line, Coordinator& level) {
     line.number(component->getAudioSanity());
     line.key("sanity");
     line.number(component->getSanity());
+    line.key("blobColliding");
+    line.boolean(component->getBlobColliding());
     line.key("interactor");
     if (BoundingVolume* volume = component->getInteractor().lookup().get()) {
         const Object* owner = volume->getParent().lookup().get();
@@ -214,6 +224,33 @@ void writeDoors(Line& line, Coordinator& level) {
                 line.key("open");
                 line.boolean(sliding->getOpen());
             }
+            line.close('}');
+        }
+    }
+    line.close(']');
+}
+
+// Every entity that steers itself by behaviour trees (the HUD and the
+// flashlight run trees too, but do not walk): where it stands and which
+// behaviour it runs (a creature prowling or hunting).
+void writeCreatures(Line& line, Coordinator& level) {
+    line.key("creatures");
+    line.open('[');
+    if (auto* behaviors = dynamic_cast<SimpleManager*>(existingManager(level, "behaviors"))) {
+        for (const Handle<SimpleComponent>& component : behaviors->getComponents()) {
+            BTComponent* trees = checked_handle_cast<BTComponent>(component).lookup().get();
+            const Object* owner = trees ? trees->getParent().lookup().get() : nullptr;
+            if (!owner || !owner->getChild("steering"_s).isValid())
+                continue;
+            line.open('{');
+            line.key("name");
+            line.text(owner->getName().view());
+            if (TransformComponent* transform = descendant<TransformComponent>(*owner, "transform")) {
+                line.key("position");
+                line.vector(transform->getPosition());
+            }
+            line.key("behavior");
+            line.text(trees->getActiveBehavior().view());
             line.close('}');
         }
     }
@@ -311,6 +348,7 @@ void StateProbe::afterFrame() {
         line.integer(level->getLoopState());
         writePlayer(line, *level);
         writeDoors(line, *level);
+        writeCreatures(line, *level);
     }
 
     uint64_t first = 0;

@@ -13,9 +13,11 @@
 //
 //   <folder>/state.jsonl     one JSON object a frame: the level and its loop
 //                            state, the player (position, eyes, flashlight,
-//                            batteries, crouch, both sanities, field of
-//                            view), the doors of the level, and the frame's
-//                            span of samples in sound.wav
+//                            batteries, crouch, both sanities, whether a
+//                            creature touches it, field of view), the doors
+//                            of the level, its creatures (place and
+//                            behaviour), and the frame's span of samples in
+//                            sound.wav
 //   <folder>/frame-<n>.png   the picture of frame n, for each n listed in
 //                            KIVRA_PROBE_SHOTS (comma-separated)
 //   <folder>/sound.wav       with the sound on the loopback device

@@ -13,10 +13,11 @@ where the thing looked for is absent.
 
 Usage: PlaythroughTest.py KIVRA_BINARY GAME_SCRIPTS_DIR PYTHON_ZIP ARTEFACT_DIR [--broken] [--short]
 
-With --broken it plays the route with the player's aim left out (the mouse
-movement is dropped), so the pick-up and everything after it must fail: the
-run passes only when those checks fail and the others hold, which shows the
-checks can catch a playthrough that goes wrong.
+With --broken it plays the route up to the flashlight with the player's aim
+left out (the mouse movement is dropped), then pauses and quits: the pick-up
+and the flashlight's checks must fail, and the run passes only when they do
+and the others hold, which shows the checks can catch a playthrough that
+goes wrong.
 
 With --short it only walks, pauses and quits: the sanitizer build runs that
 much, for the leak check at the end of a real game.
@@ -27,6 +28,7 @@ is kept in ARTEFACT_DIR.
 
 import array
 import json
+import math
 import os
 import shutil
 import struct
@@ -117,9 +119,11 @@ def turn(radians):
 def build_route(broken=False, short=False, window=(1024, 768)):
     """The walk through Beta (see the level's route notes): from the start at
     (0, 0, -8) facing +z to the flashlight on the crate at (-1.5, 1.06, 4.0),
-    then to the battery on the crate at (1.2, 1.31, 3.5), and to the hinged
-    door in the east wall (its centre at (11, 1.2, 7)). The short route
-    walks, pauses and quits: the whole way for a slow (sanitizer) build."""
+    then to the battery on the crate at (1.2, 1.31, 3.5), to the hinged door
+    in the east wall (its centre at (11, 1.2, 7)), down the corridor through
+    the sliding door and into the cellar, where the creature comes. The short
+    route walks, pauses and quits: the whole way for a slow (sanitizer)
+    build."""
     r = Route(broken)
     r.phase("logo", 60)
     r.frame = BETA_FIRST_FRAME + 9
@@ -144,6 +148,10 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("dark", 20)
     r.tap("F")
     r.phase("lit", 20)
+    if broken:
+        # Without its aim the route has failed by now; the rest would only
+        # cost time.
+        return pause_and_quit(r, window)
     # A step back and sideways to the battery's crate, (1.2, 0, ~2.1), then
     # a look down at it.
     r.look(0, turn(-0.367), 2)
@@ -171,7 +179,31 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.tap("Left Ctrl")
     r.phase("crouched", 40)
     r.tap("Left Ctrl")
-    r.phase("standing", 40, shot=False)
+    r.phase("standing", 40)
+    # Leaning around the open door: Q held to a full lean left, then C
+    # held through upright to a full lean right (a full lean takes 0.77 s).
+    r.at(r.frame, "keydown Q")
+    r.phase("leanleft", 50)
+    r.at(r.frame, "keyup Q")
+    r.at(r.frame, "keydown C")
+    r.phase("leanright", 95)
+    r.at(r.frame, "keyup C")
+    # Past the door's side, a sprint down the corridor into the sliding
+    # door's sensor, through the door once it has slid open and a few steps
+    # into the dark cellar.
+    r.hold("D", 5)
+    r.at(r.frame, "keydown Left Shift")
+    r.at(r.frame + 60, "keyup Left Shift")
+    first = r.frame
+    r.hold("W", 200)
+    r.phases["cellar"] = (first, r.frame - 1)
+    # Facing south, the flashlight on the far wall, while the creature
+    # comes: first at full sanity, then in its touch until the sanity has
+    # fallen below 80.
+    r.look(turn(1.5708), 0, 4)
+    r.phase("calm", 20)
+    r.phase("calm2", 30)
+    r.phase("meeting", 470)
     return pause_and_quit(r, window)
 
 
@@ -290,6 +322,95 @@ def picture_difference(path_a, path_b):
         total += sum(abs(x - y) for x, y in zip(ga, gb))
         count += len(ga)
     return total / max(count, 1)
+
+
+# Rows that the HUD's texts cover (the level's title at the top, the
+# tutorial's prompts near the bottom), as fractions of the height: their
+# letters stand upright whatever the camera does.
+HUD_ROWS = ((0.0, 0.13), (0.72, 0.80))
+
+
+def edge_figures(path, scale=1.0):
+    """(tilt in degrees, straightness) of the edges in a picture. Every
+    pixel with a clear brightness gradient votes with its direction, taken
+    modulo 90 degrees: a level camera sees the room's upright and level
+    edges at 0 and 90, so the circular mean is the picture's tilt, and its
+    length (0..1) says how straight the edges are. Only the central `scale`
+    of the picture is read, and not the HUD's rows."""
+    width, height, rows = read_png(path)
+    green = [row[1::3] for row in rows]
+    cx, cy = width / 2.0, height / 2.0
+    sx = sy = 0.0
+    votes = 0
+    for y in range(1, height - 1, 2):
+        if any(a * height <= y < b * height for a, b in HUD_ROWS) or abs(y - cy) > scale * cy:
+            continue
+        up, row, down = green[y - 1], green[y], green[y + 1]
+        x0 = max(1, int(cx - scale * cx))
+        x1 = min(width - 1, int(cx + scale * cx))
+        for x in range(x0, x1, 2):
+            gx = row[x + 1] - row[x - 1]
+            gy = down[x] - up[x]
+            if gx * gx + gy * gy < 100:
+                continue
+            a = 4.0 * math.atan2(gy, gx)
+            sx += math.cos(a)
+            sy += math.sin(a)
+            votes += 1
+    if not votes:
+        return 0.0, 0.0
+    # With rows running downwards, a scene turned clockwise (as a camera
+    # rolled to the left sees it) has a positive tilt.
+    return math.degrees(math.atan2(sy, sx)) / 4.0, math.hypot(sx, sy) / votes
+
+
+def _blocks(path, size=8):
+    """The green channel averaged over size x size blocks: small shifts (the
+    picture's wobble) blur away, the scale of the scene stays."""
+    width, height, rows = read_png(path)
+    out = []
+    for by in range(height // size):
+        sums = [0] * (width // size)
+        for row in rows[by * size:(by + 1) * size]:
+            g = row[1::3]
+            for bx in range(width // size):
+                sums[bx] += sum(g[bx * size:(bx + 1) * size])
+        out.append([v / (size * size) for v in sums])
+    return out
+
+
+def best_scale(before, after, scales):
+    """The factor about the picture's middle by which the scene of `before`
+    shrank (or grew) to look as it does in `after`: the candidate whose
+    scaled copy of `before` differs least from `after`. Answers (factor,
+    its mean difference, the difference at 1)."""
+    a, b = _blocks(before), _blocks(after)
+    h, w = len(a), len(a[0])
+    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+
+    def difference(k):
+        total = 0.0
+        count = 0
+        for y in range(h):
+            sy = cy + (y - cy) / k
+            if not 0 <= sy < h - 1:
+                continue
+            iy = int(sy)
+            fy = sy - iy
+            for x in range(w):
+                sx = cx + (x - cx) / k
+                if not 0 <= sx < w - 1:
+                    continue
+                ix = int(sx)
+                fx = sx - ix
+                top = a[iy][ix] * (1 - fx) + a[iy][ix + 1] * fx
+                bottom = a[iy + 1][ix] * (1 - fx) + a[iy + 1][ix + 1] * fx
+                total += abs(b[y][x] - (top * (1 - fy) + bottom * fy))
+                count += 1
+        return total / max(count, 1)
+
+    found = min(scales, key=difference)
+    return found, difference(found), difference(1.0)
 
 
 class Sound:
@@ -435,13 +556,13 @@ def check_run(route, code, log, probe, checks):
             figures[name]["path"] = path
         return figures[name]
 
-    def sound_of(name):
-        first, last = route.phases[name]
-        return sound.span(states, first, last)
-
-    def record_sound(name):
-        samples = sound_of(name)
+    def record_sound(name, frames=None):
+        """The figures of the sound of a phase, or of the frames (first,
+        last) found in the run, kept under `name` for the table."""
+        first, last = frames or route.phases[name]
+        samples = sound.span(states, first, last)
         fig = figures.setdefault(name, {})
+        fig["frames"] = (first, last)
         fig["rms"] = rms(samples)
         fig["high"] = high_band_rms(samples)
         fig["low"] = low_band_rms(samples)
@@ -475,6 +596,9 @@ def check_run(route, code, log, probe, checks):
 
     if "taken" in route.phases:
         check_items(route, states, checks, shot, record_sound)
+    if "meeting" in route.phases:
+        check_lean(route, states, checks, shot)
+        check_creature(route, states, checks, shot, record_sound)
 
     # Escape stops the level behind the pause menu; its Quit button ends the
     # game within a few frames of the click.
@@ -510,6 +634,8 @@ def check_items(route, states, checks, shot, record_sound):
     else:
         checks.check("the lit fraction rises when the flashlight comes on", False, "no pictures")
 
+    if "battery" not in route.phases:
+        return
     # A spare battery picked up, then loaded with R.
     battery = player(states, route.phases["battery"][1])
     loading_first, loading_last = route.phases["loading"]
@@ -536,16 +662,12 @@ def check_items(route, states, checks, shot, record_sound):
         return None
 
     before, after = door_angle(closed), door_angle(opened)
-    if before is None:
-        # A Beta built before its store door: the walk ends at the wall.
-        print("skipped: the level has no store door")
-    else:
-        checks.check("E swings the store door open", before == 0 and (after or 0) > 1.2,
-                     "angle %s before E, %s a second after" % (before, after))
-        quiet = record_sound("atdoor")
-        swing = record_sound("dooropen")
-        checks.check("the door is heard opening", swing["high"] > 2.5 * quiet["high"],
-                     "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"]))
+    checks.check("E swings the store door open", before == 0 and (after or 0) > 1.2,
+                 "angle %s before E, %s a second after" % (before, after))
+    quiet = record_sound("atdoor")
+    swing = record_sound("dooropen")
+    checks.check("the door is heard opening", swing["high"] > 2.5 * quiet["high"],
+                 "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"]))
 
     # Crouching lowers the eyes; Ctrl again stands up.
     shot("crouched")
@@ -558,18 +680,152 @@ def check_items(route, states, checks, shot, record_sound):
                  "eyes at %.2f crouched, %.2f standing" % (low, high))
 
 
+def check_lean(route, states, checks, shot):
+    """Q and C lean the camera: the probe's roll and the eyes' sideways
+    step, and the picture's edges tilting, against the picture upright."""
+    upright = player(states, route.phases["standing"][1])
+    left = player(states, route.phases["leanleft"][1])
+    right = player(states, route.phases["leanright"][1])
+
+    def aside(state):
+        """How far the eyes stand left of the feet, across the facing."""
+        eyes, feet, facing = state.get("eyes"), state.get("position"), state.get("facing")
+        if not (eyes and feet and facing):
+            return 0.0
+        norm = math.hypot(facing[0], facing[2]) or 1.0
+        return ((eyes[0] - feet[0]) * -facing[2] + (eyes[2] - feet[2]) * facing[0]) / norm
+
+    rolls = [s.get("roll") or 0.0 for s in (upright, left, right)]
+    steps = [aside(s) for s in (upright, left, right)]
+    checks.check("Q leans left and C leans right",
+                 abs(rolls[0]) < 0.01 and 0.45 < rolls[1] < 0.6 and -0.6 < rolls[2] < -0.45 and
+                 abs(steps[0]) < 0.1 and steps[1] > 0.5 and steps[2] < -0.5,
+                 "roll %.3f / %.3f / %.3f rad, eyes %.2f / %.2f / %.2f to the left (upright / Q / C)" %
+                 (rolls[0], rolls[1], rolls[2], steps[0], steps[1], steps[2]))
+    pictures = [shot(name) for name in ("standing", "leanleft", "leanright")]
+    if not all(pictures):
+        checks.check("the picture tilts with the lean", False, "no pictures")
+        return
+    for fig in pictures:
+        fig["tilt"], fig["straight"] = edge_figures(fig["path"])
+    tilts = [fig["tilt"] for fig in pictures]
+    checks.check("the picture tilts with the lean",
+                 abs(tilts[0]) < 5 and 15 < tilts[1] < 45 and -45 < tilts[2] < -15,
+                 "edges at %.1f / %.1f / %.1f degrees (upright / Q / C)" % tuple(tilts))
+
+
+def first_frame(states, frames, test):
+    for frame in frames:
+        if test(states.get(frame) or {}):
+            return frame
+    return None
+
+
+def check_creature(route, states, checks, shot, record_sound):
+    """The creature wanders, hears or sees the player in the cellar, hunts
+    them down and touches them; the sanity falls, the whisper rises below
+    80, and the picture widens and wobbles, each against the moment before."""
+    def creature(state):
+        for c in state.get("creatures") or []:
+            if c.get("name") == "Creature":
+                return c
+        return {}
+
+    stand_first = route.phases["stand"][0]
+    cellar_first = route.phases["cellar"][0]
+    meeting_first, meeting_last = route.phases["meeting"]
+    start = creature(states.get(stand_first) or {})
+    later = creature(states.get(cellar_first) or {})
+    wandered = math.dist(start["position"], later["position"]) if start and later else 0.0
+    checks.check("the creature wanders until it senses the player",
+                 start.get("behavior") == "CreatureProwl" and later.get("behavior") == "CreatureProwl" and wandered > 1.0,
+                 "%.2f units from %s, %s" % (wandered, start.get("position"), later.get("behavior")))
+
+    frames = range(cellar_first, meeting_last + 1)
+    hunt = first_frame(states, frames, lambda s: creature(s).get("behavior") == "CreatureHunt")
+    touch = first_frame(states, frames, lambda s: (s.get("player") or {}).get("blobColliding") is True)
+    checks.check("the creature hears or sees the player and hunts them", hunt is not None,
+                 "from frame %s, at %s" % (hunt, creature(states.get(hunt) or {}).get("position")))
+    if hunt is None:
+        return
+    # Its sound as the hunt starts, against the moment before (sprint, door).
+    before = record_sound("before hunt", (hunt - 90, hunt - 1))
+    calls = record_sound("hunt", (hunt, hunt + 89))
+    checks.check("the creature is heard as it starts the hunt", calls["high"] > 2.5 * before["high"],
+                 "high-band RMS %.5f, %.5f before" % (calls["high"], before["high"]))
+    if touch is None:
+        checks.check("the creature touches the player", False,
+                     "it is at %s at the end" % creature(states.get(meeting_last) or {}).get("position"))
+        return
+    them = creature(states.get(touch) or {}).get("position")
+    feet = player(states, touch).get("position")
+    checks.check("the creature touches the player", touch > hunt and them and feet and math.dist(them, feet) < 1.2,
+                 "frame %d, %.2f units apart" % (touch, math.dist(them, feet) if them and feet else -1))
+
+    # The sanity falls in its touch, below 80 before the meeting's end.
+    calm = player(states, route.phases["calm"][1])
+    end = player(states, meeting_last)
+    below = first_frame(states, range(touch, meeting_last + 1),
+                        lambda s: ((s.get("player") or {}).get("audioSanity") or 100.0) < 80.0)
+    checks.check("the sanity falls below 80 in the creature's touch",
+                 calm.get("audioSanity") == 100 and below is not None and end.get("blobColliding") is True,
+                 "%s at full sanity, %s at the end, below 80 from frame %s" %
+                 (calm.get("audioSanity"), end.get("audioSanity"), below))
+    if below is None:
+        return
+
+    # The whisper: high, noisy, continuous, once below 80; in the touch
+    # above 80 it is silent.
+    quiet = record_sound("touch above 80", (max(touch, below - 120), below - 1))
+    whisper = record_sound("whisper", (below + 5, min(below + 64, meeting_last)))
+    checks.check("the whisper is heard once the sanity is below 80", whisper["high"] > 4.0 * quiet["high"],
+                 "high-band RMS %.5f, %.5f above 80" % (whisper["high"], quiet["high"]))
+
+    # The field of view widens: the probe's, and the picture's scene shrunk
+    # by the ratio of the two views' tangents.
+    wide = shot("meeting")
+    narrow = shot("calm")
+    still = shot("calm2")
+    fov0, fov1 = calm.get("fov") or 0.0, end.get("fov") or 0.0
+    if not (wide and narrow and still and fov0 > 0 and fov1 > 0):
+        checks.check("the view widens as the sanity falls", False, "no pictures or field of view")
+        return
+    expected = math.tan(fov0 / 2) / math.tan(fov1 / 2)
+    found, diff_found, diff_one = best_scale(narrow["path"], wide["path"], [0.5 + 0.02 * i for i in range(31)])
+    wide["scale"] = found
+    checks.check("the view widens as the sanity falls",
+                 fov1 > fov0 + 0.1 and abs(found - expected) < 0.06 and diff_found < 0.75 * diff_one,
+                 "field of view %.3f -> %.3f rad; the scene shrinks by %.2f in the picture (%.2f expected), "
+                 "difference %.1f against %.1f unscaled" % (fov0, fov1, found, expected, diff_found, diff_one))
+
+    # The post-processing wobbles the picture: the edges that stood
+    # straight at full sanity bend. Widening the view keeps lines straight,
+    # so the same part of the scene is compared: the wide picture's middle.
+    for fig in (narrow, still):
+        fig["tilt"], fig["straight"] = edge_figures(fig["path"])
+    wide["tilt"], wide["straight"] = edge_figures(wide["path"], expected)
+    checks.check("the picture wobbles as the sanity falls",
+                 (end.get("sanity") or 100.0) < 90.0 and abs(still["straight"] - narrow["straight"]) < 0.05 and
+                 wide["straight"] < narrow["straight"] - 0.15,
+                 "edge straightness %.3f at full sanity (%.3f a moment later), %.3f at sanity %s" %
+                 (narrow["straight"], still["straight"], wide["straight"], end.get("sanity")))
+
+
 def report(figures, route):
-    print("phase figures (frames, lit fraction, mean green, RMS, low-band RMS, high-band RMS, onsets):")
-    for name, (first, last) in sorted(route.phases.items(), key=lambda kv: kv[1][0]):
+    """One table of every phase's picture and sound figures, and of the
+    spans the checks found in the run (the hunt, the whisper)."""
+    rows = dict(route.phases)
+    for name, f in figures.items():
+        rows.setdefault(name, f.get("frames"))
+    print("phase figures: frames; picture: lit fraction, mean green, edge tilt (degrees), edge straightness, "
+          "scene scale; sound: RMS, low-band RMS, high-band RMS, onsets")
+    columns = (("lit", "%.4f"), ("mean", "%.1f"), ("tilt", "%.1f"), ("straight", "%.3f"), ("scale", "%.2f"),
+               ("rms", "%.5f"), ("low", "%.5f"), ("high", "%.5f"), ("onsets", "%d"))
+    print("  %-15s %-11s" % ("phase", "frames") + "".join(" %-8s" % c for c, _ in columns))
+    for name, (first, last) in sorted(rows.items(), key=lambda kv: kv[1][0]):
         f = figures.get(name, {})
-        print("  %-10s %5d-%-5d lit %-7s mean %-6s rms %-8s low %-8s high %-8s onsets %s" % (
-            name, first, last,
-            "%.4f" % f["lit"] if "lit" in f else "-",
-            "%.1f" % f["mean"] if "mean" in f else "-",
-            "%.5f" % f["rms"] if "rms" in f else "-",
-            "%.5f" % f["low"] if "low" in f else "-",
-            "%.5f" % f["high"] if "high" in f else "-",
-            f.get("onsets", "-")))
+        print("  %-15s %-11s" % (name, "%d-%d" % (first, last)) +
+              "".join(" %-8s" % ((form % f[c]) if c in f else "-") for c, form in columns))
 
 
 # Checks that the broken route (no aim) must fail, and the ones it must still
