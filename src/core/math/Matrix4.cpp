@@ -27,31 +27,6 @@ bool isRotationBlock(const float (&m)[4][4]) {
 }
 }
 
-Matrix4::Matrix4() {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            data[r][c] = (r == c) ? 1.0f : 0.0f;
-}
-
-Matrix4::Matrix4(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
-    data[0][0] = a;
-    data[0][1] = b;
-    data[0][2] = c;
-    data[0][3] = 0.0f;
-    data[1][0] = d;
-    data[1][1] = e;
-    data[1][2] = f;
-    data[1][3] = 0.0f;
-    data[2][0] = g;
-    data[2][1] = h;
-    data[2][2] = i;
-    data[2][3] = 0.0f;
-    data[3][0] = 0.0f;
-    data[3][1] = 0.0f;
-    data[3][2] = 0.0f;
-    data[3][3] = 1.0f;
-}
-
 Matrix4::Matrix4(const GpuMatrix& m) {
     static_assert(sizeof(data) == sizeof(m.m));
     std::memcpy(data, m.m, sizeof(data));
@@ -205,17 +180,6 @@ Matrix4 Matrix4::operator*(const Matrix4& rhs) const {
 Matrix4& Matrix4::operator*=(const Matrix4& rhs) {
     *this = *this * rhs;
     return *this;
-}
-
-Vec4 Matrix4::operator*(const Vec4& rhs) const {
-    Vec4 result;
-    for (int r = 0; r < 4; ++r) {
-        float sum = 0.0f;
-        for (int c = 0; c < 4; ++c)
-            sum += data[r][c] * rhs.v[c];
-        result.v[r] = sum;
-    }
-    return result;
 }
 
 Matrix4 Matrix4::operator*(float rhs) const {

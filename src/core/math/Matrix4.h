@@ -22,10 +22,14 @@ class Matrix4 {
 public:
     float data[4][4];
 
-    // The identity.
-    Matrix4();
+    // The identity. This and the rotation form below are defined in the
+    // header: contacts and frames build them per pair.
+    Matrix4()
+        : data{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}} {
+    }
     // Rows (a, b, c, 0), (d, e, f, 0), (g, h, i, 0), (0, 0, 0, 1).
-    Matrix4(float a, float b, float c, float d, float e, float f, float g, float h, float i);
+    Matrix4(float a, float b, float c, float d, float e, float f, float g, float h, float i)
+        : data{{a, b, c, 0.0f}, {d, e, f, 0.0f}, {g, h, i, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}} {}
     explicit Matrix4(const GpuMatrix& m);
 
     GpuMatrix directXMatrix() const;
@@ -57,7 +61,16 @@ public:
     Matrix4 operator*(const Matrix4& rhs) const;
     Matrix4& operator*=(const Matrix4& rhs);
     // The column-vector product over all four rows and columns.
-    Vec4 operator*(const Vec4& rhs) const;
+    Vec4 operator*(const Vec4& rhs) const {
+        Vec4 result;
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int c = 0; c < 4; ++c)
+                sum += data[r][c] * rhs.v[c];
+            result.v[r] = sum;
+        }
+        return result;
+    }
 
     Matrix4 operator*(float rhs) const;
     Matrix4 operator/(float rhs) const;

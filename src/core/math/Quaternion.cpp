@@ -77,12 +77,6 @@ bool Quaternion::operator==(const Quaternion& rhs) const {
            std::fabs(k - rhs.k) <= EPSILON;
 }
 
-Matrix4 Quaternion::generateRotation() const {
-    return Matrix4(1.0f - 2.0f * (j * j + k * k), 2.0f * (i * j - r * k), 2.0f * (i * k + r * j),
-                   2.0f * (i * j + r * k), 1.0f - 2.0f * (i * i + k * k), 2.0f * (j * k - r * i),
-                   2.0f * (i * k - r * j), 2.0f * (j * k + r * i), 1.0f - 2.0f * (i * i + j * j));
-}
-
 Matrix4 Quaternion::generateRotation(const Vec4& pos) const {
     Matrix4 result = generateRotation();
     result[0][3] = pos.x;

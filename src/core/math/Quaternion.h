@@ -41,8 +41,13 @@ public:
     bool operator==(const Quaternion& rhs) const;
     bool operator!=(const Quaternion& rhs) const { return !(*this == rhs); }
 
-    // The rotation matrix of this (assumed unit) quaternion.
-    Matrix4 generateRotation() const;
+    // The rotation matrix of this (assumed unit) quaternion. Defined here:
+    // every box test and segment placement builds one.
+    Matrix4 generateRotation() const {
+        return Matrix4(1.0f - 2.0f * (j * j + k * k), 2.0f * (i * j - r * k), 2.0f * (i * k + r * j),
+                       2.0f * (i * j + r * k), 1.0f - 2.0f * (i * i + k * k), 2.0f * (j * k - r * i),
+                       2.0f * (i * k - r * j), 2.0f * (j * k + r * i), 1.0f - 2.0f * (i * i + j * j));
+    }
     // The same with pos's x, y, z as the translation.
     Matrix4 generateRotation(const Vec4& pos) const;
 

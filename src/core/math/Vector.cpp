@@ -7,53 +7,6 @@
 #include <cmath>
 #include <ostream>
 
-Vec4& Vec4::operator+=(const Vec4& rhs) {
-    x += rhs.x;
-    y += rhs.y;
-    z += rhs.z;
-    w += rhs.w;
-    return *this;
-}
-
-Vec4& Vec4::operator-=(const Vec4& rhs) {
-    x -= rhs.x;
-    y -= rhs.y;
-    z -= rhs.z;
-    w -= rhs.w;
-    return *this;
-}
-
-void Vec4::negate() {
-    x = -x;
-    y = -y;
-    z = -z;
-    w = -w;
-}
-
-Vec4& Vec4::operator*=(const Vec4& rhs) {
-    x *= rhs.x;
-    y *= rhs.y;
-    z *= rhs.z;
-    w *= rhs.w;
-    return *this;
-}
-
-Vec4& Vec4::operator*=(float rhs) {
-    x *= rhs;
-    y *= rhs;
-    z *= rhs;
-    w *= rhs;
-    return *this;
-}
-
-Vec4& Vec4::operator/=(float rhs) {
-    x /= rhs;
-    y /= rhs;
-    z /= rhs;
-    w /= rhs;
-    return *this;
-}
-
 Vec4 Vec4::operator*(const Matrix4& rhs) const {
     Vec4 result;
     for (int c = 0; c < 4; ++c) {
@@ -63,28 +16,6 @@ Vec4 Vec4::operator*(const Matrix4& rhs) const {
         result.v[c] = sum;
     }
     return result;
-}
-
-float Vec4::magnitude() const {
-    return std::sqrt(magnitudeSquared());
-}
-
-Vec4 Vec4::cross(const Vec4& rhs) const {
-    return Vec4(y * rhs.z - z * rhs.y, z * rhs.x - x * rhs.z, x * rhs.y - y * rhs.x, 0.0f);
-}
-
-void Vec4::normalize() {
-    const float length = magnitude();
-    if (length > EPSILON || length < -EPSILON) {
-        x /= length;
-        y /= length;
-        z /= length;
-        w /= length;
-    }
-}
-
-void Vec4::reset() {
-    x = y = z = w = 0.0f;
 }
 
 void Vec4::clamp() {
@@ -105,14 +36,6 @@ void Vec4::rotate(Vec4 axis, float angle) {
     const float sinHalf = std::sin(half);
     const Quaternion rotation(std::cos(half), axis.x * sinHalf, axis.y * sinHalf, axis.z * sinHalf);
     *this = rotation.generateRotation() * *this;
-}
-
-bool Vec4::operator==(const Vec4& rhs) const {
-    for (int n = 0; n < 4; ++n) {
-        if (!(std::fabs(v[n] - rhs.v[n]) <= EPSILON))
-            return false;
-    }
-    return true;
 }
 
 std::ostream& operator<<(std::ostream& os, const Vec4& vec) {

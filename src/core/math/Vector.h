@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 
@@ -29,7 +30,9 @@ struct GpuVector {
 };
 
 // Four floats used for points (w = 1), directions (w = 0), scales and colours.
-// The operations never enforce the meaning of w.
+// The operations never enforce the meaning of w. The arithmetic is defined
+// here in the header: the pair tests, steering and culling run it per object
+// and per corner, where a call per operation costs more than the arithmetic.
 class Vec4 {
 public:
     union {
@@ -50,18 +53,53 @@ public:
     Vec4 operator+(const Vec4& rhs) const { return Vec4(x + rhs.x, y + rhs.y, z + rhs.z, w + rhs.w); }
     Vec4 operator-(const Vec4& rhs) const { return Vec4(x - rhs.x, y - rhs.y, z - rhs.z, w - rhs.w); }
     Vec4 operator-() const { return Vec4(-x, -y, -z, -w); }
-    Vec4& operator+=(const Vec4& rhs);
-    Vec4& operator-=(const Vec4& rhs);
-    void negate();
+    Vec4& operator+=(const Vec4& rhs) {
+        x += rhs.x;
+        y += rhs.y;
+        z += rhs.z;
+        w += rhs.w;
+        return *this;
+    }
+    Vec4& operator-=(const Vec4& rhs) {
+        x -= rhs.x;
+        y -= rhs.y;
+        z -= rhs.z;
+        w -= rhs.w;
+        return *this;
+    }
+    void negate() {
+        x = -x;
+        y = -y;
+        z = -z;
+        w = -w;
+    }
 
     // Component-wise product.
     Vec4 operator*(const Vec4& rhs) const { return Vec4(x * rhs.x, y * rhs.y, z * rhs.z, w * rhs.w); }
-    Vec4& operator*=(const Vec4& rhs);
+    Vec4& operator*=(const Vec4& rhs) {
+        x *= rhs.x;
+        y *= rhs.y;
+        z *= rhs.z;
+        w *= rhs.w;
+        return *this;
+    }
 
     Vec4 operator*(float rhs) const { return Vec4(x * rhs, y * rhs, z * rhs, w * rhs); }
     Vec4 operator/(float rhs) const { return Vec4(x / rhs, y / rhs, z / rhs, w / rhs); }
-    Vec4& operator*=(float rhs);
-    Vec4& operator/=(float rhs);
+    Vec4& operator*=(float rhs) {
+        x *= rhs;
+        y *= rhs;
+        z *= rhs;
+        w *= rhs;
+        return *this;
+    }
+    Vec4& operator/=(float rhs) {
+        x /= rhs;
+        y /= rhs;
+        z /= rhs;
+        w /= rhs;
+        return *this;
+    }
 
     // This vector as a row times the matrix: component c is the sum over r of
     // v[r] * rhs[r][c]. For a rotation matrix that is the inverse rotation.
@@ -69,16 +107,26 @@ public:
 
     // Over all four components.
     float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
-    float magnitude() const;
+    float magnitude() const { return std::sqrt(magnitudeSquared()); }
     // Over x, y and z only.
     float dot(const Vec4& rhs) const { return x * rhs.x + y * rhs.y + z * rhs.z; }
     // The 3-D cross product; w of the result is 0.
-    Vec4 cross(const Vec4& rhs) const;
+    Vec4 cross(const Vec4& rhs) const {
+        return Vec4(y * rhs.z - z * rhs.y, z * rhs.x - x * rhs.z, x * rhs.y - y * rhs.x, 0.0f);
+    }
 
     // Divides all four components by the four-component length; a vector whose
     // length is within EPSILON of zero is left as it is.
-    void normalize();
-    void reset();
+    void normalize() {
+        const float length = magnitude();
+        if (length > EPSILON || length < -EPSILON) {
+            x /= length;
+            y /= length;
+            z /= length;
+            w /= length;
+        }
+    }
+    void reset() { x = y = z = w = 0.0f; }
     // Clamps the vector to reduce floating point error: components strictly
     // inside (-EPSILON, EPSILON) become 0.
     void clamp();
@@ -88,7 +136,13 @@ public:
     void rotate(Vec4 axis, float angle);
 
     // Equal when every component differs by at most EPSILON.
-    bool operator==(const Vec4& rhs) const;
+    bool operator==(const Vec4& rhs) const {
+        for (int n = 0; n < 4; ++n) {
+            if (!(std::fabs(v[n] - rhs.v[n]) <= EPSILON))
+                return false;
+        }
+        return true;
+    }
     bool operator!=(const Vec4& rhs) const { return !(*this == rhs); }
 
     // The same four values in the GPU-side layout.
