@@ -128,7 +128,7 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("logo", 60)
     r.frame = BETA_FIRST_FRAME + 9
     # Standing still with nothing in hand: the quiet, dark reference.
-    r.phase("stand", 60)
+    r.phase("stand", 45)
     # To (-1.5, 0, ~2.3): a little left of straight ahead, about 10 units.
     r.look(-12, 0)
     first = r.frame
@@ -143,7 +143,7 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.wait(6)
     r.phase("aimed", 1, shot=False)
     r.tap("E")
-    r.phase("taken", 20)  # it comes on
+    r.phase("taken", 20, shot=False)  # it comes on
     r.tap("F")
     r.phase("dark", 20)
     r.tap("F")
@@ -174,20 +174,11 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("atdoor", 30, shot=False)
     r.tap("E")
     r.phase("dooropen", 60, shot=False)
-    r.wait(30)
     # Crouching and up again.
     r.tap("Left Ctrl")
     r.phase("crouched", 40)
     r.tap("Left Ctrl")
-    r.phase("standing", 40)
-    # Leaning around the open door: Q held to a full lean left, then C
-    # held through upright to a full lean right (a full lean takes 0.77 s).
-    r.at(r.frame, "keydown Q")
-    r.phase("leanleft", 50)
-    r.at(r.frame, "keyup Q")
-    r.at(r.frame, "keydown C")
-    r.phase("leanright", 95)
-    r.at(r.frame, "keyup C")
+    r.phase("standing", 40, shot=False)
     # Past the door's side, a sprint down the corridor into the sliding
     # door's sensor, through the door once it has slid open and a few steps
     # into the dark cellar.
@@ -199,11 +190,23 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phases["cellar"] = (first, r.frame - 1)
     # Facing south, the flashlight on the far wall, while the creature
     # comes: first at full sanity, then in its touch until the sanity has
-    # fallen below 80.
+    # fallen below 80. The time it takes is spent leaning too.
     r.look(turn(1.5708), 0, 4)
     r.phase("calm", 20)
     r.phase("calm2", 30)
-    r.phase("meeting", 470)
+    first = r.frame
+    r.wait(90)
+    # Leaning while it holds on: Q held to a full lean left, then C held
+    # through upright to a full lean right (a full lean takes 0.77 s), and
+    # back upright, where the view stood before.
+    r.at(r.frame, "keydown Q")
+    r.phase("leanleft", 50)
+    r.at(r.frame, "keyup Q")
+    r.at(r.frame, "keydown C")
+    r.phase("leanright", 95)
+    r.at(r.frame, "keyup C")
+    r.frame = first
+    r.phase("meeting", 560)
     return pause_and_quit(r, window)
 
 
@@ -215,7 +218,7 @@ def pause_and_quit(r, window):
     r.moveto(int(QUIT_BUTTON[0] * width), int(height - QUIT_BUTTON[1] * width))
     r.wait(2)
     r.click()
-    r.phase("quitting", 30, shot=False)
+    r.phase("quitting", 15, shot=False)
     return r
 
 
@@ -446,6 +449,13 @@ def high_band_rms(samples):
     return rms([b - a for a, b in zip(samples, samples[1:])])
 
 
+def top_band_rms(samples):
+    """RMS of the second difference: only hiss is left of the sound (a
+    whisper), where the first difference still hears the breath of a sprint
+    and the knock of a door."""
+    return rms([c - 2 * b + a for a, b, c in zip(samples, samples[1:], samples[2:])])
+
+
 def low_band_rms(samples, cutoff=400.0):
     """RMS after a one-pole low-pass at `cutoff` Hz."""
     import math
@@ -565,6 +575,7 @@ def check_run(route, code, log, probe, checks):
         fig["frames"] = (first, last)
         fig["rms"] = rms(samples)
         fig["high"] = high_band_rms(samples)
+        fig["top"] = top_band_rms(samples)
         fig["low"] = low_band_rms(samples)
         fig["onsets"] = onsets(samples)
         return fig
@@ -682,8 +693,9 @@ def check_items(route, states, checks, shot, record_sound):
 
 def check_lean(route, states, checks, shot):
     """Q and C lean the camera: the probe's roll and the eyes' sideways
-    step, and the picture's edges tilting, against the picture upright."""
-    upright = player(states, route.phases["standing"][1])
+    step, and the picture's edges tilting, against the same view upright
+    (in the cellar, before the creature comes)."""
+    upright = player(states, route.phases["calm"][1])
     left = player(states, route.phases["leanleft"][1])
     right = player(states, route.phases["leanright"][1])
 
@@ -702,7 +714,7 @@ def check_lean(route, states, checks, shot):
                  abs(steps[0]) < 0.1 and steps[1] > 0.5 and steps[2] < -0.5,
                  "roll %.3f / %.3f / %.3f rad, eyes %.2f / %.2f / %.2f to the left (upright / Q / C)" %
                  (rolls[0], rolls[1], rolls[2], steps[0], steps[1], steps[2]))
-    pictures = [shot(name) for name in ("standing", "leanleft", "leanright")]
+    pictures = [shot(name) for name in ("calm", "leanleft", "leanright")]
     if not all(pictures):
         checks.check("the picture tilts with the lean", False, "no pictures")
         return
@@ -751,8 +763,8 @@ def check_creature(route, states, checks, shot, record_sound):
     # Its sound as the hunt starts, against the moment before (sprint, door).
     before = record_sound("before hunt", (hunt - 90, hunt - 1))
     calls = record_sound("hunt", (hunt, hunt + 89))
-    checks.check("the creature is heard as it starts the hunt", calls["high"] > 2.5 * before["high"],
-                 "high-band RMS %.5f, %.5f before" % (calls["high"], before["high"]))
+    checks.check("the creature is heard as it starts the hunt", calls["top"] > 4.0 * before["top"],
+                 "top-band RMS %.5f, %.5f before" % (calls["top"], before["top"]))
     if touch is None:
         checks.check("the creature touches the player", False,
                      "it is at %s at the end" % creature(states.get(meeting_last) or {}).get("position"))
@@ -818,9 +830,9 @@ def report(figures, route):
     for name, f in figures.items():
         rows.setdefault(name, f.get("frames"))
     print("phase figures: frames; picture: lit fraction, mean green, edge tilt (degrees), edge straightness, "
-          "scene scale; sound: RMS, low-band RMS, high-band RMS, onsets")
+          "scene scale; sound: RMS, low-band RMS, high-band RMS, top-band RMS, onsets")
     columns = (("lit", "%.4f"), ("mean", "%.1f"), ("tilt", "%.1f"), ("straight", "%.3f"), ("scale", "%.2f"),
-               ("rms", "%.5f"), ("low", "%.5f"), ("high", "%.5f"), ("onsets", "%d"))
+               ("rms", "%.5f"), ("low", "%.5f"), ("high", "%.5f"), ("top", "%.5f"), ("onsets", "%d"))
     print("  %-15s %-11s" % ("phase", "frames") + "".join(" %-8s" % c for c, _ in columns))
     for name, (first, last) in sorted(rows.items(), key=lambda kv: kv[1][0]):
         f = figures.get(name, {})
