@@ -165,12 +165,15 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("battery", 10, shot=False)
     r.tap("R")
     r.phase("loading", 30, shot=False)
-    # To the store door in the east wall, (9.3, 0, 7) facing +x, and E on it.
+    # To the store door in the east wall, about (9.3, 0, 6.3) facing +x,
+    # at a run (nothing is checked on the way), and E on it.
     r.look(0, turn(-0.234), 2)
-    r.look(88, 0, 8)
-    r.hold("W", 153)
+    r.look(85, 0, 5)
+    r.at(r.frame, "keydown Left Shift")
+    r.at(r.frame + 57, "keyup Left Shift")
+    r.hold("W", 57)
     r.wait(45)
-    r.look(46, 0, 4)
+    r.look(49, 0, 4)
     r.phase("atdoor", 30, shot=False)
     r.tap("E")
     r.phase("dooropen", 60, shot=False)
@@ -186,7 +189,7 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.at(r.frame, "keydown Left Shift")
     r.at(r.frame + 60, "keyup Left Shift")
     first = r.frame
-    r.hold("W", 200)
+    r.hold("W", 215)
     r.phases["cellar"] = (first, r.frame - 1)
     # Facing south, the flashlight on the far wall, while the creature
     # comes: first at full sanity, then in its touch until the sanity has
