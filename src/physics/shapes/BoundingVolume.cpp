@@ -11,117 +11,18 @@
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/contacts/RigidCollision.h"
-#include "physics/shapes/LightExposure.h"
+#include "physics/shapes/BoxFrame.h"
+#include "physics/shapes/PairTests.h"
 #include "physics/triggers/TriggerTargets.h"
 #include "reflection/runtime/IReflectedThing.h"
 
 #include <algorithm>
 #include <cmath>
 
+using shapes::BoxFrame;
+using shapes::clampf;
+
 namespace {
-
-// A box's frame: rotation R (columns are the local axes in world space) and
-// its position. The frame is rigid, so its inverse is R^T about the position.
-struct Frame {
-    Matrix4 R;
-    Vec4 p;
-
-    explicit Frame(const TransformComponent& t) : R(t.getOrientation().generateRotation()), p(t.getPosition()) {}
-
-    Vec4 axis(int k) const { return Vec4(R[0][k], R[1][k], R[2][k], 0.0f); }
-    // F * v: rotated, plus the position scaled by v.w.
-    Vec4 toWorld(const Vec4& v) const {
-        return Vec4(R[0][0] * v.x + R[0][1] * v.y + R[0][2] * v.z + p.x * v.w,
-                    R[1][0] * v.x + R[1][1] * v.y + R[1][2] * v.z + p.y * v.w,
-                    R[2][0] * v.x + R[2][1] * v.y + R[2][2] * v.z + p.z * v.w, v.w);
-    }
-    // F^-1 * v.
-    Vec4 toLocal(const Vec4& v) const {
-        const float dx = v.x - p.x * v.w, dy = v.y - p.y * v.w, dz = v.z - p.z * v.w;
-        return Vec4(R[0][0] * dx + R[1][0] * dy + R[2][0] * dz, R[0][1] * dx + R[1][1] * dy + R[2][1] * dz,
-                    R[0][2] * dx + R[1][2] * dy + R[2][2] * dz, v.w);
-    }
-};
-
-inline float clampf(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// The bullet's segment: length hitBox.z along its local z axis, centred on
-// its position. Every segment test uses this one placement.
-void bulletSegment(const TransformComponent& t, const Vec4& hitBox, Vec4& p0, Vec4& p1) {
-    const Vec4 half = t.getOrientation().generateRotation() * Vec4(0.0f, 0.0f, hitBox.z * 0.5f, 0.0f);
-    p0 = t.getPosition() - half;
-    p1 = t.getPosition() + half;
-}
-
-// acc += a * s, in place (the pair tests run it per corner and axis, where a
-// call per vector operation would cost more than the arithmetic).
-inline void addScaled(Vec4& acc, const Vec4& a, float s) {
-    acc.x += a.x * s;
-    acc.y += a.y * s;
-    acc.z += a.z * s;
-    acc.w += a.w * s;
-}
-
-// point against the box of `frame` and half extents e: false when outside;
-// otherwise depth = the distance from point to the box's surface point
-// nearest to nonCollidingPoint.
-bool pointInBox(const Frame& frame, const Vec4& hitBox, const Vec4& point, const Vec4& nonCollidingPoint,
-                float& depth) {
-    // The point of the box nearest to frame.p + offset.
-    const auto nearestInBox = [&](const Vec4& offset) {
-        Vec4 nearest = frame.p;
-        for (int k = 0; k < 3; ++k) {
-            const float e = hitBox.v[k] * 0.5f;
-            const Vec4 axis = frame.axis(k);
-            addScaled(nearest, axis, clampf(axis.dot(offset), -e, e));
-        }
-        return nearest;
-    };
-    const Vec4 v = point - frame.p;
-    if ((nearestInBox(v) - frame.p).magnitudeSquared() + 0.0001f < v.magnitudeSquared())
-        return false;
-    depth = std::sqrt((nearestInBox(nonCollidingPoint - frame.p) - point).magnitudeSquared());
-    return true;
-}
-
-// Fills the contact of two boxes: the depth-weighted mean of the corners of
-// the box of `frame` (half extents half) that lie inside the box of `own`
-// (full extents ownBox), the normal facing away from toCenter.
-void fillCornerContact(RigidCollision& contact, const Frame& own, const Vec4& ownBox, const Frame& frame,
-                       const Vec4& half, const Vec4& toCenter, const Vec4& axis, float depth, float scale) {
-    contact.penetration = depth;
-    Vec4 n = toCenter.dot(axis) > 0.0f ? -axis : axis;
-    const Vec4 offset = n * scale;
-    Vec4 sum;
-    float total = 0.0f;
-    for (int i = -1; i <= 1; i += 2)
-        for (int j = -1; j <= 1; j += 2)
-            for (int k = -1; k <= 1; k += 2) {
-                const Vec4 local(i * half.x, j * half.y, k * half.z, 1.0f);
-                const Vec4 corner = frame.toWorld(local);
-                float d = 0.0f;
-                if (pointInBox(own, ownBox, corner, corner - offset, d)) {
-                    sum.x += local.x * d;
-                    sum.y += local.y * d;
-                    sum.z += local.z * d;
-                    sum.w += d;
-                    total += d;
-                }
-            }
-    n.normalize();
-    contact.contactNormal = n;
-    if (total > 0.0f) {
-        contact.contactPos = frame.toWorld(sum / total);
-    } else {
-        // No corner counts (the boxes cross edge to edge): the midpoint of
-        // the two centres stands for the contact point.
-        Vec4 mid = (own.p + frame.p) * 0.5f;
-        mid.w = 1.0f;
-        contact.contactPos = mid;
-    }
-}
 
 const String& transformKey() {
     static const String key = "transform"_s;
@@ -136,14 +37,14 @@ const String& physicsKey() {
 
 BoundingVolume::BoundingVolume()
     : hitBox(),
+      volumeType(BV_NONE),
+      collisionTable{},
       previousPosition(),
       previousOrientation(),
       previousMin(),
       previousMax(),
       previousMap(),
       collisions(),
-      volumeType(BV_NONE),
-      collisionTable{},
       trigger(false),
       interact(false),
       triggerFunc(),
@@ -269,18 +170,14 @@ void BoundingVolume::fireTrigger(BoundingVolume& other, CollisionList& list, siz
     }
 }
 
-// Ids are never reused, so a kept handle that still resolves is the same
-// object, of the class it was checked for.
-TransformComponent* BoundingVolume::transform() const {
-    if (TransformComponent* t = transformFound.lookupNoCheck().get())
-        return t;
+// Ids are never reused, so a kept handle that still resolves (the header's
+// fast path) is the same object, of the class it was checked for.
+TransformComponent* BoundingVolume::findTransform() const {
     transformFound = getSiblingAs<TransformComponent>(transformKey());
     return transformFound.lookupNoCheck().get();
 }
 
-PhysicsComponent* BoundingVolume::body() const {
-    if (PhysicsComponent* b = bodyFound.lookupNoCheck().get())
-        return b;
+PhysicsComponent* BoundingVolume::findBody() const {
     bodyFound = getSiblingAs<PhysicsComponent>(physicsKey());
     return bodyFound.lookupNoCheck().get();
 }
@@ -330,11 +227,6 @@ void BoundingVolume::setVolumeType(VolumeType t) {
     std::copy(rows[row], rows[row] + NUM_VOLUMES, collisionTable);
 }
 
-BoundingVolume::DetectCollision BoundingVolume::getCollisionTest(VolumeType other) const {
-    const uint32_t column = static_cast<uint32_t>(other);
-    return column < NUM_VOLUMES ? collisionTable[column] : &BoundingVolume::neverCollide;
-}
-
 void BoundingVolume::setTriggerFunc(ReflectorPtr func) {
     triggerFunc = func;
     trigger = true;
@@ -377,326 +269,94 @@ RigidCollision* BoundingVolume::addContact(BoundingVolume& other, CollisionList&
 }
 
 // --- Pair tests -------------------------------------------------------------
+// The table's entries resolve the other volume and hand both sides to the
+// shapes' test (see PairTests.h); the mirrored ones swap the sides.
+
+bool BoundingVolume::pairWith(Handle<BoundingVolume> otherHandle, CollisionList& list, PairTest test) {
+    BoundingVolume* other = otherHandle.lookup().get();
+    return other && test(*this, *other, list);
+}
+
+bool BoundingVolume::pairFrom(Handle<BoundingVolume> otherHandle, CollisionList& list, PairTest test) {
+    BoundingVolume* other = otherHandle.lookup().get();
+    return other && test(*other, *this, list);
+}
 
 bool BoundingVolume::neverCollide(Handle<BoundingVolume>, CollisionList&) {
     return false;
 }
 
-bool BoundingVolume::sphereToSphere(Handle<BoundingVolume> otherHandle, CollisionList& list) {
-    BoundingVolume* other = otherHandle.lookup().get();
-    if (!other)
-        return false;
-    const TransformComponent* mine = transform();
-    const TransformComponent* theirs = other->transform();
-    if (!mine || !theirs)
-        return false;
-    const Vec4 d = mine->getPosition() - theirs->getPosition();
-    const float distanceSq = d.magnitudeSquared();
-    const float myRadius = hitBox.x * 0.5f;
-    const float reach = myRadius + other->hitBox.x * 0.5f;
-    if (!(distanceSq < reach * reach))
-        return false;
-    if (RigidCollision* contact = addContact(*other, list)) {
-        contact->penetration = std::sqrt(reach * reach) - std::sqrt(distanceSq);
-        Vec4 n = d;
-        n.normalize();
-        contact->contactNormal = n;
-        Vec4 point = mine->getPosition() - n * myRadius;
-        point.w = 1.0f;
-        contact->contactPos = point;
-    }
-    return true;
+bool BoundingVolume::sphereToSphere(Handle<BoundingVolume> other, CollisionList& list) {
+    return pairWith(other, list, shapes::sphereToSphere);
 }
 
-bool BoundingVolume::sphereToBox(Handle<BoundingVolume> boxHandle, CollisionList& list) {
-    BoundingVolume* box = boxHandle.lookup().get();
-    if (!box)
-        return false;
-    const TransformComponent* mine = transform();
-    const TransformComponent* theirs = box->transform();
-    if (!mine || !theirs)
-        return false;
-    const Frame frame(*theirs);
-    const Vec4 c = frame.toLocal(mine->getPosition());
-    const Vec4& size = box->hitBox;
-    if (std::fabs(c.x) - hitBox.x > size.x || std::fabs(c.y) - hitBox.x > size.y || std::fabs(c.z) - hitBox.x > size.z)
-        return false;
-    const Vec4 p(clampf(c.x, -size.x * 0.5f, size.x * 0.5f), clampf(c.y, -size.y * 0.5f, size.y * 0.5f),
-                 clampf(c.z, -size.z * 0.5f, size.z * 0.5f), c.w);
-    const Vec4 delta(c.x - p.x, c.y - p.y, c.z - p.z, 0.0f);
-    const float distanceSq = delta.magnitudeSquared();
-    if (!(distanceSq <= hitBox.x * hitBox.x * 0.25f))
-        return false;
-    if (RigidCollision* contact = addContact(*box, list)) {
-        contact->penetration = hitBox.x * 0.5f - std::sqrt(distanceSq);
-        Vec4 n = delta;
-        n.normalize();
-        contact->contactNormal = frame.toWorld(n);
-        contact->contactPos = frame.toWorld(p);
-    }
-    return true;
+bool BoundingVolume::sphereToBox(Handle<BoundingVolume> box, CollisionList& list) {
+    return pairWith(box, list, shapes::sphereToBox);
 }
 
-bool BoundingVolume::boxToSphere(Handle<BoundingVolume> sphereHandle, CollisionList& list) {
-    BoundingVolume* sphere = sphereHandle.lookup().get();
-    return sphere && sphere->sphereToBox(getTypedHandle(), list);
+bool BoundingVolume::boxToSphere(Handle<BoundingVolume> sphere, CollisionList& list) {
+    return pairFrom(sphere, list, shapes::sphereToBox);
+}
+
+bool BoundingVolume::boxToBox(Handle<BoundingVolume> box, CollisionList& list) {
+    return pairWith(box, list, shapes::boxToBox);
+}
+
+bool BoundingVolume::containerToBox(Handle<BoundingVolume> box, CollisionList& list) {
+    return pairWith(box, list, shapes::containerToBox);
+}
+
+bool BoundingVolume::sphereToLineSegment(Handle<BoundingVolume> line, CollisionList& list) {
+    return pairWith(line, list, shapes::sphereToSegment);
+}
+
+bool BoundingVolume::lineSegmentToSphere(Handle<BoundingVolume> sphere, CollisionList& list) {
+    return pairFrom(sphere, list, shapes::sphereToSegment);
+}
+
+bool BoundingVolume::boxToLineSegment(Handle<BoundingVolume> line, CollisionList& list) {
+    return pairWith(line, list, shapes::boxToSegment);
+}
+
+bool BoundingVolume::lineSegmentToBox(Handle<BoundingVolume> box, CollisionList& list) {
+    return pairFrom(box, list, shapes::boxToSegment);
+}
+
+bool BoundingVolume::lightToPlayer(Handle<BoundingVolume> player, CollisionList& list) {
+    return pairWith(player, list, shapes::lightToPlayer);
+}
+
+bool BoundingVolume::playerToLight(Handle<BoundingVolume> light, CollisionList& list) {
+    return pairFrom(light, list, shapes::lightToPlayer);
 }
 
 RayCollision BoundingVolume::sphereToLineSegmentWithInfo(Vec4& pos, Vec4& direction) {
-    RayCollision result;
-    const TransformComponent* mine = transform();
-    if (!mine)
-        return result;
-    const Vec4 centre = mine->getPosition();
-    const Vec4 m = pos - centre;
-    const float a = direction.dot(direction);
-    const float b = 2.0f * direction.dot(m);
-    const float c = m.dot(m) - hitBox.x * hitBox.x;
-    const float disc = b * b - 4.0f * a * c;
-    if (disc < 0.0f)
-        return result;
-    const float root = std::sqrt(disc);
-    float t = (-b - root) / (2.0f * a);
-    if (t < 0.0f)
-        t = (root - b) / (2.0f * a);
-    if (!(t >= 0.0f && t <= 1.0f))
-        return result;
-    result.collided = true;
-    result.point = pos + direction * t;
-    result.normal = result.point - centre;
-    result.t = t;
-    return result;
-}
-
-bool BoundingVolume::sphereToLineSegment(Handle<BoundingVolume> lineHandle, CollisionList&) {
-    BoundingVolume* line = lineHandle.lookup().get();
-    if (!line)
-        return false;
-    const TransformComponent* lineTransform = line->transform();
-    if (!lineTransform)
-        return false;
-    Vec4 p0, p1;
-    bulletSegment(*lineTransform, line->hitBox, p0, p1);
-    Vec4 direction = p1 - p0;
-    return sphereToLineSegmentWithInfo(p0, direction).collided;
-}
-
-bool BoundingVolume::lineSegmentToSphere(Handle<BoundingVolume> sphereHandle, CollisionList& list) {
-    BoundingVolume* sphere = sphereHandle.lookup().get();
-    return sphere && sphere->sphereToLineSegment(getTypedHandle(), list);
+    return shapes::sphereSegmentHit(*this, pos, direction);
 }
 
 RayCollision BoundingVolume::boxToLineSegmentWithInfo(Vec4 pos, Vec4 direction) {
-    RayCollision result;
-    const TransformComponent* mine = transform();
-    if (!mine)
-        return result;
-    const Frame frame(*mine);
-    const Vec4 p = frame.toLocal(pos);
-    const Vec4 d = frame.toLocal(direction);
-    float tmin = 0.0f, tmax = 1.0f;
-    int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-        const float e = hitBox.v[i] * 0.5f;
-        if (std::fabs(d.v[i]) < 0.0001f && (p.v[i] < -e || p.v[i] > e))
-            return result;
-        const float inverse = 1.0f / d.v[i];
-        float t1 = (-e - p.v[i]) * inverse;
-        float t2 = (e - p.v[i]) * inverse;
-        if (t1 > t2)
-            std::swap(t1, t2);
-        if (t1 > tmin) {
-            tmin = t1;
-            axis = i;
-        }
-        if (t2 < tmax)
-            tmax = t2;
-        if (tmin > tmax)
-            return result;
-    }
-    result.collided = true;
-    result.point = p + d * tmin;
-    if (axis >= 0)
-        result.normal.v[axis] = result.point.v[axis] < 0.0f ? -1.0f : 1.0f;
-    result.t = tmin;
-    return result;
+    return shapes::boxSegmentHit(*this, pos, direction);
 }
-
-bool BoundingVolume::boxToLineSegment(Handle<BoundingVolume> lineHandle, CollisionList&) {
-    BoundingVolume* line = lineHandle.lookup().get();
-    if (!line)
-        return false;
-    const TransformComponent* mine = transform();
-    const TransformComponent* lineTransform = line->transform();
-    if (!mine || !lineTransform)
-        return false;
-    Vec4 p0, p1;
-    bulletSegment(*lineTransform, line->hitBox, p0, p1);
-    if (boxToLineSegmentWithInfo(p0, p1 - p0).collided) {
-        if (Object* entity = getParent().lookup().get())
-            entity->murder();
-        return true;
-    }
-    // The separating-axis form, all in the box's frame.
-    const Frame frame(*mine);
-    const Vec4 a = frame.toLocal(p0);
-    const Vec4 b = frame.toLocal(p1);
-    const Vec4 h = (b - a) * 0.5f;
-    const Vec4 m = (a + b) * 0.5f;
-    const Vec4 e = hitBox * 0.5f;
-    const float hx = std::fabs(h.x), hy = std::fabs(h.y), hz = std::fabs(h.z);
-    if (std::fabs(m.x) > e.x + hx || std::fabs(m.y) > e.y + hy || std::fabs(m.z) > e.z + hz)
-        return false;
-    if (std::fabs(m.z * h.y - m.y * h.z) > e.z * hy + e.y * hz + 0.0001f)
-        return false;
-    if (std::fabs(m.x * h.z - h.x * m.z) > hx * e.z + e.x * hz + 0.0001f)
-        return false;
-    if (std::fabs(h.x * m.y - m.x * h.y) > hx * e.y + e.x * hy + 0.0001f)
-        return false;
-    return true;
-}
-
-bool BoundingVolume::lineSegmentToBox(Handle<BoundingVolume> boxHandle, CollisionList& list) {
-    BoundingVolume* box = boxHandle.lookup().get();
-    return box && box->boxToLineSegment(getTypedHandle(), list);
-}
-
-bool BoundingVolume::lightToPlayer(Handle<BoundingVolume> playerHandle, CollisionList&) {
-    // The light is the "graphics2" component of the entity above this dummy's.
-    Object* dummyEntity = getParent().lookup().get();
-    Object* lightEntity = dummyEntity ? dummyEntity->getParent().lookup().get() : nullptr;
-    Object* lightObject = lightEntity ? lightEntity->getChild("graphics2"_s).lookup().get() : nullptr;
-    const LightExposureSource* light = dynamic_cast<const LightExposureSource*>(lightObject);
-    if (!light || !light->isLightVisible())
-        return false;
-    BoundingVolume* player = playerHandle.lookup().get();
-    if (!player)
-        return false;
-    // The light shines from its own place: a spot's dummy sits half its
-    // reach down the cone, so the light's transform is the one measured
-    // from (the dummy's only when the light's entity has none).
-    const TransformComponent* lightTransform = nullptr;
-    if (const Entity* lamp = dynamic_cast<const Entity*>(lightEntity))
-        lightTransform = lamp->getComponentAs<TransformComponent>("transform"_s).lookup().get();
-    if (!lightTransform)
-        lightTransform = transform();
-    const TransformComponent* playerTransform = player->transform();
-    Object* playerObject = player->getSibling("player"_s).lookup().get();
-    LightExposureReceiver* receiver = dynamic_cast<LightExposureReceiver*>(playerObject);
-    if (!lightTransform || !playerTransform || !receiver)
-        return false;
-    const Vec4 d = playerTransform->getPosition() - lightTransform->getPosition();
-    const float distanceSq = d.magnitudeSquared();
-    if (light->isSpotLight()) {
-        // Inside the cone when the angle between the light's forward axis
-        // and the way to the player is within the outer angle, at any
-        // distance: the offset's projection is compared with the cosine
-        // scaled by the offset's length. The light's own place counts as lit.
-        const Vec4 forward = lightTransform->getOrientation().generateRotation() * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
-        if (forward.dot(d) < std::cos(light->getSpotOuterAngle()) * std::sqrt(d.dot(d)))
-            return false;
-    }
-    const float end = light->getLightFalloffEnd();
-    const float begin = light->getLightFalloffBegin();
-    if (end * end < distanceSq)
-        return false;
-    const float x = clampf((std::sqrt(distanceSq) - begin) / (end - begin), 0.0f, 1.0f);
-    const float falloff = 1.0f - x * x * (3.0f - 2.0f * x);
-    receiver->addLightSanityInfluence(falloff * falloff);
-    return true;
-}
-
-bool BoundingVolume::playerToLight(Handle<BoundingVolume> lightHandle, CollisionList& list) {
-    BoundingVolume* light = lightHandle.lookup().get();
-    return light && light->lightToPlayer(getTypedHandle(), list);
-}
-
-// --- Box against box --------------------------------------------------------
 
 float BoundingVolume::transformToAxis(const Vec4& hit, const Vec4& axis, const Vec4& col0, const Vec4& col1,
                                       const Vec4& col2) {
-    return std::fabs(axis.dot(col0)) * hit.x * 0.5f + std::fabs(axis.dot(col1)) * hit.y * 0.5f +
-           std::fabs(axis.dot(col2)) * hit.z * 0.5f;
+    return shapes::projectedHalfExtent(hit, axis, col0, col1, col2);
 }
 
 float BoundingVolume::penetrationOnAxis(const Vec4& hit, const Vec4& oHit, const Vec4& axis, const Vec4& toCenter,
                                         const Vec4* axes) {
-    return transformToAxis(hit, axis, axes[0], axes[1], axes[2]) +
-           transformToAxis(oHit, axis, axes[3], axes[4], axes[5]) - std::fabs(toCenter.dot(axis));
+    return shapes::penetrationOnAxis(hit, oHit, axis, toCenter, axes);
 }
 
 bool BoundingVolume::tryAxis(const Vec4& hit, const Vec4& oHit, const Vec4& axis, const Vec4& toCenter, unsigned index,
                              float& smallestDepth, int& bestAxis, const Vec4* axes) {
-    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
-        return true;
-    const float pen = penetrationOnAxis(hit, oHit, axis, toCenter, axes);
-    if (pen < 0.0f)
-        return false;
-    if (smallestDepth < 0.0f || pen < smallestDepth) {
-        smallestDepth = pen;
-        bestAxis = static_cast<int>(index);
-    }
-    return true;
-}
-
-bool BoundingVolume::boxToBox(Handle<BoundingVolume> boxHandle, CollisionList& list) {
-    BoundingVolume* other = boxHandle.lookup().get();
-    if (!other)
-        return false;
-    const TransformComponent* mine = transform();
-    const TransformComponent* theirs = other->transform();
-    if (!mine || !theirs)
-        return false;
-    const Frame a(*mine);
-    const Frame b(*theirs);
-    const Vec4 axes[6] = {a.axis(0), a.axis(1), a.axis(2), b.axis(0), b.axis(1), b.axis(2)};
-    const Vec4 toCentre = b.p - a.p;
-    float smallest = -1.0f;
-    int best = -1;
-    for (unsigned i = 0; i < 6; ++i)
-        if (!tryAxis(hitBox, other->hitBox, axes[i], toCentre, i, smallest, best, axes))
-            return false;
-    if (best < 0)
-        return false;
-    const Vec4& n = axes[best];
-    const float u = b.toWorld(other->hitBox).dot(n);
-    const float v = a.toWorld(hitBox).dot(n);
-    const int component = best % 3;
-    // The builder's contact, filled with the frames made above.
-    if (u > v) {
-        if (RigidCollision* contact = other->addContact(*this, list))
-            fillCornerContact(*contact, b, other->hitBox, a, hitBox * 0.5f, -toCentre, n, smallest,
-                              other->hitBox.v[component]);
-    } else if (RigidCollision* contact = addContact(*other, list)) {
-        fillCornerContact(*contact, a, hitBox, b, other->hitBox * 0.5f, toCentre, n, smallest, hitBox.v[component]);
-    }
-    return true;
+    return shapes::tryAxis(hit, oHit, axis, toCenter, index, smallestDepth, bestAxis, axes);
 }
 
 void BoundingVolume::fillPointToBoxCollision(Handle<BoundingVolume> otherHandle, const Vec4& toCenter,
                                              CollisionList& list, const Vec4& axis, float depth, float scale) {
-    BoundingVolume* other = otherHandle.lookup().get();
-    if (!other)
-        return;
-    const TransformComponent* mine = transform();
-    const TransformComponent* theirs = other->transform();
-    if (!mine || !theirs)
-        return;
-    if (RigidCollision* contact = addContact(*other, list))
-        fillCornerContact(*contact, Frame(*mine), hitBox, Frame(*theirs), other->hitBox * 0.5f, toCenter, axis, depth,
-                          scale);
-}
-
-bool BoundingVolume::containerToBox(Handle<BoundingVolume> box, CollisionList& list) {
-    const size_t before = list.size();
-    if (!boxToBox(box, list))
-        return false;
-    // The overlap counts; the contact it made (if any) is not resolved.
-    if (list.size() > before) {
-        Collision::destroy(list.back());
-        list.pop_back();
-    }
-    return true;
+    if (BoundingVolume* other = otherHandle.lookup().get())
+        shapes::boxCornerContact(*this, *other, toCenter, list, axis, depth, scale);
 }
 
 bool BoundingVolume::checkOverlaps(Handle<BoundingVolume>, float&, unsigned&, const Vec4&, const Vec4&, const Vec4&,
@@ -711,20 +371,7 @@ bool BoundingVolume::overlapOnAxis(Handle<BoundingVolume>, Vec4, float&, unsigne
 
 Vec4 BoundingVolume::contactPoint(Vec4& pointOne, Vec4& axisOne, float sizeOne, Vec4& pointTwo, Vec4& axisTwo,
                                   float sizeTwo) {
-    const float a = axisOne.magnitudeSquared();
-    const float b = axisTwo.magnitudeSquared();
-    const float c = axisOne.dot(axisTwo);
-    const Vec4 s = pointOne - pointTwo;
-    const float d1 = axisOne.dot(s);
-    const float d2 = axisTwo.dot(s);
-    const float denom = a * b - c * c;
-    if (std::fabs(denom) < 0.0001f)
-        return pointOne;
-    const float mua = (c * d2 - b * d1) / denom;
-    const float mub = (a * d2 - c * d1) / denom;
-    if (mua > sizeOne || mua < -sizeOne || mub > sizeTwo || mub < -sizeTwo)
-        return pointOne;
-    return (pointOne + axisOne * mua) * 0.5f + (pointTwo + axisTwo * mub) * 0.5f;
+    return shapes::edgeContactPoint(pointOne, axisOne, sizeOne, pointTwo, axisTwo, sizeTwo);
 }
 
 // --- Points and segments ----------------------------------------------------
@@ -733,7 +380,7 @@ bool BoundingVolume::boxToPoint(Vec4& point) {
     const TransformComponent* mine = transform();
     if (!mine)
         return false;
-    const Frame frame(*mine);
+    const BoxFrame frame(*mine);
     const Vec4 v = point - frame.p;
     Vec4 q = frame.p;
     for (int k = 0; k < 3; ++k) {
@@ -754,23 +401,11 @@ bool BoundingVolume::boxToPoint(Vec4& point, Vec4& boundingBox, Vec4& boxPos) {
 }
 
 bool BoundingVolume::boxToPointWithInfo(Vec4& point, Vec4& nonCollidingPoint, float& depth) {
-    const TransformComponent* mine = transform();
-    if (!mine)
-        return false;
-    return pointInBox(Frame(*mine), hitBox, point, nonCollidingPoint, depth);
+    return shapes::boxContainsPoint(*this, point, nonCollidingPoint, depth);
 }
 
 Vec4 BoundingVolume::closestPointToLineSeg(Vec4 point) {
-    const TransformComponent* mine = transform();
-    if (!mine || !body())
-        return point;
-    Vec4 a, b;
-    bulletSegment(*mine, hitBox, a, b);
-    const Vec4 ab = b - a;
-    if (ab.magnitudeSquared() == 0.0f)
-        return a;
-    const float t = clampf((point - a).dot(ab) / ab.magnitudeSquared(), 0.0f, 1.0f);
-    return a + ab * t;
+    return shapes::closestPointOnSegment(*this, point);
 }
 
 Plane BoundingVolume::getFacePlane(unsigned face) {
@@ -783,7 +418,7 @@ Plane BoundingVolume::getFacePlane(unsigned face) {
     const TransformComponent* mine = transform();
     if (!mine || face > 5)
         return Plane();
-    const Frame frame(*mine);
+    const BoxFrame frame(*mine);
     Vec4 p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = frame.toWorld(Vec4(corners[face][i][0] * hitBox.x * 0.5f, corners[face][i][1] * hitBox.y * 0.5f,
@@ -795,7 +430,7 @@ Edge BoundingVolume::getEdge(unsigned edge) {
     const TransformComponent* mine = transform();
     if (!mine || edge > 11)
         return Edge();
-    const Frame frame(*mine);
+    const BoxFrame frame(*mine);
     // Four edges along each local axis: the axis, then the signs of the other
     // two half extents.
     const int along = static_cast<int>(edge / 4);

@@ -2,10 +2,12 @@
 
 #include "core/level/ObjectGroupComponent.h"
 #include "core/level/SimpleComponent.h"
+#include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Random.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "physics/bodies/PhysicsComponent.h"
 #include "physics/contacts/Collision.h"
 #include "physics/shapes/Edge.h"
 #include "physics/shapes/Plane.h"
@@ -20,10 +22,8 @@ class AbstractComponent;
 class Entity;
 class MapRootEntity;
 class PartitioningGrid;
-class PhysicsComponent;
 class PlayerPhysics;
 class RigidCollision;
-class TransformComponent;
 
 // The kind of a collision shape; stored and compared as an integer.
 enum VolumeType : int32_t {
@@ -49,9 +49,11 @@ enum VolumeType : int32_t {
 // run: one indirect call per pair, no switch in the broad phase. A pair test
 // answers whether the shapes touch and, when both entities have bodies and
 // the shapes are solid, appends one contact (a RigidCollision) to the list it
-// is given. The mirror tests (boxToSphere, lineSegmentToSphere,
-// lineSegmentToBox, playerToLight) run the other volume's test with this one
-// as its argument, so each pair of shapes is handled by one piece of code.
+// is given. The geometry lives in physics/shapes/PairTests.h as free
+// functions of the two volumes; the table's members resolve the other
+// volume and hand both to it. The mirror tests (boxToSphere,
+// lineSegmentToSphere, lineSegmentToBox, playerToLight) swap the sides, so
+// each pair of shapes is handled by one piece of code.
 //
 // A bullet's segment is always centred on the bullet's position, of length
 // hitBox.z along its local z axis, whatever the shape it is tested against.
@@ -200,7 +202,10 @@ public:
         foundOwner = owner;
         foundComponent = component;
     }
-    DetectCollision getCollisionTest(VolumeType other) const;
+    DetectCollision getCollisionTest(VolumeType other) const {
+        const uint32_t column = static_cast<uint32_t>(other);
+        return column < NUM_VOLUMES ? collisionTable[column] : &BoundingVolume::neverCollide;
+    }
     // The grid stores the cell coordinates of the footprint it listed.
     void setFootprint(const Vec4& min, const Vec4& max) {
         previousMin = min;
@@ -208,6 +213,24 @@ public:
     }
     // The grid whose cells list this volume (invalid when none).
     Handle<PartitioningGrid> getRegisteredGrid() const { return registeredGrid; }
+
+    // The entity's transform and body, checked for their classes. The pair
+    // tests ask for them on every pair, so each is kept once found and looked
+    // up again only when it no longer resolves.
+    TransformComponent* transform() const {
+        if (TransformComponent* t = transformFound.lookupNoCheck().get())
+            return t;
+        return findTransform();
+    }
+    PhysicsComponent* body() const {
+        if (PhysicsComponent* b = bodyFound.lookupNoCheck().get())
+            return b;
+        return findBody();
+    }
+    // A contact of this pair (this volume first) with the bodies'
+    // restitutions multiplied, appended to collisions; null when either
+    // entity has no body.
+    RigidCollision* addContact(BoundingVolume& other, CollisionList& collisions) const;
 
     // ---- trigger and interaction targets: level scripts bind these as the
     // ---- volume's function or call them themselves
@@ -240,25 +263,30 @@ protected:
     // passed) and takes back the pair's contact made since `before`.
     void fireTrigger(BoundingVolume& other, CollisionList& collisions, size_t before);
 
-    // The entity's transform and body, checked for their classes. The pair
-    // tests ask for them on every pair, so each is kept once found and looked
-    // up again only when it no longer resolves.
-    TransformComponent* transform() const;
-    PhysicsComponent* body() const;
-    // A contact of this pair (this volume first) with the bodies'
-    // restitutions multiplied, appended to collisions; null when either
-    // entity has no body.
-    RigidCollision* addContact(BoundingVolume& other, CollisionList& collisions) const;
+    // One pair test of PairTests.h, given this volume and other.
+    typedef bool (*PairTest)(BoundingVolume& receiver, BoundingVolume& other, CollisionList& collisions);
+    // test(*this, other), or test(other, *this); false when other does not
+    // resolve.
+    bool pairWith(Handle<BoundingVolume> other, CollisionList& collisions, PairTest test);
+    bool pairFrom(Handle<BoundingVolume> other, CollisionList& collisions, PairTest test);
+    // The slow paths of transform() and body(): the sibling looked up and kept.
+    TransformComponent* findTransform() const;
+    PhysicsComponent* findBody() const;
 
+    // What a pair test reads of each volume sits together, so that a pair
+    // costs as few cache lines as it can: the shape, its kind, where its
+    // transform and body were found, and the table.
     Vec4 hitBox;
+    VolumeType volumeType;
+    mutable Handle<TransformComponent> transformFound;
+    mutable Handle<PhysicsComponent> bodyFound;
+    DetectCollision collisionTable[NUM_VOLUMES];
     Vec4 previousPosition;
     Quaternion previousOrientation;
     Vec4 previousMin;
     Vec4 previousMax;
     Handle<MapRootEntity> previousMap;
     std::vector<Handle<BoundingVolume>> collisions;
-    VolumeType volumeType;
-    DetectCollision collisionTable[NUM_VOLUMES];
     bool trigger;
     bool interact;
     ReflectorPtr triggerFunc;
@@ -267,6 +295,4 @@ protected:
     Handle<AbstractComponent> foundComponent;
     bool isPartitioningDummy;
     Handle<PartitioningGrid> registeredGrid;
-    mutable Handle<TransformComponent> transformFound;
-    mutable Handle<PhysicsComponent> bodyFound;
 };
