@@ -45,6 +45,25 @@ Vec4 forwardOf(const Quaternion& q) {
                 0.0f);
 }
 
+// Whether a boid facing f (unit length) sees another at offset d: within
+// range (farSq a hair above its square) and inside the cone. Clearly out of
+// range, or clearly behind, needs no square root; close to either edge the
+// exact test decides (Vec4's length and normalisation, spelled out). Run for
+// every boid of the nine cells about each boid, so it must stay inline.
+inline bool sees(const Vec4& f, const Vec4& d, float range, float farSq) {
+    const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
+    if (lengthSq > farSq)
+        return false;
+    const float dot = f.x * d.x + f.y * d.y + f.z * d.z;
+    if (dot < 0.0f)
+        return false;
+    const float length = std::sqrt(lengthSq);
+    if (length > range)
+        return false;
+    const float l = length > EPSILON ? length : 1.0f;
+    return !(f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE);
+}
+
 // Two cell coordinates in one key (the shift done unsigned).
 int64_t packCell(int64_t cx, int64_t cz) {
     return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(cz)));
@@ -145,15 +164,45 @@ PhysicsComponent* FlockingComponent::boidBody(size_t slot) {
     return bodyOf(boids[slot].lookup().get());
 }
 
+bool FlockingComponent::boidPosition(size_t slot, Vec4& out) {
+    if (cacheValid && slot < transformCache.size()) {
+        if (!transformCache[slot])
+            return false;
+        out = positionCache[slot];
+        return true;
+    }
+    TransformComponent* t = transformOf(boids[slot].lookup().get());
+    if (t)
+        out = t->getPosition();
+    return t != nullptr;
+}
+
+bool FlockingComponent::boidVelocity(size_t slot, Vec4& out) {
+    if (cacheValid && slot < bodyCache.size()) {
+        if (!bodyCache[slot])
+            return false;
+        out = velocityCache[slot];
+        return true;
+    }
+    PhysicsComponent* b = bodyOf(boids[slot].lookup().get());
+    if (b)
+        out = b->getVelocity();
+    return b != nullptr;
+}
+
 void FlockingComponent::beginFrameCache() {
     transformCache.resize(boids.size());
     bodyCache.resize(boids.size());
     steeringCache.resize(boids.size());
+    positionCache.resize(boids.size());
+    velocityCache.resize(boids.size());
     for (size_t i = 0; i < boids.size(); ++i) {
         Entity* e = boids[i].lookup().get();
         transformCache[i] = transformOf(e);
         bodyCache[i] = bodyOf(e);
         steeringCache[i] = steeringOf(e);
+        positionCache[i] = transformCache[i] ? transformCache[i]->getPosition() : Vec4();
+        velocityCache[i] = bodyCache[i] ? bodyCache[i]->getVelocity() : Vec4();
     }
     cacheValid = true;
     buildHash();
@@ -178,7 +227,7 @@ void FlockingComponent::buildHash() {
     for (size_t i = 0; i < transformCache.size(); ++i) {
         if (!transformCache[i])
             continue;
-        const Vec4 p = transformCache[i]->getPosition();
+        const Vec4& p = positionCache[i];
         int64_t key = 0;
         if (cellOf(p, key))
             buckets[key].push_back(Hashed{static_cast<uint32_t>(i), boids[i].getId(), p});
@@ -237,37 +286,23 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformCompo
     const float range = neighborhoodSize;
     const float rangeSq = range * range;
     const float farSq = rangeSq * 1.0001f + 1e-12f;
-    auto consider = [&](size_t i, uint32_t id, const Vec4& other) {
-        if (id == boidId) {
-            // The boid's own slot (the last one, should it hold several).
-            self = (self == flags || i > self) ? i : self;
-            return;
-        }
-        const Vec4 d = other - p;
-        const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
-        // Clearly out of range, or clearly behind: no square root needed.
-        // Close to either edge the exact test of the whole flock's walk
-        // decides (Vec4's length and normalisation, spelled out).
-        if (lengthSq > farSq)
-            return;
-        const float dot = f.x * d.x + f.y * d.y + f.z * d.z;
-        if (dot < 0.0f)
-            return;
-        const float length = std::sqrt(lengthSq);
-        if (length > range)
-            return;
-        const float l = length > EPSILON ? length : 1.0f;
-        if (f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE)
-            return;
+    auto mark = [&](size_t i) {
         inNeighborhood[i] = true;
         marked.push_back(static_cast<uint32_t>(i));
         ++count;
     };
+    // The boid's own slot (the last one, should it hold several).
+    auto noteSelf = [&](size_t i) { self = (self == flags || i > self) ? i : self; };
     auto considerSlot = [&](size_t i) {
-        if (TransformComponent* other = boidTransform(i))
-            consider(i, boids[i].getId(), other->getPosition());
-        else if (boids[i].getId() == boidId)
-            self = (self == flags || i > self) ? i : self;
+        Vec4 other;
+        if (boidPosition(i, other)) {
+            if (boids[i].getId() == boidId)
+                noteSelf(i);
+            else if (sees(f, other - p, range, farSq))
+                mark(i);
+        } else if (boids[i].getId() == boidId) {
+            noteSelf(i);
+        }
     };
     int64_t key = 0;
     if (cacheValid && hashValid && cellOf(p, key)) {
@@ -285,12 +320,12 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformCompo
                 if (it == buckets.end())
                     continue;
                 for (const Hashed& h : it->second) {
-                    // Most entries of the nine cells are clearly out of
-                    // range: they are dropped here, without the call.
-                    const Vec4 d = h.pos - p;
-                    const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
-                    if (h.slot < flags && (h.id == boidId || !(lengthSq > farSq)))
-                        consider(h.slot, h.id, h.pos);
+                    if (h.slot >= flags)
+                        continue;
+                    if (h.id == boidId)
+                        noteSelf(h.slot);
+                    else if (sees(f, h.pos - p, range, farSq))
+                        mark(h.slot);
                 }
             }
         std::sort(marked.begin(), marked.end());
@@ -308,22 +343,12 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformCompo
 
 Vec4 FlockingComponent::getNeighborhoodCenter() {
     return flaggedMean(std::min(boids.size(), inNeighborhood.size()), markedValid, marked, inNeighborhood,
-                       [this](size_t i, Vec4& out) {
-                           TransformComponent* t = boidTransform(i);
-                           if (t)
-                               out = t->getPosition();
-                           return t != nullptr;
-                       });
+                       [this](size_t i, Vec4& out) { return boidPosition(i, out); });
 }
 
 Vec4 FlockingComponent::getNeighborhoodAvgVel() {
     return flaggedMean(std::min(boids.size(), inNeighborhood.size()), markedValid, marked, inNeighborhood,
-                       [this](size_t i, Vec4& out) {
-                           PhysicsComponent* b = boidBody(i);
-                           if (b)
-                               out = b->getVelocity();
-                           return b != nullptr;
-                       });
+                       [this](size_t i, Vec4& out) { return boidVelocity(i, out); });
 }
 
 void FlockingComponent::steer(SteeringComponent& steering, unsigned neighbours) {
@@ -404,9 +429,14 @@ void FlockingComponent::doFrame() {
             TransformComponent* t = boidTransform(i);
             if (!t)
                 return;
-            const Vec4 p = t->getPosition();
+            const Vec4 p = positionCache[i];
             if ((centre - p).magnitude() > 4.0f) {
                 t->setPosition(centre);
+                // A boid listed twice shares its transform between slots:
+                // every slot of it reads the new place, as its transform does.
+                for (size_t k = 0; k < transformCache.size(); ++k)
+                    if (transformCache[k] == t)
+                        positionCache[k] = centre;
                 moveInHash(static_cast<uint32_t>(i), p, centre);
             }
             cohesionAt(i);
@@ -419,6 +449,8 @@ void FlockingComponent::doFrame() {
         transformCache.erase(transformCache.begin() + static_cast<std::ptrdiff_t>(i));
         bodyCache.erase(bodyCache.begin() + static_cast<std::ptrdiff_t>(i));
         steeringCache.erase(steeringCache.begin() + static_cast<std::ptrdiff_t>(i));
+        positionCache.erase(positionCache.begin() + static_cast<std::ptrdiff_t>(i));
+        velocityCache.erase(velocityCache.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < inNeighborhood.size())
             inNeighborhood.erase(inNeighborhood.begin() + static_cast<std::ptrdiff_t>(i));
         markedValid = false;

@@ -84,6 +84,9 @@ private:
     // flock.
     TransformComponent* boidTransform(size_t slot);
     PhysicsComponent* boidBody(size_t slot);
+    // The boid's position (velocity); false when it has no transform (body).
+    bool boidPosition(size_t slot, Vec4& out);
+    bool boidVelocity(size_t slot, Vec4& out);
     // prepNeighborhood with the boid's transform already resolved.
     unsigned markNeighborhood(Handle<Entity> boid, TransformComponent* own);
     // cohesion of the boid in `slot`, with what the frame's cache holds.
@@ -110,6 +113,12 @@ private:
     std::vector<TransformComponent*> transformCache;
     std::vector<PhysicsComponent*> bodyCache;
     std::vector<SteeringComponent*> steeringCache;
+    // The boids' positions and velocities side by side for the frame (valid
+    // where the transform or body is): the neighbourhood walks and averages
+    // read these instead of each boid's components. A boid moved during the
+    // frame is written through to both.
+    std::vector<Vec4> positionCache;
+    std::vector<Vec4> velocityCache;
     bool cacheValid;
     // A boid in a cell of the hash: its slot, its entity's id and its
     // position (kept with it, so a query reads the cell's entries in a row).
