@@ -9,14 +9,19 @@
 #include "physics/shapes/RayCollision.h"
 #include "reflection/runtime/EnableReflector.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 class BoundingVolume;
 
-// The volumes of one cell, in the order they were added.
-typedef std::vector<Handle<BoundingVolume>> VolumeList;
+// The volumes of one cell, in the order they were added. Most cells list
+// one volume at most; it is held in the cell itself, so that walking a row of
+// cells (culling, the broad phase) reads the cells' array rather than a heap
+// block per cell. More spill to the heap as a vector's would.
+typedef boost::container::small_vector<Handle<BoundingVolume>, 1> VolumeList;
 // One list per cell; the cell in column x and row z is entry columns * z + x.
 typedef std::vector<VolumeList> VolumeListGrid;
 // One request mark per cell, laid out like VolumeListGrid.
