@@ -1,11 +1,13 @@
 // The narrow phase: ns per pair of our pair tests (through the collision
 // table, with the look-ups of the volumes' transforms and bodies and the
 // contact made and freed) against Bullet's own box-box and sphere-box tests
-// on the same shapes, interleaved batch by batch. Bullet is given its shapes
-// and transforms ready-made; ours finds them through the entities as the
-// broad phase does.
+// on the same shapes, interleaved batch by batch (thread processor time, the
+// order swapped every round). Bullet is given its shapes and transforms
+// ready-made; ours finds them through the entities as the broad phase does.
 
 #include "PhysicsBenchLevel.h"
+
+#include "support/InterleavedPair.h"
 
 #include "core/math/Random.h"
 #include "physics/contacts/Collision.h"
@@ -21,7 +23,6 @@
 #include <BulletCollision/NarrowPhaseCollision/btDiscreteCollisionDetectorInterface.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -119,10 +120,6 @@ std::vector<std::unique_ptr<Pair>> makePairs(PhysicsBenchLevel& level, PairKind 
     return pairs;
 }
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
 // Ours on every pair: the table entry, the contact made and freed.
 int runOurs(std::vector<std::unique_ptr<Pair>>& pairs, CollisionList& contacts) {
     int hits = 0;
@@ -148,17 +145,15 @@ void BM_NarrowPhase(benchmark::State& state) {
     btCollisionDispatcher dispatcher(&config);
     std::unique_ptr<btSphereBoxCollisionAlgorithm> sphereBox;
 
-    double ours = 0.0, theirs = 0.0;
     int ourHits = 0, theirHits = 0;
-    int64_t batches = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        ourHits = runOurs(pairs, contacts);
-        auto t1 = std::chrono::steady_clock::now();
-        int hits = 0;
-        switch (kind) {
-            case BOX_BOX_ALIGNED:
-            case BOX_BOX_ROTATED:
+    auto ours = [&](int64_t batches) {
+        for (int64_t b = 0; b < batches; ++b)
+            ourHits = runOurs(pairs, contacts);
+    };
+    auto bullet = [&](int64_t batches) {
+        for (int64_t b = 0; b < batches; ++b) {
+            int hits = 0;
+            if (kind == BOX_BOX_ALIGNED || kind == BOX_BOX_ROTATED) {
                 for (auto& pair : pairs) {
                     btDiscreteCollisionDetectorInterface::ClosestPointInput input;
                     input.m_transformA = pair->ta;
@@ -169,8 +164,7 @@ void BM_NarrowPhase(benchmark::State& state) {
                     detector.getClosestPoints(input, result, nullptr);
                     hits += result.points > 0;
                 }
-                break;
-            case SPHERE_BOX:
+            } else {
                 for (auto& pair : pairs) {
                     btCollisionObjectWrapper sphereWrap(nullptr, pair->shapeA.get(), &pair->objA, pair->ta, -1, -1);
                     btCollisionObjectWrapper boxWrap(nullptr, pair->shapeB.get(), &pair->objB, pair->tb, -1, -1);
@@ -185,24 +179,27 @@ void BM_NarrowPhase(benchmark::State& state) {
                     hits += sphereBox->getSphereDistance(&boxWrap, point, normal, depth, pair->ta.getOrigin(), radius,
                                                          0.0f);
                 }
-                break;
-            default:
-                break;
+            }
+            theirHits = hits;
         }
-        auto t2 = std::chrono::steady_clock::now();
-        theirHits = hits;
-        ours += seconds(t0, t1);
-        theirs += seconds(t1, t2);
-        ++batches;
-    }
-    const double n = static_cast<double>(batches) * kPairs;
-    state.counters["ours_ns_per_pair"] = ours / n * 1e9;
-    state.counters["touching"] = ourHits;
-    if (theirs > 0.0) {
-        state.counters["bullet_ns_per_pair"] = theirs / n * 1e9;
+    };
+    // One operation is one pair; a batch is every pair once.
+    const bool hasAnchor = kind == SPHERE_BOX || kind == BOX_BOX_ALIGNED || kind == BOX_BOX_ROTATED;
+    if (hasAnchor) {
+        bench_pair::runInterleaved(
+            state, [&](int64_t n) { ours(n / kPairs); }, [&](int64_t n) { bullet(n / kPairs); }, kPairs, 1.2);
+        state.counters["ours_ns_per_pair"] = state.counters["ours_ns"];
+        state.counters["bullet_ns_per_pair"] = state.counters["anchor_ns"];
+        state.counters["ours_over_bullet"] = state.counters["ratio"];
         state.counters["bullet_touching"] = theirHits;
-        state.counters["ours_over_bullet"] = ours / theirs;
+    } else {
+        const int64_t t0 = bench_pair::threadNanoseconds();
+        for (auto _ : state)
+            ours(1);
+        const double n = static_cast<double>(state.iterations()) * kPairs;
+        state.counters["ours_ns_per_pair"] = static_cast<double>(bench_pair::threadNanoseconds() - t0) / n;
     }
+    state.counters["touching"] = ourHits;
 }
 BENCHMARK(BM_NarrowPhase)
     ->ArgName("kind")
