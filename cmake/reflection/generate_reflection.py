@@ -1291,7 +1291,9 @@ class Emitter:
                 continue
             table = "enumNames_%s_%d" % (unit, r.index)
             out.append("namespace %s {" % DB_NAMESPACE)
-            out.append("constexpr EnumNameEntry %s[] = {" % table)
+            # External: the database's list of enumerations (in the binding
+            # unit) points at it.
+            out.append("extern constexpr EnumNameEntry %s[] = {" % table)
             for v in values:
                 value = v.expr if v.expr else int64_literal(v.value)
                 out.append("    {%s, %s, %s}," % (c_string(v.name), c_string(qname + "::" + v.name), value))
@@ -1330,6 +1332,10 @@ class Emitter:
             out.append("AutoReflector::LinkTable ARInvokers2::links<%s::Tag_%s>();" % (DB_NAMESPACE, unit))
         out.append("")
         out.append("namespace %s {" % DB_NAMESPACE)
+        for m, qname, values in sorted(self.db.enums, key=lambda t: (t[1], t[0].id)):
+            r = self.db.records[m.id]
+            if r.unit != defined_here:
+                out.append("extern const EnumNameEntry enumNames_%s_%d[];" % (r.unit, r.index))
         out.append("namespace {")
         out.append("")
         out.append("AutoReflector::LinkTable (*const %s_tables[])() = {" % db_var)
@@ -1337,6 +1343,14 @@ class Emitter:
             out.append("    &ARInvokers2::links<Tag_%s>," % unit)
         out.append("};")
         out.append("")
+        enums = sorted(self.db.enums, key=lambda t: (t[1], t[0].id))
+        if enums:
+            out.append("const EnumNameTable %s_enums[] = {" % db_var)
+            for m, qname, values in enums:
+                r = self.db.records[m.id]
+                out.append("    {%s, enumNames_%s_%d, %d}," % (c_string(qname), r.unit, r.index, len(values)))
+            out.append("};")
+            out.append("")
         out.append("DoxyElement* const %s[] = {" % order_name)
         for r in self.db.order:
             out.append("    %s," % self.ref(r))
@@ -1344,8 +1358,9 @@ class Emitter:
         out.append("")
         out.append("}  // namespace")
         out.append("")
-        out.append("AutoReflector::Database %s = {%s, %s_tables, std::size(%s_tables), %s, std::size(%s)};" % (
-            db_var, c_string(self.db.name), db_var, db_var, order_name, order_name))
+        enum_list = ("%s_enums, std::size(%s_enums)" % (db_var, db_var)) if enums else "nullptr, 0"
+        out.append("AutoReflector::Database %s = {%s, %s_tables, std::size(%s_tables), %s, std::size(%s), %s};" % (
+            db_var, c_string(self.db.name), db_var, db_var, order_name, order_name, enum_list))
         out.append("")
         out.append("}  // namespace %s" % DB_NAMESPACE)
         return out

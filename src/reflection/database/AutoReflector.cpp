@@ -92,7 +92,7 @@ void bindOnce(const Database& database) {
 }  // namespace
 
 namespace {
-Database emptyDatabase{"engine", nullptr, 0, nullptr, 0};
+Database emptyDatabase{"engine", nullptr, 0, nullptr, 0, nullptr, 0};
 Database* theEngineDatabase = nullptr;
 }  // namespace
 

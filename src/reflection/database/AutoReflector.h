@@ -2,6 +2,7 @@
 
 #include "core/base/String.h"
 #include "reflection/runtime/ARInvokers.h"
+#include "reflection/runtime/Enum.h"
 #include "reflection/runtime/IReflectionProvider.h"
 #include "reflection/runtime/ReflectorPtr.h"
 
@@ -70,14 +71,17 @@ void bindLinks(const LinkTable& table);
 void registerRecords(DoxyElement* records, size_t count);
 
 // A generated reflection database: its link tables (one per generated
-// translation unit) and every record in database order. The records lie in
-// several arrays, so the order is a table of pointers.
+// translation unit), every record in database order and the name tables of
+// its enumerations. The records lie in several arrays, so the order is a
+// table of pointers.
 struct Database {
     const char* name;
     LinkTable (*const* tables)();
     size_t tableCount;
     DoxyElement* const* records;
     size_t recordCount;
+    const EnumNameTable* enums;
+    size_t enumCount;
 };
 
 // The engine's database, generated from the headers below src/. The binding

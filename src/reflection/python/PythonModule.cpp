@@ -5,6 +5,7 @@
 #include "core/math/Vector.h"
 #include "core/memory/Allocators.h"
 #include "core/object/Object.h"
+#include "reflection/database/AutoReflector.h"
 #include "reflection/database/DoxyElement.h"
 #include "reflection/runtime/ObjectChildrenIterator.h"
 #include "reflection/runtime/ObjectChildrenView.h"
@@ -182,6 +183,24 @@ String vecRepr(const Vec4& a) {
     return String::copyFrom(text, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+// ---- the enumerations --------------------------------------------------------------
+
+// {qualified name: {enumerator: value}} for every enumeration of the engine's
+// database, in declaration order, so that scripts name values rather than
+// keep copies of them.
+bp::dict enumerations() {
+    bp::dict all;
+    const AutoReflector::Database& database = AutoReflector::engineDatabase();
+    for (size_t t = 0; t < database.enumCount; ++t) {
+        const EnumNameTable& table = database.enums[t];
+        bp::dict values;
+        for (size_t i = 0; i < table.count; ++i)
+            values[table.entries[i].name] = table.entries[i].value;
+        all[table.qualifiedName] = values;
+    }
+    return all;
+}
+
 }  // namespace
 
 BOOST_PYTHON_MODULE(_Kivra) {
@@ -231,6 +250,7 @@ BOOST_PYTHON_MODULE(_Kivra) {
     def("_ReflectionInstance", &reflectionInstance, return_value_policy<reference_existing_object>());
 
     def("writeLog", &writeLogFromPython);
+    def("_enumerations", &enumerations);
 
     class_<Vec4> vec("Vec4", init<optional<float, float, float, float>>());
     addComponentProperty<0>(vec, "x");

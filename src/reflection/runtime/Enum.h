@@ -42,6 +42,14 @@ struct EnumNameEntry {
     int64_t value;
 };
 
+// One enumeration's generated name table, as a database lists them (for the
+// scripts, which name enumerators rather than copy their values).
+struct EnumNameTable {
+    const char* qualifiedName;
+    const EnumNameEntry* entries;
+    size_t count;
+};
+
 namespace enum_detail {
 
 // The text answered for a value that no enumerator has.

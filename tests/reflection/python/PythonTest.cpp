@@ -18,6 +18,7 @@
 #include "core/math/Vector.h"
 #include "core/object/Object.h"
 #include "core/object/ObjectMap.h"
+#include "physics/shapes/BoundingVolume.h"
 #include "reflection/database/AutoReflector.h"
 #include "reflection/database/DoxyElement.h"
 #include "reflection/python/PythonIntegration.h"
@@ -29,6 +30,7 @@
 #include "reflection/runtime/SavedArguments.h"
 #include "reflection/runtime/Variant.h"
 #include "render/components/PresentationComponent.h"
+#include "render/scene/SceneGraph.h"
 #include "support/GameFolderSupport.h"
 
 #include <gtest/gtest.h>
@@ -812,6 +814,36 @@ TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
     PyErr_SetString(PyExc_KeyError, "kept");
     EXPECT_FALSE(Reflection().getType("NoSuchTypeAnywhere2"_s));
     EXPECT_EQ(getCurrentPythonTraceback().view(), "KeyError: 'kept'\n");
+}
+
+// ---- the enumerations ---------------------------------------------------------------------------------
+
+TEST_F(PythonTest, ScriptsNameEveryEnumeratorByTheGeneratedTables) {
+    Namespace ns;
+    ns.exec("import engine");
+    // Every table of the database, each enumerator with the engine's value.
+    const AutoReflector::Database& database = AutoReflector::engineDatabase();
+    ASSERT_GT(database.enumCount, 0u);
+    for (size_t t = 0; t < database.enumCount; ++t) {
+        const EnumNameTable& table = database.enums[t];
+        for (size_t i = 0; i < table.count; ++i) {
+            const std::string expression =
+                std::string("engine.enumeration('") + table.qualifiedName + "')." + table.entries[i].name;
+            EXPECT_EQ(ns.str(expression.c_str()), std::to_string(table.entries[i].value)) << expression;
+        }
+    }
+    // By their own names where that is unique, as the scripts use them.
+    EXPECT_EQ(ns.str("engine.Layer.SCREEN"), std::to_string(SceneGraph::SCREEN));
+    EXPECT_EQ(ns.str("engine.VolumeType.BV_WALL"), std::to_string(BV_WALL));
+    EXPECT_EQ(ns.str("engine.VolumeType.nameOf(3)"), "BV_WALL");
+    // A name two enumerations share is asked for by the qualified name.
+    EXPECT_FALSE(ns.truth("hasattr(engine, 'Direction')"));
+    EXPECT_TRUE(ns.truth("engine.enumeration('PlayerPhysics::Direction') is not None"));
+    EXPECT_TRUE(ns.truth("engine.Obj is not None and engine.Vec4(1, 2, 3).z == 3.0"));
+    ns.exec(
+        "try:\n    engine.enumeration('NoSuchEnumeration')\n    missing = None\n"
+        "except NameError as e:\n    missing = str(e)\n");
+    EXPECT_EQ(ns.str("missing"), "The engine has no enumeration named 'NoSuchEnumeration'");
 }
 
 // ---- patterns ------------------------------------------------------------------------------------------
