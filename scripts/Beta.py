@@ -8,9 +8,7 @@ end into the dark cellar, where a light switch and the creature wait; the
 way out beyond the cellar ends the game.
 Prompts at the bottom of the screen teach the keys as the player goes."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
+from engine import Layer, Obj, Vec4, VerticalAnchor, WindowCoordinateSystem, addComponent, entity
 import maps.beta as layout
 from objects import Console, Creature, DevBars, Doors, Lights, Menus, PathGrid, Pickups, Player, Switches, Tutorial
 from objects import World
@@ -34,19 +32,19 @@ def _title(level):
     """The level's name at the top left of the screen."""
     title = entity(level, "Title")
     transform = addComponent(title, "transform", "TransformComponent")
-    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
+    transform.setScale(Vec4(1.0, 1.0, 1.0, 0.0))
     transform.onLoadComplete()
     text = addComponent(title, "graphics2", "TextComponent2")
     text.setFontName("smartestfont")
     text.setLineHeight(0.05)
     text.setText("Beta - the store room")
-    text.setLayer(5)  # SceneGraph.Layer SCREEN
-    text.setVerticalAnchorPoint(2)  # V_TOP
+    text.setLayer(Layer.SCREEN)
+    text.setVerticalAnchorPoint(VerticalAnchor.V_TOP)
     text.onLoadComplete()
     helper = addComponent(title, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(3)  # WCS_PERCENT
-    helper.setWindowCoordinateSystemY(3)
-    helper.setWindowPosition(_Kivra.Vec4(0.03, 0.9, 0.0, 0.0))
+    helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowPosition(Vec4(0.03, 0.9, 0.0, 0.0))
 
 
 def _pickups(root):

@@ -1,12 +1,9 @@
 """Objects of the demonstration level that the editor's tools build by
 name: the hinged door of the door placer."""
 
-import _Kivra
-
 import edits
-from engine import Obj, addComponent, entity
+from engine import Obj, Vec4, VolumeType, addComponent, placed
 
-BV_BOX, BV_DOOR = 1, 4  # BoundingVolume VolumeType
 DOOR_SIZE = (1.2, 2.4, 0.15)
 
 
@@ -20,11 +17,7 @@ def _interactWithDoor(player, doorEntity):
 def _marker(door, name):
     """The spot beside the door where the player stands to open ("opener")
     or to close it ("closer"); the door placer moves it with the door."""
-    spot = entity(door, name)
-    transform = addComponent(spot, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
-    transform.setScale(_Kivra.Vec4(0.5, 2.0, 1.5, 0.0))
-    transform.onLoadComplete()
+    spot = placed(door, name, (0.0, 0.0, 0.0), (0.5, 2.0, 1.5))
     return spot
 
 
@@ -32,17 +25,13 @@ def Door(parent, name):
     """A hinged door: "transform", a hinged "physics" body turning about its
     left edge, a door "boundingVolume" the player can interact with, and the
     two child entities "opener" and "closer"."""
-    door = entity(parent, name or "door")
-    transform = addComponent(door, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, DOOR_SIZE[1] / 2, 0.0, 1.0))
-    transform.setScale(_Kivra.Vec4(*DOOR_SIZE, 0.0))
-    transform.onLoadComplete()
+    door = placed(parent, name or "door", (0.0, DOOR_SIZE[1] / 2, 0.0), DOOR_SIZE)
     physics = addComponent(door, "physics", "DoorPhysics")
-    physics.setPivot(_Kivra.Vec4(0.0, 1.0, 0.0, 0.0))
-    physics.setPivotPosition(_Kivra.Vec4(-DOOR_SIZE[0] / 2, 0.0, 0.0, 1.0))
+    physics.setPivot(Vec4(0.0, 1.0, 0.0, 0.0))
+    physics.setPivotPosition(Vec4(-DOOR_SIZE[0] / 2, 0.0, 0.0, 1.0))
     volume = addComponent(door, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_DOOR)
-    volume.setHitBox(_Kivra.Vec4(*DOOR_SIZE, 0.0))
+    volume.setVolumeType(VolumeType.BV_DOOR)
+    volume.setHitBox(Vec4(*DOOR_SIZE, 0.0))
     volume.setInteractFunc(_interactWithDoor)
     physics.onLoadComplete()
     _marker(door, "opener")

@@ -7,9 +7,7 @@ The title entity "TitleScreen" carries the title screen's component (under
 "director"), the blinking text and the camera; its sibling "TitleMusic"
 plays the music; the light is "MenuFlash/flashlight" under the map."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
+from engine import HorizontalAnchor, Layer, Obj, TextAlign, VerticalAnchor, addComponent, entity, placed
 from objects import Lights, Menus
 
 # Where the title leads: the game, whose player fades the dissolve out.
@@ -20,19 +18,13 @@ FLASH_COLOUR = (2.4, 2.2, -0.4)
 
 
 def _camera(parent):
-    camera = entity(parent, "camera")
-    transform = addComponent(camera, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 1.6, -9.0, 1.0))
-    transform.onLoadComplete()
+    camera = placed(parent, "camera", (0.0, 1.6, -9.0))
     addComponent(camera, "viewer", "ViewerComponent")
     return camera
 
 
 def _music(level):
-    music = entity(level, "TitleMusic")
-    transform = addComponent(music, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 1.6, -9.0, 1.0))
-    transform.onLoadComplete()
+    music = placed(level, "TitleMusic", (0.0, 1.6, -9.0))
     sound = addComponent(music, "sound", "SoundComponent")
     sound.addMusic("TitleMusic")
     sound.addSoundEffect("ShadowDie")
@@ -51,18 +43,15 @@ def build(level):
     Menus.text(level, "Name", "N O C T Y R", (0.5, 0.42, 0.4), 0.09)
     Menus.picture(level, "Band", "title.dds", (0.5, 0.09, 0.5), (1.0, 0.07))
 
-    title = entity(level, "TitleScreen")
-    transform = addComponent(title, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.5, 0.06, 0.4, 1.0))
-    transform.onLoadComplete()
+    title = placed(level, "TitleScreen", (0.5, 0.06, 0.4))
     text = addComponent(title, "graphics2", "TextComponent2")
     text.setFontName(Menus.FONT)
     text.setLineHeight(0.035)
-    text.setHorizontalAlignment(Menus.T_CENTER)
-    text.setHorizontalAnchorPoint(Menus.H_MIDDLE)
-    text.setVerticalAnchorPoint(Menus.V_MIDDLE)
+    text.setHorizontalAlignment(TextAlign.T_CENTER)
+    text.setHorizontalAnchorPoint(HorizontalAnchor.H_MIDDLE)
+    text.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     text.setText("press any key")
-    text.setLayer(Menus.SCREEN)
+    text.setLayer(Layer.SCREEN)
     text.onLoadComplete()
     _camera(title)
     director = addComponent(title, "director", "MainMenuComponent")

@@ -85,3 +85,81 @@ def addComponent(entity, key, className):
     if not handle:
         raise RuntimeError("Could not add a %s under %r" % (className, key))
     return Obj(handle)
+
+
+def levelOf(thing):
+    """The level (Coordinator) that holds `thing`, as an Obj, or None."""
+    level = Obj(thing).getAncestorOfType(classRecord("Coordinator"))
+    return Obj(level) if level else None
+
+
+def Vec4(x=0.0, y=0.0, z=0.0, w=0.0):
+    """The engine's Vec4 from any four numbers (w is 0 for a direction or a
+    size, 1 for a point)."""
+    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
+
+
+def placed(parent, name, position, scale=None, orientation=None, className="Entity"):
+    """A new entity under `parent` with a "transform" at `position` (x, y, z),
+    scaled by `scale` (x, y, z) and turned by `orientation` (r, i, j, k) when
+    given, its load step run."""
+    thing = entity(parent, name, className)
+    transform = addComponent(thing, "transform", "TransformComponent")
+    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
+    if orientation is not None:
+        transform.setOrientation(orientation)
+    if scale is not None:
+        transform.setScale(Vec4(*scale))
+    transform.onLoadComplete()
+    return thing
+
+
+class Enumeration:
+    """One of the engine's enumerations: each enumerator an int attribute
+    (engine.Layer.SCREEN), as the engine's own generated name tables give
+    them."""
+
+    def __init__(self, qualifiedName, values):
+        self.qualifiedName = qualifiedName
+        self._values = dict(values)
+        for name, value in self._values.items():
+            setattr(self, name, value)
+
+    def nameOf(self, value):
+        """The first enumerator with that value; ValueError when none has it."""
+        for name, v in self._values.items():
+            if v == value:
+                return name
+        raise ValueError("%s has no enumerator of value %r" % (self.qualifiedName, value))
+
+    def __repr__(self):
+        return "<enumeration %s>" % self.qualifiedName
+
+
+_enumerations = {q: Enumeration(q, values) for q, values in _Kivra._enumerations().items()}
+
+
+def enumeration(qualifiedName):
+    """The enumeration of that qualified name ("PlayerPhysics::Direction");
+    NameError when the engine has none."""
+    found = _enumerations.get(qualifiedName)
+    if found is None:
+        raise NameError("The engine has no enumeration named %r" % (qualifiedName,))
+    return found
+
+
+def _exportEnumerations():
+    """Each enumeration is also a name of this module by its own last name
+    (Layer, VolumeType, WindowCoordinateSystem, ...), unless two share that
+    name or the module already has it: those are asked for by their
+    qualified names."""
+    byName = {}
+    for qualifiedName, found in _enumerations.items():
+        byName.setdefault(qualifiedName.split("::")[-1], []).append(found)
+    module = globals()
+    for name, found in byName.items():
+        if len(found) == 1 and name not in module:
+            module[name] = found[0]
+
+
+_exportEnumerations()

@@ -30,17 +30,12 @@ the start):
    ends the game: the picture whitens and the credits roll.
 """
 
-import _Kivra
-
 import engine
-from engine import Obj, addComponent, entity
+from engine import Group, Layer, Obj, Vec4, VolumeType, addComponent, entity, placed
 from objects import PathGrid
 from objects.GameObjects import staticBody
 
 # Object groups (ObjectGroupComponent.Group) and scene layers (SceneGraph.Layer).
-WALL, FLOOR = 1, 3
-WORLD, WORLD_UNCONDITIONAL = 0, 1
-BV_BOX, BV_WALL = 1, 3  # BoundingVolume VolumeType
 
 ROOM = 20.0  # the room's inner width and depth
 WALL_HEIGHT = 4.0
@@ -50,22 +45,9 @@ WALL_HEIGHT = 4.0
 WALL_THICKNESS = 2.0
 
 
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
-
-
-def _placed(parent, name, position, scale):
-    thing = entity(parent, name)
-    transform = addComponent(thing, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*scale))
-    transform.onLoadComplete()
-    return thing
-
-
 def _member(parent, name, group, position, scale):
     """A box of an object group: the group's drawer draws it."""
-    box = _placed(parent, name, position, scale)
+    box = placed(parent, name, position, scale)
     addComponent(box, "objectGroup", "ObjectGroupComponent").setGroup(group)
     return box
 
@@ -75,9 +57,9 @@ def _wall(parent, name, position, scale):
     size and a wall body. The drawn box stands on its position while the
     volume is centred on it: it reaches below the floor and halfway up the
     wall, which meets the player's volume (centred on its feet) all the same."""
-    wall = _member(parent, name, WALL, position, scale)
+    wall = _member(parent, name, Group.WALL, position, scale)
     volume = addComponent(wall, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_WALL)
+    volume.setVolumeType(VolumeType.BV_WALL)
     volume.setHitBox(Vec4(*scale))
     staticBody(wall, "WallPhysics")
     return wall
@@ -90,20 +72,20 @@ def _boxes(parent, name, group, textureName, textureScale):
     graphics.setGroup(group)
     graphics.setTextureName(textureName)
     graphics.setTextureScale(textureScale)
-    graphics.setLayer(WORLD_UNCONDITIONAL)
+    graphics.setLayer(Layer.WORLD_UNCONDITIONAL)
     graphics.onLoadComplete()
 
 
 def _model(parent, name, meshName, textureName, position, scale):
     """A solid model that culling finds through its bounding volume."""
-    thing = _placed(parent, name, position, scale)
+    thing = placed(parent, name, position, scale)
     graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName(meshName)
     graphics.setTextureName(textureName)
-    graphics.setLayer(WORLD)
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*scale))
     staticBody(thing)
     return thing
@@ -135,7 +117,7 @@ def _lintel(parent, name, doorway):
     its volume lies above the player's head."""
     x, z, width, depth = doorway
     bottom = 2.6
-    _member(parent, name, WALL, (x, bottom, z), (width, WALL_HEIGHT - bottom, depth))
+    _member(parent, name, Group.WALL, (x, bottom, z), (width, WALL_HEIGHT - bottom, depth))
 
 
 def _split(z0, z1, gap):
@@ -147,7 +129,7 @@ def _split(z0, z1, gap):
 
 def build(root):
     transform = engine.Obj(root.getComponent("transform"))
-    transform.setScale(_Kivra.Vec4(100.0, 100.0, 100.0, 0.0))
+    transform.setScale(Vec4(100.0, 100.0, 100.0, 0.0))
     del SOLIDS[:]
 
     # The partitioning and path grids, floor and ceiling come with the
@@ -159,7 +141,7 @@ def build(root):
     T = WALL_THICKNESS
 
     # The store room.
-    _member(root, "floor", FLOOR, (0.0, -0.5, 0.0), (ROOM + 2 * T, 0.5, ROOM + 2 * T))
+    _member(root, "floor", Group.FLOOR, (0.0, -0.5, 0.0), (ROOM + 2 * T, 0.5, ROOM + 2 * T))
     _solidWall(root, "northWall", 0.0, side, ROOM + 2 * T, T)
     _solidWall(root, "southWall", 0.0, -side, ROOM + 2 * T, T)
     (southZ, southLength), (northZ, northLength) = _split(-half, half, (STORE_DOORWAY[1], STORE_DOORWAY[3]))
@@ -170,13 +152,13 @@ def build(root):
 
     # The corridor east to the cellar.
     cx, cz, cw, cd = CORRIDOR
-    _member(root, "corridorFloor", FLOOR, (cx, -0.5, cz), (cw, 0.5, cd))
+    _member(root, "corridorFloor", Group.FLOOR, (cx, -0.5, cz), (cw, 0.5, cd))
     _solidWall(root, "corridorNorthWall", cx, cz + cd / 2 + T / 2, cw, T)
     _solidWall(root, "corridorSouthWall", cx, cz - cd / 2 - T / 2, cw, T)
 
     # The cellar.
     kx, kz, kw, kd = CELLAR
-    _member(root, "cellarFloor", FLOOR, (kx, -0.5, kz), (kw + 2 * T, 0.5, kd + 2 * T))
+    _member(root, "cellarFloor", Group.FLOOR, (kx, -0.5, kz), (kw + 2 * T, 0.5, kd + 2 * T))
     (southZ, southLength), (northZ, northLength) = _split(kz - kd / 2, kz + kd / 2,
                                                           (CELLAR_DOORWAY[1], CELLAR_DOORWAY[3]))
     _solidWall(root, "cellarWestWall", kx - kw / 2 - T / 2, southZ, T, southLength)
@@ -197,8 +179,8 @@ def build(root):
     _solidWall(root, "cellarNorthWall", kx, kz + kd / 2 + T / 2, kw + 2 * T, T)
     _solidWall(root, "cellarSouthWall", kx, kz - kd / 2 - T / 2, kw + 2 * T, T)
 
-    _boxes(root, "floorDrawer", FLOOR, "betaFloor.dds", 2.0)
-    _boxes(root, "wallDrawer", WALL, "betaWall.dds", 2.0)
+    _boxes(root, "floorDrawer", Group.FLOOR, "betaFloor.dds", 2.0)
+    _boxes(root, "wallDrawer", Group.WALL, "betaWall.dds", 2.0)
 
     for i, (x, z) in enumerate(((-5.0, 2.0), (5.0, 2.0), (-5.0, 7.0), (5.0, 7.0))):
         _model(root, "pillar%d" % i, "betaPillar", "betaPillar.dds", (x, WALL_HEIGHT / 2, z), (1.0, WALL_HEIGHT, 1.0))

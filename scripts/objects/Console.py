@@ -7,16 +7,11 @@ entry line is kept below the log pane whatever the window's size.
 The console opens with the key left of 1 (`) when GlobalConfigSystem's
 consoleEnabled is set (see serialization.py)."""
 
-import _Kivra
-
-from engine import addComponent, entity
+from engine import (
+    HorizontalAnchor, Layer, Vec4, VerticalAnchor, WindowCoordinateSystem, addComponent, entity,
+    placed)
 
 FONT = "smartestfont"
-SCREEN_LAYER = 5  # SceneGraph.Layer SCREEN
-H_LEFT = 0
-V_TOP = 2
-WCS_NORMALIZED = 1
-WCS_PERCENT = 3
 
 # Depth in the screen pass: the texts lie in front of the quads.
 QUAD_DEPTH = 0.5
@@ -32,26 +27,18 @@ def _quad(parent, name):
     scales. No picture is drawn on it yet: the screen pass shows a textured
     quad's alpha but not its colours, so a dark backing would come out white
     and hide the white text."""
-    child = entity(parent, name)
-    transform = addComponent(child, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, QUAD_DEPTH, 1.0))
-    transform.setScale(_Kivra.Vec4(0.0, 0.0, 0.0, 0.0))
-    transform.onLoadComplete()
+    child = placed(parent, name, (0.0, 0.0, QUAD_DEPTH), (0.0, 0.0, 0.0))
     return child
 
 
 def _text(parent, name, lineHeight):
-    child = entity(parent, name)
-    transform = addComponent(child, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, TEXT_DEPTH, 1.0))
-    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
-    transform.onLoadComplete()
+    child = placed(parent, name, (0.0, 0.0, TEXT_DEPTH), (1.0, 1.0, 1.0))
     text = addComponent(child, "graphics2", "TextComponent2")
     text.setFontName(FONT)
     text.setLineHeight(lineHeight)
-    text.setLayer(SCREEN_LAYER)
-    text.setHorizontalAnchorPoint(H_LEFT)
-    text.setVerticalAnchorPoint(V_TOP)
+    text.setLayer(Layer.SCREEN)
+    text.setHorizontalAnchorPoint(HorizontalAnchor.H_LEFT)
+    text.setVerticalAnchorPoint(VerticalAnchor.V_TOP)
     text.setVisible(False)
     text.onLoadComplete()
     return child
@@ -67,8 +54,8 @@ def Console(parent, name=""):
     _text(console, "EntText", LOG_LINE_HEIGHT)
     entry = _text(console, "EntText2", ENTRY_LINE_HEIGHT)
     helper = addComponent(entry, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(WCS_NORMALIZED)
-    helper.setWindowPosition(_Kivra.Vec4(0.005, -LOG_HEIGHT, TEXT_DEPTH, 0.0))
+    helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_NORMALIZED)
+    helper.setWindowPosition(Vec4(0.005, -LOG_HEIGHT, TEXT_DEPTH, 0.0))
     component.onLoadComplete()
     return [console.handle]

@@ -8,19 +8,11 @@ trigger that fires while it touches the player), "steering", a "path", a
 "sound" with the creature's sounds, a model, and "behaviors", whose
 behaviours come from BehaviorLib.Creature."""
 
-import _Kivra
-
 from BehaviorLib import Creature as behaviour
-from engine import Obj, addComponent, entity
+from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
 
-BV_BOX = 1  # BoundingVolume VolumeType
-WORLD = 0  # SceneGraph.Layer
 SIZE = (0.9, 1.4, 0.9)
 SOUNDS = ["BlobIdle", "FlockWhisper"]
-
-
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
 
 
 def Creature(parent, name, position, solids=(), doors=()):
@@ -28,18 +20,14 @@ def Creature(parent, name, position, solids=(), doors=()):
     the footprints (x, z, width, depth) that block its sight, `doors` the
     paths (from the creature's parent) of the doors that block it while
     shut."""
-    creature = entity(parent, name)
-    transform = addComponent(creature, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], 0.0, position[1], 1.0))
-    transform.setScale(Vec4(*SIZE))
-    transform.onLoadComplete()
+    creature = placed(parent, name, (position[0], 0.0, position[1]), SIZE)
     graphics = addComponent(creature, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName("unitsphere")
     graphics.setTextureName("black.dds")
-    graphics.setLayer(WORLD)
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(creature, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*SIZE))
     volume.setTriggerFunc(behaviour.touched)
     body = addComponent(creature, "physics", "PhysicsComponent")

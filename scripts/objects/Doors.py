@@ -6,17 +6,9 @@ door body under "physics" and a "sound" with the door's sound effects."""
 
 import math
 
-import _Kivra
+from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
 
-from engine import Obj, addComponent, entity
-
-BV_BOX, BV_DOOR = 1, 4  # BoundingVolume VolumeType
-WORLD = 0  # SceneGraph.Layer
 DOOR_SOUNDS = ["DoorOpen", "DoorLocked"]
-
-
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
 
 
 def _yaw(angle):
@@ -25,19 +17,14 @@ def _yaw(angle):
 
 
 def _door(parent, name, position, size, yaw, bodyClass, interact):
-    door = entity(parent, name)
-    transform = addComponent(door, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setOrientation(_yaw(yaw))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    door = placed(parent, name, position, size, orientation=_yaw(yaw))
     graphics = addComponent(door, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName("unitCube")
     graphics.setTextureName("betaCrate.dds")
-    graphics.setLayer(WORLD)
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(door, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_DOOR)
+    volume.setVolumeType(VolumeType.BV_DOOR)
     volume.setHitBox(Vec4(*size))
     volume.setInteractFunc(interact)
     sound = addComponent(door, "sound", "SoundComponent")
@@ -114,13 +101,9 @@ def DoorSensor(parent, name, position, size, doorName):
     """A box at `position` that opens the sliding door `doorName` (a sibling
     under the same parent) when the player walks into it. It has no body:
     the player passes through it."""
-    sensor = entity(parent, name)
-    transform = addComponent(sensor, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    sensor = placed(parent, name, position, size)
     volume = addComponent(sensor, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*size))
     volume.setTriggerFunc(lambda body, this: _openOnApproach(body, this, doorName))
     return sensor

@@ -4,23 +4,15 @@ A pattern is called with the parent of the object to build and its name
 (empty for "choose your own") and answers a sequence whose item 0 is the new
 object's handle."""
 
-import _Kivra
-
 import edits
-from engine import addComponent, entity
+from engine import Group, ProjectionType, Vec4, VolumeType, addComponent, entity, placed
 
-PARALLEL = 1  # ViewerComponent.ProjectionType
-BV_WALL = 3  # BoundingVolume VolumeType
-WALL_GROUP = 1  # ObjectGroupComponent.Group WALL
 
 
 def _follower(parent, name):
     """An entity that its map's data places and sizes: a "transform" and a
     "parentFollower" that keeps it at its offset from the map root."""
-    thing = entity(parent, name)
-    transform = addComponent(thing, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
-    transform.onLoadComplete()
+    thing = placed(parent, name, (0.0, 0.0, 0.0))
     addComponent(thing, "parentFollower", "ParentFollowerComponent")
     return thing
 
@@ -55,10 +47,10 @@ def SkyCam(parent, name):
     makes it the overhead or the free camera)."""
     camera = entity(parent, name or ".EditorCamera")
     transform = addComponent(camera, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 8.0, 0.0, 1.0))
+    transform.setPosition(Vec4(0.0, 8.0, 0.0, 1.0))
     # The overhead view is parallel: its width and height are the scale's x
     # and y times the window's (the whole room at first).
-    transform.setScale(_Kivra.Vec4(30.0, 30.0, 1.0, 0.0))
+    transform.setScale(Vec4(30.0, 30.0, 1.0, 0.0))
     transform.onLoadComplete()
     addComponent(camera, "viewer", "ViewerComponent")
     return [camera.handle]
@@ -69,16 +61,12 @@ def Wall(parent, name):
     (the tool stretches its "transform" between the two points clicked), a
     wall "boundingVolume" of the same size with a wall body that stops the
     player, and membership of the wall group, whose drawer draws it."""
-    wall = entity(parent, name or "wall")
-    transform = addComponent(wall, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(0.0, 0.0, 0.0, 1.0))
-    transform.setScale(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
-    transform.onLoadComplete()
+    wall = placed(parent, name or "wall", (0.0, 0.0, 0.0), (1.0, 4.0, 0.5))
     volume = addComponent(wall, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_WALL)
-    volume.setHitBox(_Kivra.Vec4(1.0, 4.0, 0.5, 0.0))
+    volume.setVolumeType(VolumeType.BV_WALL)
+    volume.setHitBox(Vec4(1.0, 4.0, 0.5, 0.0))
     staticBody(wall, "WallPhysics")
-    addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(WALL_GROUP)
+    addComponent(wall, "objectGroup", "ObjectGroupComponent").setGroup(Group.WALL)
     edits.keepPattern(wall.handle, "objects.GameObjects", "Wall")
     return [wall.handle]
 
@@ -91,7 +79,7 @@ def LightPartitioningDummy(parent, name):
     dummy = entity(parent, name or ".partitioningDummy")
     addComponent(dummy, "transform", "TransformComponent")
     volume = addComponent(dummy, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(10)  # BV_PARTITIONING_DUMMY
+    volume.setVolumeType(VolumeType.BV_PARTITIONING_DUMMY)
     volume.setIsPartitioningDummy(True)
     addComponent(dummy, "parentFollower", "TransformOffsetComponent")
     return [dummy.handle]
@@ -104,7 +92,7 @@ def ScreenViewer(parent, name):
     window at z = -1, looking along +z) and a parallel "viewer"."""
     camera = entity(parent, name or "ScreenViewer")
     transform = addComponent(camera, "transform", "TransformComponent")
-    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
+    transform.setScale(Vec4(1.0, 1.0, 1.0, 0.0))
     viewer = addComponent(camera, "viewer", "ViewerComponent")
-    viewer.setProjectionType(PARALLEL)
+    viewer.setProjectionType(ProjectionType.PARALLEL)
     return [camera.handle]

@@ -5,9 +5,7 @@ light itself under "graphics2" on the scene layer LIGHT."""
 
 import math
 
-import _Kivra
-
-from engine import Obj, addComponent, classRecord, entity
+from engine import Layer, Obj, Vec4, addComponent, classRecord, entity
 
 # The component keys under which lights are animated, and when in the frame.
 FLICKER_KEY = "lightFlicker"
@@ -39,18 +37,18 @@ def light(parent, name, position, reach, colour=(0.9, 0.9, 0.81), direction=None
     the volume mesh)."""
     lamp = entity(parent, name)
     transform = addComponent(lamp, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(position[0], position[1], position[2], 1.0))
+    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
     if direction is not None:
         transform.setOrientation(_towards(direction))
     addComponent(lamp, "viewer", "ViewerComponent")
     component = addComponent(lamp, "graphics2", "LightComponent")
-    component.setLayer(3)  # SceneGraph.Layer LIGHT
+    component.setLayer(Layer.LIGHT)
     component.setIsSpot(direction is not None)
     component.setCastShadows(shadows)
     component.setSpotOuterAngle(outerAngle)
     component.setSpotInnerAngle(innerAngle)
     component.setLightFalloffEnd(reach)
-    component.setDiffuseColor(_Kivra.Vec4(colour[0], colour[1], colour[2], 0.0))
+    component.setDiffuseColor(Vec4(colour[0], colour[1], colour[2], 0.0))
     if load:
         component.onLoadComplete()
     return component
@@ -85,6 +83,6 @@ def pulse(level, light, pulseTime=2.0, colour=None):
     _animationKey(level, PULSE_KEY, 9710)
     component = addComponent(Obj(light.getParent()), PULSE_KEY, "ActPulsingLight")
     component.setPulseTime(pulseTime)
-    full = light.getDiffuseColor() if colour is None else _Kivra.Vec4(colour[0], colour[1], colour[2], 0.0)
+    full = light.getDiffuseColor() if colour is None else Vec4(colour[0], colour[1], colour[2], 0.0)
     component.setLightColor(full)
     return component

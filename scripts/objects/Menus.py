@@ -6,35 +6,20 @@ with (0, 0) at the bottom-left corner, x growing to the right up to 1 and y
 growing upwards up to the window's height over its width (0.5625 at 16:9).
 Things nearer the viewer have a smaller depth (position z)."""
 
-import _Kivra
+from engine import (
+    HorizontalAnchor, Layer, MenuState, TextAlign, VerticalAnchor, addComponent, entity, placed)
 
-from engine import addComponent, entity
-
-SCREEN = 5  # SceneGraph.Layer
-H_MIDDLE, V_MIDDLE = 1, 1  # FlatGraphicsComponent anchors
-T_CENTER = 1  # TextComponent2.TextAlign
-MS_HIDDEN = 0  # MenuComponent.MenuState
-WCS_PERCENT = 3  # WindowCoordinateSystem
 FONT = "smartestfont"
-
-
-def _placed(parent, name, position, scale):
-    thing = entity(parent, name)
-    transform = addComponent(thing, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(_Kivra.Vec4(scale[0], scale[1], 1.0, 0.0))
-    transform.onLoadComplete()
-    return thing
 
 
 def picture(parent, name, textureName, position, scale):
     """A quad on the screen, centred on `position` (x, y, depth)."""
-    thing = _placed(parent, name, position, scale)
+    thing = placed(parent, name, position, (scale[0], scale[1], 1.0))
     quad = addComponent(thing, "graphics2", "QuadComponent2")
     quad.setTextureName(textureName)
-    quad.setLayer(SCREEN)
-    quad.setHorizontalAnchorPoint(H_MIDDLE)
-    quad.setVerticalAnchorPoint(V_MIDDLE)
+    quad.setLayer(Layer.SCREEN)
+    quad.setHorizontalAnchorPoint(HorizontalAnchor.H_MIDDLE)
+    quad.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     quad.onLoadComplete()
     return thing
 
@@ -43,15 +28,15 @@ def text(parent, name, words, position, lineHeight=0.04):
     """A line of text on the screen, centred on `position` (x, y, depth)."""
     # The layout takes every vertical anchor at the height of one line, so a
     # centred line's middle stands one line height above its origin.
-    thing = _placed(parent, name, (position[0], position[1] - lineHeight, position[2]), (1.0, 1.0))
+    thing = placed(parent, name, (position[0], position[1] - lineHeight, position[2]), (1.0, 1.0, 1.0))
     label = addComponent(thing, "graphics2", "TextComponent2")
     label.setFontName(FONT)
     label.setLineHeight(lineHeight)
-    label.setHorizontalAlignment(T_CENTER)
-    label.setHorizontalAnchorPoint(H_MIDDLE)
-    label.setVerticalAnchorPoint(V_MIDDLE)
+    label.setHorizontalAlignment(TextAlign.T_CENTER)
+    label.setHorizontalAnchorPoint(HorizontalAnchor.H_MIDDLE)
+    label.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     label.setText(words)
-    label.setLayer(SCREEN)
+    label.setLayer(Layer.SCREEN)
     label.onLoadComplete()
     return thing
 
@@ -85,6 +70,6 @@ def pauseMenu(level):
     button(menuEntity, "Resume", "Resume", lambda b: menu.toggle(), (centre, 0.30, 0.4))
     button(menuEntity, "Quit", "Quit", lambda b: menu.quitGame(), (centre, 0.21, 0.4))
     menu.onLoadComplete()
-    menu.setState(MS_HIDDEN)  # hidden until Escape
+    menu.setState(MenuState.MS_HIDDEN)  # hidden until Escape
     pointer(level)
     return menu

@@ -3,36 +3,24 @@ mouse button: the flashlight and its spare batteries. Each is an entity of
 the map with a model and an interactive bounding volume whose function the
 player's interaction calls with (player, entity)."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
+from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
 from objects import Lights
 
-BV_BOX = 1  # BoundingVolume VolumeType
-WORLD = 0  # SceneGraph.Layer
 
 FLASHLIGHT_SOUNDS = ["FlashlightOn", "FlashlightOff"]
 FLASHLIGHT_REACH = 14.0
 
 
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
-
-
 def _item(parent, name, position, size, meshName, textureName, interact):
     """An entity with a model of `size` and a volume that can be used."""
-    thing = entity(parent, name)
-    transform = addComponent(thing, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    thing = placed(parent, name, position, size)
     graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName(meshName)
     graphics.setTextureName(textureName)
-    graphics.setLayer(WORLD)
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*size))
     volume.setInteractFunc(interact)
     return thing

@@ -12,15 +12,10 @@ Hud(level) builds the entity "Hud" with the child "BatteryCount" (the text
 "x <spare batteries>" that the player writes) and "BatteryMeter" (a quad
 whose width the battery-meter action follows)."""
 
-import _Kivra
+from engine import (
+    HUD_Type, HorizontalAnchor, Layer, Vec4, VerticalAnchor, VolumeType, WindowCoordinateSystem,
+    addComponent, entity, placed)
 
-from engine import addComponent, entity
-
-BV_PLAYER = 5  # BoundingVolume VolumeType
-SCREEN = 5  # SceneGraph.Layer
-WCS_PERCENT = 3  # WindowCoordinateSystem
-H_MIDDLE, V_MIDDLE = 1, 1  # FlatGraphicsComponent anchors
-HUD_TEXT, HUD_QUAD = 0, 1  # HUD_Type
 
 EYE_HEIGHT = 1.6
 # The player volume: shoulders, height, and a depth whose half is where the
@@ -33,15 +28,11 @@ PLAYER_SOUNDS = ["Sprint", "WhisperSanity", "FlashLightCharge", "Footstep", "Cro
 PLAYER_MUSIC = ["Ambience"]
 
 
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
-
-
 def _screenPlace(thing, x, y):
     """Keeps a flat graphic at (x, y) percent of the window."""
     helper = addComponent(thing, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(WCS_PERCENT)
+    helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_PERCENT)
     helper.setWindowPosition(Vec4(x, y, 0.0))
 
 
@@ -63,9 +54,9 @@ def _reticle(player):
     transform.onLoadComplete()
     quad = addComponent(reticle, "graphics2", "QuadComponent2")
     quad.setTextureName("reticle.dds")
-    quad.setHorizontalAnchorPoint(H_MIDDLE)
-    quad.setVerticalAnchorPoint(V_MIDDLE)
-    quad.setLayer(SCREEN)
+    quad.setHorizontalAnchorPoint(HorizontalAnchor.H_MIDDLE)
+    quad.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
+    quad.setLayer(Layer.SCREEN)
     quad.onLoadComplete()
     _screenPlace(reticle, 0.5, 0.5)
     return reticle
@@ -73,12 +64,9 @@ def _reticle(player):
 
 def Player(level, name="Player", position=(0.0, 0.0, 0.0), headbobRate=8.0):
     """The player standing at `position`, looking along +z."""
-    player = entity(level, name or "Player")
-    transform = addComponent(player, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.onLoadComplete()
+    player = placed(level, name or "Player", position)
     volume = addComponent(player, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_PLAYER)
+    volume.setVolumeType(VolumeType.BV_PLAYER)
     volume.setHitBox(Vec4(*PLAYER_BOX))
     physics = addComponent(player, "physics", "PlayerPhysics")
     sound = addComponent(player, "sound", "SoundComponent")
@@ -113,12 +101,12 @@ def Hud(level, name="Hud", batteries=0):
     text.setFontName("smartestfont")
     text.setLineHeight(0.04)
     text.setText("x %u" % batteries)
-    text.setLayer(SCREEN)
-    text.setVerticalAnchorPoint(V_MIDDLE)
+    text.setLayer(Layer.SCREEN)
+    text.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     text.onLoadComplete()
     _screenPlace(count, 0.78, 0.06)
     element = addComponent(count, "hud", "HudComponent")
-    element.setHudType(HUD_TEXT)
+    element.setHudType(HUD_Type.HUD_Text)
     element.setVisible(True)
     behaviors = addComponent(count, "behaviors", "BTComponent")
     behaviors.addBehavior("HUD")
@@ -131,11 +119,11 @@ def Hud(level, name="Hud", batteries=0):
     transform.onLoadComplete()
     quad = addComponent(meter, "graphics2", "QuadComponent2")
     quad.setTextureName("batteryMeter.dds")
-    quad.setVerticalAnchorPoint(V_MIDDLE)
-    quad.setLayer(SCREEN)
+    quad.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
+    quad.setLayer(Layer.SCREEN)
     quad.onLoadComplete()
     element = addComponent(meter, "hud", "HudComponent")
-    element.setHudType(HUD_QUAD)
+    element.setHudType(HUD_Type.HUD_Quad)
     element.setWindowX(0.86)
     element.setWindowY(0.034)
     element.setVisible(False)  # shown once the flashlight is carried

@@ -7,19 +7,10 @@ use turns the switch over and shows or hides the map's lamp named
 "lightSwitchLight"; the third time it is switched on, the lamps of the
 map's pulsing-light group come on as well."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
+from engine import Group, Layer, Obj, Vec4, VolumeType, addComponent, placed
 from objects import Lights
 
-BV_BOX = 1  # BoundingVolume VolumeType
-WORLD = 0  # SceneGraph.Layer
-PULSING_LIGHT = 5  # ObjectGroupComponent.Group
 SWITCHED_LAMP = "lightSwitchLight"  # the name the switch looks for in its map
-
-
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
 
 
 def _flip(player, switchEntity):
@@ -31,18 +22,14 @@ def _flip(player, switchEntity):
 def LightSwitch(parent, name, position, size=(0.08, 0.25, 0.15)):
     """The switch at `position` on a wall. Its volume is a little larger
     than the plate, so that it is easy to aim at."""
-    switch = entity(parent, name)
-    transform = addComponent(switch, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    switch = placed(parent, name, position, size)
     graphics = addComponent(switch, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName("unitCube")
     graphics.setTextureName("betaPillar.dds")
-    graphics.setLayer(WORLD)
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(switch, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(0.3, 0.4, 0.4))
     volume.setInteractFunc(_flip)
     addComponent(switch, "interactCounter", "InteractCounterComponent")
@@ -63,5 +50,5 @@ def groupLamp(root, name, position, reach, colour):
     lamp = Lights.light(root, name, position, reach, colour=colour)
     lamp.setVisible(False)
     group = addComponent(Obj(lamp.getParent()), "objectGroup", "ObjectGroupComponent")
-    group.setGroup(PULSING_LIGHT)
+    group.setGroup(Group.PULSING_LIGHT)
     return lamp

@@ -7,15 +7,10 @@ into it, and is gone for good after that."""
 
 import _Kivra
 
-import engine
+from engine import (
+    HorizontalAnchor, Layer, Obj, TextAlign, Vec4, VerticalAnchor, VolumeType,
+    WindowCoordinateSystem, addComponent, entity, levelOf, placed)
 
-from engine import Obj, addComponent, entity
-
-SCREEN = 5  # SceneGraph.Layer
-WCS_PERCENT = 3  # WindowCoordinateSystem
-H_MIDDLE, V_MIDDLE = 1, 1
-T_CENTER = 1  # TextComponent2.TextAlign
-BV_BOX = 1  # BoundingVolume VolumeType
 PLACE = (0.5, 0.2)  # percent of the window, above the level's own notes
 PREFIX = "TutorialStep"
 
@@ -23,33 +18,27 @@ PREFIX = "TutorialStep"
 _shown = {}
 
 
-def _level(obj):
-    """The level (Coordinator) that holds `obj`, or None."""
-    level = Obj(obj).getAncestorOfType(engine.classRecord("Coordinator"))
-    return Obj(level) if level else None
-
-
 def text(level, name, words, lifetime, place=PLACE, lineHeight=0.03):
     """A centred line of text under the level named `name` that stays for
     `lifetime` seconds of play."""
     prompt = entity(level, name)
     transform = addComponent(prompt, "transform", "TransformComponent")
-    transform.setScale(_Kivra.Vec4(1.0, 1.0, 1.0, 0.0))
+    transform.setScale(Vec4(1.0, 1.0, 1.0, 0.0))
     transform.onLoadComplete()
     graphics = addComponent(prompt, "graphics2", "TextComponent2")
     graphics.setFontName("smartestfont")
     graphics.setLineHeight(lineHeight)
     graphics.setText(words)
-    graphics.setLayer(SCREEN)
+    graphics.setLayer(Layer.SCREEN)
     # A line anchored in its middle shows only when it is also centred.
-    graphics.setHorizontalAlignment(T_CENTER)
-    graphics.setHorizontalAnchorPoint(H_MIDDLE)
-    graphics.setVerticalAnchorPoint(V_MIDDLE)
+    graphics.setHorizontalAlignment(TextAlign.T_CENTER)
+    graphics.setHorizontalAnchorPoint(HorizontalAnchor.H_MIDDLE)
+    graphics.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     graphics.onLoadComplete()
     helper = addComponent(prompt, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(WCS_PERCENT)
-    helper.setWindowPosition(_Kivra.Vec4(place[0], place[1], 0.0, 0.0))
+    helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowPosition(Vec4(place[0], place[1], 0.0, 0.0))
     addComponent(prompt, "tutorial", "TutorialComponent").setLifetime(float(lifetime))
     return prompt
 
@@ -68,7 +57,7 @@ def show(level, words, lifetime):
 
 
 def _showFromVolume(volumeEntity, words, lifetime):
-    level = _level(volumeEntity)
+    level = levelOf(volumeEntity)
     if level:
         show(level, words, lifetime)
 
@@ -76,14 +65,10 @@ def _showFromVolume(volumeEntity, words, lifetime):
 def waitingPrompt(parent, name, position, size, words, lifetime):
     """A box at `position` in the map that shows `words` when the player
     first walks into it."""
-    spot = entity(parent, name)
-    transform = addComponent(spot, "transform", "TransformComponent")
-    transform.setPosition(_Kivra.Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(_Kivra.Vec4(size[0], size[1], size[2], 0.0))
-    transform.onLoadComplete()
+    spot = placed(parent, name, position, size)
     volume = addComponent(spot, "boundingVolume", "EventTriggerVolume")
-    volume.setVolumeType(BV_BOX)
-    volume.setHitBox(_Kivra.Vec4(size[0], size[1], size[2], 0.0))
+    volume.setVolumeType(VolumeType.BV_BOX)
+    volume.setHitBox(Vec4(size[0], size[1], size[2], 0.0))
     volume.setEventFunc(lambda owner, _name: _showFromVolume(owner, words, lifetime))
     volume.setEventEntityNames([name])
     return spot

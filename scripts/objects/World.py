@@ -4,18 +4,10 @@ level starts, a spawner that drops a crate when the player walks in, the
 volume at the way out that ends the game, and a tutorial prompt that leaves
 the screen after a while."""
 
-import _Kivra
-
-from engine import Obj, addComponent, entity
+from engine import (
+    Layer, Obj, Vec4, VolumeType, WindowCoordinateSystem, addComponent, entity, placed)
 from objects.GameObjects import staticBody
 
-BV_BOX, BV_NONE = 1, 2  # BoundingVolume VolumeType
-SCREEN = 5  # SceneGraph.Layer SCREEN
-WCS_PERCENT = 3
-
-
-def Vec4(x, y, z, w=0.0):
-    return _Kivra.Vec4(float(x), float(y), float(z), float(w))
 
 
 def walker(root, name, points, stride=0.7, speed=1.2):
@@ -34,7 +26,7 @@ def walker(root, name, points, stride=0.7, speed=1.2):
     steering.setArriveTargetRadius(0.4)
     steering.setArriveSlowRadius(0.0)
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_NONE)
+    volume.setVolumeType(VolumeType.BV_NONE)
     volume.setHitBox(Vec4(0.45, 1.7, 0.3))
     sound = addComponent(thing, "sound", "SoundComponent")
     sound.setSoundList(["Footstep"])
@@ -82,10 +74,10 @@ def spawnCrate(parent, name):
     graphics = addComponent(crate, "graphics2", "ModelGraphicsComponent2")
     graphics.setMeshName("betaCrate")
     graphics.setTextureName("betaCrate.dds")
-    graphics.setLayer(0)  # SceneGraph.Layer WORLD
+    graphics.setLayer(Layer.WORLD)
     graphics.onLoadComplete()
     volume = addComponent(crate, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(0.7, 0.7, 0.7))
     staticBody(crate)
     return [crate.handle]
@@ -102,14 +94,10 @@ def spawner(root, name, position, size, spawnAt, module="objects.World", factory
     """A trigger box under the map that, the first time a body enters it,
     has `module`.`factory` build an object at `spawnAt`; it is gone for good
     after that."""
-    trigger = entity(root, name)
-    transform = addComponent(trigger, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    trigger = placed(root, name, position, size)
     addComponent(trigger, "physics", "PhysicsComponent")
     volume = addComponent(trigger, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*size))
     volume.setTriggerFunc(_fireSpawner)
     component = addComponent(trigger, "trigger", "ObjectSpawner")
@@ -155,11 +143,11 @@ def prompt(level, name, text, lifetime):
     graphics.setFontName("smartestfont")
     graphics.setLineHeight(0.04)
     graphics.setText(text)
-    graphics.setLayer(SCREEN)
+    graphics.setLayer(Layer.SCREEN)
     graphics.onLoadComplete()
     helper = addComponent(holder, "screenSpaceHelper", "ScreenSpaceHelperComponent")
-    helper.setWindowCoordinateSystemX(WCS_PERCENT)
-    helper.setWindowCoordinateSystemY(WCS_PERCENT)
+    helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
+    helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_PERCENT)
     helper.setWindowPosition(Vec4(0.03, 0.08, 0.0))
     addComponent(holder, "tutorial", "TutorialComponent").setLifetime(lifetime)
     return holder
