@@ -172,7 +172,7 @@ def build(root):
 
     # The passage out, closed at its far end.
     ex, ez, ew, ed = EXIT
-    _member(root, "exitFloor", FLOOR, (ex, -0.5, ez), (ew, 0.5, ed))
+    _member(root, "exitFloor", Group.FLOOR, (ex, -0.5, ez), (ew, 0.5, ed))
     _solidWall(root, "exitNorthWall", ex, ez + ed / 2 + T / 2, ew, T)
     _solidWall(root, "exitSouthWall", ex, ez - ed / 2 - T / 2, ew, T)
     _solidWall(root, "exitEndWall", ex + ew / 2 + T / 2, ez, T, ed + 2 * T)

@@ -119,14 +119,10 @@ def creditsTrigger(root, name, position, size):
     """A box under the map that ends the game when the player walks into
     it: the picture whitens and the credits roll. It stops nobody: a
     trigger volume takes back its contact with the player."""
-    trigger = entity(root, name)
-    transform = addComponent(trigger, "transform", "TransformComponent")
-    transform.setPosition(Vec4(position[0], position[1], position[2], 1.0))
-    transform.setScale(Vec4(*size))
-    transform.onLoadComplete()
+    trigger = placed(root, name, position, size)
     staticBody(trigger)
     volume = addComponent(trigger, "boundingVolume", "BoundingVolume")
-    volume.setVolumeType(BV_BOX)
+    volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*size))
     volume.setTriggerFunc(_fireCredits)
     return trigger
