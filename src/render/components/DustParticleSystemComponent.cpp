@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "core/base/Assertions.h"
+#include "core/base/ReportSite.h"
 #include "core/math/Random.h"
 #include "render/model/DynamicMeshAsset.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kMeshNotMade{"DustParticleSystemComponent", 36};
+
+}  // namespace
 
 DustParticleSystemComponent::DustParticleSystemComponent() = default;
 
@@ -43,8 +52,7 @@ GraphicsSystem2::BatchRenderParams DustParticleSystemComponent::batchGetParams()
         m->setMeshData(vertices, Mesh::IndexBufferType(), MPT_POINTS);
         const ErrorCode status = m->getStatus();
         if (!status.succeeded()) {
-            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DustParticleSystemComponent", 36,
-                                      status.getLongErrorString().toCString());
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kMeshNotMade, status.getLongErrorString().toCString());
             Assertions::endProcess();
         }
     }

@@ -1,7 +1,16 @@
 #include "render/debug/DebugLineGraphicsComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/ReportSite.h"
 #include "render/model/DynamicMeshAsset.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kLineMeshNotMade{"DebugGraphics2", 269};
+
+}  // namespace
 
 DebugLineGraphicsComponent::DebugLineGraphicsComponent() = default;
 
@@ -37,8 +46,7 @@ GraphicsSystem2::BatchRenderParams DebugLineGraphicsComponent::batchGetParams() 
         m->setMeshData(upload, Mesh::IndexBufferType(), MPT_LINES);
         const ErrorCode status = m->getStatus();
         if (!status.succeeded()) {
-            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DebugGraphics2", 269,
-                                      status.getLongErrorString().toCString());
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kLineMeshNotMade, status.getLongErrorString().toCString());
             Assertions::endProcess();
         }
     }

@@ -1,12 +1,21 @@
 #include "render/debug/DebugTextGraphicsComponent.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/ReportSite.h"
 #include "core/io/AssetSystem.h"
 #include "core/math/Matrix4.h"
 #include "core/system/SystemSystem.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/text/FontAssetLoader.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kTextMeshNotMade{"DebugGraphics2", 311};
+
+}  // namespace
 
 DebugTextGraphicsComponent::DebugTextGraphicsComponent() = default;
 
@@ -59,8 +68,7 @@ GraphicsSystem2::BatchRenderParams DebugTextGraphicsComponent::batchGetParams() 
         const ErrorCode code = scratch.populateMesh(unchecked_handle_cast<MeshAsset>(mesh));
         const ErrorCode status = code.succeeded() ? m->getStatus() : code;
         if (!status.succeeded()) {
-            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, "", "DebugGraphics2", 311,
-                                      status.getLongErrorString().toCString());
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kTextMeshNotMade, status.getLongErrorString().toCString());
             Assertions::endProcess();
         }
     }

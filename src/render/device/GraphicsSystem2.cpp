@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/base/ReportSite.h"
 #include "core/io/AssetSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
@@ -12,7 +13,6 @@
 #include "platform/gl/PngFile.h"
 #include "platform/os/MessageBox.h"
 #include "platform/window/SdlVideo.h"
-#include "reflection/runtime/Enum.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/DdsFile.h"
@@ -61,23 +61,11 @@ ErrorCode dx(gfx::Code hr) {
     return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS, hr);
 }
 
-// A minor report carrying the error's long text.
-void verifyFailed(const ErrorCode& ec, const char* file, int line) {
-    Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, file, line, ec.getLongErrorString().toCString());
-}
-
-// An enumerator's name for a report; a value that no enumerator has (read
-// from a damaged file, say) shows as its number, which says more than no name.
-template <class Enum>
-String enumeratorName(Enum value) {
-    const String name = enumToString(value);
-    if (name.view() != enum_detail::invalidEnumValueText)
-        return name;
-    return String::copyFrom(std::to_string(static_cast<int64_t>(value)));
-}
+// The report site of the device's failures that end the process.
+constexpr ReportSite kDeviceFailure{"GraphicsSystem2", 0};
 
 [[noreturn]] void critical(const String& message) {
-    Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "GraphicsSystem2", 0, message.toCString());
+    KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailure, message.toCString());
     Assertions::endProcess();
 }
 
@@ -91,26 +79,9 @@ bool wantOffscreen() {
     return driver == "offscreen" || driver == "dummy" || driver.empty();
 }
 
-// The attributes of a mesh's vertices (stream 0) and its instances (stream
-// 1), texture coordinates numbered on across both.
-std::vector<gfx::Attrib> layoutElements(const GraphicsSystem2& graphics, MeshVertexType vertexType,
-                                        MeshVertexType instanceType) {
-    std::vector<gfx::Attrib> elements;
-    int texCoord = 0;
-    graphics.addVertexElements(vertexType, 0, elements, texCoord);
-    graphics.addVertexElements(instanceType, 1, elements, texCoord);
-    return elements;
-}
-
 }  // namespace
 
-GraphicsSystem2::GraphicsSystem2()
-    : deviceIsLost(true),
-      showAntTweakBar(false),
-      instanceBuffer(nullptr),
-      instanceBufferSize(0),
-      currentInstanceStart(0),
-      lastInstanceEndByte(0) {}
+GraphicsSystem2::GraphicsSystem2() : deviceIsLost(true), showAntTweakBar(false) {}
 
 GraphicsSystem2::~GraphicsSystem2() {
     if (device)
@@ -250,9 +221,7 @@ void GraphicsSystem2::releaseDevice() {
         device->release(fallbackTexture);
     fallbackTexture = nullptr;
     shaders.shutdown();
-    for (auto& [types, layout] : d3dVertexDeclarations)
-        device->release(layout);
-    d3dVertexDeclarations.clear();
+    vertexLayouts.releaseLayouts(device.get());
     releaseInstanceBuffer();
     TwReleaseGraphics();
     device.reset();
@@ -270,7 +239,7 @@ ErrorCode GraphicsSystem2::beginFrame() {
     }
     const ErrorCode begun = dx(device->beginScene());
     if (!begun.succeeded()) {
-        verifyFailed(begun, __FILE__, __LINE__);
+        KV_WARN(begun.getLongErrorString().toCString());
         return begun;
     }
     useRenderTargets("screen"_s);
@@ -366,234 +335,78 @@ void GraphicsSystem2::uploadShader(Handle<ShaderAsset>) {}
 ErrorCode GraphicsSystem2::registerRenderTarget(String name, int logSizeDivisor, gfx::Format format,
                                                 bool buildMipChain) {
     const gfx::PresentDesc size = getPresentParams();
-    int w = size.width >> std::max(logSizeDivisor, 0);
-    int h = size.height >> std::max(logSizeDivisor, 0);
-    if (logSizeDivisor < 0)
-        w = h = -logSizeDivisor;
-    gfx::Code hr = gfx::kOk;
-    gfx::Texture* tex = device ? device->createRenderTexture(w, h, format, buildMipChain, name.view(), &hr) : nullptr;
-    gfx::Surface* surf = tex ? device->textureLevel(tex, 0, &hr) : nullptr;
-    if (!surf) {
-        const ErrorCode ec(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail);
-        verifyFailed(ec, __FILE__, __LINE__);
-        if (tex)
-            device->release(tex);
-        return ec;
-    }
-    // A name registered again gives back what it held.
-    auto old = renderTargets.find(name);
-    if (old != renderTargets.end() && old->second.tex)
-        device->release(old->second.tex);
-    renderTargets[name] = RenderTarget{logSizeDivisor, format, tex, surf};
-    return ErrorCode(ErrorCode::SUCCESS);
+    return renderTargetTable.registerRenderTarget(device.get(), size.width, size.height, name, logSizeDivisor, format,
+                                                  buildMipChain);
 }
 
 ErrorCode GraphicsSystem2::registerDepthTarget(String name, int logSizeDivisor, gfx::Format format) {
     const gfx::PresentDesc size = getPresentParams();
-    const int w = size.width >> std::max(logSizeDivisor, 0);
-    const int h = size.height >> std::max(logSizeDivisor, 0);
-    gfx::Code hr = gfx::kOk;
-    gfx::Surface* surf = device ? device->createDepthStencil(w, h, format, name.view(), &hr) : nullptr;
-    if (!surf) {
-        const ErrorCode ec(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail);
-        verifyFailed(ec, __FILE__, __LINE__);
-        return ec;
-    }
-    auto old = depthTargets.find(name);
-    if (old != depthTargets.end() && old->second.surf != device->backBufferDepth())
-        device->release(old->second.surf);
-    depthTargets[name] = DepthTarget{logSizeDivisor, format, surf};
-    return ErrorCode(ErrorCode::SUCCESS);
+    return renderTargetTable.registerDepthTarget(device.get(), size.width, size.height, name, logSizeDivisor, format);
 }
 
 void GraphicsSystem2::createRenderTargets() {
-    if (!device)
-        return;
-    D3DPerfScopedEvent marker("createRenderTargets"_s);
-    registerRenderTarget("GBuffer1"_s, 0, gfx::Format::RGBA16F);
-    registerRenderTarget("GBuffer2"_s, 0, gfx::Format::RGBA16F);
-    registerRenderTarget("GBuffer3"_s, 0, gfx::Format::RGBA16F);
-    registerRenderTarget("GBuffer4"_s, 0, gfx::Format::RGBA16F);
-    registerRenderTarget("LBuffer"_s, 0, gfx::Format::RGBA16F);
-    registerRenderTarget("ShadowMap"_s, 0, gfx::Format::R32F);
-    registerDepthTarget("GBuffer"_s, 0, gfx::Format::D24S8);
-    registerDepthTarget("ShadowMap"_s, 0, gfx::Format::D24S8);
-    gfx::Surface* back = device->backBuffer();
-    renderTargets["screen"_s] = RenderTarget{1, device->describe(back).format, nullptr, back};
-    gfx::Surface* backDepth = device->backBufferDepth();
-    depthTargets["screen"_s] = DepthTarget{1, device->describe(backDepth).format, backDepth};
+    const gfx::PresentDesc size = getPresentParams();
+    renderTargetTable.createDefaultTargets(device.get(), size.width, size.height);
 }
 
 void GraphicsSystem2::destroyRenderTargets() {
-    if (!device)
-        return;
-    D3DPerfScopedEvent marker("destroyRenderTargets"_s);
-    for (auto& [name, target] : renderTargets)
-        if (target.tex)
-            device->release(target.tex);
-    renderTargets.clear();
-    for (auto& [name, target] : depthTargets)
-        if (target.surf != device->backBufferDepth())
-            device->release(target.surf);
-    depthTargets.clear();
+    renderTargetTable.destroy(device.get());
 }
 
 ErrorReturn<gfx::Surface*> GraphicsSystem2::getSingleRenderTargetSurface(String name, int mipLevel) {
-    if (name.empty())
-        return ErrorReturn<gfx::Surface*>(nullptr, ErrorCode::SUCCESS);
-    auto it = renderTargets.find(name);
-    if (it == renderTargets.end())
-        return ErrorReturn<gfx::Surface*>(ErrorCode::UNKNOWN_KEY);
-    if (mipLevel == 0)
-        return ErrorReturn<gfx::Surface*>(it->second.surf);
-    // "screen" has no texture, and no level beyond its own.
-    if (!it->second.tex || mipLevel < 0 || mipLevel >= device->levelCount(it->second.tex))
-        return ErrorReturn<gfx::Surface*>(ErrorCode::OUT_OF_BOUNDS);
-    gfx::Code hr = gfx::kOk;
-    gfx::Surface* s = device->textureLevel(it->second.tex, mipLevel, &hr);
-    if (!s)
-        return ErrorReturn<gfx::Surface*>(ErrorCode(ErrorCode::DX_ERROR, hr));
-    return ErrorReturn<gfx::Surface*>(s);
+    return renderTargetTable.getSingleRenderTargetSurface(device.get(), name, mipLevel);
 }
 
 ErrorCode GraphicsSystem2::useRenderTargetAndMipLevel(int targetID, String name, int mipLevel) {
-    const ErrorReturn<gfx::Surface*> s = getSingleRenderTargetSurface(name, mipLevel);
-    if (!s.code.succeeded())
-        return s.code;
-    if (!device)
-        return ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall);
-    if (targetID == 0 && !s.value)
-        return dx(device->setColorTarget(0, device->backBuffer()));
-    const gfx::Code hr = device->setColorTarget(targetID, s.value);
-    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS);
+    return renderTargetTable.useRenderTargetAndMipLevel(device.get(), targetID, name, mipLevel);
 }
 
 ErrorCode GraphicsSystem2::useRenderTargets(String name1, String name2, String name3, String name4) {
     const String names[4] = {name1, name2, name3, name4};
-    for (int slot = 0; slot < 4; ++slot) {
-        const ErrorCode ec = useRenderTargetAndMipLevel(slot, names[slot], 0);
-        if (!ec.succeeded())
-            return ec;
-    }
-    return ErrorCode(ErrorCode::SUCCESS);
+    return renderTargetTable.useRenderTargets(device.get(), names);
 }
 
 ErrorReturn<gfx::Surface*> GraphicsSystem2::getSingleDepthTargetSurface(String name) {
-    if (name.empty())
-        return ErrorReturn<gfx::Surface*>(nullptr, ErrorCode::SUCCESS);
-    auto it = depthTargets.find(name);
-    if (it == depthTargets.end())
-        return ErrorReturn<gfx::Surface*>(ErrorCode::UNKNOWN_KEY);
-    return ErrorReturn<gfx::Surface*>(it->second.surf);
+    return renderTargetTable.getSingleDepthTargetSurface(name);
 }
 
 ErrorCode GraphicsSystem2::useDepthTarget(String name) {
-    const ErrorReturn<gfx::Surface*> s = getSingleDepthTargetSurface(name);
-    if (!s.code.succeeded())
-        return s.code;
-    if (!device)
-        return ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall);
-    const gfx::Code hr = device->setDepthTarget(s.value);
-    return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS);
+    return renderTargetTable.useDepthTarget(device.get(), name);
 }
 
 ErrorReturn<gfx::Texture*> GraphicsSystem2::getRenderTargetTexture(String name) {
-    auto it = name.empty() ? renderTargets.end() : renderTargets.find(name);
-    if (it == renderTargets.end())
-        return ErrorReturn<gfx::Texture*>(ErrorCode::UNKNOWN_KEY);
-    return ErrorReturn<gfx::Texture*>(it->second.tex);
+    return renderTargetTable.getRenderTargetTexture(name);
 }
 
 // ---- vertex types --------------------------------------------------------------------
 
 void GraphicsSystem2::initDefaultVertexTypes() {
-    VertexDescription mesh("DefaultMeshVertex"_s, MVT_DEFAULT, sizeof(DefaultMeshVertex));
-    mesh.addElement(VertexElement(0, "position"_s, VES_POSITION, 3, 1));
-    mesh.addElement(VertexElement(12, "normal"_s, VES_NORMAL, 3, 1));
-    mesh.addElement(VertexElement(24, "tangent"_s, VES_TANGENT, 3, 1));
-    mesh.addElement(VertexElement(36, "bitangent"_s, VES_BITANGENT, 3, 1));
-    mesh.addElement(VertexElement(48, "texCoord0"_s, VES_OTHER, 2, 1));
-    addVertexType(mesh);
-    VertexDescription instance("DefaultInstanceVertex"_s, MVT_DEFAULT_INSTANCE, sizeof(DefaultInstanceVertex));
-    instance.addElement(VertexElement(0, "modelMatrix"_s, VES_OTHER, 4, 3));
-    instance.addElement(VertexElement(48, "normalMatrix"_s, VES_OTHER, 3, 3));
-    addVertexType(instance);
+    vertexLayouts.addDefaultVertexTypes();
 }
 
 void GraphicsSystem2::addVertexType(const VertexDescription& desc) {
-    vertexDescriptions.emplace(desc.vertexType, desc);
+    vertexLayouts.addVertexType(desc);
 }
 
 const VertexDescription& GraphicsSystem2::getVertexDescription(MeshVertexType vertexType) const {
-    static const VertexDescription none;
-    auto it = vertexDescriptions.find(vertexType);
-    return it == vertexDescriptions.end() ? none : it->second;
+    return vertexLayouts.getVertexDescription(vertexType);
 }
 
 void GraphicsSystem2::addVertexElements(MeshVertexType vertexType, int streamID, std::vector<gfx::Attrib>& elements,
                                         int& nextTexCoordID) const {
-    if (vertexType == MVT_NONE)
-        return;
-    for (const VertexElement& e : getVertexDescription(vertexType).elements) {
-        for (int i = 0; i < e.vectors; ++i) {
-            gfx::Attrib a{streamID, e.offset + size_t(i * e.values * 4), e.values, gfx::Semantic::Position, 0};
-            switch (e.semantic) {
-                case VES_POSITION:
-                    a.semantic = gfx::Semantic::Position;
-                    break;
-                case VES_NORMAL:
-                    a.semantic = gfx::Semantic::Normal;
-                    break;
-                case VES_TANGENT:
-                    a.semantic = gfx::Semantic::Tangent;
-                    break;
-                case VES_BITANGENT:
-                    a.semantic = gfx::Semantic::Bitangent;
-                    break;
-                case VES_OTHER:
-                    a.semantic = gfx::Semantic::TexCoord;
-                    a.index = nextTexCoordID++;
-                    break;
-                default:
-                    critical(
-                        formatText("Unknown VertexElementSemantic %s. "
-                                   "GraphicsSystem2::addD3D9VertexElements probably needs to "
-                                   "be updated.",
-                                   enumeratorName(e.semantic)));
-            }
-            elements.push_back(a);
-        }
-    }
+    vertexLayouts.addVertexElements(vertexType, streamID, elements, nextTexCoordID);
 }
 
 gfx::Layout* GraphicsSystem2::getVertexDeclaration(MeshVertexType vertexType, MeshVertexType instanceType) {
-    const auto key = std::make_pair(vertexType, instanceType);
-    auto it = d3dVertexDeclarations.find(key);
-    if (it != d3dVertexDeclarations.end())
-        return it->second;
-    gfx::Layout* layout = device ? device->createLayout(layoutElements(*this, vertexType, instanceType)) : nullptr;
-    d3dVertexDeclarations[key] = layout;
-    return layout;
+    return vertexLayouts.getLayout(device.get(), vertexType, instanceType);
 }
 
 size_t GraphicsSystem2::getVertexDeclarationSize(MeshVertexType vertexType, MeshVertexType instanceType) {
-    return layoutElements(*this, vertexType, instanceType).size();
+    return vertexLayouts.layoutElements(vertexType, instanceType).size();
 }
 
 gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {
-    switch (mesh.meshHeader.primType) {
-        case MPT_TRIANGLES:
-            return gfx::Prim::Triangles;
-        case MPT_LINES:
-            return gfx::Prim::Lines;
-        case MPT_POINTS:
-            return gfx::Prim::Points;
-        default:
-            critical(
-                formatText("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
-                           "probably needs to be updated.",
-                           enumeratorName(static_cast<MeshPrimitiveType>(mesh.meshHeader.primType))));
-    }
+    return VertexLayoutCache::primitiveOf(mesh.meshHeader);
 }
 
 // ---- meshes and textures ---------------------------------------------------------------
@@ -771,48 +584,15 @@ ErrorReturn<void*> GraphicsSystem2::lockInstanceBuffer(MeshVertexType instanceTy
     if (!device || instanceCount <= 0)
         return ErrorReturn<void*>(ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidCall));
     const unsigned bytes = unsigned(getVertexDescription(instanceType).vertexSize) * unsigned(instanceCount);
-    gfx::Code hr = gfx::kOk;
-    if (!instanceBuffer || instanceBufferSize < bytes) {
-        releaseInstanceBuffer();
-        instanceBuffer = device->createBuffer(bytes, true, false, &hr);
-        if (!instanceBuffer) {
-            const ErrorCode ec(ErrorCode::DX_ERROR, hr);
-            verifyFailed(ec, __FILE__, __LINE__);
-            return ErrorReturn<void*>(ec);
-        }
-        instanceBufferSize = bytes;
-        lastInstanceEndByte = 0;
-    }
-    unsigned start = lastInstanceEndByte;
-    gfx::Device::Lock mode = gfx::Device::Lock::NoOverwrite;
-    if (start + bytes > instanceBufferSize) {
-        start = 0;
-        mode = gfx::Device::Lock::Discard;
-        lastInstanceEndByte = 0;
-    }
-    void* p = device->lock(instanceBuffer, start, bytes, mode, &hr);
-    if (!p) {
-        const ErrorCode ec(ErrorCode::DX_ERROR, hr);
-        verifyFailed(ec, __FILE__, __LINE__);
-        return ErrorReturn<void*>(ec);
-    }
-    lastInstanceEndByte += bytes;
-    currentInstanceStart = start;
-    return ErrorReturn<void*>(p);
+    return instanceRing.lock(device.get(), bytes);
 }
 
 void GraphicsSystem2::unlockInstanceBuffer() {
-    const gfx::Code hr = device ? device->unlock(instanceBuffer) : gfx::kInvalidCall;
-    if (gfx::failed(hr))
-        critical("failed to unlock instance buffer\n\n"_s + ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString());
+    instanceRing.unlock(device.get());
 }
 
 void GraphicsSystem2::releaseInstanceBuffer() {
-    if (device && instanceBuffer)
-        device->release(instanceBuffer);
-    instanceBuffer = nullptr;
-    instanceBufferSize = 0;
-    lastInstanceEndByte = 0;
+    instanceRing.release(device.get());
 }
 
 ErrorCode GraphicsSystem2::renderBatch(const BatchRenderParams& renderParams, const String& shaderSet, unsigned pass,
@@ -836,7 +616,7 @@ ErrorCode GraphicsSystem2::renderBatch(const BatchRenderParams& renderParams, co
     if (!gfx::failed(hr))
         hr = device->setStream(0, mesh.value.vertices, 0, getVertexDescription(MVT_DEFAULT).vertexSize);
     if (!gfx::failed(hr))
-        hr = instanced ? device->setStream(1, instanceBuffer, currentInstanceStart,
+        hr = instanced ? device->setStream(1, instanceRing.buffer(), instanceRing.currentStart(),
                                            getVertexDescription(instanceType).vertexSize)
                        : device->setStream(1, nullptr, 0, 0);
     const int instances = instanced ? std::max(instanceCount, 0) : 1;
@@ -853,7 +633,7 @@ ErrorCode GraphicsSystem2::renderBatch(const BatchRenderParams& renderParams, co
     shaders.EndPass(effect);
     if (gfx::failed(hr)) {
         const ErrorCode ec(ErrorCode::DX_ERROR, hr);
-        verifyFailed(ec, __FILE__, __LINE__);
+        KV_WARN(ec.getLongErrorString().toCString());
         return ec;
     }
     return ErrorCode(ErrorCode::SUCCESS);

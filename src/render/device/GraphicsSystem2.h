@@ -9,6 +9,9 @@
 #include "core/system/System.h"
 #include "platform/gl/GfxTypes.h"
 #include "reflection/runtime/EnableReflector.h"
+#include "render/device/InstanceRing.h"
+#include "render/device/RenderTargetTable.h"
+#include "render/device/VertexLayoutCache.h"
 #include "render/effects/ShaderBank.h"
 #include "render/model/MeshFormat.h"
 #include "render/model/VertexDescription.h"
@@ -34,8 +37,9 @@ class SceneGraph;
 // The one graphics device of the program and the frame around every level's
 // drawing: it creates the device (on the game window, or offscreen when the
 // video driver has no display), loads the effects "ff.fx", "lights.fx" and
-// "test.fx", keeps the named render targets, the device copies of every mesh
-// and texture asset, the vertex layouts and the instance buffer, and runs
+// "test.fx", keeps the named render targets (RenderTargetTable), the device
+// copies of every mesh and texture asset, the vertex layouts
+// (VertexLayoutCache) and the instance buffer (InstanceRing), and runs
 // three updaters per frame: beginFrame (1000001), endFrame (90000000) and
 // present (91000000), also while the level is stopped.
 //
@@ -46,25 +50,16 @@ class SceneGraph;
 class GraphicsSystem2 : public System {
     ENABLE_REFLECTOR_AND_DC(GraphicsSystem2)
 public:
-    // ---- render targets
-    struct RenderTarget {
-        int logDivisor;
-        gfx::Format format;
-        gfx::Texture* tex;  // none for "screen"
-        gfx::Surface* surf;
-    };
-    struct DepthTarget {
-        int logDivisor;
-        gfx::Format format;
-        gfx::Surface* surf;
-    };
+    // ---- render targets (kept by RenderTargetTable)
+    typedef RenderTargetTable::RenderTarget RenderTarget;
+    typedef RenderTargetTable::DepthTarget DepthTarget;
     enum RenderTargetBindMode : int32_t {
         AS_TARGET = 0,
         AS_TEXTURE = 1,
         AS_UNBOUND = 2,
     };
-    typedef std::unordered_map<String, RenderTarget> RenderTargetMap;
-    typedef std::map<String, DepthTarget> DepthTargetMap;
+    typedef RenderTargetTable::RenderTargetMap RenderTargetMap;
+    typedef RenderTargetTable::DepthTargetMap DepthTargetMap;
 
     // ---- meshes, effects, batches
     struct MeshData {
@@ -101,8 +96,8 @@ public:
     // that text followed by "_texture".
     typedef std::vector<std::pair<String, String>> RenderTargetBindingMap;
 
-    typedef std::unordered_map<int32_t, VertexDescription> VertexDescriptionMap;
-    typedef std::map<std::pair<MeshVertexType, MeshVertexType>, gfx::Layout*> D3DVertexDeclarationMap;
+    typedef VertexLayoutCache::VertexDescriptionMap VertexDescriptionMap;
+    typedef VertexLayoutCache::LayoutMap D3DVertexDeclarationMap;
     typedef std::map<Handle<TextureAsset>, gfx::Texture*> TextureCache;
     typedef std::map<Handle<MeshAsset>, MeshData> MeshCache;
 
@@ -199,10 +194,10 @@ public:
     // ---- for the renderer's own parts and tests
     gfx::Device* getDevice() const { return device.get(); }
     ShaderBank& getShaderBank() { return shaders; }
-    const RenderTargetMap& getRenderTargets() const { return renderTargets; }
-    const DepthTargetMap& getDepthTargets() const { return depthTargets; }
-    unsigned getInstanceBufferSize() const { return instanceBufferSize; }
-    unsigned getCurrentInstanceStart() const { return currentInstanceStart; }
+    const RenderTargetMap& getRenderTargets() const { return renderTargetTable.renderTargets(); }
+    const DepthTargetMap& getDepthTargets() const { return renderTargetTable.depthTargets(); }
+    unsigned getInstanceBufferSize() const { return instanceRing.size(); }
+    unsigned getCurrentInstanceStart() const { return instanceRing.currentStart(); }
     // The running system, for markers; null when there is none.
     static GraphicsSystem2* current();
 
@@ -210,8 +205,7 @@ private:
     GraphicsSystem2();
     ~GraphicsSystem2() override;
 
-    RenderTargetMap renderTargets;
-    DepthTargetMap depthTargets;
+    RenderTargetTable renderTargetTable;
     std::unique_ptr<gfx::Device> device;
     TextureCache staticTextures;
     MeshCache staticMeshes;
@@ -222,10 +216,6 @@ private:
     ShaderBank shaders;
     bool deviceIsLost;
     bool showAntTweakBar;
-    VertexDescriptionMap vertexDescriptions;
-    gfx::Buffer* instanceBuffer;
-    unsigned instanceBufferSize;
-    unsigned currentInstanceStart;
-    unsigned lastInstanceEndByte;
-    D3DVertexDeclarationMap d3dVertexDeclarations;
+    VertexLayoutCache vertexLayouts;
+    InstanceRing instanceRing;
 };

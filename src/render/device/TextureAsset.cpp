@@ -2,8 +2,17 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
+#include "core/base/ReportSite.h"
 #include "core/system/SystemSystem.h"
 #include "render/device/GraphicsSystem2.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kUploadFailed{"TextureAsset", 28};
+
+}  // namespace
 
 TextureAsset::TextureAsset() = default;
 
@@ -23,7 +32,7 @@ void TextureAsset::startLoad() {
 void TextureAsset::onUploadComplete(ErrorCode ec) {
     if (ec.getCode() != ErrorCode::SUCCESS) {
         const String message = formatText("Upload of texture asset %s failed: %s", fileName, ec.getLongErrorString());
-        Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "TextureAsset", 28, message.toCString());
+        KV_REPORT_AT(AM_VERIFY, kUploadFailed, message.toCString());
     }
     setStatus(ec);
 }

@@ -1,10 +1,19 @@
 #include "render/drawables/ModelGraphicsComponent2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/ReportSite.h"
 #include "core/level/TransformComponent.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/MeshAsset.h"
 #include "render/model/MeshFormat.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kNoTransform{"ModelGraphicsComponent2", 37};
+
+}  // namespace
 
 ModelGraphicsComponent2::ModelGraphicsComponent2() = default;
 
@@ -47,8 +56,7 @@ void ModelGraphicsComponent2::objectDraw(BatchProxy& proxy) {
         // The slot is counted in the batch: a zero record draws nothing,
         // where an unwritten one would show whatever was there before.
         *record = DefaultInstanceVertex{};
-        Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "ModelGraphicsComponent2", 37,
-                                  "ModelGraphicsComponent2 had no transform sibling");
+        KV_REPORT_AT(AM_ASSERT, kNoTransform, "ModelGraphicsComponent2 had no transform sibling");
         return;
     }
     const Matrix4 w = t->getTransformationMatrix(TransformComponent::USE_OFFSET);

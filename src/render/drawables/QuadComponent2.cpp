@@ -1,10 +1,19 @@
 #include "render/drawables/QuadComponent2.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/ReportSite.h"
 #include "core/level/TransformComponent.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/model/MeshBuilder.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kNoTransform{"QuadComponent2", 84};
+
+}  // namespace
 
 QuadComponent2::QuadComponent2() = default;
 
@@ -36,8 +45,7 @@ GraphicsSystem2::BatchRenderParams QuadComponent2::batchGetParams() {
     if (!t) {
         // A quad without a place is not drawn; the rest of the frame goes on.
         if (!reportedNoTransform)
-            Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "QuadComponent2", 84,
-                                      "QuadComponent2 had no transform sibling");
+            KV_REPORT_AT(AM_ASSERT, kNoTransform, "QuadComponent2 had no transform sibling");
         reportedNoTransform = true;
         return bp;
     }

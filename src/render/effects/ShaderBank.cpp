@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/base/ReportSite.h"
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxEffect.h"
@@ -12,6 +13,12 @@
 #include <sstream>
 
 namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kEffectFailed{"ShaderBank", 46};
+constexpr ReportSite kUnknownEffect{"ShaderBank", 72};
+constexpr ReportSite kParameterNotSet{"ShaderBank", 179};
 
 bool readText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -25,7 +32,7 @@ bool readText(const std::string& path, std::string& out) {
 
 [[noreturn]] void effectFailed(const String& fxName, const std::string& text) {
     const String message = formatText("Errors occurred while processing effect %s:\n\n%s", fxName, text);
-    Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "ShaderBank", 46, message.toCString());
+    KV_REPORT_AT(AM_CRITICAL_ASSERT, kEffectFailed, message.toCString());
     Assertions::endProcess();
 }
 
@@ -149,7 +156,7 @@ ErrorCode ShaderBank::setRawVariable(const String& fxName, const String& varName
     gfx::Effect* fx = getShader(fxName);
     if (!fx) {
         const String message = formatText("Attempt to set parameter %s in unknown effect %s", varName, fxName);
-        Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "ShaderBank", 72, message.toCString());
+        KV_REPORT_AT(AM_ASSERT, kUnknownEffect, message.toCString());
         return ErrorCode(ErrorCode::UNKNOWN_KEY);
     }
     return setRawVariable(fx, varName, val, size);
@@ -163,7 +170,7 @@ ErrorCode ShaderBank::setRawVariable(gfx::Effect* mFX, const String& varName, co
     if (gfx::failed(hr)) {
         const ErrorCode ec(ErrorCode::DX_ERROR, hr);
         const String message = "Error setting shader parameter "_s + varName + ": "_s + ec.getLongErrorString();
-        Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "ShaderBank", 179, message.toCString());
+        KV_REPORT_AT(AM_VERIFY, kParameterNotSet, message.toCString());
         return ec;
     }
     return ErrorCode(ErrorCode::SUCCESS, hr);

@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
 #include "core/base/FormatText.h"
+#include "core/base/ReportSite.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
@@ -16,6 +17,14 @@
 
 #include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kNoLayer{"GraphicsComponent2", 20};
+
+}  // namespace
 
 // ---- BatchProxy ------------------------------------------------------------------------
 
@@ -80,8 +89,7 @@ void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
 
 void GraphicsComponent2::onLoadComplete() {
     if (!isLayer(layer)) {
-        Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "GraphicsComponent2", 20,
-                                  "Graphics component requires layer to be specified.");
+        KV_REPORT_AT(AM_ASSERT, kNoLayer, "Graphics component requires layer to be specified.");
         return;
     }
     if (loaded)

@@ -2,6 +2,7 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/Logger.h"
+#include "core/base/ReportSite.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
@@ -37,9 +38,20 @@ const String& target() {
     return text;
 }
 
-void report(AssertMode mode, int line, const String& message) {
-    Assertions::prepareAssert(mode, AC_GENERAL, nullptr, "GraphicsManager2", line, message.toCString());
-}
+// The report sites: the frame's own check, each pass's failure (in the
+// order the passes run) and each pass's check of the scene graph.
+constexpr ReportSite kFrameLostSceneGraph{"GraphicsManager2", 49};
+constexpr ReportSite kWorldPassFailed[] = {
+    {"GraphicsManager2", 67}, {"GraphicsManager2", 68}, {"GraphicsManager2", 69}, {"GraphicsManager2", 70}};
+constexpr ReportSite kScreenPassFailed[] = {{"GraphicsManager2", 71}, {"GraphicsManager2", 72}};
+constexpr ReportSite kGBufferLostSceneGraph{"GraphicsManager2", 100};
+constexpr ReportSite kLightsLostSceneGraph{"GraphicsManager2", 145};
+constexpr ReportSite kCombineLostSceneGraph{"GraphicsManager2", 171};
+constexpr ReportSite kWorldDebugLostSceneGraph{"GraphicsManager2", 218};
+constexpr ReportSite kScreenLostSceneGraph{"GraphicsManager2", 251};
+constexpr ReportSite kScreenDebugLostSceneGraph{"GraphicsManager2", 287};
+
+const char* const kLostSceneGraph = "Lost scene graph object in graphics manager.";
 
 }  // namespace
 
@@ -133,7 +145,7 @@ void GraphicsManager2::doFrame() {
 bool GraphicsManager2::doWorldFrame() {
     worldFailed = false;
     if (!sceneGraph.lookup()) {
-        report(AM_CRITICAL_ASSERT, 49, "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kFrameLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     GraphicsSystem2* graphics = GraphicsSystem2::current();
@@ -143,7 +155,7 @@ bool GraphicsManager2::doWorldFrame() {
         graphics->setLastFrameCamera(getCurrentCamera());
     static const Pass passes[] = {&GraphicsManager2::generateGBuffer, &GraphicsManager2::drawLights,
                                   &GraphicsManager2::postProcessWorld, &GraphicsManager2::drawWorldDebug};
-    worldFailed = !runPasses(passes, std::size(passes), 67);
+    worldFailed = !runPasses(passes, std::size(passes), kWorldPassFailed);
     return !worldFailed;
 }
 
@@ -157,11 +169,11 @@ void GraphicsManager2::doScreenFrame() {
     if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
         return;
     static const Pass passes[] = {&GraphicsManager2::drawScreen, &GraphicsManager2::drawScreenDebug};
-    if (runPasses(passes, std::size(passes), 71))
+    if (runPasses(passes, std::size(passes), kScreenPassFailed))
         lastReported = ErrorCode();
 }
 
-bool GraphicsManager2::runPasses(const Pass* passes, size_t count, int firstLine) {
+bool GraphicsManager2::runPasses(const Pass* passes, size_t count, const ReportSite* failureSites) {
     GraphicsSystem2* graphics = GraphicsSystem2::current();
     for (size_t i = 0; i < count; ++i) {
         const ErrorCode ec = (this->*passes[i])();
@@ -174,7 +186,7 @@ bool GraphicsManager2::runPasses(const Pass* passes, size_t count, int firstLine
         }
         if (ec.getCode() != lastReported.getCode() || ec.getHRESULT() != lastReported.getHRESULT()) {
             lastReported = ec;
-            report(AM_ASSERT, firstLine + int(i), ec.getLongErrorString());
+            KV_REPORT_AT(AM_ASSERT, failureSites[i], ec.getLongErrorString().toCString());
         }
         return false;
     }
@@ -192,7 +204,7 @@ ErrorCode GraphicsManager2::generateGBuffer() {
     D3DPerfScopedEvent marker("G-Buffer Generation"_s);
     SceneGraph* graph = sceneGraph.lookup().get();
     if (!graph) {
-        report(AM_CRITICAL_ASSERT, 100, "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kGBufferLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     GraphicsSystem2* graphics = GraphicsSystem2::current();
@@ -229,7 +241,7 @@ ErrorCode GraphicsManager2::drawLights() {
     FunctionTimeProfiler scope("GraphicsManager2::drawLights"_s, "Lighting"_s);
     SceneGraph* graph = sceneGraph.lookup().get();
     if (!graph) {
-        report(AM_CRITICAL_ASSERT, 145, "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kLightsLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     Params p;
@@ -251,7 +263,7 @@ ErrorCode GraphicsManager2::postProcessWorld() {
     D3DPerfScopedEvent marker("Post-Processing (World)"_s);
     SceneGraph* graph = sceneGraph.lookup().get();
     if (!graph) {
-        report(AM_CRITICAL_ASSERT, 171, "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kCombineLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     D3DPerfScopedEvent combine("Combine"_s);
@@ -308,7 +320,7 @@ ErrorCode GraphicsManager2::drawWorldDebug() {
     D3DPerfScopedEvent marker("World Debug"_s);
     SceneGraph* graph = sceneGraph.lookup().get();
     if (!graph) {
-        report(AM_CRITICAL_ASSERT, 218, "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kWorldDebugLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     Params p;
@@ -350,8 +362,8 @@ ErrorCode GraphicsManager2::drawScreenLayer(int32_t layer, const char* marker) {
     t->setPosition(Vec4(x * 0.5f, y * 0.5f, -1.0f, 1.0f));
     SceneGraph* graph = sceneGraph.lookup().get();
     if (!graph) {
-        report(AM_CRITICAL_ASSERT, layer == SceneGraph::SCREEN ? 251 : 287,
-               "Lost scene graph object in graphics manager."_s);
+        KV_REPORT_AT(AM_CRITICAL_ASSERT,
+                     layer == SceneGraph::SCREEN ? kScreenLostSceneGraph : kScreenDebugLostSceneGraph, kLostSceneGraph);
         Assertions::endProcess();
     }
     Params p;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class SceneGraph;
+struct ReportSite;
 
 // The renderer's manager of one level (key "graphics2"): every drawn
 // component of the level belongs to it. It runs after every other manager of
@@ -122,8 +123,8 @@ private:
     ErrorCode fillScreenWithoutWorld();
     typedef ErrorCode (GraphicsManager2::*Pass)();
     // Runs the passes in order up to the first failure, which is reported
-    // (once while it repeats) for the line firstLine + its index; false then.
-    bool runPasses(const Pass* passes, size_t count, int firstLine);
+    // (once while it repeats) at the site of the same index; false then.
+    bool runPasses(const Pass* passes, size_t count, const ReportSite* failureSites);
 
     Handle<SceneGraph> sceneGraph;
     std::vector<Handle<Entity>> cameraStack;

@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/base/ReportSite.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/level/MapRootEntity.h"
@@ -23,13 +24,20 @@
 
 namespace {
 
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kMapCollectFailed{"SceneGraph", 59};
+constexpr ReportSite kDeadComponent{"SceneGraph", 147};
+constexpr ReportSite kSecondTargetSet{"SceneGraph", 252};
+constexpr ReportSite kLayerOutside{"SceneGraph", 256};
+constexpr ReportSite kClearFailed{"SceneGraph", 295};
+constexpr ReportSite kUnknownParameter{"SceneGraph", 372};
+constexpr ReportSite kViewportFailed{"SceneGraph", 391};
+constexpr ReportSite kCameraIncomplete{"SceneGraph", 472};
+
 const String& targetBinding() {
     static const String text = "<target>"_s;
     return text;
-}
-
-void verify(const std::string& message, int line) {
-    Assertions::prepareAssert(AM_VERIFY, AC_GENERAL, nullptr, "SceneGraph", line, message.c_str());
 }
 
 ErrorCode dxError(gfx::Code hr) {
@@ -253,7 +261,7 @@ void SceneGraph::collectObjectsFromGridVolumeList(const VolumeList& volumes, Req
 ErrorCode SceneGraph::render(const GraphicsSystem2::SceneRenderParams& params) {
     D3DPerfScopedEvent marker("SceneGraph::render "_s + layerName(params.layer));
     if (!isLayer(params.layer)) {
-        verify("A scene layer outside the layers was asked to render.", __LINE__);
+        KV_REPORT_AT(AM_VERIFY, kLayerOutside, "A scene layer outside the layers was asked to render.");
         return ErrorCode(ErrorCode::OUT_OF_BOUNDS);
     }
     const ErrorCode cleared = clearBuffers(params);
@@ -274,8 +282,7 @@ ErrorCode SceneGraph::render(const GraphicsSystem2::SceneRenderParams& params) {
             continue;
         const ErrorCode ec = collectVisibleObjectsInMap(map, triangles, objectsToDraw, request, params.layer);
         if (!ec.succeeded()) {
-            Assertions::prepareAssert(AM_ASSERT, AC_GENERAL, nullptr, "SceneGraph", 59,
-                                      ec.getLongErrorString().toCString());
+            KV_REPORT_AT(AM_ASSERT, kMapCollectFailed, ec.getLongErrorString().toCString());
             return ec;
         }
     }
@@ -295,7 +302,7 @@ ErrorCode SceneGraph::sortListIntoBatchesAndRender(LayerComponentList& list,
             dead = true;
     }
     if (dead) {
-        verify("Dead component found in rendering layer.", 147);
+        KV_REPORT_AT(AM_VERIFY, kDeadComponent, "Dead component found in rendering layer.");
         list.erase(
             std::remove_if(list.begin(), list.end(), [](const Handle<GraphicsComponent2>& h) { return !h.lookup(); }),
             list.end());
@@ -324,7 +331,7 @@ ErrorCode SceneGraph::renderBatch(const GraphicsSystem2::SceneRenderParams& para
         if (GraphicsComponent2* c = it->lookup().get())
             run.push_back(c);
         else
-            verify("Dead component found in rendering layer.", 147);
+            KV_REPORT_AT(AM_VERIFY, kDeadComponent, "Dead component found in rendering layer.");
     }
     return drawRun(params, run.data(), run.data() + run.size());
 }
@@ -407,7 +414,7 @@ ErrorCode SceneGraph::setRenderTargets(const GraphicsSystem2::SceneRenderParams&
         if (binding != targetBinding())
             continue;
         if (slot == 4) {
-            verify("Only one render target set may be bound as <target>. Ignored.", 252);
+            KV_REPORT_AT(AM_VERIFY, kSecondTargetSet, "Only one render target set may be bound as <target>. Ignored.");
             continue;
         }
         const ErrorCode ec = gfxSystem->useRenderTargetAndMipLevel(slot, target, 0);
@@ -437,7 +444,7 @@ ErrorCode SceneGraph::clearBuffers(const GraphicsSystem2::SceneRenderParams& par
         const gfx::Code hr = GraphicsSystem2::current()->getDevice()->clear(flags, black, 1.0f, 0);
         if (gfx::failed(hr)) {
             ec = dxError(hr);
-            verify(ec.getLongErrorString().toCString(), 295);
+            KV_REPORT_AT(AM_VERIFY, kClearFailed, ec.getLongErrorString().toCString());
             return ec;
         }
     }
@@ -469,7 +476,7 @@ ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& para
     ViewerComponent* v = viewerOf(params.viewer);
     TransformComponent* t = camera ? camera->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
     if (!v || !t) {
-        verify("A render call's camera has no viewer or no transform.", __LINE__);
+        KV_REPORT_AT(AM_VERIFY, kCameraIncomplete, "A render call's camera has no viewer or no transform.");
         return ErrorCode(ErrorCode::BAD_HANDLE);
     }
     const WindowExtent extent = windowExtent();
@@ -515,7 +522,8 @@ ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& para
         const String parameter = binding + "_texture"_s;
         ec = bank.setTexture(fx, parameter, tex.value);
         if (ec.getCode() == ErrorCode::UNKNOWN_KEY)
-            verify(formatText("Unknown shader parameter `%s'.", parameter).toCString(), 372);
+            KV_REPORT_AT(AM_VERIFY, kUnknownParameter,
+                         formatText("Unknown shader parameter `%s'.", parameter).toCString());
         else if (!ec.succeeded())
             return ec;
     }
@@ -525,7 +533,7 @@ ErrorCode SceneGraph::applyParams(const GraphicsSystem2::SceneRenderParams& para
         gfxSystem->getDevice()->setViewport(int(viewport.x), int(viewport.y), int(viewport.z), int(viewport.w));
     if (gfx::failed(hr)) {
         ec = dxError(hr);
-        verify(ec.getLongErrorString().toCString(), 391);
+        KV_REPORT_AT(AM_VERIFY, kViewportFailed, ec.getLongErrorString().toCString());
         return ec;
     }
     return ErrorCode(ErrorCode::SUCCESS);

@@ -3,12 +3,22 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/base/ReportSite.h"
 #include "core/io/AssetSystem.h"
 #include "core/level/TransformComponent.h"
 #include "core/system/SystemSystem.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/text/FontAssetLoader.h"
+
+namespace {
+
+// Where this file's reports say they come from: fixed sites that logs and
+// tests know, whatever line the code stands on.
+constexpr ReportSite kMeshNotMade{"TextComponent2", 41};
+constexpr ReportSite kNoTransform{"TextComponent2", 45};
+
+}  // namespace
 
 TextComponent2::TextComponent2() : params(1.0f, 10000.0f, 0) {}
 
@@ -83,15 +93,13 @@ GraphicsSystem2::BatchRenderParams TextComponent2::batchGetParams() {
         // The mesh holds the quads now; the block keeps only its size.
         std::vector<FontAsset::GlyphVertex>().swap(textBlock.vertices);
         if (!code.succeeded()) {
-            Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 41,
-                                      code.getLongErrorString().toCString());
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kMeshNotMade, code.getLongErrorString().toCString());
             Assertions::endProcess();
         }
     }
     TransformComponent* t = transform();
     if (!t) {
-        Assertions::prepareAssert(AM_CRITICAL_ASSERT, AC_GENERAL, nullptr, "TextComponent2", 45,
-                                  "TextComponent2 had no transform sibling");
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kNoTransform, "TextComponent2 had no transform sibling");
         Assertions::endProcess();
     }
 
