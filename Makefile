@@ -20,8 +20,12 @@ all: build
 deps:
 	./cmake/install-deps.sh
 
+# The presets build with Ninja; a build folder configured earlier with
+# Makefiles keeps its generator (CMake refuses to switch one in place).
+keep_generator = $(if $(shell grep -s 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles' $(1)/CMakeCache.txt),-G "Unix Makefiles")
+
 configure: deps
-	cmake --preset default
+	cmake --preset default $(call keep_generator,build)
 
 build: configure
 	cmake --build build -j $(JOBS)
@@ -46,16 +50,16 @@ fuzz: deps
 # The libraries and the program are what the check is about; the tests run in
 # the default build (LayerIncludeTest among them).
 layer-check: deps
-	cmake --preset layers
+	cmake --preset layers $(call keep_generator,build-layers)
 	cmake --build build-layers -j $(JOBS) --target Kivra
 
 sanitize: deps
-	cmake --preset sanitize
+	cmake --preset sanitize $(call keep_generator,build-sanitize)
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS) --timeout 900
 
 release: deps
-	cmake --preset release
+	cmake --preset release $(call keep_generator,build-release)
 	cmake --build build-release -j $(JOBS)
 
 format:

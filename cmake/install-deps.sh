@@ -3,7 +3,7 @@
 # Idempotent: does nothing when everything is already there.
 set -eu
 
-PACKAGES="build-essential cmake pkg-config libsdl2-dev libegl-dev libgl-dev \
+PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libegl-dev libgl-dev \
 libgl1-mesa-dri libegl-mesa0 libepoxy-dev libopenal-dev libboost-dev \
 libboost-python-dev libboost-stacktrace-dev libpython3.11-dev python3.11 \
 libimgui-dev libstb-dev libgtest-dev libbenchmark-dev doxygen xvfb xauth sox zip clang-format \

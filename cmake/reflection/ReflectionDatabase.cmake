@@ -106,6 +106,9 @@ foreach(_kivra_file IN LISTS KIVRA_REFLECTION_ENGINE_SOURCES)
     target_sources(kivra_${_kivra_layer} PRIVATE ${_kivra_file})
     add_dependencies(kivra_${_kivra_layer} kivra_reflection_database)
 endforeach()
-add_library(kivra_reflection_bind INTERFACE)
-target_sources(kivra_reflection_bind INTERFACE ${KIVRA_REFLECTION_BIND_SOURCE})
+# Compiled once and linked into every program (it registers the database
+# from a static initialiser, so its object is linked whole, not taken from an
+# archive).
+add_library(kivra_reflection_bind OBJECT ${KIVRA_REFLECTION_BIND_SOURCE})
+target_link_libraries(kivra_reflection_bind PRIVATE kivra_program)
 add_dependencies(kivra_reflection_bind kivra_reflection_database)

@@ -41,8 +41,10 @@ import xml.etree.ElementTree as ET
 # ---------------------------------------------------------------------------
 
 # Headers per generated translation unit (the units of one folder share its
-# headers evenly).
-HEADERS_PER_UNIT = 10
+# headers evenly). The records of one folder instantiate the same invoker and
+# conversion templates: fewer, larger units compile each instance once (three
+# units of ten headers cost about half again as much as one of thirty).
+HEADERS_PER_UNIT = 25
 
 # Reflected classes constructible without the _AND_DC marker.
 ALWAYS_CONSTRUCTIBLE = {"Object"}
