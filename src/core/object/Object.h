@@ -182,6 +182,7 @@ private:
 
     friend class ObjectMap_;
     friend void cremateDeadObjects();
+    friend class Crematorium;
     friend Handle<Object> createRegisteredObject(IAllocator&, AllocationCategory&, size_t, size_t, Object* (*)(void*));
     friend struct ARInvokers;
     friend struct ARInvokers2;

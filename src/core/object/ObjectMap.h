@@ -184,6 +184,7 @@ private:
 
     friend ObjectMap_& detail::createObjectMap();
     friend void cremateDeadObjects();
+    friend class Crematorium;
     friend class ObjectMapTestAccess;
 };
 
