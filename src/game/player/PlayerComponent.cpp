@@ -57,6 +57,18 @@ enum PlayerKey : int32_t {
 // The sprint key is taken only with this much sprint left.
 constexpr Seconds sprintKeyReserve = 0.25;
 
+// The keys held to walk, and the direction each one holds.
+struct MovementKey {
+    int32_t key;
+    PlayerComponent::MovementType movement;
+};
+constexpr MovementKey walkingKeys[] = {
+    {KEY_W, PlayerComponent::MT_Up},
+    {KEY_S, PlayerComponent::MT_Down},
+    {KEY_A, PlayerComponent::MT_StrafeLeft},
+    {KEY_D, PlayerComponent::MT_StrafeRight},
+};
+
 const char* const reticleTexture = "reticle.dds";
 const char* const reticleObjectTexture = "reticleObject.dds";
 
@@ -277,22 +289,17 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
     if (!down && !up)
         return;
 
+    // A walking key only says whether it is held.
+    for (const MovementKey& walking : walkingKeys)
+        if (walking.key == key) {
+            movementKeys[walking.movement] = down;
+            return;
+        }
+
     if (up) {
         switch (key) {
             case KEY_SHIFT:
                 movementKeys[MT_Sprint] = false;
-                break;
-            case KEY_A:
-                movementKeys[MT_StrafeLeft] = false;
-                break;
-            case KEY_D:
-                movementKeys[MT_StrafeRight] = false;
-                break;
-            case KEY_S:
-                movementKeys[MT_Down] = false;
-                break;
-            case KEY_W:
-                movementKeys[MT_Up] = false;
                 break;
             case KEY_Q:
             case KEY_C:
@@ -324,12 +331,6 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
         case KEY_E:
             interact();
             break;
-        case KEY_A:
-            movementKeys[MT_StrafeLeft] = true;
-            break;
-        case KEY_D:
-            movementKeys[MT_StrafeRight] = true;
-            break;
         case KEY_F:
             if (hasFlashlight) {
                 flashlightOn = !flashlightOn;
@@ -339,12 +340,6 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
             break;
         case KEY_R:
             useBattery();
-            break;
-        case KEY_S:
-            movementKeys[MT_Down] = true;
-            break;
-        case KEY_W:
-            movementKeys[MT_Up] = true;
             break;
         // Lean around a corner while the key is held. E, the usual partner
         // of Q, already uses what is under the reticle, so the right lean
