@@ -42,6 +42,41 @@ class TransformComponent;
 //   LeanReturnMessage (none)                   Q or C released: back upright
 //   StopLeaningMessage (none)                  sent by nothing here
 //   DisplayHUDMessage (none)         F, R, picking up a battery or the flashlight
+//
+// The player's frame, stage by stage (the level's managers run in ascending
+// priority; the numbers are their priorities):
+//   input, before the managers  the event pump's key and mouse messages
+//                     (handleKeyMessage, handleMouseMessage,
+//                     handleMouseClick): held walking and sprint keys, the
+//                     mouse movement summed since the last frame, the crouch
+//                     and flashlight toggles; using, loading a battery and
+//                     leaning act at once. Leaves: the held keys and the
+//                     summed movement.
+//   200 "player"      doFrame, with the "master" timer's frame time: while
+//                     it takes input, updateMovement (sprint fatigue, the
+//                     walking force and damping on "physics", the turn of
+//                     "transform") and updateMouseLook (the body's yaw, the
+//                     camera's pitch on its "parentFollower", the summed
+//                     movement cleared); with the flashlight, the sanity and
+//                     the battery; last, findInteractor (the volume under
+//                     the reticle, against the partitioning grid as the last
+//                     frame left it). Leaves: forces and torque on the body,
+//                     the camera's pitched offset, the interactor.
+//   1000 "sound"      the player's sounds, with the parameters set above.
+//   2500 "behaviors"  the player's tree ("PlayerTree"): footsteps, the head
+//                     bob, crouch and lean, which move the camera's offset;
+//                     the flashlight's tree bobs the held light. They read
+//                     the held keys and the state above. Leaves: the camera's
+//                     offset for this frame.
+//   3000 "physics"    integrates the forces into the body's motion and moves
+//                     "transform"; 3001-3002 bring the bounding volumes up
+//                     to date and resolve contacts against the walls and
+//                     doors.
+//   3005 "parentFollower"  places the camera (and what it holds) from the
+//                     body's transform and the offsets above.
+//   9850 "hud"        the battery count and meter, the reticle.
+//   graphics          the frame is drawn from the placed camera (see
+//                     GraphicsManager2).
 class PlayerComponent : public SimpleComponent,
                         public LightExposureReceiver,
                         public IPlayerState,
