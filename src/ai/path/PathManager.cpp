@@ -20,13 +20,6 @@ SquareGrid* gridBelow(MapRootEntity& map, const char* path) {
     return checked_handle_cast<SquareGrid>(map.getDescendantByPath(String::fromStaticCString(path))).lookup().get();
 }
 
-// The open list's order: the lower total first, among equal totals the one
-// inserted last. A total that is not a number sorts after every other.
-template <class E>
-bool before(const E& a, const E& b) {
-    return a.key < b.key;
-}
-
 // The total's bits turned into an unsigned number of the same order (-0 as
 // +0), above the complement of the insertion number. Totals that are not a
 // number come after every other, in the order they were inserted (each went
@@ -48,7 +41,7 @@ int64_t cellKey(int x, int z) {
 }  // namespace
 
 PathManager::PathManager()
-    : openPos(new int32_t[PAGE_SIZE]),
+    : openList(PAGE_SIZE),
       nodePool(new PathNode[PAGE_SIZE]()),
       poolIndex(0),
       prevStatus(PS_Unknown),
@@ -63,9 +56,7 @@ PathManager::PathManager()
       searchStamp(0),
       openSeq(0),
       searchStarted(false),
-      expansions(0) {
-    std::fill(openPos.get(), openPos.get() + PAGE_SIZE, -1);
-}
+      expansions(0) {}
 
 PathManager::~PathManager() = default;
 
@@ -154,11 +145,10 @@ void PathManager::deliver() {
 
 void PathManager::resetSearch() {
     currentPath.clear();
-    openHeap.clear();
     openSeq = 0;
     // Only the records this search used are dirty.
     std::fill(nodePool.get(), nodePool.get() + poolIndex, PathNode());
-    std::fill(openPos.get(), openPos.get() + poolIndex, -1);
+    openList.clear(static_cast<size_t>(poolIndex));
     poolIndex = 0;
     searchStarted = false;
     searchMainGrid = Handle<SquareGrid>();
@@ -212,67 +202,15 @@ PathManager::CellState& PathManager::stateOf(const GridCell& cell) {
     return cells[static_cast<size_t>(cellCols) * cell.getZ() + cell.getX()];
 }
 
-void PathManager::siftUp(size_t i) {
-    const OpenEntry e = openHeap[i];
-    while (i > 0) {
-        const size_t parent = (i - 1) / 4;
-        if (!before(e, openHeap[parent]))
-            break;
-        openHeap[i] = openHeap[parent];
-        openPos[openHeap[i].node] = static_cast<int32_t>(i);
-        i = parent;
-    }
-    openHeap[i] = e;
-    openPos[e.node] = static_cast<int32_t>(i);
-}
-
-void PathManager::siftDown(size_t i) {
-    const OpenEntry e = openHeap[i];
-    const size_t n = openHeap.size();
-    for (;;) {
-        const size_t first = 4 * i + 1;
-        if (first >= n)
-            break;
-        size_t best = first;
-        const size_t last = std::min(first + 4, n);
-        for (size_t c = first + 1; c < last; ++c)
-            if (before(openHeap[c], openHeap[best]))
-                best = c;
-        if (!before(openHeap[best], e))
-            break;
-        openHeap[i] = openHeap[best];
-        openPos[openHeap[i].node] = static_cast<int32_t>(i);
-        i = best;
-    }
-    openHeap[i] = e;
-    openPos[e.node] = static_cast<int32_t>(i);
-}
-
 // Inserts the node, or moves it to its new place when it is already open
 // (its total only ever falls, and it becomes the newest of its total).
 void PathManager::pushOpen(PathNode* node) {
-    const int32_t index = static_cast<int32_t>(node - nodePool.get());
-    const OpenEntry e{orderKey(node->totalCost, ++openSeq), index};
-    int32_t pos = openPos[index];
-    if (pos < 0) {
-        openHeap.push_back(e);
-        pos = static_cast<int32_t>(openHeap.size() - 1);
-    } else {
-        openHeap[static_cast<size_t>(pos)] = e;
-    }
-    siftUp(static_cast<size_t>(pos));
+    openList.push(static_cast<int32_t>(node - nodePool.get()), orderKey(node->totalCost, ++openSeq));
 }
 
 PathNode* PathManager::popOpen() {
-    if (openHeap.empty())
-        return nullptr;
-    const int32_t index = openHeap.front().node;
-    openPos[index] = -1;
-    openHeap.front() = openHeap.back();
-    openHeap.pop_back();
-    if (!openHeap.empty())
-        siftDown(0);
-    return &nodePool[index];
+    const int32_t index = openList.pop();
+    return index < 0 ? nullptr : &nodePool[index];
 }
 
 PathStatus PathManager::doAStar() {
@@ -386,7 +324,7 @@ PathStatus PathManager::doAStar() {
         if (singleStep)
             return PS_InProgress;
     }
-    return openHeap.empty() ? PS_Failed : PS_InProgress;
+    return openList.empty() ? PS_Failed : PS_InProgress;
 }
 
 void PathManager::finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/path/GridCell.h"
+#include "ai/path/PathOpenList.h"
 #include "ai/path/PathRequest.h"
 #include "core/level/SimpleManager.h"
 #include "reflection/runtime/EnableReflector.h"
@@ -88,14 +89,6 @@ protected:
     ~PathManager() override;
 
 private:
-    // One entry of the open list: its order as one number (the node's total
-    // in the high half, NaN last; among equal totals the newest insertion
-    // first in the low half; the smallest key comes first) and its pool
-    // index.
-    struct OpenEntry {
-        uint64_t key;
-        int32_t node;
-    };
     struct CellState {
         uint32_t stamp;
         int32_t node;  // pool index
@@ -105,20 +98,16 @@ private:
     void calculateNodeCost(SquareGrid* pSatMap, PathNode* node, float parentCost);
     void pushOpen(PathNode* node);
     PathNode* popOpen();
-    bool isOpen(const PathNode* node) const { return openPos[node - nodePool.get()] >= 0; }
-    void siftUp(size_t i);
-    void siftDown(size_t i);
     CellState& stateOf(const GridCell& cell);
     void finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found);
     void doRubberbanding(SquareGrid* pMainGrid, PathNode* finalNode);
     void resetSearch();
     void deliver();
 
-    // The open list: a 4-ary heap of entries whose position is known per
-    // pool record (openPos, -1 when not open), so a better way to an open
-    // node moves its entry up instead of adding another.
-    std::vector<OpenEntry> openHeap;
-    std::unique_ptr<int32_t[]> openPos;
+    // The open list of pool indices. A node's key is its order as one
+    // number: its total in the high half (NaN last), and among equal totals
+    // the newest insertion first in the low half.
+    PathOpenList openList;
     std::unique_ptr<PathNode[]> nodePool;
     int32_t poolIndex;
     RequestCont pathRequests;
