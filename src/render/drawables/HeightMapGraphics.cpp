@@ -16,12 +16,10 @@ HeightMapGraphics::HeightMapGraphics() = default;
 HeightMapGraphics::~HeightMapGraphics() = default;
 
 void HeightMapGraphics::onLoadComplete() {
-    GraphicsComponent2::onLoadComplete();
-    texture = requestTexture(textureName);
+    TexturedGraphicsComponent::onLoadComplete();
+    requestDiffuseTexture();
     mesh = requestDynamicMesh();
-    normalTexture = requestTexture(normalTextureName, "flatNormal.dds");
-    specularTexture = requestTexture(specularTextureName, "black.dds");
-    emissiveTexture = requestTexture(emissiveTextureName, "black.dds");
+    requestTextureMaps();
 }
 
 void HeightMapGraphics::buildSurface(int32_t rows, int32_t cols, float s, const std::vector<float>& heights,
@@ -105,10 +103,7 @@ GraphicsSystem2::BatchRenderParams HeightMapGraphics::batchGetParams() {
     bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "NonInstancedObject"_s));
     bp.shaders.emplace("Shadow"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "NonInstancedObjectShadow"_s));
     bp.shaders.emplace("ZPrePass"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyZPrePass"_s));
-    bp.shaderConstants.emplace("diffuseMap_texture"_s, texture);
-    bp.shaderConstants.emplace("emissiveMap_texture"_s, emissiveTexture);
-    bp.shaderConstants.emplace("specularMap_texture"_s, specularTexture);
-    bp.shaderConstants.emplace("normalMap_texture"_s, normalTexture);
+    addTextureConstants(bp.shaderConstants);
     bp.shaderConstants.emplace("modelToWorld"_s, world.transpose());
     bp.shaderConstants.emplace("modelToWorldInverseTranspose"_s, normals.transpose());
     return bp;

@@ -3,14 +3,13 @@
 #include "core/base/String.h"
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
+#include "render/drawables/TexturedGraphicsComponent.h"
 #include "render/model/Mesh.h"
-#include "render/scene/GraphicsComponent2.h"
 
 #include <cstdint>
 #include <vector>
 
 class DynamicMeshAsset;
-class TextureAsset;
 
 // The height field of a square grid (the sibling "grid": rows, columns,
 // cell size and one value per cell whose x is the height) drawn as a lit,
@@ -23,18 +22,9 @@ class TextureAsset;
 //
 // The grid is read through IHeightField, so any grid class of the game that
 // implements it serves.
-class HeightMapGraphics : public GraphicsComponent2 {
+class HeightMapGraphics : public TexturedGraphicsComponent {
     ENABLE_REFLECTOR_AND_DC(HeightMapGraphics)
 public:
-    String getTextureName() const { return textureName; }
-    void setTextureName(String val) { textureName = val; }
-    String getNormalTextureName() const { return normalTextureName; }
-    void setNormalTextureName(String val) { normalTextureName = val; }
-    String getEmissiveTextureName() const { return emissiveTextureName; }
-    void setEmissiveTextureName(String val) { emissiveTextureName = val; }
-    String getSpecularTextureName() const { return specularTextureName; }
-    void setSpecularTextureName(String val) { specularTextureName = val; }
-
     // Enters the scene graph, then requests the textures and its own mesh.
     void onLoadComplete() override;
     // Rebuilds the surface; "NonInstancedObject" of ff.fx. Without a grid or
@@ -59,14 +49,6 @@ private:
 
     Handle<DynamicMeshAsset> mesh;
     String meshName;
-    Handle<TextureAsset> texture;
-    String textureName;
-    Handle<TextureAsset> normalTexture;
-    String normalTextureName;
-    Handle<TextureAsset> emissiveTexture;
-    String emissiveTextureName;
-    Handle<TextureAsset> specularTexture;
-    String specularTextureName;
     bool reportedMissing = false;
     // Kept to reuse their room from frame to frame.
     Mesh::VertexBufferType vertices;

@@ -25,12 +25,10 @@ void ModelGraphicsComponent2::setMesh(String val) {
 }
 
 void ModelGraphicsComponent2::onLoadComplete() {
-    GraphicsComponent2::onLoadComplete();
-    texture = requestTexture(textureName);
+    TexturedGraphicsComponent::onLoadComplete();
+    requestDiffuseTexture();
     mesh = requestMesh(meshName);
-    normalTexture = requestTexture(normalTextureName, "flatNormal.dds");
-    specularTexture = requestTexture(specularTextureName, "black.dds");
-    emissiveTexture = requestTexture(emissiveTextureName, "black.dds");
+    requestTextureMaps();
 }
 
 GraphicsSystem2::BatchRenderParams ModelGraphicsComponent2::batchGetParams() {
@@ -40,10 +38,7 @@ GraphicsSystem2::BatchRenderParams ModelGraphicsComponent2::batchGetParams() {
     bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s));
     bp.shaders.emplace("Shadow"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyShadow"_s));
     bp.shaders.emplace("ZPrePass"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyZPrePass"_s));
-    bp.shaderConstants.emplace("diffuseMap_texture"_s, texture);
-    bp.shaderConstants.emplace("normalMap_texture"_s, normalTexture);
-    bp.shaderConstants.emplace("emissiveMap_texture"_s, emissiveTexture);
-    bp.shaderConstants.emplace("specularMap_texture"_s, specularTexture);
+    addTextureConstants(bp.shaderConstants);
     return bp;
 }
 

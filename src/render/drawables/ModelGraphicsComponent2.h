@@ -3,7 +3,7 @@
 #include "core/base/String.h"
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
-#include "render/scene/GraphicsComponent2.h"
+#include "render/drawables/TexturedGraphicsComponent.h"
 
 class MeshAsset;
 class TextureAsset;
@@ -13,7 +13,7 @@ class TextureAsset;
 // specular). Models of one mesh and one diffuse texture compare equal, so
 // the scene graph draws all of them with one draw call, each model writing
 // its world and normal matrices as one instance record.
-class ModelGraphicsComponent2 : public GraphicsComponent2 {
+class ModelGraphicsComponent2 : public TexturedGraphicsComponent {
     ENABLE_REFLECTOR_AND_DC(ModelGraphicsComponent2)
 public:
     String getMeshName() const { return meshName; }
@@ -21,14 +21,6 @@ public:
     void setMeshName(String val) { meshName = val; }
     // Stores the name and requests the mesh at once.
     void setMesh(String val);
-    String getTextureName() const { return textureName; }
-    void setTextureName(String val) { textureName = val; }
-    String getNormalTextureName() const { return normalTextureName; }
-    void setNormalTextureName(String val) { normalTextureName = val; }
-    String getEmissiveTextureName() const { return emissiveTextureName; }
-    void setEmissiveTextureName(String val) { emissiveTextureName = val; }
-    String getSpecularTextureName() const { return specularTextureName; }
-    void setSpecularTextureName(String val) { specularTextureName = val; }
 
     // Enters the scene graph, then requests the diffuse texture, the mesh
     // and the maps (empty: "flatNormal.dds", "black.dds", "black.dds").
@@ -53,12 +45,4 @@ protected:
 private:
     Handle<MeshAsset> mesh;
     String meshName;
-    Handle<TextureAsset> texture;
-    String textureName;
-    Handle<TextureAsset> normalTexture;
-    String normalTextureName;
-    Handle<TextureAsset> emissiveTexture;
-    String emissiveTextureName;
-    Handle<TextureAsset> specularTexture;
-    String specularTextureName;
 };

@@ -40,12 +40,10 @@ WorldBasedTCBoxGraphicsComponent::WorldBasedTCBoxGraphicsComponent()
 WorldBasedTCBoxGraphicsComponent::~WorldBasedTCBoxGraphicsComponent() = default;
 
 void WorldBasedTCBoxGraphicsComponent::onLoadComplete() {
-    GraphicsComponent2::onLoadComplete();
+    TexturedGraphicsComponent::onLoadComplete();
     mesh = requestDynamicMesh();
-    texture = requestTexture(textureName);
-    normalTexture = requestTexture(normalTextureName, "flatNormal.dds");
-    specularTexture = requestTexture(specularTextureName, "black.dds");
-    emissiveTexture = requestTexture(emissiveTextureName, "black.dds");
+    requestDiffuseTexture();
+    requestTextureMaps();
 }
 
 void WorldBasedTCBoxGraphicsComponent::addBox(MeshBuilder& builder, Handle<TransformComponent> transform) {
@@ -94,9 +92,6 @@ GraphicsSystem2::BatchRenderParams WorldBasedTCBoxGraphicsComponent::batchGetPar
     bp.shaders.emplace("Default"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyWorldSpaceTriangles"_s));
     bp.shaders.emplace("Shadow"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyWorldSpaceTrianglesShadow"_s));
     bp.shaders.emplace("ZPrePass"_s, GraphicsSystem2::ShaderID("ff.fx"_s, "CrappyWorldSpaceTrianglesZPrePass"_s));
-    bp.shaderConstants.emplace("diffuseMap_texture"_s, texture);
-    bp.shaderConstants.emplace("normalMap_texture"_s, normalTexture);
-    bp.shaderConstants.emplace("emissiveMap_texture"_s, emissiveTexture);
-    bp.shaderConstants.emplace("specularMap_texture"_s, specularTexture);
+    addTextureConstants(bp.shaderConstants);
     return bp;
 }

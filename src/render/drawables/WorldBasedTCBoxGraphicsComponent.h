@@ -5,11 +5,10 @@
 #include "core/level/TransformComponent.h"
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
-#include "render/scene/GraphicsComponent2.h"
+#include "render/drawables/TexturedGraphicsComponent.h"
 
 class DynamicMeshAsset;
 class MeshBuilder;
-class TextureAsset;
 
 // A box for every member of one object group of the level (walls, floor
 // tiles, ceilings), all in one mesh made in world space. Each member's
@@ -20,19 +19,11 @@ class TextureAsset;
 // faces, a CEILING group only the bottom faces. The mesh is rebuilt from the
 // group's members whenever the batch is drawn, so members that move, join or
 // leave show in the next frame.
-class WorldBasedTCBoxGraphicsComponent : public GraphicsComponent2 {
+class WorldBasedTCBoxGraphicsComponent : public TexturedGraphicsComponent {
     ENABLE_REFLECTOR_AND_DC(WorldBasedTCBoxGraphicsComponent)
 public:
     float getTextureScale() const { return textureScale; }
     void setTextureScale(float val) { textureScale = val; }
-    String getTextureName() const { return textureName; }
-    void setTextureName(String val) { textureName = val; }
-    String getNormalTextureName() const { return normalTextureName; }
-    void setNormalTextureName(String val) { normalTextureName = val; }
-    String getEmissiveTextureName() const { return emissiveTextureName; }
-    void setEmissiveTextureName(String val) { emissiveTextureName = val; }
-    String getSpecularTextureName() const { return specularTextureName; }
-    void setSpecularTextureName(String val) { specularTextureName = val; }
     // NONE after construction; takes effect at the next rebuild.
     ObjectGroupComponent::Group getGroup() const { return group; }
     void setGroup(ObjectGroupComponent::Group val) { group = val; }
@@ -55,12 +46,4 @@ private:
     ObjectGroupComponent::Group group;
     float textureScale;
     Handle<DynamicMeshAsset> mesh;
-    Handle<TextureAsset> texture;
-    String textureName;
-    Handle<TextureAsset> normalTexture;
-    String normalTextureName;
-    Handle<TextureAsset> emissiveTexture;
-    String emissiveTextureName;
-    Handle<TextureAsset> specularTexture;
-    String specularTextureName;
 };
