@@ -92,20 +92,3 @@ void SimpleManager::eraseComponent(const Handle<SimpleComponent>& component) {
     if (passes.empty() && deadInOrder * 2 > order.size())
         compactOrder();
 }
-
-Handle<AbstractComponent> SimpleManager::constructComponent(const ReflectorPtr& type) {
-    return constructThroughRecord(type, defaultAllocationCategory);
-}
-
-void SimpleManager::addComponentToManager(Handle<AbstractComponent> component, Handle<Entity>) {
-    if (component.isValid())
-        insertComponent(unchecked_handle_cast<SimpleComponent>(component));
-}
-
-void SimpleManager::removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity>) {
-    eraseComponent(unchecked_handle_cast<SimpleComponent>(component));
-}
-
-void SimpleManager::destroyComponent(Handle<AbstractComponent> component) {
-    murderComponent(component);
-}

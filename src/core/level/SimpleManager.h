@@ -1,25 +1,22 @@
 #pragma once
 
-#include "core/level/AbstractManager.h"
+#include "core/level/HandleSetManager.h"
 #include "core/object/Handle.h"
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 class SimpleComponent;
 
 // The manager of most keys: keeps its components in a set ordered by object
-// id and calls each one's doFrame once per frame. Base of several managers
-// of other subsystems.
-class SimpleManager : public AbstractManager {
+// id (see HandleSetManager) and calls each one's doFrame once per frame. A
+// destroyed component keeps receiving doFrame until its cremation detaches
+// it. Base of several managers of other subsystems.
+class SimpleManager : public HandleSetManager<SimpleComponent> {
     ENABLE_REFLECTOR_AND_DC(SimpleManager)
 public:
-    // Ascending object id (unsigned); no id twice. Handles only.
-    typedef std::set<Handle<SimpleComponent>> ComponentSet;
-
     // One pass over the components in ascending id order, calling each
     // SimpleComponent's doFrame. After every call the pass continues with the
     // smallest id above the one just visited, as the set then stands: a
@@ -28,16 +25,6 @@ public:
     // resolve, or whose object is no SimpleComponent, are passed over; dying
     // components are still called until they are cremated.
     void doFrame() override;
-    // Through the class record, with the default allocator and the default
-    // allocation category.
-    Handle<AbstractComponent> constructComponent(const ReflectorPtr& type) override;
-    // Inserts the component's id (no class test here; the pass tests).
-    void addComponentToManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
-    // Erases the component's id if present.
-    void removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
-    // Murders the component (unless dying already); it stays in the set, and
-    // so keeps receiving doFrame, until its cremation detaches it.
-    void destroyComponent(Handle<AbstractComponent> component) override;
 
     const ComponentSet& getComponents() const { return components; }
 
@@ -47,10 +34,8 @@ protected:
 
     // Insert and erase one id in `components`, keeping every pass under way
     // correct. Subclasses that change the set themselves use these.
-    void insertComponent(const Handle<SimpleComponent>& component);
-    void eraseComponent(const Handle<SimpleComponent>& component);
-
-    ComponentSet components;
+    void insertComponent(const Handle<SimpleComponent>& component) override;
+    void eraseComponent(const Handle<SimpleComponent>& component) override;
 
 private:
     // The walk of a pass goes over `order`, a contiguous copy of the set's

@@ -23,20 +23,3 @@ void PartitioningManager::doFrame() {
             grid->resolveCollisions(frameTime);
         }
 }
-
-Handle<AbstractComponent> PartitioningManager::constructComponent(const ReflectorPtr& type) {
-    return constructThroughRecord(type, defaultAllocationCategory);
-}
-
-void PartitioningManager::addComponentToManager(Handle<AbstractComponent> component, Handle<Entity>) {
-    if (component.isValid())
-        components.insert(unchecked_handle_cast<PartitioningGrid>(component));
-}
-
-void PartitioningManager::removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity>) {
-    components.erase(unchecked_handle_cast<PartitioningGrid>(component));
-}
-
-void PartitioningManager::destroyComponent(Handle<AbstractComponent> component) {
-    murderComponent(component);
-}
