@@ -3,6 +3,7 @@
 // on in a stopped level.
 
 #include "support/FrameTestSupport.h"
+#include "support/NearMatchers.h"
 
 #include "core/level/ParentFollowerComponent.h"
 #include "core/level/TransformComponent.h"
@@ -33,12 +34,6 @@ protected:
         t->setPosition(position);
         return t;
     }
-    static void expectNear(const Vec4& a, const Vec4& b) {
-        EXPECT_NEAR(a.x, b.x, 1e-5);
-        EXPECT_NEAR(a.y, b.y, 1e-5);
-        EXPECT_NEAR(a.z, b.z, 1e-5);
-        EXPECT_NEAR(a.w, b.w, 1e-5);
-    }
     Handle<Coordinator> level;
 };
 
@@ -62,8 +57,8 @@ TEST_F(ParentFollowerTest, TheOffsetIsTurnedOnlyByTheTransformOffsetFollower) {
     f->setOrientationOffset(Quaternion(2, 0, 0, 0));
 
     manager("parentFollower")->doFrame();
-    expectNear(tTurned->getPosition(), Vec4(11, 0, 0, 1));
-    expectNear(tPlain->getPosition(), Vec4(10, 0, 1, 1));
+    EXPECT_TRUE(Vec4Near(tTurned->getPosition(), Vec4(11, 0, 0, 1), 1e-5));
+    EXPECT_TRUE(Vec4Near(tPlain->getPosition(), Vec4(10, 0, 1, 1), 1e-5));
     EXPECT_NEAR(tPlain->getOrientation().r, 2 * quarterTurn.r, 1e-5);
     EXPECT_NEAR(tPlain->getOrientation().j, 2 * quarterTurn.j, 1e-5);
     EXPECT_EQ(tPlain->getScale().x, 3);  // scale is left alone
@@ -84,13 +79,13 @@ TEST_F(ParentFollowerTest, AFollowerPlacesItsParentFollowerFirst) {
 
     r->setPosition(Vec4(100, 0, 0, 1));
     manager("parentFollower")->doFrame();
-    expectNear(g->getPosition(), Vec4(105, 1, 0, 1));
+    EXPECT_TRUE(Vec4Near(g->getPosition(), Vec4(105, 1, 0, 1), 1e-5));
 
     // And in a stopped level the followers still keep up.
     get(level)->setLoopState(Coordinator::LOOP_STOP);
     r->setPosition(Vec4(-7, 0, 0, 1));
     frame(level);
-    expectNear(g->getPosition(), Vec4(-2, 1, 0, 1));
+    EXPECT_TRUE(Vec4Near(g->getPosition(), Vec4(-2, 1, 0, 1), 1e-5));
 }
 
 }  // namespace

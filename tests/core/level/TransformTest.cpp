@@ -3,6 +3,7 @@
 // belongs to, space changes through the map's transform, and its debug axes.
 
 #include "support/LevelTestSupport.h"
+#include "support/NearMatchers.h"
 
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/TransformComponent.h"
@@ -27,11 +28,6 @@ void expectMatrixNear(const Matrix4& a, const Matrix4& b, float tolerance = 1e-5
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(a[r][c], b[r][c], tolerance) << "element " << r * 4 + c;
-}
-
-void expectVecNear(const Vec4& a, const Vec4& b, float tolerance = 1e-5f) {
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(a.v[i], b.v[i], tolerance) << "component " << i;
 }
 
 // Quaternions q and -q are the same rotation.
@@ -79,9 +75,9 @@ protected:
 };
 
 TEST_F(TransformTest, FreshTransformIsTheIdentity) {
-    expectVecNear(t->getPosition(), Vec4(0, 0, 0, 1));
-    expectVecNear(t->getScale(), Vec4(1, 1, 1, 0));
-    expectVecNear(t->getModelOriginOffset(), Vec4(0, 0, 0, 0));
+    EXPECT_TRUE(Vec4Near(t->getPosition(), Vec4(0, 0, 0, 1), 1e-5f));
+    EXPECT_TRUE(Vec4Near(t->getScale(), Vec4(1, 1, 1, 0), 1e-5f));
+    EXPECT_TRUE(Vec4Near(t->getModelOriginOffset(), Vec4(0, 0, 0, 0), 1e-5f));
     EXPECT_EQ(t->getOrientation(), Quaternion(1, 0, 0, 0));
     EXPECT_EQ(t->getNativeSpace(), TC::WORLD_SPACE);
     EXPECT_FALSE(t->isReady());
@@ -147,18 +143,18 @@ TEST_F(TransformTest, FullTransformComposesAndInvertsAndTransposes) {
 TEST_F(TransformTest, PositionWithFlagsAppliesTheOffsetAndInverts) {
     t->setPosition(Vec4(5, 5, 5, 1));
     t->setModelOriginOffset(Vec4(0, 1, 0, 0));
-    expectVecNear(t->getPositionWithFlags(TC::USE_OFFSET), Vec4(5, 4, 5, 1));
-    expectVecNear(t->getPositionWithFlags(0), Vec4(5, 5, 5, 1));
+    EXPECT_TRUE(Vec4Near(t->getPositionWithFlags(TC::USE_OFFSET), Vec4(5, 4, 5, 1), 1e-5f));
+    EXPECT_TRUE(Vec4Near(t->getPositionWithFlags(0), Vec4(5, 5, 5, 1), 1e-5f));
 
     // The offset is scaled and turned with the transform.
     t->setScale(Vec4(2, 2, 2, 0));
     t->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 0, 1, 0), PI / 2));
-    expectVecNear(t->getPositionWithFlags(TC::USE_OFFSET), Vec4(7, 5, 5, 1));
-    expectVecNear(t->getTransformationMatrix(TC::USE_OFFSET | TC::OMIT_ROTATE | TC::OMIT_SCALE).getColumn(3),
-                  Vec4(7, 5, 5, 1));
+    EXPECT_TRUE(Vec4Near(t->getPositionWithFlags(TC::USE_OFFSET), Vec4(7, 5, 5, 1), 1e-5f));
+    EXPECT_TRUE(Vec4Near(t->getTransformationMatrix(TC::USE_OFFSET | TC::OMIT_ROTATE | TC::OMIT_SCALE).getColumn(3),
+                         Vec4(7, 5, 5, 1), 1e-5f));
 
     TC* fresh = get(transformOn(make("Fresh")));
-    expectVecNear(fresh->getPositionWithFlags(TC::INVERT), Vec4(0, 0, 0, -1));
+    EXPECT_TRUE(Vec4Near(fresh->getPositionWithFlags(TC::INVERT), Vec4(0, 0, 0, -1), 1e-5f));
 }
 
 TEST_F(TransformTest, DirectionAndRollOfSingleAxisRotations) {
@@ -193,7 +189,7 @@ TEST_F(TransformTest, SetAngleRollsAboutTheDirectionOnceLoaded) {
         SCOPED_TRACE(a);
         t->setAngle(a);
         EXPECT_NEAR(t->getAngle(), a, 2e-3f);
-        expectVecNear(t->getDirection(), direction, 1e-4f);
+        EXPECT_TRUE(Vec4Near(t->getDirection(), direction, 1e-4f));
         t->setAngle(0.0f);
     }
 }

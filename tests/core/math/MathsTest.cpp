@@ -1,6 +1,7 @@
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
+#include "support/NearMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,35 +10,11 @@
 #include <vector>
 
 namespace {
-::testing::AssertionResult vecNear(const Vec4& actual, const Vec4& expected, float tolerance) {
-    for (int n = 0; n < 4; ++n) {
-        if (!(std::fabs(actual.v[n] - expected.v[n]) <= tolerance)) {
-            std::ostringstream os;
-            os << actual << " differs from " << expected << " in component " << n;
-            return ::testing::AssertionFailure() << os.str();
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult quatNear(const Quaternion& actual, const Quaternion& expected, float tolerance) {
-    const float a[4] = {actual.r, actual.i, actual.j, actual.k};
-    const float e[4] = {expected.r, expected.i, expected.j, expected.k};
-    for (int n = 0; n < 4; ++n) {
-        if (!(std::fabs(a[n] - e[n]) <= tolerance)) {
-            return ::testing::AssertionFailure()
-                   << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ") differs from (" << e[0] << ", "
-                   << e[1] << ", " << e[2] << ", " << e[3] << ") in component " << n;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // q and -q are the same rotation.
 ::testing::AssertionResult sameRotation(const Quaternion& actual, const Quaternion& expected, float tolerance) {
-    if (quatNear(actual, expected, tolerance))
+    if (QuatNear(actual, expected, tolerance))
         return ::testing::AssertionSuccess();
-    return quatNear(actual, Quaternion(-expected.r, -expected.i, -expected.j, -expected.k), tolerance);
+    return QuatNear(actual, Quaternion(-expected.r, -expected.i, -expected.j, -expected.k), tolerance);
 }
 
 ::testing::AssertionResult matNear(const Matrix4& actual, const Matrix4& expected, float tolerance) {
@@ -73,33 +50,33 @@ TEST(Vec4Maths, DotUsesThreeComponentsWhileLengthsUseFour) {
     EXPECT_FLOAT_EQ(a.dot(Vec4(1, 1, 1, 1)), 6.0f);
     EXPECT_FLOAT_EQ(a.magnitudeSquared(), 30.0f);
     EXPECT_FLOAT_EQ(a.magnitude(), std::sqrt(30.0f));
-    EXPECT_TRUE(vecNear(Vec4(1, 0, 0, 5).cross(Vec4(0, 1, 0, 7)), Vec4(0, 0, 1, 0), 0));
-    EXPECT_TRUE(vecNear(Vec4(2, 3, 4, 1).cross(Vec4(5, 6, 7, 1)), Vec4(-3, 6, -3, 0), 0));
+    EXPECT_TRUE(Vec4Near(Vec4(1, 0, 0, 5).cross(Vec4(0, 1, 0, 7)), Vec4(0, 0, 1, 0), 0));
+    EXPECT_TRUE(Vec4Near(Vec4(2, 3, 4, 1).cross(Vec4(5, 6, 7, 1)), Vec4(-3, 6, -3, 0), 0));
 }
 
 TEST(Vec4Maths, ArithmeticIsComponentWiseOnAllFour) {
     const Vec4 a(1, 2, 3, 4), b(2, 4, 8, 16);
-    EXPECT_TRUE(vecNear(a + b, Vec4(3, 6, 11, 20), 0));
-    EXPECT_TRUE(vecNear(a - b, Vec4(-1, -2, -5, -12), 0));
-    EXPECT_TRUE(vecNear(-a, Vec4(-1, -2, -3, -4), 0));
-    EXPECT_TRUE(vecNear(a * b, Vec4(2, 8, 24, 64), 0));
-    EXPECT_TRUE(vecNear(a * 2.0f, Vec4(2, 4, 6, 8), 0));
-    EXPECT_TRUE(vecNear(2.0f * a, Vec4(2, 4, 6, 8), 0));
-    EXPECT_TRUE(vecNear(b / 2.0f, Vec4(1, 2, 4, 8), 0));
-    EXPECT_TRUE(vecNear(16.0f / b, Vec4(8, 4, 2, 1), 0));
+    EXPECT_TRUE(Vec4Near(a + b, Vec4(3, 6, 11, 20), 0));
+    EXPECT_TRUE(Vec4Near(a - b, Vec4(-1, -2, -5, -12), 0));
+    EXPECT_TRUE(Vec4Near(-a, Vec4(-1, -2, -3, -4), 0));
+    EXPECT_TRUE(Vec4Near(a * b, Vec4(2, 8, 24, 64), 0));
+    EXPECT_TRUE(Vec4Near(a * 2.0f, Vec4(2, 4, 6, 8), 0));
+    EXPECT_TRUE(Vec4Near(2.0f * a, Vec4(2, 4, 6, 8), 0));
+    EXPECT_TRUE(Vec4Near(b / 2.0f, Vec4(1, 2, 4, 8), 0));
+    EXPECT_TRUE(Vec4Near(16.0f / b, Vec4(8, 4, 2, 1), 0));
 
     Vec4 c = a;
     c += b;
     c -= a;
-    EXPECT_TRUE(vecNear(c, b, 0));
+    EXPECT_TRUE(Vec4Near(c, b, 0));
     c *= a;
     c /= 2.0f;
-    EXPECT_TRUE(vecNear(c, Vec4(1, 4, 12, 32), 0));
+    EXPECT_TRUE(Vec4Near(c, Vec4(1, 4, 12, 32), 0));
     c.negate();
     c.absoluteValue();
-    EXPECT_TRUE(vecNear(c, Vec4(1, 4, 12, 32), 0));
+    EXPECT_TRUE(Vec4Near(c, Vec4(1, 4, 12, 32), 0));
     c.reset();
-    EXPECT_TRUE(vecNear(c, Vec4(), 0));
+    EXPECT_TRUE(Vec4Near(c, Vec4(), 0));
 }
 
 TEST(Vec4Maths, AliasesShareStorage) {
@@ -129,14 +106,14 @@ TEST(Vec4Maths, NormalizeUsesAllFourAndLeavesNearZeroAlone) {
     for (const Case& c : cases) {
         Vec4 v = c.in;
         v.normalize();
-        EXPECT_TRUE(vecNear(v, c.out, 1e-7f)) << c.in;
+        EXPECT_TRUE(Vec4Near(v, c.out, 1e-7f)) << c.in;
     }
 }
 
 TEST(Vec4Maths, ClampAndEqualityUseTheTolerance) {
     Vec4 v(1e-7f, 0.5f, -5e-7f, 1);
     v.clamp();
-    EXPECT_TRUE(vecNear(v, Vec4(0, 0.5f, 0, 1), 0));
+    EXPECT_TRUE(Vec4Near(v, Vec4(0, 0.5f, 0, 1), 0));
 
     Vec4 edge(EPSILON, -EPSILON, 0, 0);
     edge.clamp();
@@ -158,54 +135,54 @@ TEST(Vec4Maths, StreamsWithPercentG) {
 TEST(Vec4Maths, RowVectorTimesRotationIsTheInverseRotation) {
     const Matrix4 rot = halfAngle(PI / 2, 0, 0, 1).generateRotation();
     const Vec4 x(1, 0, 0, 0);
-    EXPECT_TRUE(vecNear(rot * x, Vec4(0, 1, 0, 0), 1e-6f));
-    EXPECT_TRUE(vecNear(x * rot, Vec4(0, -1, 0, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(rot * x, Vec4(0, 1, 0, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(x * rot, Vec4(0, -1, 0, 0), 1e-6f));
 
     Matrix4 m;
     m[0][1] = 2;
     m[2][3] = 5;
-    EXPECT_TRUE(vecNear(Vec4(1, 1, 1, 1) * m, Vec4(1, 3, 1, 6), 0));
+    EXPECT_TRUE(Vec4Near(Vec4(1, 1, 1, 1) * m, Vec4(1, 3, 1, 6), 0));
 }
 
 TEST(Vec4Maths, RotateTurnsAboutTheAxisAndKeepsW) {
     Vec4 v(1, 0, 0, 1);
     v.rotate(Vec4(0, 0, 2, 0), PI / 2);
-    EXPECT_TRUE(vecNear(v, Vec4(0, 1, 0, 1), 1e-6f));
+    EXPECT_TRUE(Vec4Near(v, Vec4(0, 1, 0, 1), 1e-6f));
 
     Vec4 u(0, 0, 1, 0);
     u.rotate(Vec4(0, 1, 0, 0), PI / 2);
-    EXPECT_TRUE(vecNear(u, Vec4(1, 0, 0, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(u, Vec4(1, 0, 0, 0), 1e-6f));
 }
 
 TEST(Vec4Maths, LerpWeightsTheFirstArgumentByT) {
     EXPECT_FLOAT_EQ(lerp(4.0f, 8.0f, 0.25f), 7.0f);
     EXPECT_DOUBLE_EQ(lerp(4.0, 8.0, 1.0), 4.0);
-    EXPECT_TRUE(vecNear(lerp(Vec4(4, 0, 8, 1), Vec4(8, 4, 0, 1), 0.25), Vec4(7, 3, 2, 1), 1e-6f));
-    EXPECT_TRUE(vecNear(lerp(Vec4(4, 0, 8, 1), Vec4(8, 4, 0, 1), 0.0f), Vec4(8, 4, 0, 1), 0));
+    EXPECT_TRUE(Vec4Near(lerp(Vec4(4, 0, 8, 1), Vec4(8, 4, 0, 1), 0.25), Vec4(7, 3, 2, 1), 1e-6f));
+    EXPECT_TRUE(Vec4Near(lerp(Vec4(4, 0, 8, 1), Vec4(8, 4, 0, 1), 0.0f), Vec4(8, 4, 0, 1), 0));
 }
 
 TEST(Vec4Maths, MakeOrthonormalBuildsARightHandedBasis) {
     Vec4 x(2, 0, 0, 0), y(1, 3, 0, 0), z(9, 9, 9, 9);
     makeOrthonormal(x, y, z);
-    EXPECT_TRUE(vecNear(x, Vec4(1, 0, 0, 0), 1e-6f));
-    EXPECT_TRUE(vecNear(y, Vec4(0, 1, 0, 0), 1e-6f));
-    EXPECT_TRUE(vecNear(z, Vec4(0, 0, 1, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(x, Vec4(1, 0, 0, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(y, Vec4(0, 1, 0, 0), 1e-6f));
+    EXPECT_TRUE(Vec4Near(z, Vec4(0, 0, 1, 0), 1e-6f));
 
     Vec4 a(1, 2, 3, 0), b(-2, 0.5f, 1, 0), c;
     makeOrthonormal(a, b, c);
     EXPECT_NEAR(a.dot(b), 0, 1e-6f);
     EXPECT_NEAR(a.dot(c), 0, 1e-6f);
     EXPECT_NEAR(b.dot(c), 0, 1e-6f);
-    EXPECT_TRUE(vecNear(a.cross(b), c, 1e-6f));
+    EXPECT_TRUE(Vec4Near(a.cross(b), c, 1e-6f));
     EXPECT_NEAR(c.magnitude(), 1, 1e-6f);
 }
 
 TEST(Vec4Maths, MakeOrthonormalWithParallelInputsOnlyZeroesZ) {
     Vec4 x(1, 2, 3, 0), y(2, 4, 6, 1), z(5, 5, 5, 5);
     makeOrthonormal(x, y, z);
-    EXPECT_TRUE(vecNear(x, Vec4(1, 2, 3, 0), 0));
-    EXPECT_TRUE(vecNear(y, Vec4(2, 4, 6, 1), 0));
-    EXPECT_TRUE(vecNear(z, Vec4(0, 0, 0, 0), 0));
+    EXPECT_TRUE(Vec4Near(x, Vec4(1, 2, 3, 0), 0));
+    EXPECT_TRUE(Vec4Near(y, Vec4(2, 4, 6, 1), 0));
+    EXPECT_TRUE(Vec4Near(z, Vec4(0, 0, 0, 0), 0));
 }
 
 // ---------------------------------------------------------------- Matrix4
@@ -218,7 +195,7 @@ TEST(Matrix4Maths, ConstructorsAndSettersPlaceElementsRowMajor) {
     const float expected[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1};
     for (int n = 0; n < 16; ++n)
         EXPECT_EQ(flat[n], expected[n]) << n;
-    EXPECT_TRUE(vecNear(m.getColumn(1), Vec4(2, 5, 8, 0), 0));
+    EXPECT_TRUE(Vec4Near(m.getColumn(1), Vec4(2, 5, 8, 0), 0));
 
     Matrix4 t;
     t.translate(Vec4(7, 8, 9, 42));
@@ -226,8 +203,8 @@ TEST(Matrix4Maths, ConstructorsAndSettersPlaceElementsRowMajor) {
     EXPECT_EQ(t.data[1][3], 8.0f);
     EXPECT_EQ(t.data[2][3], 9.0f);
     EXPECT_EQ(t.data[3][3], 1.0f);
-    EXPECT_TRUE(vecNear(t * Vec4(1, 1, 1, 1), Vec4(8, 9, 10, 1), 0));
-    EXPECT_TRUE(vecNear(t * Vec4(1, 1, 1, 0), Vec4(1, 1, 1, 0), 0));
+    EXPECT_TRUE(Vec4Near(t * Vec4(1, 1, 1, 1), Vec4(8, 9, 10, 1), 0));
+    EXPECT_TRUE(Vec4Near(t * Vec4(1, 1, 1, 0), Vec4(1, 1, 1, 0), 0));
 
     Matrix4 s(m);
     s.scale3(Vec4(2, 3, 4, 99));
@@ -249,9 +226,9 @@ TEST(Matrix4Maths, ProductsApplyTheRightOperandFirst) {
     const Matrix4 r = halfAngle(PI / 2, 0, 0, 1).generateRotation();
     const Vec4 p(1, 0, 0, 1);
     // Rotate, then translate.
-    EXPECT_TRUE(vecNear((t * r) * p, Vec4(10, 1, 0, 1), 1e-6f));
+    EXPECT_TRUE(Vec4Near((t * r) * p, Vec4(10, 1, 0, 1), 1e-6f));
     // Translate, then rotate.
-    EXPECT_TRUE(vecNear((r * t) * p, Vec4(0, 11, 0, 1), 1e-5f));
+    EXPECT_TRUE(Vec4Near((r * t) * p, Vec4(0, 11, 0, 1), 1e-5f));
     Matrix4 acc = t;
     acc *= r;
     EXPECT_TRUE(matNear(acc, t * r, 0));
@@ -300,14 +277,14 @@ TEST(Matrix4Maths, GpuMatrixKeepsMemoryOrder) {
 
 TEST(QuaternionMaths, HamiltonProductAndInverse) {
     const Quaternion i(0, 1, 0, 0), j(0, 0, 1, 0), k(0, 0, 0, 1);
-    EXPECT_TRUE(quatNear(i * j, k, 0));
-    EXPECT_TRUE(quatNear(j * i, Quaternion(0, 0, 0, -1), 0));
-    EXPECT_TRUE(quatNear(j * k, i, 0));
-    EXPECT_TRUE(quatNear(k * k, Quaternion(-1, 0, 0, 0), 0));
+    EXPECT_TRUE(QuatNear(i * j, k, 0));
+    EXPECT_TRUE(QuatNear(j * i, Quaternion(0, 0, 0, -1), 0));
+    EXPECT_TRUE(QuatNear(j * k, i, 0));
+    EXPECT_TRUE(QuatNear(k * k, Quaternion(-1, 0, 0, 0), 0));
 
     const Quaternion q(1, 2, 3, 4);
-    EXPECT_TRUE(quatNear(q * q.inverse(), Quaternion(), 1e-6f));
-    EXPECT_TRUE(quatNear(q.inverse(), Quaternion(1 / 30.f, -2 / 30.f, -3 / 30.f, -4 / 30.f), 1e-7f));
+    EXPECT_TRUE(QuatNear(q * q.inverse(), Quaternion(), 1e-6f));
+    EXPECT_TRUE(QuatNear(q.inverse(), Quaternion(1 / 30.f, -2 / 30.f, -3 / 30.f, -4 / 30.f), 1e-7f));
 
     // A rotation composed with another: the right operand acts first.
     const Quaternion a = halfAngle(0.4f, 0, 1, 0), b = halfAngle(-1.1f, 1, 0, 0);
@@ -316,14 +293,14 @@ TEST(QuaternionMaths, HamiltonProductAndInverse) {
 
 TEST(QuaternionMaths, ZeroQuaternionNormalizesAndInvertsToIdentity) {
     Quaternion zero(0, 0, 0, 0);
-    EXPECT_TRUE(quatNear(zero.inverse(), Quaternion(), 0));
-    EXPECT_TRUE(quatNear(Quaternion(0, 1e-30f, 0, 0).inverse(), Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(zero.inverse(), Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(Quaternion(0, 1e-30f, 0, 0).inverse(), Quaternion(), 0));
     zero.normalize();
-    EXPECT_TRUE(quatNear(zero, Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(zero, Quaternion(), 0));
 
     Quaternion q(0, 3, 0, 4);
     q.normalize();
-    EXPECT_TRUE(quatNear(q, Quaternion(0, 0.6f, 0, 0.8f), 1e-7f));
+    EXPECT_TRUE(QuatNear(q, Quaternion(0, 0.6f, 0, 0.8f), 1e-7f));
 }
 
 TEST(QuaternionMaths, MultiplyAssignDropsTinyComponentsOfTheLeftSide) {
@@ -335,7 +312,7 @@ TEST(QuaternionMaths, MultiplyAssignDropsTinyComponentsOfTheLeftSide) {
 
     Quaternion c(5e-7f, -5e-7f, EPSILON, 1);
     c.clamp();
-    EXPECT_TRUE(quatNear(c, Quaternion(0, 0, EPSILON, 1), 0));
+    EXPECT_TRUE(QuatNear(c, Quaternion(0, 0, EPSILON, 1), 0));
     EXPECT_TRUE(Quaternion(1, 0, 0, 0) == Quaternion(1 - 1e-7f, EPSILON, 0, 0));
     EXPECT_TRUE(Quaternion(1, 0, 0, 0) != Quaternion(1, 0, 0, 1e-5f));
 }
@@ -347,20 +324,20 @@ TEST(QuaternionMaths, GpuLayoutPutsTheScalarLast) {
     EXPECT_EQ(g.y, 3.0f);
     EXPECT_EQ(g.z, 4.0f);
     EXPECT_EQ(g.w, 1.0f);
-    EXPECT_TRUE(quatNear(Quaternion(g), q, 0));
+    EXPECT_TRUE(QuatNear(Quaternion(g), q, 0));
 }
 
 TEST(QuaternionMaths, GenerateRotationAndAxisAngle) {
     EXPECT_TRUE(matNear(Quaternion().generateRotation(), Matrix4(), 0));
-    EXPECT_TRUE(quatNear(Matrix4().toQuaternion(), Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(Matrix4().toQuaternion(), Quaternion(), 0));
 
     const Quaternion aboutY = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 7), PI / 2);
-    EXPECT_TRUE(quatNear(aboutY, Quaternion(std::cos(PI / 4), 0, std::sin(PI / 4), 0), 1e-7f));
-    EXPECT_TRUE(quatNear(Quaternion::fromAxisAngle(Vec4(0, 0, 3, 0), PI), Quaternion(0, 0, 0, 1), 1e-6f));
+    EXPECT_TRUE(QuatNear(aboutY, Quaternion(std::cos(PI / 4), 0, std::sin(PI / 4), 0), 1e-7f));
+    EXPECT_TRUE(QuatNear(Quaternion::fromAxisAngle(Vec4(0, 0, 3, 0), PI), Quaternion(0, 0, 0, 1), 1e-6f));
 
     // A quarter turn about y takes +z to +x; the translation lands in 3, 7, 11.
     const Matrix4 m = aboutY.generateRotation(Vec4(5, 6, 7, 8));
-    EXPECT_TRUE(vecNear(m * Vec4(0, 0, 1, 1), Vec4(6, 6, 7, 1), 1e-6f));
+    EXPECT_TRUE(Vec4Near(m * Vec4(0, 0, 1, 1), Vec4(6, 6, 7, 1), 1e-6f));
     EXPECT_EQ(m.data[0][3], 5.0f);
     EXPECT_EQ(m.data[1][3], 6.0f);
     EXPECT_EQ(m.data[2][3], 7.0f);
@@ -374,14 +351,14 @@ TEST(QuaternionMaths, ToQuaternionNegatesIAndK) {
     for (const Vec4& axis : axes) {
         for (float degrees = -170; degrees <= 170; degrees += 17) {
             const Quaternion q = Quaternion::fromAxisAngle(axis, degrees * PI / 180);
-            EXPECT_TRUE(quatNear(q.generateRotation().toQuaternion(), mirrored(q), 2e-6f)) << axis << " by " << degrees;
+            EXPECT_TRUE(QuatNear(q.generateRotation().toQuaternion(), mirrored(q), 2e-6f)) << axis << " by " << degrees;
         }
     }
     const float theta = 0.9f;
     const Quaternion aboutY = halfAngle(theta, 0, 1, 0);
-    EXPECT_TRUE(quatNear(aboutY.generateRotation().toQuaternion(), aboutY, 1e-6f));
+    EXPECT_TRUE(QuatNear(aboutY.generateRotation().toQuaternion(), aboutY, 1e-6f));
     const Quaternion aboutX = halfAngle(theta, 1, 0, 0);
-    EXPECT_TRUE(quatNear(aboutX.generateRotation().toQuaternion(),
+    EXPECT_TRUE(QuatNear(aboutX.generateRotation().toQuaternion(),
                          Quaternion(std::cos(theta / 2), -std::sin(theta / 2), 0, 0), 1e-6f));
 }
 
@@ -429,12 +406,12 @@ TEST(QuaternionMaths, UpdateIntegratesAngularVelocity) {
     expected = Quaternion(before.r + expected.r / 2, before.i + expected.i / 2, before.j + expected.j / 2,
                           before.k + expected.k / 2);
     expected.normalize();
-    EXPECT_TRUE(quatNear(step, expected, 1e-7f));
+    EXPECT_TRUE(QuatNear(step, expected, 1e-7f));
 
     // Velocities below the tolerance do not move it.
     Quaternion still;
     still.update(Vec4(1e-7f, 0, 0, 0), 1.0f);
-    EXPECT_TRUE(quatNear(still, Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(still, Quaternion(), 0));
 }
 
 namespace {
@@ -454,7 +431,7 @@ TEST(QuaternionMaths, HorizontalDirectionsGiveTheTurnAboutY) {
         const Quaternion fixedUp(d * 3.0f);
         EXPECT_FALSE(hasNaN(fixedUp)) << degrees;
         EXPECT_TRUE(sameRotation(fixedUp, Quaternion::fromAxisAngle(Vec4(0, 1, 0), a), 1e-6f)) << degrees;
-        EXPECT_TRUE(vecNear(fixedUp.generateRotation() * Vec4(0, 0, 1, 0), d, 1e-6f)) << degrees;
+        EXPECT_TRUE(Vec4Near(fixedUp.generateRotation() * Vec4(0, 0, 1, 0), d, 1e-6f)) << degrees;
         EXPECT_TRUE(sameRotation(Quaternion::fromDirectionWithAdaptingUpVector(d), fixedUp, 1e-6f)) << degrees;
     }
 }
@@ -472,9 +449,9 @@ TEST(QuaternionMaths, AdaptingUpVectorCoversEveryDirection) {
         const Quaternion q = Quaternion::fromDirectionWithAdaptingUpVector(d);
         d.normalize();
         EXPECT_FALSE(hasNaN(q)) << d;
-        EXPECT_TRUE(vecNear(readBackDirection(q), d, 2e-3f)) << d;
+        EXPECT_TRUE(Vec4Near(readBackDirection(q), d, 2e-3f)) << d;
     }
-    EXPECT_TRUE(quatNear(Quaternion::fromDirectionWithAdaptingUpVector(Vec4()), Quaternion(), 0));
+    EXPECT_TRUE(QuatNear(Quaternion::fromDirectionWithAdaptingUpVector(Vec4()), Quaternion(), 0));
 }
 
 TEST(QuaternionMaths, DirectionOfATurnAboutXOrYGivesTheTurnBack) {

@@ -4,6 +4,7 @@
 // in the screen line drawer.
 
 #include "support/LevelTestSupport.h"
+#include "support/NearMatchers.h"
 
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
@@ -36,12 +37,6 @@ Vec4 pos(const LV& v) {
 float dist(const Vec4& a, const Vec4& b) {
     const Vec4 d = a - b;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
-void expectNear(const Vec4& a, const Vec4& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
 }
 
 class DebugCollectorTest : public LevelTest {
@@ -90,9 +85,9 @@ TEST_F(DebugCollectorTest, LinesGoToTheirDrawerWithTheColourAndNoAlpha) {
     dcc().addCenteredVector2D(LS_LINE, Vec4(0, 0, 0, 1), Vec4(2, 0, 0, 0), red);
     ASSERT_EQ(screen().size(), 6u);
     EXPECT_EQ(world().size(), 2u);
-    expectNear(pos(screen()[3]), Vec4(4, 5, 6));  // tail + vector
-    expectNear(pos(screen()[4]), Vec4(-1, 0, 0));
-    expectNear(pos(screen()[5]), Vec4(1, 0, 0));
+    EXPECT_TRUE(Vec4Near(pos(screen()[3]), Vec4(4, 5, 6), 1e-5f, 3));  // tail + vector
+    EXPECT_TRUE(Vec4Near(pos(screen()[4]), Vec4(-1, 0, 0), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(screen()[5]), Vec4(1, 0, 0), 1e-5f, 3));
 
     // Clearing keeps nothing of what was collected.
     get(lines3D)->addLine(Vec4(), Vec4(1, 0, 0), red);
@@ -108,14 +103,14 @@ TEST_F(DebugCollectorTest, VectorsGetAPyramidHeadAtTheirTip) {
     ASSERT_EQ(world().size(), 18u);  // four edges, four base sides, the shaft
     const Vec4 apex(0, 2, 0);
     for (int k = 0; k < 4; ++k) {
-        expectNear(pos(world()[2 * k + 1]), apex);
+        EXPECT_TRUE(Vec4Near(pos(world()[2 * k + 1]), apex, 1e-5f, 3));
         const Vec4 corner = pos(world()[2 * k]);
         EXPECT_NEAR(corner.y, 1.8f, 1e-6f);
         EXPECT_NEAR(std::fabs(corner.x), 0.05f, 1e-6f);
         EXPECT_NEAR(std::fabs(corner.z), 0.05f, 1e-6f);
     }
-    expectNear(pos(world()[16]), Vec4(0, 0, 0));
-    expectNear(pos(world()[17]), Vec4(0, 1.8f, 0));
+    EXPECT_TRUE(Vec4Near(pos(world()[16]), Vec4(0, 0, 0), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(world()[17]), Vec4(0, 1.8f, 0), 1e-5f, 3));
 
     // Straight down: the same square, below the tip.
     get(lines3D)->clear();
@@ -126,9 +121,9 @@ TEST_F(DebugCollectorTest, VectorsGetAPyramidHeadAtTheirTip) {
     // A centred vector: apex at p + v/2, shaft from p - v/2.
     get(lines3D)->clear();
     dcc().addCenteredVector3D(LS_VECTOR, Vec4(1, 1, 1, 1), Vec4(2, 0, 0, 0), c);
-    expectNear(pos(world()[1]), Vec4(2, 1, 1));
-    expectNear(pos(world()[16]), Vec4(0, 1, 1));
-    expectNear(pos(world()[17]), Vec4(1.8f, 1, 1));
+    EXPECT_TRUE(Vec4Near(pos(world()[1]), Vec4(2, 1, 1), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(world()[16]), Vec4(0, 1, 1), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(world()[17]), Vec4(1.8f, 1, 1), 1e-5f, 3));
 }
 
 TEST_F(DebugCollectorTest, AZeroVectorIsAStar) {
@@ -136,7 +131,7 @@ TEST_F(DebugCollectorTest, AZeroVectorIsAStar) {
     ASSERT_EQ(world().size(), 8u);
     for (size_t k = 0; k < 8; k += 2) {
         EXPECT_NEAR(dist(pos(world()[k]), pos(world()[k + 1])), 0.2f * std::sqrt(3.0f), 1e-5f);
-        expectNear((pos(world()[k]) + pos(world()[k + 1])) * 0.5f, Vec4(3, 0, 0));
+        EXPECT_TRUE(Vec4Near((pos(world()[k]) + pos(world()[k + 1])) * 0.5f, Vec4(3, 0, 0), 1e-5f, 3));
     }
 }
 
@@ -146,14 +141,14 @@ TEST_F(DebugCollectorTest, RelativeTransformMovesPointsButNotDirections) {
     get(t)->setPosition(Vec4(10, 0, 0, 1));
     dcc().addLine3D(LS_LINE, Vec4(1, 0, 0, 1), Vec4(1, 0, 0, 0), Vec4(1, 1, 1, 1), t);
     ASSERT_EQ(world().size(), 2u);
-    expectNear(pos(world()[0]), Vec4(11, 0, 0));
-    expectNear(pos(world()[1]), Vec4(1, 0, 0));
+    EXPECT_TRUE(Vec4Near(pos(world()[0]), Vec4(11, 0, 0), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(world()[1]), Vec4(1, 0, 0), 1e-5f, 3));
 
     // A dead transform leaves the points as given.
     get(e)->murder();
     cremateDeadObjects();
     dcc().addLine3D(LS_LINE, Vec4(1, 0, 0, 1), Vec4(2, 0, 0, 1), Vec4(1, 1, 1, 1), t);
-    expectNear(pos(world()[2]), Vec4(1, 0, 0));
+    EXPECT_TRUE(Vec4Near(pos(world()[2]), Vec4(1, 0, 0), 1e-5f, 3));
 }
 
 TEST_F(DebugCollectorTest, UnknownShapesAndMissingDrawersDrawNothingAndSaySo) {
@@ -255,8 +250,8 @@ TEST_F(DebugCollectorTest, TheProfilersBarsAppearWhenSwitchedOn) {
     manager("debugDrawCollector")->doFrame();
     // The frame and the scope as bars, three budget arrows of 9 segments.
     ASSERT_EQ(screen().size(), 2u * (2 + 3 * 9));
-    expectNear(pos(screen()[2]), Vec4(1.0f, 0.108f, 0.0f));
-    expectNear(pos(screen()[3]), Vec4(3.0f, 0.108f, 0.0f));
+    EXPECT_TRUE(Vec4Near(pos(screen()[2]), Vec4(1.0f, 0.108f, 0.0f), 1e-5f, 3));
+    EXPECT_TRUE(Vec4Near(pos(screen()[3]), Vec4(3.0f, 0.108f, 0.0f), 1e-5f, 3));
     EXPECT_TRUE(world().empty());
 
     // Switched off again: the next frame shows nothing.

@@ -2,6 +2,7 @@
 // with its opener and closer beside it, then turned with them.
 
 #include "support/LevelScriptsSupport.h"
+#include "support/NearMatchers.h"
 
 #include "core/level/TransformComponent.h"
 #include "physics/bodies/DoorPhysics.h"
@@ -25,12 +26,6 @@ protected:
     static TransformComponent* transformOf(Object* entity, const char* path) {
         return entity ? checked_handle_cast<TransformComponent>(entity->getDescendantByPath(str(path))).lookup().get()
                       : nullptr;
-    }
-    static void expectNear(const Vec4& a, const Vec4& b) {
-        EXPECT_NEAR(a.x, b.x, 1e-5);
-        EXPECT_NEAR(a.y, b.y, 1e-5);
-        EXPECT_NEAR(a.z, b.z, 1e-5);
-        EXPECT_NEAR(a.w, b.w, 1e-5);
     }
 
     Handle<DoorPlacer> placerHandle;
@@ -62,18 +57,18 @@ TEST_F(DoorPlacerTest, ADoorIsPlacedWithItsMarkersAndTurnedWithThem) {
     // Turning by a quarter: +z goes to +x, the markers' x and z extents
     // swap, the pivot turns and the offset angle drops by the turn.
     placer->orientDoor(quarterTurn);
-    expectNear(opener->getPosition(), Vec4(12, 0, 19, 1));
-    expectNear(closer->getPosition(), Vec4(8, 0, 19, 1));
-    expectNear(opener->getScale(), Vec4(1.5f, 2.0f, 0.5f, 0));
+    EXPECT_TRUE(Vec4Near(opener->getPosition(), Vec4(12, 0, 19, 1), 1e-5));
+    EXPECT_TRUE(Vec4Near(closer->getPosition(), Vec4(8, 0, 19, 1), 1e-5));
+    EXPECT_TRUE(Vec4Near(opener->getScale(), Vec4(1.5f, 2.0f, 0.5f, 0), 1e-5));
     EXPECT_EQ(opener->getOrientation(), quarterTurn);
-    expectNear(hinge->getPivotPosition(), quarterTurn.generateRotation() * pivot);
+    EXPECT_TRUE(Vec4Near(hinge->getPivotPosition(), quarterTurn.generateRotation() * pivot, 1e-5));
     EXPECT_NEAR(hinge->getOffsetAngle(), -std::numbers::pi / 2, 1e-5);
 
     // Again with the same q: the door stays at q, the rest turns again. A
     // turn the other way lowers the angle just as much.
     placer->orientDoor(quarterTurn);
     EXPECT_EQ(t->getOrientation(), quarterTurn);
-    expectNear(opener->getPosition(), Vec4(9, 0, 18, 1));
+    EXPECT_TRUE(Vec4Near(opener->getPosition(), Vec4(9, 0, 18, 1), 1e-5));
     placer->orientDoor(backQuarterTurn);
     EXPECT_NEAR(hinge->getOffsetAngle(), -3 * std::numbers::pi / 2, 1e-5);
     placer->orientDoor(Quaternion());

@@ -5,6 +5,7 @@
 #include "support/EditorTestSupport.h"
 #include "support/LevelScriptsSupport.h"
 #include "support/LogCapture.h"
+#include "support/NearMatchers.h"
 
 #include "platform/devbar/DevBar.h"
 
@@ -30,13 +31,6 @@ using editortest::rayFar;
 using editortest::rayNear;
 
 namespace {
-
-void expectNear(const Vec4& a, const Vec4& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
 
 class EditorScriptsTest : public DrawnLevelTest {
 protected:
@@ -205,7 +199,7 @@ TEST_F(EditorScriptsTest, ThePlacerSetsObjectsDownOnWhatTheRayMeets) {
         placer->onMouseDown(3, 0, 0);  // any button places
         std::vector<Handle<Entity>> now = placed();
         ASSERT_EQ(now.size(), before + 1) << "type " << c.type;
-        expectNear(transformOf(now.back())->getPosition(), c.position);
+        EXPECT_TRUE(Vec4Near(transformOf(now.back())->getPosition(), c.position, 1e-4f));
         EXPECT_EQ(edited(part(now.back(), "transform")), c.marked) << "type " << c.type;
     }
     // The picture is turned to the block's top (the rotation built from the
@@ -253,8 +247,8 @@ TEST_F(EditorScriptsTest, AWallIsDrawnAndASavedMapLoadsBack) {
     Handle<Entity> wall = walls->getCurrentWall();
     ASSERT_TRUE(wall.lookup());
     EXPECT_EQ(get(wall)->getParent(), up(room()->getTypedHandle()));
-    expectNear(transformOf(wall)->getPosition(), Vec4(5, 1.3716f, 0.5f, 1));
-    expectNear(transformOf(wall)->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f));
+    EXPECT_TRUE(Vec4Near(transformOf(wall)->getPosition(), Vec4(5, 1.3716f, 0.5f, 1), 1e-4f));
+    EXPECT_TRUE(Vec4Near(transformOf(wall)->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f), 1e-4f));
     EXPECT_EQ(edited(part(wall, "transform")), "orientation,position,scale");
     EXPECT_EQ(edited(part(wall, "boundingVolume")), "hitBox");
 
@@ -292,10 +286,10 @@ TEST_F(EditorScriptsTest, AWallIsDrawnAndASavedMapLoadsBack) {
     EXPECT_FALSE(room()->getChild(str("spare")).lookup());
     std::vector<Handle<Entity>> back = placed();
     ASSERT_EQ(back.size(), 2u);
-    expectNear(transformOf(back[0])->getPosition(), Vec4(5, 1.3716f, 0.5f, 1));
-    expectNear(transformOf(back[0])->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f));
+    EXPECT_TRUE(Vec4Near(transformOf(back[0])->getPosition(), Vec4(5, 1.3716f, 0.5f, 1), 1e-4f));
+    EXPECT_TRUE(Vec4Near(transformOf(back[0])->getScale(), Vec4(10.999f, 2.7432f, 1.0f, 0.0f), 1e-4f));
     EXPECT_EQ(edited(part(back[0], "boundingVolume")), "hitBox");
-    expectNear(transformOf(back[1])->getPosition(), Vec4(-6, 2, -6, 1));
+    EXPECT_TRUE(Vec4Near(transformOf(back[1])->getPosition(), Vec4(-6, 2, -6, 1), 1e-4f));
     EXPECT_EQ(edited(part(back[1], "transform")), "position");
 
     // Saving again writes the same file.
@@ -343,8 +337,8 @@ TEST_F(EditorScriptsTest, ANonFiniteEditIsNotSavedAndTheMapLoadsAgain) {
     block = checked_handle_cast<Entity>(room()->getChild(str("block")));
     ASSERT_TRUE(block.lookup());
     // The script's place, and the edit beside the refused one.
-    expectNear(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1));
-    expectNear(transformOf(block)->getScale(), Vec4(2, 3, 4, 0));
+    EXPECT_TRUE(Vec4Near(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1), 1e-4f));
+    EXPECT_TRUE(Vec4Near(transformOf(block)->getScale(), Vec4(2, 3, 4, 0), 1e-4f));
 }
 
 TEST_F(EditorScriptsTest, ASavedMapThatFailsToLoadIsSetAsideAndTheMapIsBuiltFromItsScript) {
@@ -381,7 +375,7 @@ TEST_F(EditorScriptsTest, ASavedMapThatFailsToLoadIsSetAsideAndTheMapIsBuiltFrom
         ASSERT_NE(room(), nullptr);
         Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
         ASSERT_TRUE(block.lookup());
-        expectNear(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1));
+        EXPECT_TRUE(Vec4Near(transformOf(block)->getPosition(), Vec4(10, 2, 0, 1), 1e-4f));
         EXPECT_TRUE(room()->getChild(str("spare")).lookup()) << c.error;
         int roots = 0;
         for (const Handle<Object>& h : edited()->getChildren())
@@ -422,13 +416,13 @@ TEST_F(EditorScriptsTest, RenamedObjectsComeBackRenamedFromASavedMap) {
     ASSERT_NE(room(), nullptr);
     const auto child = [&](const char* name) { return checked_handle_cast<Entity>(room()->getChild(str(name))); };
     ASSERT_TRUE(child("pillar").lookup());
-    expectNear(transformOf(child("pillar"))->getPosition(), Vec4(10, 2, 0, 1));
+    EXPECT_TRUE(Vec4Near(transformOf(child("pillar"))->getPosition(), Vec4(10, 2, 0, 1), 1e-4f));
     EXPECT_NEAR(transformOf(child("pillar"))->getOrientation().j, turned.j, 1e-6f);
     EXPECT_TRUE(part(child("pillar"), "boundingVolume").lookup());
     ASSERT_TRUE(child("block").lookup());
-    expectNear(transformOf(child("block"))->getPosition(), Vec4(-10, 0, 10, 1));
+    EXPECT_TRUE(Vec4Near(transformOf(child("block"))->getPosition(), Vec4(-10, 0, 10, 1), 1e-4f));
     ASSERT_TRUE(child("crate").lookup());
-    expectNear(transformOf(child("crate"))->getPosition(), Vec4(-6, 2, -6, 1));
+    EXPECT_TRUE(Vec4Near(transformOf(child("crate"))->getPosition(), Vec4(-6, 2, -6, 1), 1e-4f));
     EXPECT_FALSE(room()->getChild(str("spare")).lookup());
     EXPECT_FALSE(room()->getChild(str("piece")).lookup());
 

@@ -6,6 +6,7 @@
 #include "reflected/EditorTestTools.h"
 #include "support/EditorTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/NearMatchers.h"
 
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
@@ -27,20 +28,6 @@
 using namespace editortest;
 
 namespace {
-
-void expectNear(const Vec4& a, const Vec4& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
-
-void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.r, b.r, eps);
-    EXPECT_NEAR(a.i, b.i, eps);
-    EXPECT_NEAR(a.j, b.j, eps);
-    EXPECT_NEAR(a.k, b.k, eps);
-}
 
 using EditorToolTest = EditorTest;
 
@@ -76,8 +63,9 @@ TEST_F(EditorToolTest, ScreenPointsAtTwoDepthsLieOnTheCameraRay) {
     EditorTool::setUnprojector(nullptr);  // the renderer's own
     Handle<RecordingEditorTool> t = tool<RecordingEditorTool>("T");
     // No drawn frame: the point as it is.
-    if (!GraphicsSystem2::current())
-        expectNear(get(t)->screenToWorld(0.3f, 0.2f, 0.5f), Vec4(0.3f, 0.2f, 0.5f, 1));
+    if (!GraphicsSystem2::current()) {
+        EXPECT_TRUE(Vec4Near(get(t)->screenToWorld(0.3f, 0.2f, 0.5f), Vec4(0.3f, 0.2f, 0.5f, 1), 1e-4f));
+    }
     // Through a perspective viewer directly: near and far points are on one
     // line through the eye; a parallel viewer's are along its view direction.
     get(cameraTransform)->setPosition(Vec4(1, 2, 3, 1));
@@ -121,21 +109,21 @@ TEST_F(CameraToolTest, OverheadKeysSlideAndZoomTheParallelView) {
     c()->onKeyDown(87);  // W
     run(1.0);
     EXPECT_EQ(get(viewer)->getProjectionType(), ViewerComponent::PARALLEL);
-    expectNear(t()->getOrientation(), Quaternion(0.7071068f, 0.7071068f, 0, 0));
-    expectNear(t()->getPosition(), Vec4(0, 50, 10, 1));
+    EXPECT_TRUE(QuatNear(t()->getOrientation(), Quaternion(0.7071068f, 0.7071068f, 0, 0), 1e-4f));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(0, 50, 10, 1), 1e-4f));
     c()->onKeyUp(87);
     run(1.0);
-    expectNear(t()->getPosition(), Vec4(0, 50, 10, 1));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(0, 50, 10, 1), 1e-4f));
 
     // W then S cancel out; releasing W then moves towards -z.
     c()->onKeyDown(87);
     c()->onKeyDown(87);  // a repeat counts once
     c()->onKeyDown(83);
     run(1.0);
-    expectNear(t()->getPosition(), Vec4(0, 50, 10, 1));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(0, 50, 10, 1), 1e-4f));
     c()->onKeyUp(87);
     run(0.5);
-    expectNear(t()->getPosition(), Vec4(0, 50, 5, 1));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(0, 50, 5, 1), 1e-4f));
     c()->onKeyUp(83);
 
     // The wheel zooms once: 120 / 20 = 6; -10 / 20 truncates to nothing.
@@ -143,16 +131,16 @@ TEST_F(CameraToolTest, OverheadKeysSlideAndZoomTheParallelView) {
     c()->onMouseWheel(120, 0, 0);
     c()->onMouseWheel(-10, 0, 0);
     run(0.1, 1);
-    expectNear(t()->getScale(), scale + Vec4(6, 6, 0, 0));
+    EXPECT_TRUE(Vec4Near(t()->getScale(), scale + Vec4(6, 6, 0, 0), 1e-4f));
     run(0.1, 1);
-    expectNear(t()->getScale(), scale + Vec4(6, 6, 0, 0));
+    EXPECT_TRUE(Vec4Near(t()->getScale(), scale + Vec4(6, 6, 0, 0), 1e-4f));
     // Mouse motion means nothing overhead; keys outside "A".."W" neither.
     c()->onMouseMoveRelative(0.5f, 0.5f);
     c()->onKeyDown(88);
     c()->onKeyDown(64);
     run(1.0);
-    expectNear(t()->getPosition(), Vec4(0, 50, 5, 1));
-    expectNear(t()->getOrientation(), Quaternion(0.7071068f, 0.7071068f, 0, 0));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(0, 50, 5, 1), 1e-4f));
+    EXPECT_TRUE(QuatNear(t()->getOrientation(), Quaternion(0.7071068f, 0.7071068f, 0, 0), 1e-4f));
 }
 
 TEST_F(CameraToolTest, TheFreeCameraRollsTurnsAndMovesAlongItsOwnAxes) {
@@ -161,8 +149,8 @@ TEST_F(CameraToolTest, TheFreeCameraRollsTurnsAndMovesAlongItsOwnAxes) {
     run(1.0, 8);
     c()->onKeyUp(81);
     EXPECT_EQ(get(viewer)->getProjectionType(), ViewerComponent::PERSPECTIVE);
-    expectNear(c()->getFreeCameraOrientation(), Quaternion(std::cos(1.0f), 0, 0, std::sin(1.0f)));
-    expectNear(t()->getOrientation(), c()->getFreeCameraOrientation());
+    EXPECT_TRUE(QuatNear(c()->getFreeCameraOrientation(), Quaternion(std::cos(1.0f), 0, 0, std::sin(1.0f)), 1e-4f));
+    EXPECT_TRUE(QuatNear(t()->getOrientation(), c()->getFreeCameraOrientation(), 1e-4f));
 
     // A relative motion of (0.1, 0) is a yaw of 0.1 radian, once.
     c()->clearArrays();
@@ -170,8 +158,9 @@ TEST_F(CameraToolTest, TheFreeCameraRollsTurnsAndMovesAlongItsOwnAxes) {
     c()->onMouseMoveRelative(0.1f, 0.0f);
     c()->onMouseWheel(120, 0, 0);  // ignored in free mode
     run(0.5, 2);
-    expectNear(c()->getFreeCameraOrientation(), before * Quaternion(std::cos(0.05f), 0, std::sin(0.05f), 0));
-    expectNear(t()->getScale(), Vec4(1, 1, 1, 0));
+    EXPECT_TRUE(
+        QuatNear(c()->getFreeCameraOrientation(), before * Quaternion(std::cos(0.05f), 0, std::sin(0.05f), 0), 1e-4f));
+    EXPECT_TRUE(Vec4Near(t()->getScale(), Vec4(1, 1, 1, 0), 1e-4f));
 
     // Turned a quarter turn about y, "W" moves along the world direction of
     // the camera's z axis: +x.
@@ -181,7 +170,7 @@ TEST_F(CameraToolTest, TheFreeCameraRollsTurnsAndMovesAlongItsOwnAxes) {
     t()->setPosition(Vec4(0, 0, 0, 1));
     get(fresh)->onKeyDown(87);
     get(fresh)->update(1.0);
-    expectNear(t()->getPosition(), Vec4(10, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(t()->getPosition(), Vec4(10, 0, 0, 1), 1e-4f));
 }
 
 TEST_F(CameraToolTest, ACounterLeftByAKeyReleasedInTheOtherModeStaysSet) {
@@ -249,15 +238,17 @@ TEST_F(SelectorTest, KeysTurnTheSelectionMarkedAndDeleteMurdersIt) {
     TransformComponent* t = get(get(wall)->getComponentAs<TransformComponent>(str("transform")));
     const Quaternion start = t->getOrientation();
     get(selector)->onKeyDown(68);
-    expectNear(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), float(std::numbers::pi / 8)));
+    EXPECT_TRUE(
+        QuatNear(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), float(std::numbers::pi / 8)), 1e-4f));
     for (int i = 1; i < 16; ++i)
         get(selector)->onKeyDown(68);
-    expectNear(t->getOrientation(), Quaternion(-start.r, 0, 0, 0), 1e-3f);  // a full turn: -q, the same rotation
+    EXPECT_TRUE(
+        QuatNear(t->getOrientation(), Quaternion(-start.r, 0, 0, 0), 1e-3f));  // a full turn: -q, the same rotation
     get(selector)->onKeyDown(65);
     get(selector)->onKeyDown(65);
-    expectNear(t->getOrientation(),
-               Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), float(-std::numbers::pi / 4)) * Quaternion(-1, 0, 0, 0),
-               1e-3f);
+    EXPECT_TRUE(QuatNear(
+        t->getOrientation(),
+        Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), float(-std::numbers::pi / 4)) * Quaternion(-1, 0, 0, 0), 1e-3f));
 
     get(selector)->onKeyDown(46);
     EXPECT_TRUE(get(wall)->isDying());
@@ -305,10 +296,10 @@ TEST_F(WallPlacerTest, TheWallStandsOnTheDrawnLine) {
     };
     for (const Case& c : cases) {
         get(placer)->moveWall(target, c.s, c.e);
-        expectNear(t()->getOrientation(), c.q);
-        expectNear(t()->getPosition(), c.position);
-        expectNear(t()->getScale(), Vec4(c.length, 2.7432f, 1.0f, 0.0f));
-        expectNear(v()->getHitBox(), Vec4(c.length, 2.7432f, 1.0f, 0.0f));
+        EXPECT_TRUE(QuatNear(t()->getOrientation(), c.q, 1e-4f));
+        EXPECT_TRUE(Vec4Near(t()->getPosition(), c.position, 1e-4f));
+        EXPECT_TRUE(Vec4Near(t()->getScale(), Vec4(c.length, 2.7432f, 1.0f, 0.0f), 1e-4f));
+        EXPECT_TRUE(Vec4Near(v()->getHitBox(), Vec4(c.length, 2.7432f, 1.0f, 0.0f), 1e-4f));
     }
     // A dead entity is left alone.
     get(placer)->moveWall(Handle<Entity>(), Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 1));
@@ -340,18 +331,19 @@ TEST_F(WallPlacerTest, PressReleasePressDragRelease) {
 
 TEST(ObjectPlacerRestingTest, TheDeepestCornerOfTheTurnedBoxTouchesTheSurface) {
     // Unturned, unit scale, box (2, 4, 2) on the ground at (0, 0, 10): 2 above.
-    expectNear(
+    EXPECT_TRUE(Vec4Near(
         ObjectPlacerEditorTool::restingPosition(Matrix4(), Vec4(2, 4, 2, 0), Vec4(0, 0, 10, 1), Vec4(0, 1, 0, 0)),
-        Vec4(0, 2, 10, 1));
+        Vec4(0, 2, 10, 1), 1e-4f));
     // Against a wall facing -x, the box reaches 1 deep along x.
-    expectNear(
+    EXPECT_TRUE(Vec4Near(
         ObjectPlacerEditorTool::restingPosition(Matrix4(), Vec4(2, 4, 2, 0), Vec4(5, 1, 0, 1), Vec4(-1, 0, 0, 0)),
-        Vec4(4, 1, 0, 1));
+        Vec4(4, 1, 0, 1), 1e-4f));
     // Turned 45 degrees about y, a box (2, 1, 2) on a wall facing +x rests
     // sqrt(2) away: its corner, not its face, touches.
     const Matrix4 turned = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), float(std::numbers::pi / 4)).generateRotation();
-    expectNear(ObjectPlacerEditorTool::restingPosition(turned, Vec4(2, 1, 2, 0), Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0)),
-               Vec4(float(std::sqrt(2.0)), 0, 0, 1));
+    EXPECT_TRUE(
+        Vec4Near(ObjectPlacerEditorTool::restingPosition(turned, Vec4(2, 1, 2, 0), Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0)),
+                 Vec4(float(std::sqrt(2.0)), 0, 0, 1), 1e-4f));
 }
 
 TEST_F(EditorToolTest, PlacementPropertiesStartAtRestingAndUnaligned) {
@@ -360,7 +352,7 @@ TEST_F(EditorToolTest, PlacementPropertiesStartAtRestingAndUnaligned) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getPlacementOffsetFromSurface(), -1.0f);
     EXPECT_FALSE(p->getAutoAlignToSurface());
-    expectNear(p->getPostAlignRotation(), Quaternion(1, 0, 0, 0));
+    EXPECT_TRUE(QuatNear(p->getPostAlignRotation(), Quaternion(1, 0, 0, 0), 1e-4f));
 }
 
 }  // namespace
