@@ -7,6 +7,7 @@
 
 #include "support/FakeReflectedThing.h"
 #include "support/LevelTestSupport.h"
+#include "support/RecordingCall.h"
 
 #include "core/level/TransformComponent.h"
 #include "core/message/MessageType.h"
@@ -21,30 +22,8 @@ using leveltest::get;
 using leveltest::str;
 using leveltest::up;
 
-// A script function: records the argument of each call and runs `during`
-// while it is called; answers `result`.
-class RecordingFunction : public FakeReflectedThing {
-public:
-    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
-        calls.push_back(args.getArgCount() > 0 ? args[0].get<Handle<Object>>().value : Handle<Object>());
-        if (during)
-            during();
-        return ErrorReturn<Variant>(Variant(), result);
-    }
-    String toString() const override { return "FUNCTION recording"_s; }
-    String getName() const override { return "recording"_s; }
-    String getQualifiedName() const override { return getName(); }
-    ReflectorPtr ptr() { return ReflectorPtr(this); }
-
-    mutable std::vector<Handle<Object>> calls;
-    std::function<void()> during;
-    ErrorCode result = ErrorCode(ErrorCode::SUCCESS);
-
-private:
-    // Lives on the test's stack.
-    void acquireRef() const override {}
-    void releaseRef() const override {}
-};
+// A script function: records the object it is called with.
+using RecordingFunction = RecordingCall<Handle<Object>>;
 
 class MenuTest : public leveltest::LevelTest {
 protected:

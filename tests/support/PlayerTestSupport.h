@@ -10,6 +10,7 @@
 // they were sent.
 
 #include "support/FakeReflectedThing.h"
+#include "support/RecordingCall.h"
 #include "support/SceneTestSupport.h"
 
 #include "core/base/Assertions.h"
@@ -46,7 +47,7 @@ struct SentMessage {
 
 // Records every message of the player's seven kinds while a test points it
 // at a list. Program lifetime: the post office holds its handlers.
-class PlayerMessageRecorder : public FakeReflectedThing {
+class PlayerMessageRecorder : public RecordingCall<SentMessage> {
 public:
     static PlayerMessageRecorder& instance() {
         static PlayerMessageRecorder* recorder = new PlayerMessageRecorder();
@@ -62,25 +63,8 @@ public:
             PostOffice().unregisterMessageHandler(ReflectorPtr(type), ReflectorPtr(this));
     }
 
-    std::vector<SentMessage>* sink = nullptr;
-
-    String toString() const override { return "PlayerMessageRecorder"_s; }
-    String getName() const override { return toString(); }
-    String getQualifiedName() const override { return toString(); }
-    size_t getArgCount() const override { return 4; }
-    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
-        if (sink && args.getArgCount() > 0) {
-            SentMessage m;
-            m.type = args[0].get<ReflectorPtr>().value->toString().toCString();
-            for (size_t i = 1; i < args.getArgCount(); ++i)
-                m.args.push_back(args[i]);
-            sink->push_back(m);
-        }
-        return ErrorReturn<Variant>(Variant());
-    }
-
 private:
-    PlayerMessageRecorder() = default;
+    PlayerMessageRecorder() : RecordingCall<SentMessage>("PlayerMessageRecorder"_s, 4) {}
     static std::vector<const MessageType*> types() {
         return {&PlayerComponent::FlashlightOn,      &PlayerComponent::PlayerCrouchMessage,
                 &PlayerComponent::LeanLeftMessage,   &PlayerComponent::LeanRightMessage,

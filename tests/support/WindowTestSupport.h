@@ -5,9 +5,9 @@
 // mode, synthetic SDL events handled through the window procedure, and a
 // recorder of every input message in the order sent.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/FakeReflectedThing.h"
 #include "support/LogCapture.h"
+#include "support/RecordingCall.h"
 
 #include "core/base/IConsoleOutputProvider.h"
 #include "core/base/Logger.h"
@@ -47,7 +47,7 @@ struct Message {
 // A handler of every input message. It lives as long as the program (the
 // post office keeps its handlers) and records only while a test points it at
 // a list.
-class MessageRecorder : public FakeReflectedThing {
+class MessageRecorder : public RecordingCall<Message> {
 public:
     static MessageRecorder& instance() {
         static MessageRecorder* recorder = new MessageRecorder();
@@ -74,26 +74,8 @@ private:
             f(ReflectorPtr(type));
     }
 
-public:
-    std::vector<Message>* sink = nullptr;
-
-    String toString() const override { return "MessageRecorder"_s; }
-    String getName() const override { return toString(); }
-    String getQualifiedName() const override { return toString(); }
-    size_t getArgCount() const override { return 4; }
-    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
-        if (sink && args.getArgCount() > 0) {
-            Message m;
-            m.type = args[0].get<ReflectorPtr>().value->toString().toCString();
-            for (size_t i = 1; i < args.getArgCount(); ++i)
-                m.args.push_back(args[i]);
-            sink->push_back(m);
-        }
-        return ErrorReturn<Variant>(Variant());
-    }
-
 private:
-    MessageRecorder() = default;
+    MessageRecorder() : RecordingCall<Message>("MessageRecorder"_s, 4) {}
 };
 
 using ::LogCapture;
@@ -109,7 +91,6 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         ASSERT_NE(SystemSystem::getInstance(), nullptr);
         previousConfigurator = SystemSystem::setSystemConfigurator(&configureWindowed);

@@ -4,6 +4,7 @@
 #include "physics/bodies/PhysicsComponent.h"
 #include "render/components/LightComponent.h"
 #include "support/LogCapture.h"
+#include "support/RecordingCall.h"
 
 #include <numbers>
 
@@ -25,26 +26,6 @@ enum Key : int {
     R = 'R',
     S = 'S',
     W = 'W',
-};
-
-// Records the arguments of every call (an interaction function).
-class CallRecorder : public FakeReflectedThing {
-public:
-    std::vector<std::vector<Variant>>* sink = nullptr;
-    String toString() const override { return "CallRecorder"_s; }
-    String getName() const override { return toString(); }
-    String getQualifiedName() const override { return toString(); }
-    size_t getArgCount() const override { return 2; }
-    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
-        std::vector<Variant> call;
-        for (size_t i = 0; i < args.getArgCount(); ++i)
-            call.push_back(args[i]);
-        if (sink)
-            sink->push_back(call);
-        return ErrorReturn<Variant>(Variant());
-    }
-    void acquireRef() const override {}
-    void releaseRef() const override {}
 };
 
 }  // namespace
@@ -459,7 +440,8 @@ protected:
         recorder.sink = &calls;
     }
 
-    CallRecorder recorder;
+    // An interaction function.
+    RecordingCall<std::vector<Variant>> recorder{"CallRecorder"_s, 2};
     std::vector<std::vector<Variant>> calls;
 };
 

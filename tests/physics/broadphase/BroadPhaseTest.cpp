@@ -1,5 +1,6 @@
 #include "support/FakeReflectedThing.h"
 #include "support/PhysicsTestSupport.h"
+#include "support/RecordingCall.h"
 
 #include "core/level/MapRootEntity.h"
 #include "core/math/Random.h"
@@ -15,24 +16,6 @@
 using namespace physicstest;
 
 namespace {
-
-// A trigger function that records its calls.
-class RecordingFunction : public FakeReflectedThing {
-public:
-    ErrorReturn<Variant> do_call(SavedArguments& args) const override {
-        calls.push_back(args);
-        return ErrorReturn<Variant>(Variant());
-    }
-    String toString() const override { return "FUNCTION recording"_s; }
-    String getName() const override { return "recording"_s; }
-    String getQualifiedName() const override { return getName(); }
-    mutable std::vector<SavedArguments> calls;
-
-private:
-    // Lives on the test's stack.
-    void acquireRef() const override {}
-    void releaseRef() const override {}
-};
 
 class BroadPhaseTest : public PhysicsTest {
 protected:
@@ -175,8 +158,9 @@ TEST_F(BroadPhaseTest, TriggersFireEveryFrameWhileThePlayerTouches) {
     Thing trigger = inMap("Trigger", Vec4(0.5f, 0.5f, 0), BV_BOX, Vec4(2, 2, 2, 0));
     for (Thing* th : {&player, &trigger})
         th->b()->setAcceleration(Vec4(0, PhysicsManager::GRAVITY, 0, 0));
-    RecordingFunction recording;
-    RecordingFunction* fn = &recording;
+    // A trigger function.
+    RecordingCall<> recording;
+    RecordingCall<>* fn = &recording;
     trigger.v()->setTriggerFunc(ReflectorPtr(fn));
     for (int f = 1; f <= 3; ++f) {
         frame(level);
