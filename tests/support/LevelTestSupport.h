@@ -5,7 +5,6 @@
 // components below it. Everything is murdered and cremated after each test.
 
 #include "reflected/LevelTestComponents.h"
-#include "support/CoreRecordsForTests.h"
 #include "support/LogCapture.h"
 
 #include "core/base/IConsoleOutputProvider.h"
@@ -46,7 +45,6 @@ using ::LogCapture;
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         ASSERT_NE(SystemSystem::getInstance(), nullptr);
         level = construct<Coordinator>(defaultAllocationCategory);

@@ -6,7 +6,6 @@
 // out like the game's (bin/, assets/shaders -> the project's effects,
 // assets/models and assets/textures of the test's own).
 
-#include "support/CoreRecordsForTests.h"
 #include "support/GameFolderSupport.h"
 
 #include "core/io/AssetSystem.h"
@@ -56,7 +55,6 @@ protected:
         ASSERT_FALSE(root.empty());
         previousDir = std::filesystem::current_path();
         std::filesystem::current_path(root / "bin");
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         window = getSystemDeref<WindowSystem2>();
         ASSERT_NE(window, nullptr);

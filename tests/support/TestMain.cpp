@@ -1,4 +1,6 @@
 // The test binary's entry: GoogleTest with the engine's test environment.
+// The reflection database (the generated records of every engine class and
+// of the test binary's own) is bound once, before the first test.
 // After every test, whatever objects it registered and left alive are
 // murdered and cremated (and named in the log), so no test sees another's
 // objects, even when an assertion ended it early.
@@ -8,12 +10,18 @@
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/object/ObjectMap.h"
+#include "reflection/database/AutoReflector.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
+
+class RecordsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { AutoReflector::initAutoReflector(); }
+};
 
 class LeftoverObjects : public ::testing::EmptyTestEventListener {
 public:
@@ -39,6 +47,7 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new RecordsEnvironment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverObjects);
     return RUN_ALL_TESTS();
 }

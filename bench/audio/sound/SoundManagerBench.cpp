@@ -8,7 +8,6 @@
 // and gain, as a game that drove OpenAL directly would each frame. The two
 // are interleaved in every iteration; "ratio" is ours over the anchor.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ToneFiles.h"
 
 #include "audio/sound/SoundComponent.h"
@@ -19,6 +18,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/object/ObjectMap.h"
 #include "core/system/SystemSystem.h"
+#include "reflection/database/AutoReflector.h"
 #include "reflection/runtime/IReflectedThing.h"
 
 #include <AL/al.h>
@@ -60,7 +60,7 @@ struct SoundLevel {
                   "parameters": {"distance": {"min": 1, "max": 100, "volume": [[1, 1], [50, 0]]}}}},
             "music": {}}})";
         SoundSystem::overridePlatform(snd::DeviceConfig{snd::DeviceKind::Loopback, 44100, 2}, media.string() + "/");
-        registerCoreRecordsForTests();
+        AutoReflector::initAutoReflector();
         SystemSystem::bootstrap();
         getSystem<SoundSystem>();
         level = checked_handle_cast<Coordinator>(Coordinator::staticType->construct(defaultAllocationCategory));

@@ -2,17 +2,12 @@
 // two records into the ring (in steady state each one spills the oldest) and
 // two clock readings.
 
-// The tests' record binding (registerCoreRecordsForTests itself comes in
-// through SystemBench.cpp).
-#include "tests/support/ServiceRecordsForTests.cpp"
-
-#include "support/CoreRecordsForTests.h"
-
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "core/profiler/ProfilerSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/BSTimeSource.h"
 #include "core/time/TimeSystem.h"
+#include "reflection/database/AutoReflector.h"
 
 #include "support/InterleavedPair.h"
 
@@ -27,8 +22,7 @@ namespace {
 
 struct RunningProfiler {
     explicit RunningProfiler(bool deterministicClock) {
-        registerCoreRecordsForTests();
-        registerServiceRecordsForTests();
+        AutoReflector::initAutoReflector();
         SystemSystem::bootstrap();
         if (deterministicClock) {
             Handle<Object> source = BSTimeSource::staticType->construct(defaultAllocationCategory);

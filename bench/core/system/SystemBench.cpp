@@ -1,13 +1,10 @@
 // The registry lookup that every per-frame caller makes: getSystem<T>() and
 // getSystemDeref<T>() of a system that already exists.
 
-// Until the generated reflection database exists, the records of the system
-// classes are the hand-written ones the tests use.
-#include "tests/support/CoreRecordsForTests.cpp"
-
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/TimeSystem.h"
+#include "reflection/database/AutoReflector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +14,7 @@ namespace {
 // entry.
 struct RunningRegistry {
     RunningRegistry() {
-        registerCoreRecordsForTests();
+        AutoReflector::initAutoReflector();
         SystemSystem::bootstrap();
         getSystem<GlobalConfigSystem>();
         getSystem<TimeSystem>();

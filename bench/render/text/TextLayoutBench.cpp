@@ -4,11 +4,11 @@
 // words and lines. Both run in alternating batches on the same text; the
 // counters give each one's time per layout and their ratio (goal: at most 2).
 
-#include "support/CoreRecordsForTests.h"
 #include "support/InterleavedPair.h"
 
 #include "core/memory/Allocators.h"
 #include "core/system/SystemSystem.h"
+#include "reflection/database/AutoReflector.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/text/FontAsset.h"
 #include "render/text/FontGlyphTable.h"
@@ -81,7 +81,7 @@ void plainQuads(const std::string& s, float lineHeight, std::vector<FontAsset::G
 }
 
 void BM_TextLayoutVsPlainQuads(benchmark::State& state) {
-    registerCoreRecordsForTests();
+    AutoReflector::initAutoReflector();
     SystemSystem::bootstrap();
     Handle<FontAsset> fontHandle = construct<FontAsset>(defaultAllocationCategory);
     FontAsset& font = *fontHandle.lookup();

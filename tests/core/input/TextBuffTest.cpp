@@ -1,7 +1,5 @@
 // The text-entry buffer the console reads.
 
-#include "support/CoreRecordsForTests.h"
-
 #include "core/input/TextBuffSystem.h"
 #include "core/system/SystemSystem.h"
 
@@ -15,7 +13,6 @@ namespace {
 class TextBuffTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         text = getSystemDeref<TextBuffSystem>();
         ASSERT_NE(text, nullptr);

@@ -1,9 +1,7 @@
 // The asset system: one loader per loader class, one asset per name, the
 // "<dynamic>" name, refused names and loader classes, and asset listeners.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ObjectTestSupport.h"
-#include "support/ServiceRecordsForTests.h"
 
 #include "core/io/Asset.h"
 #include "core/io/AssetLoader.h"
@@ -147,8 +145,6 @@ String str(const char* text) {
 class AssetSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
-        registerServiceRecordsForTests();
         static bool bound = false;
         if (!bound) {
             bound = true;

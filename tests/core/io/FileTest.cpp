@@ -2,9 +2,7 @@
 // answers while no copy is chosen as the newest, and the file system that
 // knows no file yet.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ObjectTestSupport.h"
-#include "support/ServiceRecordsForTests.h"
 
 #include "core/io/File.h"
 #include "core/io/FileData.h"
@@ -51,8 +49,6 @@ public:
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
-        registerServiceRecordsForTests();
         log = std::make_unique<LogCapture>();
         file = make<File>();
         for (int i = 0; i < 2; ++i) {

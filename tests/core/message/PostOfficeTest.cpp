@@ -1,7 +1,6 @@
 // Message types, the global post office and the level post offices.
 
 #include "reflected/MessageProbe.h"
-#include "support/CoreRecordsForTests.h"
 #include "support/FakeReflectedThing.h"
 #include "support/LogCapture.h"
 
@@ -519,7 +518,6 @@ TEST_F(PostOfficeTest, ACremationAskedForByAHandlerWaitsForTheEndOfTheSend) {
 class PostOfficeInLevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         ASSERT_NE(GameLoop(), nullptr);
     }

@@ -2,9 +2,7 @@
 // duration reports, and the drawing of the last frame into a debug-draw
 // collector.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ObjectTestSupport.h"
-#include "support/ServiceRecordsForTests.h"
 
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/memory/Allocators.h"
@@ -69,8 +67,6 @@ String str(const char* text) {
 class ProfilerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
-        registerServiceRecordsForTests();
         log = std::make_unique<LogCapture>();
         SystemSystem::bootstrap();
         clockHandle = make<ManualTimeSource>();

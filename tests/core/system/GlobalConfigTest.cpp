@@ -1,8 +1,6 @@
 // The global configuration: its defaults and its reflected properties, as the
 // configuration script and the console set them.
 
-#include "support/CoreRecordsForTests.h"
-
 #include "core/system/GlobalConfigSystem.h"
 #include "core/system/SystemSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
@@ -39,7 +37,6 @@ String name(const char* text) {
 class GlobalConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
         SystemSystem::bootstrap();
         ASSERT_NE(SystemSystem::getInstance(), nullptr);
     }

@@ -1,7 +1,6 @@
 // The system registry (creation order, configuration, shutdown, refusals) and
 // the updater records it collects.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ObjectTestSupport.h"
 
 #include "core/object/FrameInProgressScope.h"
@@ -24,17 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Every test binary run binds the records of the engine's system classes
-// before the first test.
-class CoreRecordsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { registerCoreRecordsForTests(); }
-};
-::testing::Environment* const coreRecordsEnvironment = ::testing::AddGlobalTestEnvironment(new CoreRecordsEnvironment);
-
-}  // namespace
+namespace {}  // namespace
 
 namespace regtest {
 

@@ -1,7 +1,6 @@
 // Time keeping: the scaled clocks, the two tick sources and the time system
 // that owns the current source.
 
-#include "support/CoreRecordsForTests.h"
 #include "support/ObjectTestSupport.h"
 
 #include "core/memory/Allocators.h"
@@ -41,7 +40,6 @@ T& deref(const Handle<T>& h) {
 class TimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerCoreRecordsForTests();
         log = std::make_unique<LogCapture>();
         SystemSystem::bootstrap();
         ASSERT_NE(SystemSystem::getInstance(), nullptr);
