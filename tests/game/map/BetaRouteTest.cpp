@@ -5,7 +5,7 @@
 // touches them, leaning follows Q and C, the tutorial's prompts leave in
 // time, and the way out beyond the cellar ends the game.
 
-#include "support/LevelScriptsSupport.h"
+#include "support/BetaLevelSupport.h"
 
 #include "ai/bt/BTComponent.h"
 #include "audio/sound/SoundComponent.h"
@@ -32,23 +32,8 @@ namespace {
 
 constexpr float quarterTurn = 1.5707963f;
 
-class BetaRouteTest : public ScriptedLevelTest {
+class BetaRouteTest : public BetaLevelTest<ScriptedLevelTest> {
 protected:
-    void SetUp() override {
-        ScriptedLevelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        level = makeCurrent("Beta");
-        ASSERT_TRUE(level.lookup());
-    }
-
-    template <class T>
-    T* at(const char* path) {
-        return checked_handle_cast<T>(get(level)->getDescendantByPath(str(path))).lookup().get();
-    }
-    PlayerComponent* player() { return at<PlayerComponent>("Player/player"); }
-    Vec4 feet() { return at<TransformComponent>("Player/transform")->getPosition(); }
-
     // Stands the player at (x, 0, z) turned by `yaw` about +y (0 looks
     // along +z, a quarter turn along +x), the camera pitched down by
     // `pitch`, at rest, and runs two frames.
@@ -95,8 +80,6 @@ protected:
         Object* o = at<Object>(path);
         return !o || o->isDying();
     }
-
-    Handle<Coordinator> level;
 };
 
 TEST_F(BetaRouteTest, TheHingedDoorOpensAtAPressAndLetsThePlayerThrough) {

@@ -3,7 +3,7 @@
 // the flashlight through the interaction ray and the level's own interaction
 // functions.
 
-#include "support/LevelScriptsSupport.h"
+#include "support/BetaLevelSupport.h"
 
 #include "audio/sound/SoundComponent.h"
 #include "core/level/TransformComponent.h"
@@ -25,22 +25,8 @@
 
 using namespace frametest;
 
-class PlayerInBetaTest : public DrawnLevelTest {
+class PlayerInBetaTest : public BetaLevelTest<DrawnLevelTest> {
 protected:
-    void SetUp() override {
-        DrawnLevelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        level = makeCurrent("Beta");
-        ASSERT_TRUE(level.lookup());
-    }
-
-    template <class T>
-    T* at(const char* path) {
-        return checked_handle_cast<T>(get(level)->getDescendantByPath(str(path))).lookup().get();
-    }
-    PlayerComponent* player() { return at<PlayerComponent>("Player/player"); }
-
     // Stands the player at (x, 0, z) looking along +z, the camera pitched
     // down by `pitch` radians, and runs a frame.
     void aim(float x, float z, float pitch) {
@@ -51,7 +37,6 @@ protected:
         frame(level);
         frame(level);
     }
-    Vec4 feet() { return at<TransformComponent>("Player/transform")->getPosition(); }
     // Frames of `tick` ticks of 1/4096 s; the walks use frames of 1/20 s
     // (each frame is drawn, which is slow in software) unless they say so.
     void frames(int count) {
@@ -78,7 +63,6 @@ protected:
     std::string reticle() { return at<QuadComponent2>("Player/reticle/graphics2")->getTextureName().toCString(); }
     std::string batteryCount() { return at<TextComponent2>("Hud/BatteryCount/graphics2")->getText().toCString(); }
 
-    Handle<Coordinator> level;
     TimerTicks tick = 205;
 };
 
