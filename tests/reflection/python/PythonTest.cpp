@@ -820,7 +820,11 @@ TEST_F(PythonTest, TypeNamesTheRecordsLackComeFromTheModuleKivra) {
 
 TEST_F(PythonTest, ScriptsNameEveryEnumeratorByTheGeneratedTables) {
     Namespace ns;
-    ns.exec("import engine");
+    // The game's own engine module: this suite's search path holds the test
+    // scripts, and the test must not rely on another suite having imported it.
+    const std::string scripts = (projectRoot() / "scripts").string();
+    ns.exec(("import sys\nsys.path.insert(0, r'" + scripts + "')\nimport engine\nsys.path.remove(r'" + scripts + "')\n")
+                .c_str());
     // Every table of the database, each enumerator with the engine's value.
     const AutoReflector::Database& database = AutoReflector::engineDatabase();
     ASSERT_GT(database.enumCount, 0u);
