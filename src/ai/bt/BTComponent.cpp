@@ -34,7 +34,7 @@ void BTComponent::setBehavior(String behaviorName) {
 void BTComponent::addBehavior(String behaviorName) {
     if (behaviors.find(behaviorName) != behaviors.end())
         return;
-    BTLib* lib = getSystem<BTLib>().lookup().get();
+    BTLib* lib = getSystemDeref<BTLib>();
     if (!lib)
         return;
     ErrorReturn<Handle<BTTask>> copy = lib->BTLookUp(behaviorName);

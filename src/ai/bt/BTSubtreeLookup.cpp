@@ -32,7 +32,7 @@ StatusCode BTSubtreeLookup::run() {
         KV_CHECK_ERROR(std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) == subtreesRunning.end(),
                        SC_Failure, "Behaviour tree \"%s\" names itself as a subtree; the lookup is refused.",
                        subtreeType);
-        BTLib* lib = getSystem<BTLib>().lookup().get();
+        BTLib* lib = getSystemDeref<BTLib>();
         if (!lib)
             return SC_InvalidHandle;
         ErrorReturn<Handle<BTTask>> fetched = lib->BTLookUp(subtreeType);

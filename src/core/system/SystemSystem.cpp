@@ -58,10 +58,8 @@ SystemSystem::~SystemSystem() {
 }
 
 void SystemSystem::bootstrap() {
-    if (const char* busy = EngineActivity::busyWith()) {
-        KV_LOG(Logger_::I_ERROR, formatText("Refusing to bootstrap the systems while %s is running.", busy));
-        return;
-    }
+    KV_CHECK_LOG(!EngineActivity::busyWith(), Logger_::I_ERROR, ,
+                 "Refusing to bootstrap the systems while %s is running.", EngineActivity::busyWith());
     KV_CHECK_LOG(!instance, Logger_::I_WARNING, , "System registry already exists; bootstrap ignored.");
     AutoReflector::initAutoReflector();
 
@@ -89,10 +87,8 @@ void SystemSystem::shutdown() {
         return;  // asked again by a system while it shuts down
     KV_CHECK_LOG(!mainLoopRunning && !FrameInProgressScope::isActive(), Logger_::I_ERROR, ,
                  "Refusing to shut the systems down while the main loop is running.");
-    if (const char* busy = EngineActivity::busyWith()) {
-        KV_LOG(Logger_::I_ERROR, formatText("Refusing to shut the systems down while %s is running.", busy));
-        return;
-    }
+    KV_CHECK_LOG(!EngineActivity::busyWith(), Logger_::I_ERROR, ,
+                 "Refusing to shut the systems down while %s is running.", EngineActivity::busyWith());
 
     ScopedFlag inProgress(shutdownInProgress);
 
@@ -120,10 +116,8 @@ void SystemSystem::shutdown() {
 void SystemSystem::setMainLoopRunning(bool running) noexcept {
     // The program's own start and end of its loop only: a script, a frame or
     // a level load that flips it would unlock (or lock) the teardown above.
-    if (const char* busy = EngineActivity::busyWith()) {
-        KV_LOG(Logger_::I_ERROR, formatText("Refusing to change the main-loop state while %s is running.", busy));
-        return;
-    }
+    KV_CHECK_LOG(!EngineActivity::busyWith(), Logger_::I_ERROR, ,
+                 "Refusing to change the main-loop state while %s is running.", EngineActivity::busyWith());
     mainLoopRunning = running;
 }
 

@@ -1,5 +1,6 @@
 #include "reflection/database/DoxyElement.h"
 
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "reflection/database/AutoReflector.h"
@@ -166,12 +167,8 @@ ErrorReturn<Variant> DoxyElement::do_call(SavedArguments& args) const {
 }
 
 Handle<Object> DoxyElement::construct_a(IAllocator& allocator, AllocationCategory& category) const {
-    if (!constructor_invoker) {
-        Logger().writeLine(Logger_::I_WARNING,
-                           formatText("Cannot construct %s: it has no factory (not a constructible class)", toString()),
-                           String::fromStaticCString(__FILE__), __LINE__);
-        return Handle<Object>();
-    }
+    KV_CHECK_LOG(constructor_invoker, Logger_::I_WARNING, Handle<Object>(),
+                 "Cannot construct %s: it has no factory (not a constructible class)", toString());
     return constructor_invoker(allocator, category);
 }
 

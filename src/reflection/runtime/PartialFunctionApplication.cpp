@@ -1,6 +1,7 @@
 #include "reflection/runtime/PartialFunctionApplication.h"
 
 #include "core/base/Assertions.h"
+#include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 
@@ -27,13 +28,8 @@ AllocationCategory& PartialFunctionApplication::allocationCategory() {
 }
 
 ReflectorPtr PartialFunctionApplication::construct(ReflectorPtr fn, const SavedArguments& args) {
-    if (args.getArgCount() > maxCallArgs) {
-        Logger().writeLine(
-            Logger_::I_ERROR,
-            formatText("Cannot bind %u arguments: a call carries at most %u", args.getArgCount(), maxCallArgs),
-            String::fromStaticCString(__FILE__), __LINE__);
-        return ReflectorPtr();
-    }
+    KV_CHECK_LOG(args.getArgCount() <= maxCallArgs, Logger_::I_ERROR, ReflectorPtr(),
+                 "Cannot bind %u arguments: a call carries at most %u", args.getArgCount(), maxCallArgs);
     void* block = ballocate(DefaultAllocator(), partialApplicationCategory, sizeof(PartialFunctionApplication), 1);
     if (!block)
         KV_FATAL("Out of memory while binding a function");
