@@ -114,6 +114,17 @@ def placed(parent, name, position, scale=None, orientation=None, className="Enti
     return thing
 
 
+def worldModel(thing, meshName, textureName):
+    """A "graphics2" model of `meshName` in `textureName` on `thing`, drawn in
+    the world layer, its load step run."""
+    graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
+    graphics.setMeshName(meshName)
+    graphics.setTextureName(textureName)
+    graphics.setLayer(Layer.WORLD)
+    graphics.onLoadComplete()
+    return graphics
+
+
 class Enumeration:
     """One of the engine's enumerations: each enumerator an int attribute
     (engine.Layer.SCREEN), as the engine's own generated name tables give

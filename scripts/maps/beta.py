@@ -31,7 +31,7 @@ the start):
 """
 
 import engine
-from engine import Group, Layer, Obj, Vec4, VolumeType, addComponent, entity, placed
+from engine import Group, Layer, Obj, Vec4, VolumeType, addComponent, entity, placed, worldModel
 from objects import PathGrid
 from objects.GameObjects import staticBody
 
@@ -79,11 +79,7 @@ def _boxes(parent, name, group, textureName, textureScale):
 def _model(parent, name, meshName, textureName, position, scale):
     """A solid model that culling finds through its bounding volume."""
     thing = placed(parent, name, position, scale)
-    graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName(meshName)
-    graphics.setTextureName(textureName)
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(thing, meshName, textureName)
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*scale))

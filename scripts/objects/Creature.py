@@ -9,7 +9,7 @@ trigger that fires while it touches the player), "steering", a "path", a
 behaviours come from BehaviorLib.Creature."""
 
 from BehaviorLib import Creature as behaviour
-from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
+from engine import Obj, Vec4, VolumeType, addComponent, placed, worldModel
 
 SIZE = (0.9, 1.4, 0.9)
 SOUNDS = ["BlobIdle", "FlockWhisper"]
@@ -21,11 +21,7 @@ def Creature(parent, name, position, solids=(), doors=()):
     paths (from the creature's parent) of the doors that block it while
     shut."""
     creature = placed(parent, name, (position[0], 0.0, position[1]), SIZE)
-    graphics = addComponent(creature, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName("unitsphere")
-    graphics.setTextureName("black.dds")
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(creature, "unitsphere", "black.dds")
     volume = addComponent(creature, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*SIZE))

@@ -6,7 +6,7 @@ door body under "physics" and a "sound" with the door's sound effects."""
 
 import math
 
-from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
+from engine import Obj, Vec4, VolumeType, addComponent, placed, worldModel
 
 DOOR_SOUNDS = ["DoorOpen", "DoorLocked"]
 
@@ -18,11 +18,7 @@ def _yaw(angle):
 
 def _door(parent, name, position, size, yaw, bodyClass, interact):
     door = placed(parent, name, position, size, orientation=_yaw(yaw))
-    graphics = addComponent(door, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName("unitCube")
-    graphics.setTextureName("betaCrate.dds")
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(door, "unitCube", "betaCrate.dds")
     volume = addComponent(door, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_DOOR)
     volume.setHitBox(Vec4(*size))

@@ -3,7 +3,7 @@ mouse button: the flashlight and its spare batteries. Each is an entity of
 the map with a model and an interactive bounding volume whose function the
 player's interaction calls with (player, entity)."""
 
-from engine import Layer, Obj, Vec4, VolumeType, addComponent, placed
+from engine import Obj, Vec4, VolumeType, addComponent, placed, worldModel
 from objects import Lights
 
 
@@ -14,11 +14,7 @@ FLASHLIGHT_REACH = 14.0
 def _item(parent, name, position, size, meshName, textureName, interact):
     """An entity with a model of `size` and a volume that can be used."""
     thing = placed(parent, name, position, size)
-    graphics = addComponent(thing, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName(meshName)
-    graphics.setTextureName(textureName)
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(thing, meshName, textureName)
     volume = addComponent(thing, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(*size))

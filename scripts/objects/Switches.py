@@ -7,7 +7,7 @@ use turns the switch over and shows or hides the map's lamp named
 "lightSwitchLight"; the third time it is switched on, the lamps of the
 map's pulsing-light group come on as well."""
 
-from engine import Group, Layer, Obj, Vec4, VolumeType, addComponent, placed
+from engine import Group, Obj, Vec4, VolumeType, addComponent, placed, worldModel
 from objects import Lights
 
 SWITCHED_LAMP = "lightSwitchLight"  # the name the switch looks for in its map
@@ -23,11 +23,7 @@ def LightSwitch(parent, name, position, size=(0.08, 0.25, 0.15)):
     """The switch at `position` on a wall. Its volume is a little larger
     than the plate, so that it is easy to aim at."""
     switch = placed(parent, name, position, size)
-    graphics = addComponent(switch, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName("unitCube")
-    graphics.setTextureName("betaPillar.dds")
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(switch, "unitCube", "betaPillar.dds")
     volume = addComponent(switch, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(0.3, 0.4, 0.4))

@@ -5,7 +5,7 @@ volume at the way out that ends the game, and a tutorial prompt that leaves
 the screen after a while."""
 
 from engine import (
-    Layer, Obj, Vec4, VolumeType, WindowCoordinateSystem, addComponent, entity, placed)
+    Layer, Obj, Vec4, VolumeType, WindowCoordinateSystem, addComponent, entity, placed, worldModel)
 from objects.GameObjects import staticBody
 
 
@@ -71,11 +71,7 @@ def spawnCrate(parent, name):
     transform = addComponent(crate, "transform", "TransformComponent")
     transform.setScale(Vec4(0.7, 0.7, 0.7))
     transform.onLoadComplete()
-    graphics = addComponent(crate, "graphics2", "ModelGraphicsComponent2")
-    graphics.setMeshName("betaCrate")
-    graphics.setTextureName("betaCrate.dds")
-    graphics.setLayer(Layer.WORLD)
-    graphics.onLoadComplete()
+    worldModel(crate, "betaCrate", "betaCrate.dds")
     volume = addComponent(crate, "boundingVolume", "BoundingVolume")
     volume.setVolumeType(VolumeType.BV_BOX)
     volume.setHitBox(Vec4(0.7, 0.7, 0.7))
