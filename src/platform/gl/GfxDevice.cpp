@@ -502,6 +502,10 @@ int Device::levelCount(const Texture* texture) const {
     return texture ? texture->levels : 0;
 }
 
+bool Device::isFlat(const Texture* texture) const {
+    return texture && texture->flat;
+}
+
 void Device::release(Texture* texture) {
     if (texture && impl->textures.erase(texture))
         impl->destroyTexture(texture);
@@ -586,6 +590,27 @@ Code Device::setViewport(int x, int y, int width, int height) {
 
 // ---- textures and buffers --------------------------------------------------------
 
+namespace {
+
+// Every texel of every level has the bytes of the first one. Mip levels made
+// from such a level are the same again, so they need no look.
+bool allTexelsEqual(Format format, const std::vector<ImageLevel>& levels) {
+    const size_t texel = texelBytes(format);
+    if (texel == 0 || levels.empty())
+        return false;
+    const uint8_t* first = levels[0].data;
+    for (const ImageLevel& l : levels) {
+        const uint8_t* bytes = l.data;
+        const size_t size = levelBytes(format, l.width, l.height);
+        for (size_t at = 0; at < size; at += texel)
+            if (std::memcmp(bytes + at, first, texel) != 0)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Texture* Device::createTexture(Format format, const std::vector<ImageLevel>& levels, bool generateMips,
                                std::string_view label, Code* code) {
     const GlFormat f = glFormat(format);
@@ -605,6 +630,7 @@ Texture* Device::createTexture(Format format, const std::vector<ImageLevel>& lev
     t->height = int(levels[0].height);
     t->format = format;
     t->levels = int(levels.size());
+    t->flat = !f.compressed && allTexelsEqual(format, levels);
     glGenTextures(1, &t->name);
     glBindTexture(GL_TEXTURE_2D, t->name);
     for (size_t i = 0; i < levels.size(); ++i) {

@@ -65,6 +65,8 @@ public:
     Surface* backBufferDepth();
     SurfaceDesc describe(const Surface* surface) const;
     int levelCount(const Texture* texture) const;
+    // Every texel of the texture holds the same bytes (see createTexture).
+    bool isFlat(const Texture* texture) const;
     void release(Texture* texture);
     void release(Surface* surface);  // depth-stencil surfaces only; others belong to their texture
     // Null unbinds the slot (0..3) or the depth buffer.
@@ -82,7 +84,9 @@ public:
 
     // ---- textures and buffers
     // Levels largest first; a single level gets a generated mip chain when
-    // generateMips is set.
+    // generateMips is set. An uncompressed texture whose texels are all the
+    // same bytes is flat: effects read it without filtering, which gives the
+    // same value for less work.
     Texture* createTexture(Format format, const std::vector<ImageLevel>& levels, bool generateMips,
                            std::string_view label, Code* code);
     Buffer* createBuffer(size_t bytes, bool dynamic, bool index, Code* code);

@@ -121,6 +121,9 @@ struct Effect::Impl {
         Texture* texture = nullptr;
         int unit = -1;
         GLuint sampler = 0;
+        // Nearest texel of the top level: for flat textures, which read the
+        // same under every filter.
+        GLuint flatSampler = 0;
     };
     struct Pass {
         GLuint program = 0;
@@ -145,7 +148,7 @@ struct Effect::Impl {
         if (param.desc.type == ParamType::Texture) {
             glActiveTexture(GL_TEXTURE0 + GLenum(param.unit));
             glBindTexture(GL_TEXTURE_2D, param.texture ? param.texture->name : 0);
-            glBindSampler(GLuint(param.unit), param.sampler);
+            glBindSampler(GLuint(param.unit), param.texture && param.texture->flat ? param.flatSampler : param.sampler);
             return;
         }
         if (param.value.empty())
@@ -176,8 +179,9 @@ Effect::~Effect() {
         for (Impl::Pass& p : t.passes)
             glDeleteProgram(p.program);
     for (Impl::Param& p : impl->params)
-        if (p.sampler)
-            glDeleteSamplers(1, &p.sampler);
+        for (GLuint sampler : {p.sampler, p.flatSampler})
+            if (sampler)
+                glDeleteSamplers(1, &sampler);
 }
 
 std::unique_ptr<Effect> Effect::compile(const EffectDesc& desc, bool clipZeroToOne, std::string* messages, Code* code) {
@@ -197,6 +201,11 @@ std::unique_ptr<Effect> Effect::compile(const EffectDesc& desc, bool clipZeroToO
             const GLint wrap = pd.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
             glSamplerParameteri(p.sampler, GL_TEXTURE_WRAP_S, wrap);
             glSamplerParameteri(p.sampler, GL_TEXTURE_WRAP_T, wrap);
+            glGenSamplers(1, &p.flatSampler);
+            glSamplerParameteri(p.flatSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glSamplerParameteri(p.flatSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glSamplerParameteri(p.flatSampler, GL_TEXTURE_WRAP_S, wrap);
+            glSamplerParameteri(p.flatSampler, GL_TEXTURE_WRAP_T, wrap);
         }
         e.params.push_back(std::move(p));
     }

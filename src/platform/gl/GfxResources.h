@@ -25,6 +25,10 @@ struct Texture {
     int height = 0;
     int levels = 1;
     Format format = Format::Unknown;
+    // Every texel of every level holds the same bytes (a plain black or flat
+    // normal map): any filter reads that one value, so the effects sample it
+    // with the cheapest one.
+    bool flat = false;
     std::vector<std::unique_ptr<Surface>> surfaces;  // per level, made on request
 };
 

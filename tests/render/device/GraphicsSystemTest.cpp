@@ -241,6 +241,64 @@ TEST_F(GraphicsSystemTest, TwoInstancedQuadsLandWhereTheirInstancesPutThem) {
     EXPECT_TRUE(near(pixelF("GBuffer1", 130, 100), {0, 0, 0, 0}));
 }
 
+TEST_F(GraphicsSystemTest, OnlyTexturesOfOneRepeatedTexelAreFlatAndTheRestKeepTheirFiltering) {
+    // A flat texture is sampled without filtering; anything else must not be.
+    std::vector<uint8_t> lastDiffers = ddstest::solid(4, 4, 10, 20, 200, 255);
+    lastDiffers[lastDiffers.size() - 2] = 201;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"flat.dds", ddstest::bgraFile(4, 4, {ddstest::solid(4, 4, 10, 20, 200, 255)}), true},
+        {"lastDiffers.dds", ddstest::bgraFile(4, 4, {lastDiffers}), false},
+        {"smallerLevelDiffers.dds",
+         ddstest::bgraFile(2, 2, {ddstest::solid(2, 2, 10, 20, 200, 255), ddstest::solid(1, 1, 10, 20, 0, 255)}),
+         false},
+        {"compressed.dds", ddstest::dxt1File(4, 4, std::vector<uint8_t>(8, 0)), false},
+    };
+    for (const Case& c : cases) {
+        Handle<TextureAsset> tex = texture(c.name, c.file);
+        ASSERT_TRUE(tex.lookup()->getStatus().succeeded()) << c.name;
+        EXPECT_EQ(device->isFlat(graphics->getTexturePtr(tex).value), c.flat) << c.name;
+    }
+
+    // 2x2, red 200 but for a black bottom-right texel, stretched over the
+    // screen through the world's linear filter: the middle blends all four.
+    std::vector<uint8_t> texels = ddstest::solid(2, 2, 0, 0, 200, 255);
+    texels[14] = 0;
+    Handle<TextureAsset> tex = texture("blend.dds", ddstest::bgraFile(2, 2, {texels}));
+    ASSERT_TRUE(tex.lookup()->getStatus().succeeded());
+    Handle<MeshAsset> mesh = dynamicMesh();
+    mesh.lookup()->setMeshData(quad(-1, 1, 1, -1), quadIndices);
+    ASSERT_TRUE(graphics->beginFrame().succeeded());
+    ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
+    ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+    ShaderBank& bank = graphics->getShaderBank();
+    identityCamera("ff.fx"_s);
+    bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
+    ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, 1);
+    ASSERT_TRUE(locked.code.succeeded());
+    DefaultInstanceVertex r{};
+    r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
+    r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
+    std::memcpy(locked.value, &r, sizeof r);
+    graphics->unlockInstanceBuffer();
+    GraphicsSystem2::BatchRenderParams params;
+    params.instanceType = MVT_DEFAULT_INSTANCE;
+    params.mesh = mesh;
+    params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
+    ASSERT_TRUE(bank.setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+    ASSERT_EQ(bank.BeginShader("ff.fx"_s), 1u);
+    EXPECT_TRUE(graphics->renderBatch(params, "Default"_s, 0, MVT_DEFAULT_INSTANCE, 1).succeeded());
+    bank.EndShader("ff.fx"_s);
+    // About three quarters of 200 in the middle; one texel alone would be 200 or 0.
+    const float red = pixelF("GBuffer1", Width / 2, Height / 2)[0];
+    EXPECT_GT(red, 0.5f);
+    EXPECT_LT(red, 0.7f);
+}
+
 TEST_F(GraphicsSystemTest, InstanceBufferIsARingThatGrowsToTheLargestBatch) {
     auto lock = [&](int n) {
         ErrorReturn<void*> r = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, n);
