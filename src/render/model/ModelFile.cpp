@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <sys/stat.h>
+
 bool ModelFile::load(const String& filename, std::string* why) {
     auto reason = [why](const char* text) {
         if (why)
@@ -21,10 +23,11 @@ bool ModelFile::load(const String& filename, std::string* why) {
         return false;
     }
     // The reader checks everything against the file's real length.
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        length = std::ftell(f);
-    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    // (Asked of the open descriptor: one call, where seeking to the end and
+    // back costs three.)
+    struct stat status {};
+    const long length = fstat(fileno(f), &status) == 0 ? long(status.st_size) : -1;
+    if (length < 0) {
         std::fclose(f);
         reason("its length cannot be read");
         std::cerr << "error reading file " << filename.toCString() << "!\n";

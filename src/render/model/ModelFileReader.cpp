@@ -1,8 +1,12 @@
 #include "render/model/ModelFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +22,7 @@ ModelFileReader::Result fail(ModelFileReader::Result r, std::string* why, const 
 // model would fetch every byte from memory once more. Their loops have no
 // branch per value and a fixed inner count, so they become vector code.
 // 28 KB: whole 56-byte vertices, whole indices and whole 4 KB pages (so
-// that a buffered file read copies nothing through its own buffer).
+// that a file is read a whole number of pages at a time).
 constexpr size_t kSliceBytes = 7 * 4096;
 static_assert(kSliceBytes % sizeof(DefaultMeshVertex) == 0 && kSliceBytes % sizeof(uint32_t) == 0,
               "slices hold whole elements");
@@ -96,18 +100,57 @@ private:
 
 class FileSource : public ModelFileReader::Source {
 public:
-    FileSource(FILE* file_, size_t size_) : file(file_), length(size_) {}
+    FileSource(FILE* file_, size_t size_) : file(file_), fd(fileno(file_)), length(size_) {}
     size_t size() const override { return length; }
     bool read(size_t offset, void* out, size_t n) override {
+        if (fd < 0)
+            return readThroughStream(offset, out, n);
+        // Read at the offset into a small buffer that stays resident, then
+        // copied into the caller's array. A large read straight into freshly
+        // allocated pages makes the kernel fault every page in on its side,
+        // and under a virtual machine's shadow page tables the first touch
+        // from the program then costs a second fault per page; bounced, each
+        // fresh page is faulted once, by the copy, and the caller's check
+        // finds the slice in the cache. A stream that cannot be read at an
+        // offset (a pipe) is read through the stream instead.
+        auto* to = static_cast<unsigned char*>(out);
+        unsigned char* room = bounceRoom();
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, room, std::min(n, kBounceBytes), static_cast<off_t>(offset));
+            if (got > 0) {
+                std::memcpy(to, room, size_t(got));
+                to += got;
+                offset += size_t(got);
+                n -= size_t(got);
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else if (got < 0 && errno == ESPIPE && to == out) {
+                fd = -1;
+                return readThroughStream(offset, out, n);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kBounceBytes = kSliceBytes;
+    // One per loading thread, made on its first model.
+    static unsigned char* bounceRoom() {
+        thread_local std::unique_ptr<unsigned char[]> room(new unsigned char[kBounceBytes]);
+        return room.get();
+    }
+    bool readThroughStream(size_t offset, void* out, size_t n) {
         if (offset != position && std::fseek(file, long(offset), SEEK_SET) != 0)
             return false;
-        const size_t got = n ? std::fread(out, 1, n, file) : 0;
+        const size_t got = std::fread(out, 1, n, file);
         position = offset + got;
         return got == n;
     }
 
-private:
     FILE* file;
+    int fd;
     size_t length;
     size_t position = 0;
 };

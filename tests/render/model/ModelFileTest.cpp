@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +191,39 @@ TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
             << c.what;
         EXPECT_TRUE(meshes.empty()) << c.what;
     }
+}
+
+// A stream that cannot be read at an offset (a pipe) is read in order through
+// the stream, and gives what the same bytes give from memory.
+TEST(ModelFileTest, AModelReadFromAPipeMatchesTheSameBytesInMemory) {
+    Mesh mesh;
+    for (uint32_t i = 0; i < 700; ++i)
+        mesh.vertexBuffer.push_back(vertexAt(float(i), 1, 2));
+    for (uint32_t i = 0; i < 3 * 3000; ++i)
+        mesh.indexBuffer.push_back((i * 7) % 700);
+    const std::vector<uint8_t> bytes = fileBytes({mesh, triangleMesh()});
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        close(ends[1]);
+    });
+    FILE* in = fdopen(ends[0], "rb");
+    std::vector<Mesh> fromPipe;
+    const ModelFileReader::Result r = ModelFileReader::parse(in, bytes.size(), fromPipe);
+    std::fclose(in);
+    writer.join();
+    ASSERT_EQ(r, ModelFileReader::OK);
+    ASSERT_EQ(fromPipe.size(), 2u);
+    EXPECT_EQ(fromPipe[0].indexBuffer, mesh.indexBuffer);
+    EXPECT_EQ(std::memcmp(fromPipe[0].vertexBuffer.data(), mesh.vertexBuffer.data(), 700 * 56), 0);
+    EXPECT_EQ(fromPipe[1].indexBuffer, triangleMesh().indexBuffer);
 }
 
 TEST(ModelFileTest, LoadReportsTheFormatsMessages) {
