@@ -97,6 +97,8 @@ struct Device::Impl {
     } streams[2];
     Buffer* indices = nullptr;
     uint64_t draws = 0;
+    // The clip rectangle (setClipRect), while one is set.
+    bool clip = false;
 
     // loss hook
     enum class Loss { None, Pending, Lost, NotReset } loss = Loss::None;
@@ -556,9 +558,23 @@ Code Device::bindTargets() {
     return impl->applyTargets();
 }
 
+void Device::setClipRect(int x, int y, int width, int height) {
+    // Row 0 of every target is its top row, as the window's y counts here.
+    glScissor(x, y, std::max(width, 0), std::max(height, 0));
+    glEnable(GL_SCISSOR_TEST);
+    impl->clip = true;
+}
+
+void Device::clearClipRect() {
+    glDisable(GL_SCISSOR_TEST);
+    impl->clip = false;
+}
+
 Code Device::clear(unsigned flags, const float color[4], float depth, int stencil) {
     Impl& d = *impl;
     d.applyTargets();
+    // Always the whole target: a clipped clear is drawn as a quad, which
+    // costs more than clearing everything.
     glDisable(GL_SCISSOR_TEST);
     if (flags & ClearColor) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -578,6 +594,8 @@ Code Device::clear(unsigned flags, const float color[4], float depth, int stenci
         else if (flags & ClearStencil)
             glClearBufferiv(GL_STENCIL, 0, &stencil);
     }
+    if (d.clip)
+        glEnable(GL_SCISSOR_TEST);
     return glGetError() == GL_NO_ERROR ? kOk : kInvalidCall;
 }
 

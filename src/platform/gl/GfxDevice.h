@@ -77,8 +77,14 @@ public:
     // Binds the current targets for drawing that goes around the device (the
     // developer bars); the device's own calls bind them as they draw.
     Code bindTargets();
-    // Clears every bound colour target and/or the depth and stencil buffer.
+    // Clears every bound colour target and/or the depth and stencil buffer,
+    // wholly (also while a clip rectangle is set).
     Code clear(unsigned flags, const float color[4], float depth, int stencil);
+    // Limits drawing (not clearing) to a rectangle of the bound targets
+    // (top-left origin, pixels) until clearClipRect: for drawing whose
+    // results outside it nothing reads.
+    void setClipRect(int x, int y, int width, int height);
+    void clearClipRect();
     // Top-left origin, as every target is stored.
     Code setViewport(int x, int y, int width, int height);
 

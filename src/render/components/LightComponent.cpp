@@ -12,6 +12,7 @@
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "platform/gl/GfxDevice.h"
 #include "reflection/runtime/Reflection.h"
 #include "reflection/runtime/Variant.h"
 #include "render/device/D3DPerfScopedEvent.h"
@@ -21,6 +22,7 @@
 #include "render/scene/SceneGraph.h"
 #include "render/scene/ViewerComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +48,56 @@ void windowExtent(float& w, float& h) {
         w = full.x;
         h = full.y;
     }
+}
+
+// The window's size in pixels, which is the shadow map's.
+void windowPixels(int& w, int& h) {
+    w = h = 1;
+    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
+        w = window->getWidth();
+        h = window->getHeight();
+    }
+}
+
+// The rectangle of the shadow map (x0, y0, x1, y1 in pixels, top-left
+// origin) that a spot light's drawing can read, seen through `projection`:
+// "lights.fx" gives no light outside the outer cone whenever the falloff's
+// power is above 0 (the cone factor is 0 there), so texels beyond the square
+// about the cone's section never change a pixel. False when any texel may
+// count: a sphere light (its technique reads no shadow map, yet the map is
+// still made whole), a falloff of 0 (0 to the power 0), a cone of a right
+// angle or more, a parallel projection.
+bool shadowReadRect(bool isSpot, float outerAngle, float falloff, bool perspective, const Matrix4& projection,
+                    int pixelsW, int pixelsH, int rect[4]) {
+    if (!isSpot || !(falloff > 0.0f) || !(outerAngle > 0.0f) || !(outerAngle < 1.5f) || !perspective)
+        return false;
+    const float t = std::tan(outerAngle);
+    float x0 = float(pixelsW), y0 = float(pixelsH), x1 = 0.0f, y1 = 0.0f;
+    for (const float sx : {-t, t})
+        for (const float sy : {-t, t}) {
+            // Row vector (sx, sy, 1, 1) times the projection, as the effects
+            // take it.
+            const float v[4] = {sx, sy, 1.0f, 1.0f};
+            float c[4];
+            for (int j = 0; j < 4; ++j)
+                c[j] = v[0] * projection[0][j] + v[1] * projection[1][j] + v[2] * projection[2][j] +
+                       v[3] * projection[3][j];
+            if (!(c[3] > 0.0f))
+                return false;
+            const float px = (c[0] / c[3] * 0.5f + 0.5f) * float(pixelsW);
+            const float py = (0.5f - c[1] / c[3] * 0.5f) * float(pixelsH);
+            x0 = std::min(x0, px);
+            x1 = std::max(x1, px);
+            y0 = std::min(y0, py);
+            y1 = std::max(y1, py);
+        }
+    // A texel of margin on every side for the rounding of both the
+    // rasteriser and the look-up.
+    rect[0] = std::clamp(int(std::floor(x0)) - 1, 0, pixelsW);
+    rect[1] = std::clamp(int(std::floor(y0)) - 1, 0, pixelsH);
+    rect[2] = std::clamp(int(std::ceil(x1)) + 1, 0, pixelsW);
+    rect[3] = std::clamp(int(std::ceil(y1)) + 1, 0, pixelsH);
+    return true;
 }
 
 }  // namespace
@@ -221,6 +273,26 @@ ErrorCode LightComponent::batchPreRender() {
     if (!scene)
         return ErrorCode(ErrorCode::SUCCESS);
     GraphicsSystem2::SceneRenderParams params = makeShadowParams();
+    // The light reads only part of the map back: the map is cleared whole
+    // (no occluder elsewhere) but drawn only there. The rectangle goes when
+    // the map is done, whatever happens.
+    struct Clip {
+        gfx::Device* device = nullptr;
+        ~Clip() {
+            if (device)
+                device->clearClipRect();
+        }
+    } clip;
+    GraphicsSystem2* graphics = GraphicsSystem2::current();
+    ViewerComponent* viewer = getSiblingAs<ViewerComponent>("viewer"_s).lookup().get();
+    int pixelsW, pixelsH, rect[4];
+    windowPixels(pixelsW, pixelsH);
+    if (graphics && graphics->getDevice() && viewer &&
+        shadowReadRect(isSpot, spotOuterAngle, spotFalloff, viewer->getProjectionType() == ViewerComponent::PERSPECTIVE,
+                       getLightProjection(), pixelsW, pixelsH, rect)) {
+        clip.device = graphics->getDevice();
+        clip.device->setClipRect(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    }
     ErrorCode code = scene->render(params);
     if (!code.succeeded())
         return code;

@@ -145,6 +145,37 @@ TEST_F(LightFrameTest, AShadowingSpotDarkensWhatTheOccluderHides) {
     EXPECT_NEAR(brightness(lit), litBefore, 2);
 }
 
+TEST_F(LightFrameTest, AShadowingSpotDrawsOnlyTheSquareOfItsMapThatItsConeReadsAndStillShadowsNearItsRim) {
+    // Pointing down from 5 above the floor: the cone (half-angle 30 degrees)
+    // meets the floor within 2.9 of the middle. A slab halfway up hides the
+    // floor 2 from the middle, 22 degrees off the axis.
+    LightComponent& l = light(Vec4(0, 5, 0, 1), true, 10.0f);
+    placeDummy();
+    model(placed("Slab", Vec4(1, 2.5f, 0, 1), Vec4(0.4f, 0.2f, 0.4f, 0)), "white.dds", SceneGraph::WORLD_UNCONDITIONAL);
+    const Vec4 nearRim(2, 0, 0, 1);
+    frame();
+    const int unshadowed = brightness(nearRim);
+    EXPECT_GT(unshadowed, 10);
+    l.setCastShadows(true);
+    frame();
+    EXPECT_LE(brightness(nearRim), 2);
+
+    // The map is the window's size; the floor fills the light's whole view,
+    // but only the square about the cone's section (as wide as the map is
+    // high) is drawn. The rest is cleared: no occluder.
+    auto occluder = [&](int x, int y) { return device->readPixelsFloat(target("ShadowMap"), x, y, 1, 1)[0]; };
+    EXPECT_NEAR(occluder(Width / 2, Height / 2), 1.0f / 5.0f, 0.02f);
+    EXPECT_NEAR(occluder((Width - Height) / 2 + 3, Height / 2), 1.0f / 5.0f, 0.05f);
+    for (int x : {0, (Width - Height) / 2 - 3, (Width + Height) / 2 + 3, Width - 1})
+        EXPECT_EQ(occluder(x, Height / 2), 0.0f) << x;
+
+    // Without the falloff's power, light reaches outside the cone too, and
+    // the whole map is drawn.
+    l.setSpotFalloff(0.0f);
+    frame();
+    EXPECT_NEAR(occluder(0, Height / 2), 1.0f / 5.0f, 0.05f);
+}
+
 TEST_F(LightFrameTest, ASpotPointingSidewaysLightsTheWallInsideItsConeOnly) {
     room();
     // The lamp at head height in the middle of the room; a default spot
