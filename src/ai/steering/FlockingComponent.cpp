@@ -26,16 +26,20 @@ unsigned FlockingComponent::boidID = 0;
 
 namespace {
 
+// The keys are made once: every boid is looked up every frame.
 TransformComponent* transformOf(Entity* e) {
-    return e ? e->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
+    static const String key = "transform"_s;
+    return e ? e->getComponentAs<TransformComponent>(key).lookup().get() : nullptr;
 }
 
 PhysicsComponent* bodyOf(Entity* e) {
-    return e ? e->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;
+    static const String key = "physics"_s;
+    return e ? e->getComponentAs<PhysicsComponent>(key).lookup().get() : nullptr;
 }
 
 SteeringComponent* steeringOf(Entity* e) {
-    return e ? e->getComponentAs<SteeringComponent>("steering"_s).lookup().get() : nullptr;
+    static const String key = "steering"_s;
+    return e ? e->getComponentAs<SteeringComponent>(key).lookup().get() : nullptr;
 }
 
 // The third column of the orientation's rotation matrix, computed alone (the
@@ -45,29 +49,121 @@ Vec4 forwardOf(const Quaternion& q) {
                 0.0f);
 }
 
+// The boid's facing as the neighbourhood test takes it: normalised over all
+// four components (w is 0).
+Vec4 facingOf(const TransformComponent& t) {
+    Vec4 f = forwardOf(t.getOrientation());
+    f.normalize();
+    return f;
+}
+
 // Whether a boid facing f (unit length) sees another at offset d: within
-// range (farSq a hair above its square) and inside the cone. Clearly out of
-// range, or clearly behind, needs no square root; close to either edge the
-// exact test decides (Vec4's length and normalisation, spelled out). Run for
-// every boid of the nine cells about each boid, so it must stay inline.
-inline bool sees(const Vec4& f, const Vec4& d, float range, float farSq) {
+// range and inside the cone, as Vec4's length and normalisation decide it.
+// Most offsets are far from both edges, and then squares decide without a
+// square root or a division: clearly out of range (farSq a hair above the
+// range's square), clearly behind, or clearly within range (nearSq a hair
+// below it) and clearly inside or outside the cone (hiSq and loSq the
+// squared cosine plus and minus a margin far above the rounding of either
+// way). Close to an edge the exact test decides. Run for every boid of the
+// cells about each boid, so it must stay inline.
+struct Sight {
+    float range, farSq, nearSq, hiSq, loSq;
+    explicit Sight(float r)
+        : range(r),
+          farSq(r * r * 1.0001f + 1e-12f),
+          nearSq(r * r * 0.9999f),
+          hiSq((COS_HALF_NEIGHBORHOOD_ANGLE + 1e-4f) * (COS_HALF_NEIGHBORHOOD_ANGLE + 1e-4f)),
+          loSq((COS_HALF_NEIGHBORHOOD_ANGLE - 1e-4f) * (COS_HALF_NEIGHBORHOOD_ANGLE - 1e-4f)) {}
+};
+
+inline bool sees(const Vec4& f, const Vec4& d, const Sight& sight) {
     const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
-    if (lengthSq > farSq)
+    if (lengthSq > sight.farSq)
         return false;
     const float dot = f.x * d.x + f.y * d.y + f.z * d.z;
     if (dot < 0.0f)
         return false;
+    // Offsets shorter than 1e-5 are left to the exact test, which treats
+    // those within EPSILON of zero apart.
+    if (lengthSq < sight.nearSq && lengthSq > 1e-10f) {
+        const float dotSq = dot * dot;
+        if (dotSq > sight.hiSq * lengthSq)
+            return true;
+        if (dotSq < sight.loSq * lengthSq)
+            return false;
+    }
     const float length = std::sqrt(lengthSq);
-    if (length > range)
+    if (length > sight.range)
         return false;
     const float l = length > EPSILON ? length : 1.0f;
     return !(f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE);
 }
 
-// Two cell coordinates in one key (the shift done unsigned).
-int64_t packCell(int64_t cx, int64_t cz) {
-    return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(static_cast<int32_t>(cz)));
+bool finitePoint(const Vec4& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
 }
+
+// The grid's cells are this fraction of the neighbourhood's size: a query
+// then looks at a block of about five by five cells, of which the cone and
+// the range leave a third or less.
+constexpr float cellsPerRange = 2.0f;
+
+// Which cells a query can skip. The test a boid passes to be a neighbour
+// (sees) needs its offset d within range and f.d >= c |d| (c the cosine of
+// the half cone, |d| over four components); then the horizontal part dh of
+// d satisfies fh.dh >= |dh| sqrt(c^2 - fy^2), the least that c |d| - fy dy
+// can be whatever the vertical offset. So, seen from above, every neighbour
+// lies within range inside a cone about fh's direction, as long as |fy| < c.
+// The cone is widened a little, and cells are tested grown by the grid's
+// slack, so rounding never skips a cell that holds a neighbour.
+struct CellFilter {
+    float reachSq;
+    bool cone = false;
+    // The cone as three half-planes n.d >= 0: its two sides, and ahead.
+    float n1x = 0, n1z = 0, n2x = 0, n2z = 0, ux = 0, uz = 0;
+
+    CellFilter(const Vec4& f, float reach) : reachSq(reach * reach) {
+        const float c = COS_HALF_NEIGHBORHOOD_ANGLE;
+        if (!finitePoint(f) || !(f.y * f.y < c * c - 0.01f))
+            return;
+        const float hLenSq = f.x * f.x + f.z * f.z;
+        if (!(hLenSq > 1e-4f))
+            return;
+        const float hLen = std::sqrt(hLenSq);
+        // The cosine of the widened half cone; a cone near half a turn wide
+        // is not worth testing.
+        const float k = std::min(std::sqrt(c * c - f.y * f.y) / hLen, 0.99f) - 0.01f;
+        if (!(k > 0.05f))
+            return;
+        const float sn = std::sqrt(1.0f - k * k);
+        ux = f.x / hLen;
+        uz = f.z / hLen;
+        // v = (-uz, ux) is the axis to the left of u; the sides' inward
+        // normals are sn u -+ k v.
+        n1x = sn * ux + k * uz;
+        n1z = sn * uz - k * ux;
+        n2x = sn * ux - k * uz;
+        n2z = sn * uz + k * ux;
+        cone = true;
+    }
+
+    // The largest n.d over the box [x0, x1] x [z0, z1].
+    static float most(float nx, float nz, float x0, float x1, float z0, float z1) {
+        return nx * (nx > 0.0f ? x1 : x0) + nz * (nz > 0.0f ? z1 : z0);
+    }
+
+    // Whether the box of offsets [x0, x1] x [z0, z1] may hold a neighbour.
+    bool mayHold(float x0, float x1, float z0, float z1) const {
+        const float nx = x0 > 0.0f ? x0 : (x1 < 0.0f ? x1 : 0.0f);
+        const float nz = z0 > 0.0f ? z0 : (z1 < 0.0f ? z1 : 0.0f);
+        if (nx * nx + nz * nz > reachSq)
+            return false;
+        if (!cone)
+            return true;
+        return most(ux, uz, x0, x1, z0, z1) >= 0.0f && most(n1x, n1z, x0, x1, z0, z1) >= 0.0f &&
+               most(n2x, n2z, x0, x1, z0, z1) >= 0.0f;
+    }
+};
 
 Handle<Entity> playerOf(const Coordinator& level) {
     return checked_handle_cast<Entity>(level.getDescendantByPath("Player"_s));
@@ -113,8 +209,14 @@ FlockingComponent::FlockingComponent()
       cohesionWeight(0.0f),
       targetRadius(0.0f),
       cacheValid(false),
-      hashCell(0.0f),
-      hashValid(false),
+      gridMinX(0.0f),
+      gridMinZ(0.0f),
+      gridCell(0.0f),
+      gridInvCell(0.0f),
+      gridColumns(0),
+      gridRows(0),
+      gridSlack(0.0f),
+      gridValid(false),
       markedValid(false),
       reportedNoPlayer(false) {}
 
@@ -148,7 +250,7 @@ void FlockingComponent::addBoid(Handle<Entity> boid) {
     boids.push_back(boid);
     inNeighborhood.resize(boids.size(), false);
     cacheValid = false;
-    hashValid = false;
+    gridValid = false;
     markedValid = false;
 }
 
@@ -196,6 +298,7 @@ void FlockingComponent::beginFrameCache() {
     steeringCache.resize(boids.size());
     positionCache.resize(boids.size());
     velocityCache.resize(boids.size());
+    facingCache.resize(boids.size());
     for (size_t i = 0; i < boids.size(); ++i) {
         Entity* e = boids[i].lookup().get();
         transformCache[i] = transformOf(e);
@@ -203,57 +306,117 @@ void FlockingComponent::beginFrameCache() {
         steeringCache[i] = steeringOf(e);
         positionCache[i] = transformCache[i] ? transformCache[i]->getPosition() : Vec4();
         velocityCache[i] = bodyCache[i] ? bodyCache[i]->getVelocity() : Vec4();
+        facingCache[i] = transformCache[i] ? facingOf(*transformCache[i]) : Vec4();
     }
     cacheValid = true;
-    buildHash();
+    buildGrid();
 }
 
-bool FlockingComponent::cellOf(const Vec4& p, int64_t& key) const {
-    const float fx = std::floor(p.x / hashCell), fz = std::floor(p.z / hashCell);
-    if (!(std::fabs(fx) < 1.0e9f) || !(std::fabs(fz) < 1.0e9f))
-        return false;
-    key = packCell(static_cast<int64_t>(fx), static_cast<int64_t>(fz));
-    return true;
+int32_t FlockingComponent::gridColumn(float x) const {
+    const float v = (x - gridMinX) * gridInvCell;
+    if (!(v >= 0.0f))
+        return 0;
+    return v >= static_cast<float>(gridColumns - 1) ? gridColumns - 1 : static_cast<int32_t>(v);
 }
 
-void FlockingComponent::buildHash() {
-    for (auto& b : buckets)
-        b.second.clear();
-    unbucketed.clear();
-    hashValid = neighborhoodSize > 0.0f && std::isfinite(neighborhoodSize);
-    if (!hashValid)
+int32_t FlockingComponent::gridRow(float z) const {
+    const float v = (z - gridMinZ) * gridInvCell;
+    if (!(v >= 0.0f))
+        return 0;
+    return v >= static_cast<float>(gridRows - 1) ? gridRows - 1 : static_cast<int32_t>(v);
+}
+
+void FlockingComponent::buildGrid() {
+    gridEntries.clear();
+    looseSlots.clear();
+    gridEntryOf.assign(transformCache.size(), noEntry);
+    gridValid = false;
+    const float range = neighborhoodSize;
+    if (!(range > 0.0f) || !std::isfinite(range))
         return;
-    hashCell = neighborhoodSize;
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    size_t placed = 0;
     for (size_t i = 0; i < transformCache.size(); ++i) {
         if (!transformCache[i])
             continue;
         const Vec4& p = positionCache[i];
-        int64_t key = 0;
-        if (cellOf(p, key))
-            buckets[key].push_back(Hashed{static_cast<uint32_t>(i), boids[i].getId(), p});
-        else
-            unbucketed.push_back(static_cast<uint32_t>(i));
+        if (!finitePoint(p)) {
+            looseSlots.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        if (placed++ == 0) {
+            minX = maxX = p.x;
+            minZ = maxZ = p.z;
+        } else {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+        }
     }
+    // Cells of a fraction of the range, grown while the grid would hold
+    // more cells than a few per boid (a stray far from the flock).
+    const double spanX = static_cast<double>(maxX) - minX, spanZ = static_cast<double>(maxZ) - minZ;
+    const double mostCells = std::max(256.0, 4.0 * static_cast<double>(placed));
+    double cell = static_cast<double>(range) / cellsPerRange;
+    double columns = std::floor(spanX / cell) + 1.0, rows = std::floor(spanZ / cell) + 1.0;
+    while (columns * rows > mostCells) {
+        cell *= 2.0;
+        columns = std::floor(spanX / cell) + 1.0;
+        rows = std::floor(spanZ / cell) + 1.0;
+    }
+    gridCell = static_cast<float>(cell);
+    gridInvCell = static_cast<float>(1.0 / cell);
+    if (!(gridCell > 0.0f) || !std::isfinite(gridCell) || !(gridInvCell > 0.0f) || !std::isfinite(gridInvCell))
+        return;
+    gridMinX = minX;
+    gridMinZ = minZ;
+    gridColumns = static_cast<int32_t>(columns);
+    gridRows = static_cast<int32_t>(rows);
+    const float extent =
+        std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minZ), std::fabs(maxZ)));
+    gridSlack = 0.02f * gridCell + 1e-6f * (extent + gridCell * static_cast<float>(gridColumns + gridRows));
+
+    // A counting sort of the boids into their cells, in slot order within
+    // a cell. gridEntryOf holds each boid's cell until its entry is placed.
+    const size_t cells = static_cast<size_t>(gridColumns) * static_cast<size_t>(gridRows);
+    cellStart.assign(cells + 1, 0);
+    for (size_t i = 0; i < transformCache.size(); ++i) {
+        if (!transformCache[i] || !finitePoint(positionCache[i]))
+            continue;
+        const Vec4& p = positionCache[i];
+        const uint32_t c = static_cast<uint32_t>(gridRow(p.z)) * static_cast<uint32_t>(gridColumns) +
+                           static_cast<uint32_t>(gridColumn(p.x));
+        gridEntryOf[i] = c;
+        ++cellStart[c + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        cellStart[c + 1] += cellStart[c];
+    gridEntries.resize(placed);
+    for (size_t i = 0; i < gridEntryOf.size(); ++i) {
+        if (gridEntryOf[i] == noEntry)
+            continue;
+        // cellStart[c] serves as the cell's fill position, and is moved back
+        // below.
+        const uint32_t e = cellStart[gridEntryOf[i]]++;
+        gridEntries[e] = Gridded{static_cast<uint32_t>(i), boids[i].getId(), positionCache[i]};
+        gridEntryOf[i] = e;
+    }
+    for (size_t c = cells; c > 0; --c)
+        cellStart[c] = cellStart[c - 1];
+    cellStart[0] = 0;
+    gridValid = true;
 }
 
-void FlockingComponent::moveInHash(uint32_t slot, const Vec4& from, const Vec4& to) {
-    if (!hashValid)
+void FlockingComponent::moveOutOfGrid(uint32_t slot) {
+    if (!gridValid || slot >= gridEntryOf.size())
         return;
-    int64_t key = 0;
-    if (cellOf(from, key)) {
-        std::vector<Hashed>& old = buckets[key];
-        auto it = std::find_if(old.begin(), old.end(), [&](const Hashed& h) { return h.slot == slot; });
-        if (it != old.end())
-            old.erase(it);
-    } else {
-        auto it = std::find(unbucketed.begin(), unbucketed.end(), slot);
-        if (it != unbucketed.end())
-            unbucketed.erase(it);
-    }
-    if (cellOf(to, key))
-        buckets[key].push_back(Hashed{slot, boids[slot].getId(), to});
-    else
-        unbucketed.push_back(slot);
+    const uint32_t e = gridEntryOf[slot];
+    if (e == noEntry)
+        return;  // loose already
+    gridEntries[e].slot = noEntry;
+    gridEntryOf[slot] = noEntry;
+    looseSlots.push_back(slot);
 }
 
 void FlockingComponent::clearFlags() {
@@ -270,26 +433,36 @@ void FlockingComponent::clearFlags() {
 
 unsigned FlockingComponent::prepNeighborhood(Handle<Entity> boid) {
     clearFlags();
-    return markNeighborhood(boid, transformOf(boid.lookup().get()));
-}
-
-unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformComponent* own) {
+    TransformComponent* own = transformOf(boid.lookup().get());
     if (!own)
         return 0;
-    const Vec4 p = own->getPosition();
-    Vec4 f = forwardOf(own->getOrientation());
-    f.normalize();
+    return markNeighborhood(boid, own->getPosition(), facingOf(*own));
+}
+
+unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, const Vec4& p, const Vec4& f) {
     const size_t flags = std::min(boids.size(), inNeighborhood.size());
     unsigned count = 0;
     size_t self = flags;
     const uint32_t boidId = boid.getId();
     const float range = neighborhoodSize;
-    const float rangeSq = range * range;
-    const float farSq = rangeSq * 1.0001f + 1e-12f;
+    const Sight sight(range);
+    const bool throughGrid = cacheValid && gridValid && finitePoint(p);
+    // The grid finds neighbours out of slot order: they are gathered as
+    // bits, which give the marked list in order afterwards.
+    uint32_t lowWord = 0xFFFFFFFFu, highWord = 0;
+    if (throughGrid)
+        markBits.resize((flags + 63) / 64);
     auto mark = [&](size_t i) {
         inNeighborhood[i] = true;
-        marked.push_back(static_cast<uint32_t>(i));
         ++count;
+        if (!throughGrid) {
+            marked.push_back(static_cast<uint32_t>(i));
+            return;
+        }
+        const uint32_t word = static_cast<uint32_t>(i >> 6);
+        markBits[word] |= uint64_t{1} << (i & 63);
+        lowWord = std::min(lowWord, word);
+        highWord = std::max(highWord, word);
     };
     // The boid's own slot (the last one, should it hold several).
     auto noteSelf = [&](size_t i) { self = (self == flags || i > self) ? i : self; };
@@ -298,37 +471,60 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, TransformCompo
         if (boidPosition(i, other)) {
             if (boids[i].getId() == boidId)
                 noteSelf(i);
-            else if (sees(f, other - p, range, farSq))
+            else if (sees(f, other - p, sight))
                 mark(i);
         } else if (boids[i].getId() == boidId) {
             noteSelf(i);
         }
     };
-    int64_t key = 0;
-    if (cacheValid && hashValid && cellOf(p, key)) {
-        // Anything within neighborhoodSize lies in the nine cells about the
-        // boid's own (the four-component distance is never shorter than the
-        // horizontal one).
-        const int64_t cx = key >> 32;
-        const int32_t cz = static_cast<int32_t>(static_cast<uint32_t>(key));
-        for (uint32_t i : unbucketed)
+    if (throughGrid) {
+        for (uint32_t i : looseSlots)
             if (i < flags)
                 considerSlot(i);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int32_t dz = -1; dz <= 1; ++dz) {
-                auto it = buckets.find(packCell(cx + dx, cz + dz));
-                if (it == buckets.end())
+        // Anything within range lies in the block of cells that the range
+        // about the boid touches (the four-component distance is never
+        // shorter than the horizontal one); a little more is taken, so that
+        // rounding cannot leave a neighbour's cell out.
+        const float reach = range * 1.001f;
+        const int32_t c0 = gridColumn(p.x - reach), c1 = gridColumn(p.x + reach);
+        const int32_t r0 = gridRow(p.z - reach), r1 = gridRow(p.z + reach);
+        const CellFilter filter(f, reach);
+        const float slack = gridSlack + 1e-6f * (std::fabs(p.x) + std::fabs(p.z));
+        // The outermost cells hold everything beyond them.
+        constexpr float beyond = 1e30f;
+        for (int32_t r = r0; r <= r1; ++r) {
+            const float z0 = r == 0 ? -beyond : gridMinZ + static_cast<float>(r) * gridCell - p.z - slack;
+            const float z1 = r == gridRows - 1 ? beyond : gridMinZ + static_cast<float>(r + 1) * gridCell - p.z + slack;
+            const uint32_t rowStart = static_cast<uint32_t>(r) * static_cast<uint32_t>(gridColumns);
+            for (int32_t c = c0; c <= c1; ++c) {
+                const uint32_t begin = cellStart[rowStart + static_cast<uint32_t>(c)];
+                const uint32_t end = cellStart[rowStart + static_cast<uint32_t>(c) + 1];
+                if (begin == end)
                     continue;
-                for (const Hashed& h : it->second) {
+                const float x0 = c == 0 ? -beyond : gridMinX + static_cast<float>(c) * gridCell - p.x - slack;
+                const float x1 =
+                    c == gridColumns - 1 ? beyond : gridMinX + static_cast<float>(c + 1) * gridCell - p.x + slack;
+                if (!filter.mayHold(x0, x1, z0, z1))
+                    continue;
+                for (uint32_t e = begin; e < end; ++e) {
+                    const Gridded& h = gridEntries[e];
                     if (h.slot >= flags)
                         continue;
                     if (h.id == boidId)
                         noteSelf(h.slot);
-                    else if (sees(f, h.pos - p, range, farSq))
+                    else if (sees(f, h.pos - p, sight))
                         mark(h.slot);
                 }
             }
-        std::sort(marked.begin(), marked.end());
+        }
+        for (uint32_t word = lowWord; word <= highWord && word < markBits.size(); ++word) {
+            uint64_t bits = markBits[word];
+            markBits[word] = 0;
+            while (bits != 0) {
+                marked.push_back(word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+                bits &= bits - 1;
+            }
+        }
     } else {
         for (size_t i = 0; i < flags; ++i)
             considerSlot(i);
@@ -376,7 +572,7 @@ void FlockingComponent::cohesionAt(size_t slot) {
     if (!steering)
         return;
     clearFlags();
-    const unsigned n = markNeighborhood(boids[slot], transformCache[slot]);
+    const unsigned n = transformCache[slot] ? markNeighborhood(boids[slot], positionCache[slot], facingCache[slot]) : 0;
     steer(*steering, n);
 }
 
@@ -435,9 +631,10 @@ void FlockingComponent::doFrame() {
                 // A boid listed twice shares its transform between slots:
                 // every slot of it reads the new place, as its transform does.
                 for (size_t k = 0; k < transformCache.size(); ++k)
-                    if (transformCache[k] == t)
+                    if (transformCache[k] == t) {
                         positionCache[k] = centre;
-                moveInHash(static_cast<uint32_t>(i), p, centre);
+                        moveOutOfGrid(static_cast<uint32_t>(k));
+                    }
             }
             cohesionAt(i);
             ++i;
@@ -451,10 +648,11 @@ void FlockingComponent::doFrame() {
         steeringCache.erase(steeringCache.begin() + static_cast<std::ptrdiff_t>(i));
         positionCache.erase(positionCache.begin() + static_cast<std::ptrdiff_t>(i));
         velocityCache.erase(velocityCache.begin() + static_cast<std::ptrdiff_t>(i));
+        facingCache.erase(facingCache.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < inNeighborhood.size())
             inNeighborhood.erase(inNeighborhood.begin() + static_cast<std::ptrdiff_t>(i));
         markedValid = false;
-        buildHash();  // the slots moved
+        buildGrid();  // the slots moved
         if (boids.empty()) {
             murderFlock();
             return;

@@ -7,7 +7,6 @@
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class DebugCollectorComponent;
@@ -78,25 +77,31 @@ protected:
 
 private:
     // During a frame the boids' transforms and bodies are resolved once, and
-    // the boids are hashed by position into cells of the neighbourhood's
-    // size, so a neighbourhood query looks at the nine cells about the boid
-    // instead of the whole flock. Outside a frame every query walks the
-    // flock.
+    // the boids are sorted by position into a flat grid of cells over the
+    // flock's bounds, so a neighbourhood query looks only at the cells that
+    // can hold a boid within range and inside the cone. Outside a frame
+    // every query walks the flock.
     TransformComponent* boidTransform(size_t slot);
     PhysicsComponent* boidBody(size_t slot);
     // The boid's position (velocity); false when it has no transform (body).
     bool boidPosition(size_t slot, Vec4& out);
     bool boidVelocity(size_t slot, Vec4& out);
-    // prepNeighborhood with the boid's transform already resolved.
-    unsigned markNeighborhood(Handle<Entity> boid, TransformComponent* own);
+    // prepNeighborhood for a boid at p facing f (normalised), flags already
+    // cleared.
+    unsigned markNeighborhood(Handle<Entity> boid, const Vec4& p, const Vec4& f);
     // cohesion of the boid in `slot`, with what the frame's cache holds.
     void cohesionAt(size_t slot);
     // The steps of cohesion after the neighbourhood is marked.
     void steer(SteeringComponent& steering, unsigned neighbours);
     void beginFrameCache();
-    void buildHash();
-    bool cellOf(const Vec4& p, int64_t& key) const;
-    void moveInHash(uint32_t slot, const Vec4& from, const Vec4& to);
+    void buildGrid();
+    // The grid column (row) holding coordinate x (z), clamped to the grid:
+    // the outermost cells hold everything beyond them.
+    int32_t gridColumn(float x) const;
+    int32_t gridRow(float z) const;
+    // A boid whose position changed during the frame leaves its cell and is
+    // looked at by every query from then on.
+    void moveOutOfGrid(uint32_t slot);
     void clearFlags();
 
     BoidContainer boids;
@@ -119,18 +124,35 @@ private:
     // frame is written through to both.
     std::vector<Vec4> positionCache;
     std::vector<Vec4> velocityCache;
+    // Each boid's facing, as the neighbourhood test takes it (nothing turns
+    // a boid during the flock's frame).
+    std::vector<Vec4> facingCache;
     bool cacheValid;
-    // A boid in a cell of the hash: its slot, its entity's id and its
+    // A boid in a cell of the grid: its slot, its entity's id and its
     // position (kept with it, so a query reads the cell's entries in a row).
-    struct Hashed {
+    struct Gridded {
         uint32_t slot;
         uint32_t id;
         Vec4 pos;
     };
-    std::unordered_map<int64_t, std::vector<Hashed>> buckets;
-    std::vector<uint32_t> unbucketed;
-    float hashCell;
-    bool hashValid;
+    // The grid: gridEntries sorted by cell (row by row), the entries of cell
+    // c at [cellStart[c], cellStart[c + 1]).
+    std::vector<Gridded> gridEntries;
+    std::vector<uint32_t> cellStart;
+    // Each slot's index in gridEntries, or noEntry.
+    std::vector<uint32_t> gridEntryOf;
+    static constexpr uint32_t noEntry = 0xFFFFFFFFu;
+    // Boids that every query looks at: those whose position is not a finite
+    // point, and those moved during the frame.
+    std::vector<uint32_t> looseSlots;
+    // One bit per slot, set while a query gathers its neighbours (all clear
+    // between queries).
+    std::vector<uint64_t> markBits;
+    float gridMinX, gridMinZ, gridCell, gridInvCell;
+    int32_t gridColumns, gridRows;
+    // How far a position may sit outside its cell's bounds through rounding.
+    float gridSlack;
+    bool gridValid;
     // The slots whose flag is set, in order, while markedValid.
     std::vector<uint32_t> marked;
     bool markedValid;

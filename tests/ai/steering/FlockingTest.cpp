@@ -145,6 +145,92 @@ TEST_F(FlockingTest, AFramesNeighbourhoodsAreTheWholeFlocksNeighbourhoods) {
     EXPECT_GT(withNeighbours, 20);
 }
 
+TEST_F(FlockingTest, FrameNeighbourhoodsMatchTheWalkForTiltedBoidsAndAnyCellSize) {
+    // Boids at several heights, turned every way (a tilted cone reaches
+    // cells that a level one would not), one whose height is not a number
+    // (every boid in range sees it), under ranges from much finer than the
+    // flock's spread to most of it: a frame's grid finds exactly the
+    // neighbourhoods that walking the whole flock finds.
+    struct Case {
+        float range;
+        bool tilted;
+        int leastWithNeighbours;
+    };
+    const Case cases[] = {{0.7f, false, 20}, {0.7f, true, 20}, {0.02f, true, 0}, {2.5f, true, 50}};
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(caseNumber);
+        FlockingComponent* pair[2];
+        for (int k = 0; k < 2; ++k) {
+            Handle<Entity> e =
+                newEntity(up(map), ("Pair" + std::to_string(caseNumber) + "_" + std::to_string(k)).c_str());
+            get(e)->addComponent<TransformComponent>(str("transform"));
+            pair[k] = get(get(e)->addComponent<FlockingComponent>(str("flocking")));
+            pair[k]->setNeighborhoodSize(c.range);
+            pair[k]->setFlockTarget(Vec4(0, 0, 9, 1), Vec4(1, 0, 0, 0));
+        }
+        std::vector<Handle<Entity>> boids[2];
+        seedRand15(11 + caseNumber);
+        for (int i = 0; i < 70; ++i) {
+            const float r = 1.5f * frand(), a = 6.2831853f * frand(), h = 6.2831853f * frand();
+            Vec4 p(r * std::cos(a), c.tilted ? frand() - 0.5f : 0.0f, r * std::sin(a), 1);
+            if (c.tilted && i == 35)
+                p.y = std::nanf("");
+            Vec4 axis(0, 1, 0, 0);
+            if (c.tilted) {
+                axis = Vec4(frand() - 0.5f, frand() - 0.5f, frand() - 0.5f, 0);
+                axis.normalize();
+            }
+            const Quaternion q = Quaternion::fromAxisAngle(axis, h);
+            for (int k = 0; k < 2; ++k) {
+                std::swap(flock, pair[k]);
+                Handle<Entity> b = boid(
+                    ("C" + std::to_string(caseNumber) + "_" + std::to_string(k) + "_" + std::to_string(i)).c_str(), p);
+                std::swap(flock, pair[k]);
+                get(get(b)->getComponentAs<TransformComponent>(str("transform")))->setOrientation(q);
+                get(get(b)->getComponentAs<PhysicsComponent>(str("physics")))
+                    ->setVelocity(Vec4(std::cos(h), 0, std::sin(h), 0));
+                boids[k].push_back(b);
+            }
+        }
+        masterFrame(1.0 / 60);
+        pair[0]->doFrame();
+        int withNeighbours = 0;
+        for (size_t i = 0; i < boids[1].size(); ++i) {
+            withNeighbours += pair[1]->prepNeighborhood(boids[1][i]) > 0;
+            pair[1]->cohesion(boids[1][i]);
+            const SteeringOutput& framed =
+                get(get(boids[0][i])->getComponentAs<SteeringComponent>(str("steering")))->getFinalOutput();
+            const SteeringOutput& walked =
+                get(get(boids[1][i])->getComponentAs<SteeringComponent>(str("steering")))->getFinalOutput();
+            EXPECT_EQ(framed.accel.x, walked.accel.x) << i;
+            EXPECT_EQ(framed.accel.z, walked.accel.z) << i;
+            EXPECT_EQ(framed.orientation.x, walked.orientation.x) << i;
+        }
+        EXPECT_GE(withNeighbours, c.leastWithNeighbours);
+        ++caseNumber;
+    }
+}
+
+TEST_F(FlockingTest, ABoidPulledOntoTheCentreIsSeenThereInEverySlotItHolds) {
+    // X is listed twice and strays; the boids after the pull see it at the
+    // centre, in both of its slots, as its transform says.
+    Handle<Entity> x = boid("X", Vec4(12, 0, 0, 1));
+    for (const char* name : {"B1", "B2", "B3", "B4", "B5"})
+        boid(name, Vec4(0, 0, 0, 1));
+    flock->addBoid(x);
+    boid("Last", Vec4(3, 0, -2, 1));
+    // Slots: X B1 B2 B3 B4 B5 X Last; the centre is (3.375, 0, -0.25).
+    frame();
+    EXPECT_EQ(positionOf(x), Vec4(3.375f, 0, -0.25f, 1));
+    // The flags are those of the last boid's neighbourhood: X in both slots
+    // ahead of it, itself; the others lie outside its cone.
+    std::string flags;
+    for (size_t i = 0; i < 8; ++i)
+        flags += flock->isInNeighborhood(i) ? '1' : '0';
+    EXPECT_EQ(flags, "10000011");
+}
+
 TEST_F(FlockingTest, PursuePlayerAimsTheFlockAtThePlayer) {
     // The player has a transform but no body yet: nothing resolves.
     EXPECT_EQ(PursuePlayer(flockEntity), AS_InvalidHandle);
