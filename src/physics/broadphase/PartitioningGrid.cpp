@@ -121,6 +121,15 @@ void PartitioningGrid::removeVolume(const Vec4& min, const Vec4& max, Handle<Bou
     });
 }
 
+void PartitioningGrid::forgetKept(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol) {
+    walk(rangeOf(min, max), [&](int x, int z) {
+        for (const bool staticVol : {false, true})
+            for (GridEntry& entry : listOf(x, z, staticVol))
+                if (entry == vol)
+                    entry.kept = Handle<AbstractComponent>();
+    });
+}
+
 void PartitioningGrid::moveRectangle(Vec4 oldMinPos, Vec4 oldMaxPos, Vec4 minPos, Vec4 maxPos,
                                      Handle<BoundingVolume> vol, bool staticVol) {
     const Vec4 newMin = getCellCoords(minPos), newMax = getCellCoords(maxPos);

@@ -17,11 +17,22 @@
 
 class BoundingVolume;
 
+// One volume's entry in a cell: the volume's handle, and beside it what a
+// reader of the grid keeps about the volume's owner (the renderer's culling
+// keeps the component that draws it), so that a walk over many cells reads
+// the cells rather than every volume they list. A new entry keeps nothing,
+// and what an entry keeps is dropped when the volume or one of its ancestors
+// moves in the object tree (the owner may then be another object).
+struct GridEntry : Handle<BoundingVolume> {
+    // Implicit: an entry is made wherever a volume enters a cell.
+    GridEntry(const Handle<BoundingVolume>& volume) : Handle<BoundingVolume>(volume) {}  // NOLINT
+    Handle<AbstractComponent> kept;
+};
 // The volumes of one cell, in the order they were added. Most cells list
 // one volume at most; it is held in the cell itself, so that walking a row of
 // cells (culling, the broad phase) reads the cells' array rather than a heap
 // block per cell. More spill to the heap as a vector's would.
-typedef boost::container::small_vector<Handle<BoundingVolume>, 1> VolumeList;
+typedef boost::container::small_vector<GridEntry, 1> VolumeList;
 // One list per cell; the cell in column x and row z is entry columns * z + x.
 typedef std::vector<VolumeList> VolumeListGrid;
 // One request mark per cell, laid out like VolumeListGrid.
@@ -97,6 +108,9 @@ public:
     // Removes vol from every cell of the rectangle min..max (cell
     // coordinates).
     void removeVolume(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol, bool staticVol);
+    // Drops what readers keep beside vol's entries in the cells of the
+    // rectangle min..max (cell coordinates), dynamic and static.
+    void forgetKept(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol);
     // World centre of cell (x, z).
     Vec4 calcCellWorldCoords(unsigned x, unsigned z) const;
     // Appends vol to every cell of the rectangle of the world corners.

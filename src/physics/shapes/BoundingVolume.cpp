@@ -110,6 +110,14 @@ void BoundingVolume::doFrame() {
     collisions.clear();
 }
 
+void BoundingVolume::onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) {
+    SimpleComponent::onHierarchyChange(reparentedObject, oldParent);
+    // What a reader of the grid found through this volume's owner may now
+    // belong to another object.
+    if (PartitioningGrid* grid = registeredGrid.lookup().get())
+        grid->forgetKept(previousMin, previousMax, getTypedHandle());
+}
+
 void BoundingVolume::withdrawFromGrid() {
     if (PartitioningGrid* old = registeredGrid.lookup().get()) {
         old->removeVolume(previousMin, previousMax, getTypedHandle(), false);

@@ -73,6 +73,8 @@ public:
     void doFrame() override;
     // Withdraws the volume from its grid's cells, then leaves the manager.
     void onMurder() override;
+    // Drops what readers of the grid keep beside the volume's entries.
+    void onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) override;
     // With the hit-box debug switch of the global configuration on: the
     // twelve edges of the hit box in the volume's transform (its scale left
     // out), in violet, or a dim violet for a partitioning dummy. Every volume

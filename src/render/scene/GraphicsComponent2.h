@@ -58,7 +58,7 @@ class GraphicsComponent2 : public AbstractComponent, public IShowable {
 public:
     // An invisible component is neither collected nor drawn. True after
     // construction.
-    bool getVisible() const override { return visible; }
+    bool getVisible() const final { return visible; }
     void setVisible(bool val) override { visible = val; }
     // Left out of every batch drawn with the shader set "Shadow" when false.
     bool getCastShadows() const { return castShadows; }

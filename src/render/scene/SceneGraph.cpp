@@ -239,18 +239,28 @@ GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
 
 }  // namespace
 
-void SceneGraph::collectObjectsFromGridVolumeList(const VolumeList& volumes, RequestHandle request,
+void SceneGraph::collectObjectsFromGridVolumeList(VolumeList& volumes, RequestHandle request,
                                                   LayerComponentList& objectsToDraw, int32_t layer) {
-    for (const Handle<BoundingVolume>& handle : volumes) {
-        BoundingVolume* volume = handle.lookup().get();
-        if (!volume || volume->getLastRequest() == request)
-            continue;
-        volume->setLastRequest(request);
-        GraphicsComponent2* c = drawnComponentOf(*volume);
-        // Only a collected component is marked, so an invisible one or one of
+    for (GridEntry& entry : volumes) {
+        // The volume must still resolve (its slot in the object table is all
+        // that is read for it); the kept component is what drawnComponentOf
+        // found for it, and ids are never given out again.
+        GraphicsComponent2* c = nullptr;
+        if (entry.kept.isValid() && entry.lookup())
+            c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
+        if (!c) {
+            BoundingVolume* volume = entry.lookup().get();
+            c = volume ? drawnComponentOf(*volume) : nullptr;
+            if (!c)
+                continue;
+            entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
+        }
+        // A volume over several cells, or several volumes of one entity, meet
+        // the component more than once: its mark lets it in once. Only a
+        // collected component is marked, so an invisible one or one of
         // another layer keeps its mark.
-        if (c && c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
-            objectsToDraw.push_back(c->getTypedHandle());
+        if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
+            objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
             c->setLastRequest(request);
         }
     }

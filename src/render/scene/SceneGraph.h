@@ -71,10 +71,12 @@ public:
     // as an error in the log; the call still succeeds.
     ErrorCode collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
                                          LayerComponentList& objectsToDraw, RequestHandle request, int32_t layer);
-    // One cell: each volume once per request, each component once per
-    // request; a component is marked only when it is collected.
-    void collectObjectsFromGridVolumeList(const VolumeList& volumes, RequestHandle request,
-                                          LayerComponentList& objectsToDraw, int32_t layer);
+    // One cell: each component once per request (a component is marked only
+    // when it is collected). The component that draws a volume is kept beside
+    // the volume's entry, so that the next pass reads the entry and the
+    // component, not the volume.
+    void collectObjectsFromGridVolumeList(VolumeList& volumes, RequestHandle request, LayerComponentList& objectsToDraw,
+                                          int32_t layer);
     // Sorts the list by batch order (dead entries dropped first) and draws
     // every run of equal components as one batch.
     ErrorCode sortListIntoBatchesAndRender(LayerComponentList& list, const GraphicsSystem2::SceneRenderParams& params);

@@ -122,6 +122,31 @@ TEST_F(SceneGraphTest, CullingCollectsEachVisibleComponentOnceFromEveryMap) {
         graph()->collectVisibleObjectsInMap(bare, tri, seen, getNextRequestHandle(), SceneGraph::WORLD).succeeded());
 }
 
+// What culling keeps about a volume's owner follows the object tree: a dummy
+// moved to another entity draws that entity's component from the next pass.
+TEST_F(SceneGraphTest, CullingFollowsADummyToItsNewOwner) {
+    Handle<MapRootEntity> m = map("Map", 40.0f, 2.0f);
+    const Handle<Object> in = unchecked_handle_cast<Object>(m);
+    Placed first = placed("First", Vec4(0, 0, 5, 1), Vec4(1, 1, 1, 0), in);
+    Handle<ModelGraphicsComponent2> firstModel = model(first, "red.dds", SceneGraph::WORLD);
+    Placed second = placed("Second", Vec4(0, 0, 5, 1), Vec4(1, 1, 1, 0), in);
+    Handle<ModelGraphicsComponent2> secondModel = model(second, "red.dds", SceneGraph::WORLD);
+    Placed dummy = placed("Dummy", Vec4(0, 0, 5, 1), Vec4(1, 1, 1, 0), unchecked_handle_cast<Object>(first.entity));
+    get(volume(dummy))->setIsPartitioningDummy(true);
+
+    gm()->pushCamera(camera(Vec4(0, 1, -5, 1)));
+    const std::vector<Vec4> tri = graph()->calcFrustumHullTriangles(gm()->getCurrentCamera());
+    auto collect = [&] {
+        SceneGraph::LayerComponentList seen;
+        graph()->collectVisibleObjectsInMap(m, tri, seen, getNextRequestHandle(), SceneGraph::WORLD);
+        return seen;
+    };
+    EXPECT_EQ(collect(), (SceneGraph::LayerComponentList{base(firstModel)}));
+    EXPECT_EQ(collect(), (SceneGraph::LayerComponentList{base(firstModel)}));
+    get(dummy.entity)->setParent(unchecked_handle_cast<Object>(second.entity));
+    EXPECT_EQ(collect(), (SceneGraph::LayerComponentList{base(secondModel)}));
+}
+
 TEST_F(SceneGraphTest, AMapWithoutItsGridIsReportedOncePerMap) {
     LogCapture log;
     gm()->pushCamera(camera(Vec4(0, 1, -5, 1)));
