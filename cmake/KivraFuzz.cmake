@@ -25,7 +25,7 @@ function(kivra_fuzz_target name)
     set_property(GLOBAL PROPERTY KIVRA_FUZZ_${name}_DEPENDS ${F_DEPENDS})
 
     add_executable(${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/support/ReplayMain.cpp)
-    target_compile_options(${name}_replay PRIVATE ${KIVRA_WARNINGS})
+    target_compile_options(${name}_replay PRIVATE ${KIVRA_WARNINGS} ${KIVRA_TEST_DEBUG_INFO})
     target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name}_replay PRIVATE kivra_engine ${F_READER_LIBS})
     if(F_DEPENDS)

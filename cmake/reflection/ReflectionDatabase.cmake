@@ -84,7 +84,8 @@ endforeach()
 
 # Tables and template instances only: without debug information they build
 # in about half the time.
-set_source_files_properties(${KIVRA_REFLECTION_ENGINE_SOURCES} PROPERTIES COMPILE_OPTIONS "-g0")
+set_source_files_properties(${KIVRA_REFLECTION_ENGINE_SOURCES} PROPERTIES COMPILE_OPTIONS "-g0"
+    SKIP_PRECOMPILE_HEADERS ON)
 
 # Each layer compiles the units of its own headers (named after the layer by
 # the generator); the binding unit goes into every program through
