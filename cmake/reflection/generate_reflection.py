@@ -1306,12 +1306,12 @@ class Emitter:
             n = len(values)
             out.append("template <>")
             out.append("String enumToString<%s>(%s value, bool qualified) {" % (qname, qname))
-            out.append("    return enum_detail::nameOf(%s::%s, %d, static_cast<int64_t>(value), qualified);"
+            out.append("    return object_detail::nameOf(%s::%s, %d, static_cast<int64_t>(value), qualified);"
                        % (DB_NAMESPACE, table, n))
             out.append("}")
             out.append("template <>")
             out.append("%s stringToEnum<%s>(String value) {" % (qname, qname))
-            out.append("    return enum_detail::EnumFromValue{enum_detail::valueOf(%s::%s, %d, value)};"
+            out.append("    return object_detail::EnumFromValue{object_detail::valueOf(%s::%s, %d, value)};"
                        % (DB_NAMESPACE, table, n))
             out.append("}")
             out.append("")

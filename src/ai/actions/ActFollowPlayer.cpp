@@ -16,7 +16,7 @@ ActFollowPlayer::ActFollowPlayer() : currentCoolDown(0.0), coolDownTime(2.0) {}
 ActFollowPlayer::~ActFollowPlayer() = default;
 
 void ActFollowPlayer::onLoadComplete() {
-    if (Entity* player = bt_detail::playerOfLevel(*this).lookup().get())
+    if (Entity* player = ai_detail::playerOfLevel(*this).lookup().get())
         hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
     if (Entity* entity = checked_handle_cast<Entity>(getParent()).lookup().get()) {
         hTransform = checked_handle_cast<TransformComponent>(entity->getDescendantByPath("MannequinHead/transform"_s));

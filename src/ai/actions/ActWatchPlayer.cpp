@@ -20,7 +20,7 @@ ActionStatus ActWatchPlayer::update(Seconds frameTime) {
         hSteering = Handle<SteeringComponent>();
         hParentFollower = Handle<AbstractComponent>();
         if (Entity* entity = getEntity().lookup().get()) {
-            if (Entity* player = bt_detail::playerOfLevel(*this).lookup().get())
+            if (Entity* player = ai_detail::playerOfLevel(*this).lookup().get())
                 hPlayerTransform = player->getComponentAs<TransformComponent>("transform"_s);
             hTransform = entity->getComponentAs<TransformComponent>("transform"_s);
             hSteering = entity->getComponentAs<SteeringComponent>("steering"_s);

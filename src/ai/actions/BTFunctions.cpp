@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace bt_detail {
+namespace ai_detail {
 
 Handle<Entity> playerOfLevel(const Object& entity) {
     Coordinator* level = entity.getAncestorOfType<Coordinator>().lookup().get();
@@ -21,7 +21,7 @@ Handle<Entity> playerOfLevel(const Object& entity) {
     return checked_handle_cast<Entity>(level->getDescendantByPath("Player"_s));
 }
 
-}  // namespace bt_detail
+}  // namespace ai_detail
 
 namespace {
 // The answer of the player component under "player" of `entity`, as a
@@ -59,7 +59,7 @@ StatusCode DoesPlayerHaveFlashlight(Handle<Entity> hEntity) {
     Entity* entity = hEntity.lookup().get();
     if (!entity)
         return SC_InvalidHandle;
-    Entity* player = bt_detail::playerOfLevel(*entity).lookup().get();
+    Entity* player = ai_detail::playerOfLevel(*entity).lookup().get();
     if (!player)
         return SC_InvalidHandle;
     return playerCondition(*player, [](const IPlayerState& p) { return p.getFlashlightStatus(); });
@@ -71,7 +71,7 @@ ActionStatus PursuePlayer(Handle<Entity> hEntity) {
         entity ? entity->getComponentAs<FlockingComponent>("flocking"_s).lookup().get() : nullptr;
     if (!flock)
         return AS_InvalidHandle;
-    Entity* player = bt_detail::playerOfLevel(*entity).lookup().get();
+    Entity* player = ai_detail::playerOfLevel(*entity).lookup().get();
     TransformComponent* transform =
         player ? player->getComponentAs<TransformComponent>("transform"_s).lookup().get() : nullptr;
     PhysicsComponent* body = player ? player->getComponentAs<PhysicsComponent>("physics"_s).lookup().get() : nullptr;

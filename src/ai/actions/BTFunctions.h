@@ -35,7 +35,7 @@ ActionStatus PursuePlayer(Handle<Entity> hEntity);
 // BAD_HANDLE when the level does not resolve.
 ErrorReturn<Seconds> getFrameTimeSeconds(Handle<Coordinator> hCoord, String timer);
 
-namespace bt_detail {
+namespace ai_detail {
 // The "Player" object below the level of `entity`, or invalid.
 Handle<Entity> playerOfLevel(const Object& entity);
-}  // namespace bt_detail
+}  // namespace ai_detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/bt/BTParallelState.h"
+#include "core/base/Hints.h"
 
 // The composites that run, within one tick, every child still taking part
 // in the current pass, in order (parallel selector and sequence). A child
@@ -21,7 +22,7 @@ public:
     void runActiveTask() override;
     // Every child of every tick passes through this loop: its steps are
     // inlined into it.
-    [[gnu::flatten]] StatusCode run() override;
+    KV_FLATTEN StatusCode run() override;
     //! \endcond
 
 protected:

@@ -16,7 +16,7 @@ Handle<BTTask> BTRandomState::addChild(Handle<BTTask> child) {
 
 void BTRandomState::reshuffleChildren() {
     shuffledChildren = children;
-    bt_detail::shuffleTasks(shuffledChildren);
+    ai_detail::shuffleTasks(shuffledChildren);
     activeTask = 0;
 }
 

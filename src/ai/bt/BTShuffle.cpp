@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace bt_detail {
+namespace ai_detail {
 
 void shuffleTasks(BTTask::TaskList& list) {
     const size_t n = list.size();
@@ -21,4 +21,4 @@ void shuffleTasks(BTTask::TaskList& list) {
     }
 }
 
-}  // namespace bt_detail
+}  // namespace ai_detail

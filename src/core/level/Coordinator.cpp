@@ -282,7 +282,7 @@ Handle<MapRootEntity> Coordinator::findMap(Vec4 worldPosition) {
 
 Handle<MapRootEntity> Coordinator::loadMap(const String& mapName) {
     FunctionTimeProfiler scope("Coordinator::loadMap"_s, levelName + "."_s + mapName, true);
-    KV_CHECK_LOG(detail::isPlainContentName(mapName), Logger_::I_ERROR, Handle<MapRootEntity>(),
+    KV_CHECK_LOG(core_detail::isPlainContentName(mapName), Logger_::I_ERROR, Handle<MapRootEntity>(),
                  "Coordinator::loadMap: \"%s\" is not a map name (letters, digits and _ only).", mapName);
     Variant result = callPythonModuleFunction("loader"_s, "loadMap"_s, {Variant(getHandle()), Variant(mapName)});
     ErrorReturn<Handle<Object>> asHandle = result.get<Handle<Object>>();
@@ -389,7 +389,7 @@ void Coordinator::doFrame() {
 
 // ---- loading -----------------------------------------------------------------------
 
-namespace detail {
+namespace core_detail {
 
 bool isPlainContentName(const String& name) {
     if (name.empty())
@@ -402,11 +402,11 @@ bool isPlainContentName(const String& name) {
     return true;
 }
 
-}  // namespace detail
+}  // namespace core_detail
 
 Handle<Coordinator> loadLevel(const String& levelName) {
     FunctionTimeProfiler scope("loadLevel"_s, levelName, true);
-    KV_CHECK_LOG(detail::isPlainContentName(levelName), Logger_::I_ERROR, Handle<Coordinator>(),
+    KV_CHECK_LOG(core_detail::isPlainContentName(levelName), Logger_::I_ERROR, Handle<Coordinator>(),
                  "loadLevel: \"%s\" is not a level name (letters, digits and _ only).", levelName);
     KV_CHECK_LOG(!EngineActivity::isLevelLoadRunning() && !EngineActivity::isCremationRunning(), Logger_::I_ERROR,
                  Handle<Coordinator>(), "loadLevel(\"%s\") refused: %s is already running.", levelName,

@@ -212,8 +212,8 @@ private:
 // live Coordinator give the invalid handle. The time taken is logged.
 Handle<Coordinator> loadLevel(const String& levelName);
 
-namespace detail {
+namespace core_detail {
 // True for a level or map name the loader may be given: a non-empty run of
 // ASCII letters, digits and "_" (no paths, no separators, no "..").
 bool isPlainContentName(const String& name);
-}  // namespace detail
+}  // namespace core_detail

@@ -45,7 +45,7 @@ void SimpleManager::doFrame() {
             __builtin_prefetch(table.lookupId(order[pass.next + kAhead].id));
         if (!entry.live)
             continue;
-        if (SimpleComponent* c = detail::objectAs<SimpleComponent>(table.lookupId(entry.id)))
+        if (SimpleComponent* c = object_detail::objectAs<SimpleComponent>(table.lookupId(entry.id)))
             c->doFrame();
         if (pass.inserted) {
             pass.next = static_cast<size_t>(std::upper_bound(order.begin(), order.end(), entry.id, EntryIdLess()) -

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-namespace detail {
+namespace base_detail {
 // A classic pool class regrown for our header and rounded to the alignment.
 constexpr size_t poolClientSize(size_t classicSize) {
     return (classicSize - 20 + kAllocationHeaderSize + kAllocationAlignment - 1) / kAllocationAlignment *
            kAllocationAlignment;
 }
-}  // namespace detail
+}  // namespace base_detail
 
 // Tries its allocators in order, then the heap. The default group holds five
 // pools. Their client sizes are the classic 32/64/128/256/512-byte classes
@@ -27,8 +27,8 @@ public:
 
     static constexpr size_t kPoolCount = 5;
     static constexpr std::array<size_t, kPoolCount> kPoolClientSizes = {
-        detail::poolClientSize(32), detail::poolClientSize(64), detail::poolClientSize(128),
-        detail::poolClientSize(256), detail::poolClientSize(512)};
+        base_detail::poolClientSize(32), base_detail::poolClientSize(64), base_detail::poolClientSize(128),
+        base_detail::poolClientSize(256), base_detail::poolClientSize(512)};
 
     AllocatorGroup();
     ~AllocatorGroup() override;

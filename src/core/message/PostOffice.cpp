@@ -58,7 +58,7 @@ struct DeliveryScope {
 
 // ---- shared routing ----------------------------------------------------------------
 
-namespace postoffice_detail {
+namespace core_detail {
 
 bool registerHandler(ListenerSetMap& listeners, const ReflectorPtr& messageType, const ReflectorPtr& handler,
                      const char* who) {
@@ -129,7 +129,7 @@ void deliver(ListenerSetMap& listeners, const ReflectorPtr& messageType, const S
     // `pending` goes here, releasing the handlers that failed.
 }
 
-}  // namespace postoffice_detail
+}  // namespace core_detail
 
 // ---- the global post office ----------------------------------------------------------
 
@@ -139,7 +139,7 @@ PostOffice_& PostOffice() {
 }
 
 void PostOffice_::registerMessageHandler(ReflectorPtr messageType, ReflectorPtr handler) {
-    postoffice_detail::registerHandler(listeners, messageType, handler, "PostOffice");
+    core_detail::registerHandler(listeners, messageType, handler, "PostOffice");
 }
 
 void PostOffice_::unregisterMessageHandler(const ReflectorPtr& messageType, const ReflectorPtr& handler) {
@@ -151,7 +151,7 @@ void PostOffice_::unregisterMessageHandler(const ReflectorPtr& messageType, cons
 }
 
 bool PostOffice_::submitMessage(const ReflectorPtr& messageType, const SavedArguments& sa) {
-    if (!postoffice_detail::checkSendFits(messageType, sa, "PostOffice"))
+    if (!core_detail::checkSendFits(messageType, sa, "PostOffice"))
         return false;
 
     // Handlers run with raw pointers to this table and to the level's post
@@ -159,7 +159,7 @@ bool PostOffice_::submitMessage(const ReflectorPtr& messageType, const SavedArgu
     // over (a frame, when the send happens inside one).
     FrameInProgressScope deliveryInProgress;
 
-    postoffice_detail::deliver(listeners, messageType, sa);
+    core_detail::deliver(listeners, messageType, sa);
 
     // Every message also reaches the current level, whether or not anybody
     // here listened to it. The level is looked up after the global handlers

@@ -80,7 +80,7 @@ private:
 PostOffice_& PostOffice();
 
 // The routing shared by the global and the level post offices.
-namespace postoffice_detail {
+namespace core_detail {
 
 // Inserts `handler` in the set of `messageType`, creating the entry when
 // missing. False (with an error in the log naming `who`) for a null type or
@@ -101,4 +101,4 @@ bool checkSendFits(const ReflectorPtr& messageType, const SavedArguments& sa, co
 // succeeds. The caller has checked the type and the argument count.
 void deliver(ListenerSetMap& listeners, const ReflectorPtr& messageType, const SavedArguments& sa);
 
-}  // namespace postoffice_detail
+}  // namespace core_detail

@@ -1,6 +1,7 @@
 #include "core/object/CremationState.h"
 
 #include "core/base/FormatText.h"
+#include "core/base/Hints.h"
 #include "core/base/Logger.h"
 #include "core/base/ScopedFlag.h"
 #include "core/object/Object.h"
@@ -37,7 +38,7 @@ size_t getPendingCremationCount() {
 class Crematorium {
 public:
     // Runs `obj`'s murder hook; what it throws is logged, not passed on.
-    [[gnu::always_inline]] static void runMurderHook(Object* obj, const Handle<Object>& h) {
+    KV_ALWAYS_INLINE static void runMurderHook(Object* obj, const Handle<Object>& h) {
         try {
             obj->onMurder();
         } catch (const std::exception& e) {
@@ -80,12 +81,12 @@ public:
     // one-object case reads the morgue's two ends with plain loads: the list
     // was just written by the murder, and the wider load that moving it
     // about invites would wait for both stores to reach the cache.
-    [[gnu::noinline]] static void cremateMany(CremationState& state);
+    KV_NOINLINE static void cremateMany(CremationState& state);
 
     // One object: the same two passes without moving the list about. What
     // its hook murders lands in the emptied morgue and waits for the next
     // cremation, as above.
-    [[gnu::always_inline]] static void cremateOne(std::vector<Handle<Object>>& morgue);
+    KV_ALWAYS_INLINE static void cremateOne(std::vector<Handle<Object>>& morgue);
 };
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include <string>
 
-namespace detail {
+namespace object_detail {
 const String& handleText() {
     // Never destroyed: handles may be printed from exit handlers.
     static const String* text = new String("<Handle>"_s);
     return *text;
 }
-}  // namespace detail
+}  // namespace object_detail
 
 String handleToStringHelper(const ReflectorPtr& typeRecord, const Object* obj) {
     std::string out = "Handle<";

@@ -18,10 +18,10 @@ class Handle;
 template <class T, class S>
 Handle<T> unchecked_handle_cast(Handle<S> h) noexcept;
 
-namespace detail {
+namespace object_detail {
 // The shared text of every handle; built once.
 const String& handleText();
-}  // namespace detail
+}  // namespace object_detail
 
 // A typed reference to an engine object by its id in the object table.
 //
@@ -84,7 +84,7 @@ public:
     bool operator<(const Handle& rhs) const noexcept { return value < rhs.value; }
 
     // "<Handle>" for every class and every id, valid or not.
-    String toString() const override { return detail::handleText(); }
+    String toString() const override { return object_detail::handleText(); }
 
 private:
     explicit Handle(uint32_t id) noexcept : value(id) {}

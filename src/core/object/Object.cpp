@@ -1,4 +1,5 @@
 #include "core/object/Object.h"
+#include "core/base/Hints.h"
 #include "platform/os/Process.h"
 
 #include "core/base/Assertions.h"
@@ -70,7 +71,7 @@ void recordPersistentCall(Object& caller, const String& funcName, const SavedArg
 
 // Queues a murdered object for cremation. The morgue's growth is kept out of
 // line, so that murder's usual path is a few stores and saves no registers.
-[[gnu::noinline]] void buryGrowing(std::vector<Handle<Object>>& morgue, const Handle<Object>& h) {
+KV_NOINLINE void buryGrowing(std::vector<Handle<Object>>& morgue, const Handle<Object>& h) {
     morgue.push_back(h);
 }
 

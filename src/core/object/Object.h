@@ -262,18 +262,18 @@ Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory&
 #define KV_OBJECT_BUILDER
 #endif
 
-namespace detail {
+namespace object_detail {
 // A class factory's `build`: a value-initialised T in `block`.
 template <class T>
 KV_OBJECT_BUILDER Object* buildObject(void* block) {
     return new (block) T();
 }
-}  // namespace detail
+}  // namespace object_detail
 
 template <class T>
 Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category) {
     static_assert(std::is_base_of_v<Object, T>, "only engine objects live in the object table");
-    return createRegisteredObject(allocator, category, sizeof(T), alignof(T), &detail::buildObject<T>);
+    return createRegisteredObject(allocator, category, sizeof(T), alignof(T), &object_detail::buildObject<T>);
 }
 
 // A new T through T's class record, typed as Handle<T>.
@@ -286,7 +286,7 @@ template <class T>
 Handle<T> Object::getAncestorOfType() const {
     const Object* obj = this;
     while (obj) {
-        if (detail::objectAs<const T>(obj))
+        if (object_detail::objectAs<const T>(obj))
             return unchecked_handle_cast<T>(obj->this_);
         obj = ObjectMap().lookup(obj->parent);
     }

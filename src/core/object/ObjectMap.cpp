@@ -3,6 +3,7 @@
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
 #include "core/base/FormatText.h"
+#include "core/base/Hints.h"
 #include "core/base/Logger.h"
 #include "core/object/Object.h"
 
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace detail {
+namespace object_detail {
 ObjectMap_* theObjectMap = nullptr;
 
 ObjectMap_& createObjectMap() {
@@ -18,7 +19,7 @@ ObjectMap_& createObjectMap() {
         theObjectMap = new ObjectMap_();
     return *theObjectMap;
 }
-}  // namespace detail
+}  // namespace object_detail
 
 namespace {
 // A page given up, all its slots empty, kept for the next page the ids reach.
@@ -30,7 +31,7 @@ ObjectMap_::ObjectMap_() : nextID(1), directory(nullptr), directorySize(0), coun
 Handle<Object> ObjectMap_::registerPointer(Object* obj) {
     // The refusals and the growth of the table are rare and kept out of
     // line, so the usual registration sets up no frame for their reports.
-    auto refuse = [](Object * obj) __attribute__((noinline, cold))->Handle<Object> {
+    auto refuse = [](Object* obj) KV_COLD -> Handle<Object> {
         KV_CHECK_LOG(obj, Logger_::I_ERROR, Handle<Object>(), "ObjectMap: refused to register a null object.");
         KV_CHECK_LOG(!obj->this_.isValid(), Logger_::I_ERROR, obj->this_,
                      "ObjectMap: object already registered as handle %u; not registered again.", obj->this_.value);
@@ -41,7 +42,7 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
     };
     // The page for ids of page index p, made (or the spare one taken) and
     // entered in the directory when missing; null when out of memory.
-    auto pageFor = [this](uint32_t p) __attribute__((noinline))->Page* {
+    auto pageFor = [this](uint32_t p) KV_NOINLINE -> Page* {
         if (p >= directorySize) {
             // The directory grows with the ids handed out (one entry per 4096).
             uint32_t newSize = directorySize ? directorySize * 2 : 16;
@@ -101,10 +102,9 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     Page* page = p < directorySize ? directory[p] : nullptr;
     Slot* slot = page ? &page->slots[id & (kPageSize - 1)] : nullptr;
     if (!slot || !slot->obj) [[unlikely]] {
-        [](uint32_t id) __attribute__((noinline, cold)) {
+        [](uint32_t id) KV_COLD {
             KV_LOG(Logger_::I_ERROR, formatText("ObjectMap: handle %u is not registered; nothing removed.", id));
-        }
-        (id);
+        }(id);
         return;
     }
     *slot = Slot{nullptr, nullptr};

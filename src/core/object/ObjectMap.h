@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Hints.h"
 #include "core/object/Handle.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@ class ObjectMap_;
 ObjectMap_& ObjectMap();
 void cremateDeadObjects();
 
-namespace detail {
+namespace object_detail {
 extern ObjectMap_* theObjectMap;
 ObjectMap_& createObjectMap();
 
@@ -53,7 +54,7 @@ inline T* castByClass(O* obj, const std::type_info* dynamicType) noexcept {
 // test, so its callers do not carry the registers the cache and
 // dynamic_cast need.
 template <class T, class O>
-[[gnu::noinline]] T* castByClassOutOfLine(O* obj, const std::type_info* dynamicType) noexcept {
+KV_NOINLINE T* castByClassOutOfLine(O* obj, const std::type_info* dynamicType) noexcept {
     return castByClass<T>(obj, dynamicType);
 }
 
@@ -74,7 +75,7 @@ inline T* objectAs(O* obj) noexcept {
         return castByClass<T>(obj, type);
     }
 }
-}  // namespace detail
+}  // namespace object_detail
 
 // The object table: every engine object, under the id that its factory's
 // registration gave it, from registration until cremation.
@@ -117,7 +118,7 @@ public:
             // the object itself.
             if (slot->type == &typeid(T))
                 return static_cast<T*>(slot->obj);
-            return detail::castByClassOutOfLine<T>(slot->obj, slot->type);
+            return object_detail::castByClassOutOfLine<T>(slot->obj, slot->type);
         }
     }
     // Untyped: whatever object has the id.
@@ -182,7 +183,7 @@ private:
     uint32_t directorySize;
     size_t count;
 
-    friend ObjectMap_& detail::createObjectMap();
+    friend ObjectMap_& object_detail::createObjectMap();
     friend void cremateDeadObjects();
     friend class Crematorium;
     friend class ObjectMapTestAccess;
@@ -190,8 +191,8 @@ private:
 
 // The one object table, created on first use and never destroyed.
 inline ObjectMap_& ObjectMap() {
-    ObjectMap_* map = detail::theObjectMap;
-    return map ? *map : detail::createObjectMap();
+    ObjectMap_* map = object_detail::theObjectMap;
+    return map ? *map : object_detail::createObjectMap();
 }
 
 inline Object* ObjectMap_::lookupId(uint32_t id) const noexcept {

@@ -62,7 +62,7 @@ void FunctionTimeProfiler::reportDuration(ProfilerSystem& p, EventID endID) cons
     }
 }
 
-namespace detail {
+namespace core_detail {
 
 String qualifiedFunctionName(const char* prettyFunction) {
     if (!prettyFunction)
@@ -104,4 +104,4 @@ String qualifiedFunctionName(const char* prettyFunction) {
     return String::copyFrom(name.data(), name.size());
 }
 
-}  // namespace detail
+}  // namespace core_detail

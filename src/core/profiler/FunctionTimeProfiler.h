@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Hints.h"
 #include "core/base/String.h"
 #include "core/object/Handle.h"
 #include "core/profiler/ProfilerNames.h"
@@ -22,7 +23,7 @@ class FunctionTimeProfiler {
 public:
     // Inline: scopes wrap every updater call, and the call itself would cost
     // a good part of what a scope does.
-    [[gnu::always_inline]] FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_ = false)
+    KV_ALWAYS_INLINE FunctionTimeProfiler(const String& func_, const String& profileKey_, bool verbose_ = false)
         : beginID(-1), func(nullptr), profileKey(nullptr), verbose(verbose_), ownsTexts(false), profiler() {
         ProfilerSystem* p = ProfilerSystem::getProfiler();
         if (!p) [[unlikely]]
@@ -35,7 +36,7 @@ public:
         profiler = p->getHandle(p);
         beginID = p->recordScopeBegin(*profileKey, *func);
     }
-    [[gnu::always_inline]] ~FunctionTimeProfiler() {
+    KV_ALWAYS_INLINE ~FunctionTimeProfiler() {
         if (beginID < 0) [[unlikely]]
             return;
         // Usually the profiler the registry answers now.
@@ -56,16 +57,16 @@ private:
     // Logs the duration from the begin record to the end record `endID`; no
     // line when either record has been spilled or no clock rate is known.
     void reportDuration(ProfilerSystem& profiler, EventID endID) const;
-    [[gnu::noinline]] void keepOwnTexts(const String& func, const String& profileKey);
+    KV_NOINLINE void keepOwnTexts(const String& func, const String& profileKey);
     // Records the end event with `p`, which the scope began with.
-    [[gnu::always_inline]] void close(ProfilerSystem& p) {
+    KV_ALWAYS_INLINE void close(ProfilerSystem& p) {
         EventID endID = p.recordScopeEnd(*profileKey, *func, beginID);
         if (verbose) [[unlikely]]
             reportDuration(p, endID);
         if (ownsTexts) [[unlikely]]
             releaseTexts();
     }
-    [[gnu::noinline]] void closeSlow();
+    KV_NOINLINE void closeSlow();
     void releaseTexts();
 
     EventID beginID;
@@ -81,12 +82,12 @@ private:
     Handle<ProfilerSystem> profiler;
 };
 
-namespace detail {
+namespace core_detail {
 // "Class::function" out of a compiler's decorated function signature
 // ("void Class::function(int) const"): the name before the parameter list,
 // without the return type.
 String qualifiedFunctionName(const char* prettyFunction);
-}  // namespace detail
+}  // namespace core_detail
 
 // Profiling of whole functions: PROFILE_FN("KEY") at the top of a function
 // opens a scope named after the enclosing function (its qualified name) under
@@ -102,7 +103,7 @@ String qualifiedFunctionName(const char* prettyFunction);
 #if FN_PROFILING_ENABLED
 #define PROFILE_FN(key)                                                                               \
     static const String KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__) =                        \
-        ::detail::qualifiedFunctionName(__PRETTY_FUNCTION__);                                         \
+        ::core_detail::qualifiedFunctionName(__PRETTY_FUNCTION__);                                    \
     static const String KV_PROFILE_CONCAT(kvProfiledKey_, __LINE__) = String::fromStaticCString(key); \
     FunctionTimeProfiler KV_PROFILE_CONCAT(kvFunctionScope_, __LINE__)(                               \
         KV_PROFILE_CONCAT(kvProfiledFunctionName_, __LINE__), KV_PROFILE_CONCAT(kvProfiledKey_, __LINE__))

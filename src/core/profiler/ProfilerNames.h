@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Hints.h"
 #include "core/base/String.h"
 
 #include <cstddef>
@@ -34,7 +35,7 @@ public:
 
     // The interned copy of `name` (a copy that lives for the rest of the run);
     // null once the table is full.
-    [[gnu::always_inline]] const String* intern(const String& name) {
+    KV_ALWAYS_INLINE const String* intern(const String& name) {
         // Characters are immutable and the table keeps them alive (see
         // `source`), so their address and length name the text for the rest
         // of the run.
@@ -54,7 +55,7 @@ public:
         return add(entries[i], name);
     }
     // The same, first asking `memo`, which it then remembers the answer in.
-    [[gnu::always_inline]] const String* intern(const String& name, Memo& memo) {
+    KV_ALWAYS_INLINE const String* intern(const String& name, Memo& memo) {
         const char* chars = name.begin();
         size_t length = name.size();
         if (chars == memo.chars && length == memo.length) [[likely]]

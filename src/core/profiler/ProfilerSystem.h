@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Hints.h"
 #include "core/base/RingBuffer.h"
 #include "core/base/String.h"
 #include "core/object/Handle.h"
@@ -144,10 +145,10 @@ private:
     // for the scope's constructor and destructor.
     // The scope's texts are mostly interned: they are put into records
     // without comparing first (see putText).
-    [[gnu::always_inline]] EventID recordScopeBegin(const String& profileKey, const String& func) {
+    KV_ALWAYS_INLINE EventID recordScopeBegin(const String& profileKey, const String& func) {
         return write(profileKey, func, ET_BEGIN, CT_MARKER, 0, -1);
     }
-    [[gnu::always_inline]] EventID recordScopeEnd(const String& profileKey, const String& func, EventID beginID) {
+    KV_ALWAYS_INLINE EventID recordScopeEnd(const String& profileKey, const String& func, EventID beginID) {
         EventID id = write(profileKey, func, ET_END, CT_MARKER, 0, beginID);
         // The scope's begin id is at least 1 and below this one.
         uint64_t back = static_cast<uint64_t>(id - beginID);
@@ -196,20 +197,20 @@ private:
     uint64_t readingEpoch = kNoReading;
 };
 
-namespace detail {
+namespace core_detail {
 // Puts `text` into a record's field. A field that already holds the same
 // text (the spilled record had the same key, or was the same scope) is left
 // as it is: sharing a counted text again would cost two atomic
 // reference-count updates.
-[[gnu::always_inline]] inline void putProfilerText(String& field, const String& text) {
+KV_ALWAYS_INLINE inline void putProfilerText(String& field, const String& text) {
     if (field.begin() != text.begin())
         field = text;
 }
-}  // namespace detail
+}  // namespace core_detail
 
-[[gnu::always_inline]] inline EventID ProfilerSystem::write(const String& profileKey, const String& verboseDesc,
-                                                            EventType type, CounterType counterType, int64_t value,
-                                                            EventID associatedID) {
+KV_ALWAYS_INLINE inline EventID ProfilerSystem::write(const String& profileKey, const String& verboseDesc,
+                                                      EventType type, CounterType counterType, int64_t value,
+                                                      EventID associatedID) {
     TimerTicks when = timestamp();
     EventID id = ++lastID;
     if (currentRecords.full()) [[likely]] {
@@ -224,8 +225,8 @@ namespace detail {
         slot.id = id;
         slot.timestamp = when;
         slot.associatedID = associatedID;
-        detail::putProfilerText(slot.profileKey, profileKey);
-        detail::putProfilerText(slot.verboseDesc, verboseDesc);
+        core_detail::putProfilerText(slot.profileKey, profileKey);
+        core_detail::putProfilerText(slot.verboseDesc, verboseDesc);
         slot.type = type;
         slot.counterType = counterType;
         slot.value = value;
@@ -236,9 +237,9 @@ namespace detail {
     return id;
 }
 
-[[gnu::always_inline]] inline EventID ProfilerSystem::store(const String& profileKey, const String& verboseDesc,
-                                                            EventType type, CounterType counterType, int64_t value,
-                                                            EventID associatedID) {
+KV_ALWAYS_INLINE inline EventID ProfilerSystem::store(const String& profileKey, const String& verboseDesc,
+                                                      EventType type, CounterType counterType, int64_t value,
+                                                      EventID associatedID) {
     EventID id = write(profileKey, verboseDesc, type, counterType, value, associatedID);
     if (type == ET_END) {
         if (EventRecord* begin = getRecord(associatedID)) [[likely]]

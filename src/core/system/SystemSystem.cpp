@@ -227,16 +227,16 @@ System::DependencyList SystemSystem::systemDependencies() {
 
 // ---- free functions ---------------------------------------------------------------------
 
-namespace detail {
+namespace core_detail {
 void reportNoSystemRegistry(const IReflectedThing* type) {
     KV_LOG(Logger_::I_ERROR, formatText("No system registry: cannot get system %s.", describe(ReflectorPtr(type))));
 }
-}  // namespace detail
+}  // namespace core_detail
 
 Handle<System> getSystem(const ReflectorPtr& type) {
     SystemSystem* registry = SystemSystem::getInstance();
     if (!registry) {
-        detail::reportNoSystemRegistry(type.get());
+        core_detail::reportNoSystemRegistry(type.get());
         return Handle<System>();
     }
     return registry->getSystem(type);

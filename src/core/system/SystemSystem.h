@@ -113,17 +113,17 @@ Handle<System> getSystem(String type);
 Handle<System> getSystem(const ReflectorPtr& type);
 Handle<System> getSystemN(String type);
 
-namespace detail {
+namespace core_detail {
 // The slow path of getSystem<T>() when there is no registry: logs the error.
 void reportNoSystemRegistry(const IReflectedThing* type);
-}  // namespace detail
+}  // namespace core_detail
 
 // The system of class T as Handle<T>, created on first request.
 template <class T>
 Handle<T> getSystem() {
     SystemSystem* registry = SystemSystem::getInstance();
     if (!registry) {
-        detail::reportNoSystemRegistry(T::staticType);
+        core_detail::reportNoSystemRegistry(T::staticType);
         return Handle<T>();
     }
     // The registry keys each system by its own class record, and only ever

@@ -17,9 +17,7 @@
 #include <tuple>
 #include <type_traits>
 
-namespace kv_reflection {
-
-namespace detail {
+namespace object_detail {
 
 template <class T, class = void>
 struct IsComplete : std::false_type {};
@@ -41,7 +39,9 @@ struct ParamsUsable<std::tuple<A...>> {
     static constexpr bool value = (HandleTargetComplete<std::remove_cvref_t<A>>::value && ...);
 };
 
-}  // namespace detail
+}  // namespace object_detail
+
+namespace kv_reflection {
 
 // The invoker of M for a generated link table, or null when M's types do
 // not convert. `DocumentedArgs` is the argument count the record carries
@@ -49,13 +49,13 @@ struct ParamsUsable<std::tuple<A...>> {
 // means the documentation was misread, and stops the build.
 template <auto M, size_t DocumentedArgs>
 constexpr ARInvokers::function_invoker_type invoker() {
-    using Traits = invoker_detail::FnTraits<decltype(M)>;
+    using Traits = object_detail::FnTraits<decltype(M)>;
     if constexpr (!Traits::supported) {
         return nullptr;
     } else {
         static_assert(Traits::paramCount == DocumentedArgs,
                       "reflection: the record's argument count differs from the declaration's");
-        if constexpr (!detail::ParamsUsable<typename Traits::Args>::value)
+        if constexpr (!object_detail::ParamsUsable<typename Traits::Args>::value)
             return nullptr;
         else
             return ARInvokers::invoker_or_null<M>();

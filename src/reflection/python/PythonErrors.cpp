@@ -137,7 +137,7 @@ void reportCurrentException(const char* file, int line) {
     Assertions::doAssert(AM_ASSERT, AC_GENERAL, String::fromStaticCString(file), line, String(), text);
 }
 
-namespace python_detail {
+namespace script_detail {
 ErrorReturn<Variant> callFailureAfterException(const std::source_location& where) noexcept {
     try {
         reportCurrentException(where.file_name(), static_cast<int>(where.line()));
@@ -146,7 +146,7 @@ ErrorReturn<Variant> callFailureAfterException(const std::source_location& where
     }
     return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE));
 }
-}  // namespace python_detail
+}  // namespace script_detail
 
 ErrorReturn<Variant> callFromEngine(const ReflectorPtr& thing, SavedArguments& args, std::source_location where) {
     if (!thing)

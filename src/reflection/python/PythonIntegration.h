@@ -141,9 +141,9 @@ void forgetPythonTypeLookups();
 
 // ---- template definitions ------------------------------------------------------
 
-namespace python_detail {
+namespace script_detail {
 ErrorReturn<Variant> callFailureAfterException(const std::source_location& where) noexcept;
-}  // namespace python_detail
+}  // namespace script_detail
 
 template <class F>
 ErrorReturn<Variant> runGuarded(F&& f, std::source_location where) noexcept {
@@ -158,6 +158,6 @@ ErrorReturn<Variant> runGuarded(F&& f, std::source_location where) noexcept {
             return std::forward<F>(f)();
         }
     } catch (...) {
-        return python_detail::callFailureAfterException(where);
+        return script_detail::callFailureAfterException(where);
     }
 }

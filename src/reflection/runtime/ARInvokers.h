@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ErrorCode.h"
+#include "core/base/Hints.h"
 #include "core/memory/Allocators.h"
 #include "core/object/Handle.h"
 #include "core/object/Object.h"
@@ -15,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace invoker_detail {
+namespace object_detail {
 
 // What a function pointer or member function pointer takes and gives.
 template <class F>
@@ -83,17 +84,17 @@ struct AllParamsConvertible<std::tuple<A...>> {
     static constexpr bool value = (paramConvertible<A> && ...);
 };
 
-[[gnu::always_inline]] inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail) {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> callFailure(IReflectedThing::CallFailureType detail) {
     return ErrorReturn<Variant>(ErrorCode(ErrorCode::CALL_FAILURE, detail));
 }
 
 // Reads slot `slot` as a D into `out`; false when it does not convert.
 template <class D>
-[[gnu::always_inline]] inline bool readArg(const Variant& v, D& out) {
-    if constexpr (variant_detail::isArithmetic<D>) {
+KV_ALWAYS_INLINE inline bool readArg(const Variant& v, D& out) {
+    if constexpr (object_detail::isArithmetic<D>) {
         // The usual case of a number parameter, read as Variant::get reads it.
         if (const int64_t* i = std::get_if<int64_t>(&v.getStorage())) {
-            out = variant_detail::fromInt64<D>(*i);
+            out = object_detail::fromInt64<D>(*i);
             return true;
         }
     }
@@ -108,14 +109,14 @@ template <class D>
 // when the values are held plain (converted exactly as Variant::get converts
 // that alternative), else from its Variant.
 template <class D>
-[[gnu::always_inline]] inline bool readArgAt(SavedArguments& args, size_t slot, D& out) {
-    if constexpr (variant_detail::isArithmetic<D>) {
+KV_ALWAYS_INLINE inline bool readArgAt(SavedArguments& args, size_t slot, D& out) {
+    if constexpr (object_detail::isArithmetic<D>) {
         switch (args.plainType(slot)) {
             case Variant::VT_INT64:
-                out = variant_detail::fromInt64<D>(args.plainInt(slot));
+                out = object_detail::fromInt64<D>(args.plainInt(slot));
                 return true;
             case Variant::VT_FLOAT:
-                out = variant_detail::fromDouble<D>(args.plainDouble(slot));
+                out = object_detail::fromDouble<D>(args.plainDouble(slot));
                 return true;
             case Variant::VT_BOOL:
                 out = static_cast<D>(args.plainBool(slot) ? 1 : 0);
@@ -123,7 +124,7 @@ template <class D>
             default:
                 break;
         }
-    } else if constexpr (variant_detail::IsHandle<D>::value) {
+    } else if constexpr (object_detail::IsHandle<D>::value) {
         if (args.plainType(slot) == Variant::VT_HANDLE) {
             ErrorReturn<D> r = GetFromVariant<D>()(args.plainHandle(slot));
             if (!r.code.succeeded())
@@ -150,7 +151,7 @@ constexpr const char* typedTextWanted() {
 // nothing the parameter takes is reported. Out of line: reached only once
 // the usual reading has failed.
 template <class D>
-[[gnu::noinline]] bool readTypedText(const Variant& v, size_t parameter, D& out) {
+KV_NOINLINE bool readTypedText(const Variant& v, size_t parameter, D& out) {
     const String* text = std::get_if<String>(&v.getStorage());
     if (!text)
         return false;
@@ -170,10 +171,10 @@ template <class D>
 // first) as a D into `out`: as readArgAt reads it, and failing that, from a
 // typed text.
 template <class D>
-[[gnu::always_inline]] inline bool readParamAt(SavedArguments& args, size_t slot, size_t parameter, D& out) {
+KV_ALWAYS_INLINE inline bool readParamAt(SavedArguments& args, size_t slot, size_t parameter, D& out) {
     if (readArgAt(args, slot, out)) [[likely]]
         return true;
-    if constexpr (variant_detail::isArithmetic<D> || std::is_enum_v<D>) {
+    if constexpr (object_detail::isArithmetic<D> || std::is_enum_v<D>) {
         if (args.isTypedText()) [[unlikely]]
             return readTypedText(args[slot], parameter, out);
     }
@@ -191,7 +192,7 @@ constexpr uint64_t fastPlainType() {
         return 0;
     else if constexpr (std::is_same_v<D, bool>)
         return Variant::VT_BOOL;
-    else if constexpr (std::is_integral_v<D> && variant_detail::isArithmetic<D>)
+    else if constexpr (std::is_integral_v<D> && object_detail::isArithmetic<D>)
         return Variant::VT_INT64;
     else if constexpr (std::is_floating_point_v<D>)
         return Variant::VT_FLOAT;
@@ -217,18 +218,18 @@ constexpr uint64_t fastSignature(std::index_sequence<I...>) {
 // Slot `slot` of a list whose plainSignature matched fastSignature, read as
 // a D exactly as Variant::get<D> reads that alternative.
 template <class D>
-[[gnu::always_inline]] inline D fastPlainValue(const SavedArguments& args, size_t slot) {
+KV_ALWAYS_INLINE inline D fastPlainValue(const SavedArguments& args, size_t slot) {
     if constexpr (std::is_same_v<D, bool>)
         return args.plainBool(slot);
     else if constexpr (std::is_integral_v<D>)
-        return variant_detail::fromInt64<D>(args.plainInt(slot));
+        return object_detail::fromInt64<D>(args.plainInt(slot));
     else
-        return variant_detail::fromDouble<D>(args.plainDouble(slot));
+        return object_detail::fromDouble<D>(args.plainDouble(slot));
 }
 
 // The member's (or function's) result as the call's result.
 template <class R, class Call>
-[[gnu::always_inline]] inline ErrorReturn<Variant> makeResult(Call&& call) {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> makeResult(Call&& call) {
     using D = std::remove_cvref_t<R>;
     if constexpr (std::is_void_v<R>) {
         call();
@@ -251,7 +252,7 @@ template <class R, class Call>
     }
 }
 
-}  // namespace invoker_detail
+}  // namespace object_detail
 
 // The invoker and factory templates of the reflection layer.
 //
@@ -273,14 +274,14 @@ struct ARInvokers {
     // documented paramCount.
     template <auto M>
     static constexpr size_t param_count() {
-        return invoker_detail::FnTraits<decltype(M)>::paramCount;
+        return object_detail::FnTraits<decltype(M)>::paramCount;
     }
 
     // True when M gets an invoker: a free, static or member function (of a
     // class derived from Object) whose parameter and result types all convert.
     template <auto M>
     static constexpr bool is_invocable() {
-        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        using Tr = object_detail::FnTraits<decltype(M)>;
         if constexpr (!Tr::supported) {
             return false;
         } else {
@@ -288,8 +289,8 @@ struct ARInvokers {
                 if constexpr (!std::is_base_of_v<Object, typename Tr::Class>)
                     return false;
             }
-            return invoker_detail::AllParamsConvertible<typename Tr::Args>::value &&
-                   invoker_detail::resultConvertible<typename Tr::Result>();
+            return object_detail::AllParamsConvertible<typename Tr::Args>::value &&
+                   object_detail::resultConvertible<typename Tr::Result>();
         }
     }
 
@@ -320,13 +321,13 @@ struct ARInvokers {
     template <auto M>
     static ErrorReturn<Variant> function_invoker(SavedArguments& args) {
         static_assert(is_invocable<M>(), "function_invoker: use invoker_or_null for unconvertible signatures");
-        using Tr = invoker_detail::FnTraits<decltype(M)>;
+        using Tr = object_detail::FnTraits<decltype(M)>;
         if constexpr (Tr::paramCount > maxCallArgs) {
             // No call can bring that many arguments.
-            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
+            return object_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
         } else {
             constexpr auto indices = std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>();
-            constexpr uint64_t fast = invoker_detail::fastSignature<Tr>(indices);
+            constexpr uint64_t fast = object_detail::fastSignature<Tr>(indices);
             if constexpr (fast != 0) {
                 // Numbers and bools of the parameters' own kinds, and a
                 // handle for the receiver: nothing but the receiver can fail.
@@ -376,12 +377,12 @@ private:
     // their order, each argument read from its plain word or its Variant.
     // Out of line, so the fast path keeps a small frame.
     template <auto M>
-    [[gnu::noinline]] static ErrorReturn<Variant> invokeChecked(SavedArguments& args) {
-        using Tr = invoker_detail::FnTraits<decltype(M)>;
+    KV_NOINLINE static ErrorReturn<Variant> invokeChecked(SavedArguments& args) {
+        using Tr = object_detail::FnTraits<decltype(M)>;
         constexpr size_t offset = Tr::isMember ? 1 : 0;
         constexpr auto indices = std::make_index_sequence<std::tuple_size_v<typename Tr::Args>>();
         if (args.getArgCount() != Tr::paramCount)
-            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
+            return object_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_COUNT);
         typename Tr::Class* receiver = nullptr;
         if constexpr (Tr::isMember) {
             using C = typename Tr::Class;
@@ -390,7 +391,7 @@ private:
                 h = args.plainHandle(0);
             } else {
                 if (args[0].getType() != Variant::VT_HANDLE)
-                    return invoker_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
+                    return object_detail::callFailure(IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE);
                 h = *std::get_if<Handle<Object>>(&args[0].getStorage());
             }
             // The handle's id, resolved once and class-checked (by the
@@ -398,12 +399,12 @@ private:
             // nothing, or an object that is not a C, is refused.
             receiver = ObjectMap().lookup(unchecked_handle_cast<C>(h));
             if (!receiver)
-                return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
+                return object_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
         }
         return invokeWith<M, offset>(args, receiver, indices);
     }
 
-    // As detail::buildObject, here so that classes that let ARInvokers build
+    // As object_detail::buildObject, here so that classes that let ARInvokers build
     // them may keep their constructors private.
     template <class T>
     KV_OBJECT_BUILDER static Object* build(void* block) {
@@ -411,38 +412,37 @@ private:
     }
 
     template <auto M, size_t... I>
-    [[gnu::always_inline]] static ErrorReturn<Variant> invokeFast(SavedArguments& args, std::index_sequence<I...>) {
-        using Tr = invoker_detail::FnTraits<decltype(M)>;
+    KV_ALWAYS_INLINE static ErrorReturn<Variant> invokeFast(SavedArguments& args, std::index_sequence<I...>) {
+        using Tr = object_detail::FnTraits<decltype(M)>;
         using Args = typename Tr::Args;
         constexpr size_t offset = Tr::isMember ? 1 : 0;
         typename Tr::Class* receiver = nullptr;
         if constexpr (Tr::isMember) {
             receiver = ObjectMap().lookup(unchecked_handle_cast<typename Tr::Class>(args.plainHandle(0)));
             if (!receiver)
-                return invoker_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
+                return object_detail::callFailure(IReflectedThing::BAD_THIS_POINTER);
         }
-        return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
+        return object_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
             if constexpr (Tr::isMember)
-                return (receiver->*M)(
-                    invoker_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(args,
-                                                                                                       I + offset)...);
+                return (receiver->*M)(object_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(
+                    args, I + offset)...);
             else
-                return M(invoker_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(
+                return M(object_detail::fastPlainValue<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(
                     args, I + offset)...);
         });
     }
 
     template <auto M, size_t Offset, class C, size_t... I>
-    [[gnu::always_inline]] static ErrorReturn<Variant> invokeWith(SavedArguments& args, C* receiver,
-                                                                  std::index_sequence<I...>) {
-        using Tr = invoker_detail::FnTraits<decltype(M)>;
+    KV_ALWAYS_INLINE static ErrorReturn<Variant> invokeWith(SavedArguments& args, C* receiver,
+                                                            std::index_sequence<I...>) {
+        using Tr = object_detail::FnTraits<decltype(M)>;
         using Args = typename Tr::Args;
         std::tuple<std::remove_cvref_t<std::tuple_element_t<I, Args>>...> values;
         // Left to right; the first argument that does not convert stops.
-        bool converted = (invoker_detail::readParamAt(args, I + Offset, I + 1, std::get<I>(values)) && ...);
+        bool converted = (object_detail::readParamAt(args, I + Offset, I + 1, std::get<I>(values)) && ...);
         if (!converted)
-            return invoker_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_TYPE);
-        return invoker_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
+            return object_detail::callFailure(IReflectedThing::WRONG_ARGUMENT_TYPE);
+        return object_detail::makeResult<typename Tr::Result>([&]() -> decltype(auto) {
             if constexpr (Tr::isMember)
                 return (receiver->*M)(std::forward<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
             else

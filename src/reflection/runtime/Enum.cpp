@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace enum_detail {
+namespace object_detail {
 
 String nameOf(const EnumNameEntry* entries, size_t count, int64_t value, bool qualified) {
     for (size_t i = 0; i < count; ++i)
@@ -23,4 +23,4 @@ int64_t valueOf(const EnumNameEntry* entries, size_t count, const String& text) 
     return -1;
 }
 
-}  // namespace enum_detail
+}  // namespace object_detail

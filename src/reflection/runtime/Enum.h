@@ -50,7 +50,7 @@ struct EnumNameTable {
     size_t count;
 };
 
-namespace enum_detail {
+namespace object_detail {
 
 // The text answered for a value that no enumerator has.
 inline constexpr const char* invalidEnumValueText = "<invalid enum value>";
@@ -71,4 +71,4 @@ struct EnumFromValue {
     operator E() const { return static_cast<E>(static_cast<std::underlying_type_t<E>>(value)); }
 };
 
-}  // namespace enum_detail
+}  // namespace object_detail

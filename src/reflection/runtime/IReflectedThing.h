@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ErrorCode.h"
+#include "core/base/Hints.h"
 #include "core/base/IStringizable.h"
 #include "core/base/String.h"
 #include "core/object/Handle.h"
@@ -147,7 +148,7 @@ protected:
 
 private:
     // do_call, or the plain invoker it would run.
-    [[gnu::always_inline]] ErrorReturn<Variant> invoke(SavedArguments& args) const {
+    KV_ALWAYS_INLINE ErrorReturn<Variant> invoke(SavedArguments& args) const {
         if (plainInvoker) {
             if (PlainInvoker f = *plainInvoker)
                 return f(args);
@@ -166,25 +167,25 @@ private:
 // ---- call forms ----------------------------------------------------------------
 
 template <class T1>
-[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1) const {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> IReflectedThing::call(T1 a1) const {
     SavedArguments args(std::in_place, a1);
     return invoke(args);
 }
 
 template <class T1, class T2>
-[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2) const {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2) const {
     SavedArguments args(std::in_place, a1, a2);
     return invoke(args);
 }
 
 template <class T1, class T2, class T3>
-[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3) const {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3) const {
     SavedArguments args(std::in_place, a1, a2, a3);
     return invoke(args);
 }
 
 template <class T1, class T2, class T3, class T4>
-[[gnu::always_inline]] inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3, T4 a4) const {
+KV_ALWAYS_INLINE inline ErrorReturn<Variant> IReflectedThing::call(T1 a1, T2 a2, T3 a3, T4 a4) const {
     SavedArguments args(std::in_place, a1, a2, a3, a4);
     return invoke(args);
 }

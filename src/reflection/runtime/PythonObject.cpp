@@ -1,9 +1,9 @@
 #include "reflection/runtime/PythonObject.h"
 
-namespace detail {
+namespace object_detail {
 PythonHooks thePythonHooks;
 }
 
 void installPythonHooks(const PythonHooks& hooks) {
-    detail::thePythonHooks = hooks;
+    object_detail::thePythonHooks = hooks;
 }

@@ -65,12 +65,12 @@ struct PythonHooks {
 // objects that outlive it then do nothing.
 void installPythonHooks(const PythonHooks& hooks);
 
-namespace detail {
+namespace object_detail {
 extern PythonHooks thePythonHooks;
 }
 
 inline const PythonHooks& pythonHooks() noexcept {
-    return detail::thePythonHooks;
+    return object_detail::thePythonHooks;
 }
 
 // One counted reference to a Python object, or nothing (null). This is what a

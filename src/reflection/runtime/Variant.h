@@ -28,7 +28,7 @@ struct invalid_variant_tag {
 // ---------------------------------------------------------------------------
 // Which native types travel in a Variant.
 // ---------------------------------------------------------------------------
-namespace variant_detail {
+namespace object_detail {
 
 template <class T>
 struct IsHandle : std::false_type {};
@@ -50,19 +50,19 @@ inline constexpr bool isValue =
     std::is_same_v<T, ReflectorPtr> || std::is_same_v<T, Vec4> || std::is_same_v<T, Quaternion> ||
     std::is_same_v<T, PythonObject> || std::is_same_v<T, Variant>;
 
-}  // namespace variant_detail
+}  // namespace object_detail
 
 // A type that Variant::set and the Variant constructor take. Exact types only:
 // a pointer or a class that merely converts to bool or int is refused at
 // compile time instead of becoming VT_BOOL.
 template <class T>
-concept VariantStorable = variant_detail::isValue<T>;
+concept VariantStorable = object_detail::isValue<T>;
 
 // A type that Variant::get<T> reads (after const and reference are removed):
 // the same set. Invoker generators test parameter and result types with these
 // two; a signature with any other type gets no invoker.
 template <class T>
-concept VariantReadable = variant_detail::isValue<T>;
+concept VariantReadable = object_detail::isValue<T>;
 
 // ---------------------------------------------------------------------------
 // SetToVariant: a native value in the form the Variant stores it.
@@ -152,13 +152,13 @@ void SetToVariant(T*) = delete;
 template <class T, class Enable = void>
 struct GetFromVariant;
 
-namespace variant_detail {
+namespace object_detail {
 // One bit per alternative of V that is trivially destroyed.
 template <class V, size_t... I>
 constexpr uint32_t triviallyDestroyedKinds(std::index_sequence<I...>) {
     return ((std::is_trivially_destructible_v<std::variant_alternative_t<I, V>> ? 1u << I : 0u) | ...);
 }
-}  // namespace variant_detail
+}  // namespace object_detail
 
 // The value passed across reflection, messages and scripts: exactly one of
 // ten alternatives. Integers of every width and every enumerator share the
@@ -261,7 +261,7 @@ private:
     // destroyed ones, and Handle<Object>, whose defaulted destructor is only
     // non-trivial because its base is polymorphic.
     static constexpr uint32_t kReleaseFreeKinds =
-        variant_detail::triviallyDestroyedKinds<StorageType>(std::make_index_sequence<VT_NUM_TYPES>()) |
+        object_detail::triviallyDestroyedKinds<StorageType>(std::make_index_sequence<VT_NUM_TYPES>()) |
         (1u << VT_HANDLE);
 
     // In a union so that the destructor above decides whether the storage's
@@ -279,7 +279,7 @@ inline const Variant::StorageType& SetToVariant(const Variant& v) noexcept {
 // ---------------------------------------------------------------------------
 // Numeric rules.
 // ---------------------------------------------------------------------------
-namespace variant_detail {
+namespace object_detail {
 
 template <class T, class S>
 struct IndexOf;
@@ -386,7 +386,7 @@ template <class T>
 using PythonOutType = std::conditional_t<std::is_integral_v<T> && sizeof(T) == 8 && !std::is_same_v<T, bool>,
                                          std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>, T>;
 
-}  // namespace variant_detail
+}  // namespace object_detail
 
 // ---------------------------------------------------------------------------
 // The visitors.
@@ -401,30 +401,30 @@ struct SimpleVariantConversionHelper {
     // Every other alternative.
     template <class U>
     ActualReturnType operator()(const U&) const {
-        return variant_detail::notConvertible<ResultType>();
+        return object_detail::notConvertible<ResultType>();
     }
     ActualReturnType operator()(int64_t value) const {
-        return variant_detail::converted(variant_detail::fromInt64<ResultType>(value));
+        return object_detail::converted(object_detail::fromInt64<ResultType>(value));
     }
     ActualReturnType operator()(double value) const {
-        return variant_detail::converted(variant_detail::fromDouble<ResultType>(value));
+        return object_detail::converted(object_detail::fromDouble<ResultType>(value));
     }
     ActualReturnType operator()(bool value) const {
-        return variant_detail::converted(static_cast<ResultType>(value ? 1 : 0));
+        return object_detail::converted(static_cast<ResultType>(value ? 1 : 0));
     }
     // The registered converter of the Python layer decides; a refusal, or an
     // out-of-range number, is NOT_CONVERTIBLE.
     ActualReturnType operator()(const PythonObject& value) const {
         auto hook = pythonHooks().toNumber;
-        variant_detail::PythonOutType<ResultType> out{};
-        if (!value || !hook || !hook(value.get(), variant_detail::pythonTargetOf<ResultType>(), &out))
-            return variant_detail::notConvertible<ResultType>();
-        return variant_detail::converted(static_cast<ResultType>(out));
+        object_detail::PythonOutType<ResultType> out{};
+        if (!value || !hook || !hook(value.get(), object_detail::pythonTargetOf<ResultType>(), &out))
+            return object_detail::notConvertible<ResultType>();
+        return object_detail::converted(static_cast<ResultType>(out));
     }
 };
 
 template <class T>
-struct GetFromVariant<T, std::enable_if_t<variant_detail::isArithmetic<T>>> : SimpleVariantConversionHelper<T> {};
+struct GetFromVariant<T, std::enable_if_t<object_detail::isArithmetic<T>>> : SimpleVariantConversionHelper<T> {};
 
 // Text comes only from a string or from Python's str() of a Python object;
 // numbers are never turned into text.
@@ -432,15 +432,15 @@ template <>
 struct GetFromVariant<String> {
     template <class U>
     ErrorReturn<String> operator()(const U&) const {
-        return variant_detail::notConvertible<String>();
+        return object_detail::notConvertible<String>();
     }
-    ErrorReturn<String> operator()(const String& h) const { return variant_detail::converted(h); }
+    ErrorReturn<String> operator()(const String& h) const { return object_detail::converted(h); }
     ErrorReturn<String> operator()(const PythonObject& value) const {
         auto hook = pythonHooks().toText;
         String out;
         if (!value || !hook || !hook(value.get(), out))
-            return variant_detail::notConvertible<String>();
-        return variant_detail::converted(out);
+            return object_detail::notConvertible<String>();
+        return object_detail::converted(out);
     }
 };
 
@@ -448,15 +448,15 @@ template <>
 struct GetFromVariant<ReflectorPtr> {
     template <class U>
     ErrorReturn<ReflectorPtr> operator()(const U&) const {
-        return variant_detail::notConvertible<ReflectorPtr>();
+        return object_detail::notConvertible<ReflectorPtr>();
     }
-    ErrorReturn<ReflectorPtr> operator()(const ReflectorPtr& p) const { return variant_detail::converted(p); }
+    ErrorReturn<ReflectorPtr> operator()(const ReflectorPtr& p) const { return object_detail::converted(p); }
     ErrorReturn<ReflectorPtr> operator()(const PythonObject& value) const {
         auto hook = pythonHooks().toReflector;
         ReflectorPtr out;
         if (!value || !hook || !hook(value.get(), out))
-            return variant_detail::notConvertible<ReflectorPtr>();
-        return variant_detail::converted(out);
+            return object_detail::notConvertible<ReflectorPtr>();
+        return object_detail::converted(out);
     }
 };
 
@@ -467,15 +467,15 @@ template <>
 struct GetFromVariant<Vec4> {
     template <class U>
     ErrorReturn<Vec4> operator()(const U&) const {
-        return variant_detail::notConvertible<Vec4>();
+        return object_detail::notConvertible<Vec4>();
     }
-    ErrorReturn<Vec4> operator()(const Vec4& value) const { return variant_detail::converted(value); }
+    ErrorReturn<Vec4> operator()(const Vec4& value) const { return object_detail::converted(value); }
     ErrorReturn<Vec4> operator()(const PythonObject& o) const {
         auto hook = pythonHooks().toFloat4;
         float f[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         if (!o || !hook || !hook(o.get(), f))
-            return variant_detail::notConvertible<Vec4>();
-        return variant_detail::converted(Vec4(f[0], f[1], f[2], f[3]));
+            return object_detail::notConvertible<Vec4>();
+        return object_detail::converted(Vec4(f[0], f[1], f[2], f[3]));
     }
 };
 
@@ -483,26 +483,26 @@ template <>
 struct GetFromVariant<Quaternion> {
     template <class U>
     ErrorReturn<Quaternion> operator()(const U&) const {
-        return variant_detail::notConvertible<Quaternion>();
+        return object_detail::notConvertible<Quaternion>();
     }
-    ErrorReturn<Quaternion> operator()(const Quaternion& value) const { return variant_detail::converted(value); }
+    ErrorReturn<Quaternion> operator()(const Quaternion& value) const { return object_detail::converted(value); }
     // Stored as it comes: not normalised.
     ErrorReturn<Quaternion> operator()(const PythonObject& o) const {
         auto hook = pythonHooks().toFloat4;
         float f[4] = {1.0f, 0.0f, 0.0f, 0.0f};
         if (!o || !hook || !hook(o.get(), f))
-            return variant_detail::notConvertible<Quaternion>();
-        return variant_detail::converted(Quaternion(f[0], f[1], f[2], f[3]));
+            return object_detail::notConvertible<Quaternion>();
+        return object_detail::converted(Quaternion(f[0], f[1], f[2], f[3]));
     }
 };
 
 // Every alternative, VT_INVALID included, gives a copy.
 template <>
 struct GetFromVariant<Variant> {
-    ErrorReturn<Variant> operator()(const invalid_variant_tag&) const { return variant_detail::converted(Variant()); }
+    ErrorReturn<Variant> operator()(const invalid_variant_tag&) const { return object_detail::converted(Variant()); }
     template <class U>
     ErrorReturn<Variant> operator()(const U& content) const {
-        return variant_detail::converted(Variant(content));
+        return object_detail::converted(Variant(content));
     }
 };
 
@@ -516,14 +516,14 @@ struct GetFromVariant<Handle<X>> {
     ErrorReturn<Handle<X>> operator()(const Handle<Object>& h) const {
         if constexpr (!std::is_same_v<X, Object>) {
             Object* obj = ObjectMap().lookupId(h.getId());
-            if (obj && !detail::objectAs<X>(obj))
-                return variant_detail::notConvertible<Handle<X>>();
+            if (obj && !object_detail::objectAs<X>(obj))
+                return object_detail::notConvertible<Handle<X>>();
         }
-        return variant_detail::converted(unchecked_handle_cast<X>(h));
+        return object_detail::converted(unchecked_handle_cast<X>(h));
     }
     template <class U>
     ErrorReturn<Handle<X>> operator()(const U&) const {
-        return variant_detail::notConvertible<Handle<X>>();
+        return object_detail::notConvertible<Handle<X>>();
     }
 };
 
@@ -534,7 +534,7 @@ struct GetFromVariant<Handle<X>> {
 template <class T>
 requires(VariantStorable<T> && !std::is_same_v<T, Variant>) inline Variant::Variant(const T& value)
     : storage(std::in_place_index<
-                  variant_detail::IndexOf<std::remove_cvref_t<decltype(SetToVariant(value))>, StorageType>::value>,
+                  object_detail::IndexOf<std::remove_cvref_t<decltype(SetToVariant(value))>, StorageType>::value>,
               SetToVariant(value)) {}
 
 template <class T>
@@ -544,7 +544,7 @@ inline void Variant::set(const T& value) {
         storage = value.storage;
     } else {
         using Stored = std::remove_cvref_t<decltype(SetToVariant(value))>;
-        constexpr size_t index = variant_detail::IndexOf<Stored, StorageType>::value;
+        constexpr size_t index = object_detail::IndexOf<Stored, StorageType>::value;
         static_assert(index < VT_NUM_TYPES, "SetToVariant must answer a stored type");
         if (storage.index() == index) {
             std::get<index>(storage) = SetToVariant(value);

@@ -19,7 +19,7 @@ constexpr ReportSite kDeviceFailure{"GraphicsSystem2", 0};
 template <class Enum>
 String enumeratorName(Enum value) {
     const String name = enumToString(value);
-    if (name.view() != enum_detail::invalidEnumValueText)
+    if (name.view() != object_detail::invalidEnumValueText)
         return name;
     return String::copyFrom(std::to_string(static_cast<int64_t>(value)));
 }

@@ -305,13 +305,13 @@ TEST_F(FindMapTest, NoMapIsAnAssertion) {
 TEST_F(CoordinatorTest, LevelAndMapNamesMustBePlainNames) {
     for (const char* bad : {"", "../Beta", "levels/Beta", "/tmp/x", "Be ta", "Beta.py", "..", "a\\b"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(detail::isPlainContentName(str(bad)));
+        EXPECT_FALSE(core_detail::isPlainContentName(str(bad)));
         LogLines log;
         EXPECT_FALSE(loadLevel(str(bad)).isValid());
         EXPECT_EQ(log.count("is not a level name", Logger_::I_ERROR), 1u);
     }
     for (const char* good : {"Beta", "LoadingScreen", "level_2", "X"})
-        EXPECT_TRUE(detail::isPlainContentName(str(good))) << good;
+        EXPECT_TRUE(core_detail::isPlainContentName(str(good))) << good;
 
     Handle<Coordinator> level = newLevel();
     LogLines log;

@@ -157,7 +157,7 @@ protected:
 };
 
 size_t globalCount(const MessageType& type) {
-    return postoffice_detail::handlerCount(PostOffice().getListeners(), ptr(type));
+    return core_detail::handlerCount(PostOffice().getListeners(), ptr(type));
 }
 
 // ---- message types ---------------------------------------------------------------------
@@ -441,7 +441,7 @@ TEST_F(PostOfficeTest, EveryMessageReachesTheCurrentLevelAfterTheGlobalHandlers)
     // A failing level handler leaves the level's table, not the global one.
     atLevel.behaviour = [](SavedArguments&) { return ErrorReturn<Variant>(ErrorCode::BAD_HANDLE); };
     TestPong.call(9);
-    EXPECT_EQ(postoffice_detail::handlerCount(branch->getListeners(), ptr(TestPong)), 0u);
+    EXPECT_EQ(core_detail::handlerCount(branch->getListeners(), ptr(TestPong)), 0u);
     EXPECT_EQ(branch->getListeners().count(ptr(TestPong)), 1u);
     EXPECT_EQ(globalCount(TestPong), 1u);
 }

@@ -429,7 +429,7 @@ TEST_F(ProfilerTest, ProfileFnNamesTheEnclosingFunction) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(detail::qualifiedFunctionName(c.pretty).toCString(), c.name) << c.pretty;
+        EXPECT_STREQ(core_detail::qualifiedFunctionName(c.pretty).toCString(), c.name) << c.pretty;
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
