@@ -1,5 +1,5 @@
 # Entry points for a fresh Debian 12 machine:
-#   make run     installs what is missing, builds, and runs the game from bin/
+#   make run     installs what is missing, builds, and runs the game from build/bin/
 #   make test    installs what is missing, builds, and runs every test
 # and for CI and developers:
 #   make ci            the default build and tests, the sanitizer build (which is
@@ -31,7 +31,7 @@ build: configure
 	cmake --build build -j $(JOBS)
 
 run: build
-	cd bin && ./Kivra
+	cd build/bin && ./Kivra
 
 test: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure

@@ -17,7 +17,8 @@ kivra_fuzz_target(EffectFileFuzz
     SOURCE render/EffectFileFuzz.cpp
     READER_SOURCES src/render/effects/EffectFile.cpp
     READER_LIBS nlohmann_json::nlohmann_json
-    SEED_DIRS ${CMAKE_SOURCE_DIR}/assets/shaders)
+    SEED_DIRS ${KIVRA_GAME_ASSETS}/shaders
+    DEPENDS kivra_content)
 
 kivra_fuzz_target(SoundProjectFuzz
     SOURCE sound/SoundProjectFuzz.cpp

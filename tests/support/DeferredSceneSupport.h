@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure())
             return;
         for (const char* name : {"unitsphere", "lightCone", "unitCube"})
-            std::filesystem::copy_file(projectRoot() / "assets" / "models" / (std::string(name) + ".KivraModel"),
+            std::filesystem::copy_file(gameRoot() / "assets" / "models" / (std::string(name) + ".KivraModel"),
                                        root / "assets" / "models" / (std::string(name) + ".KivraModel"));
         level = construct<Coordinator>(defaultAllocationCategory);
         level.lookup()->setName("TestLevel"_s);

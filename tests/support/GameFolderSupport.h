@@ -15,9 +15,15 @@
 
 #include "support/SourceTree.h"
 
-// The project's source folder (python.zip, scripts/, tests/ below it).
+// The project's source folder (scripts/, tests/ below it).
 inline std::filesystem::path projectRoot() {
     return std::filesystem::path(sourceTreeRoot());
+}
+
+// The build's game folder (bin/, assets/ with the generated content,
+// python.zip).
+inline std::filesystem::path gameRoot() {
+    return std::filesystem::path(gameTreeRoot());
 }
 
 inline std::filesystem::path makeGameFolder(const char* name, const std::filesystem::path& zip, std::string& error) {

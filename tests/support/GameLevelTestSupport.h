@@ -36,7 +36,7 @@ protected:
         snd::DeviceConfig device;
         device.kind = snd::DeviceKind::Loopback;
         device.channels = 2;
-        SoundSystem::overridePlatform(device, std::string(sourceTreeRoot()) + "/assets/sound/fmod/");
+        SoundSystem::overridePlatform(device, std::string(gameTreeRoot()) + "/assets/sound/fmod/");
         leveltest::LevelTest::SetUp();
         ASSERT_NE(getSystemDeref<SoundSystem>(), nullptr);
     }

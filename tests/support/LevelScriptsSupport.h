@@ -64,13 +64,13 @@ protected:
         static bool prepared = false;
         if (!prepared) {
             prepared = true;
-            fs::path root = makeGameFolder("kivra-levels", sourceRoot() / "python.zip", startupError);
+            fs::path root = makeGameFolder("kivra-levels", gameRoot() / "python.zip", startupError);
             if (root.empty())
                 return;
             workFolder = root / "bin";
             // The game's content, for levels that draw (their graphics manager
             // starts the renderer, which loads its effects).
-            fs::create_directory_symlink(sourceRoot() / "assets", root / "assets");
+            fs::create_directory_symlink(gameRoot() / "assets", root / "assets");
             fs::create_directory(root / "scripts");
             if (!overlay(sourceRoot() / "scripts", root / "scripts", startupError) ||
                 !overlay(sourceRoot() / "tests" / "scripts-levels", root / "scripts", startupError))

@@ -35,7 +35,7 @@ inline std::filesystem::path makeAssetFolder() {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "assets" / "models");
     fs::create_directories(root / "assets" / "textures");
-    fs::create_symlink(projectRoot() / "assets" / "shaders", root / "assets" / "shaders");
+    fs::create_symlink(gameRoot() / "assets" / "shaders", root / "assets" / "shaders");
     return root;
 }
 

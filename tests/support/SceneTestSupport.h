@@ -42,7 +42,7 @@ protected:
         if (HasFatalFailure())
             return;
         namespace fs = std::filesystem;
-        const fs::path generated = projectRoot() / "assets";
+        const fs::path generated = gameRoot() / "assets";
         for (const char* name : {"models/unitCube.KivraModel", "textures/black.dds", "textures/flatNormal.dds"})
             fs::create_symlink(generated / name, root / "assets" / name);
         texture("red.dds", 255, 128, 64);

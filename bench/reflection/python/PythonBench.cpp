@@ -17,6 +17,7 @@
 #include "reflection/runtime/SavedArguments.h"
 
 #include "support/InterleavedPair.h"
+#include "support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/python.hpp>
@@ -113,8 +114,7 @@ const fs::path& gameFolder() {
     static fs::path bin = [] {
         if (const char* inherited = std::getenv(folderVariable))
             return fs::path(inherited);
-        // The source tree's root is three folders above this file's.
-        fs::path zip = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "python.zip";
+        fs::path zip = fs::path(gameTreeRoot()) / "python.zip";
         char pattern[] = "/tmp/kivra-pybench-XXXXXX";
         if (!fs::exists(zip) || !mkdtemp(pattern))
             return fs::path();
@@ -123,7 +123,6 @@ const fs::path& gameFolder() {
         fs::create_directories(root / "scripts");
         std::ofstream(root / "scripts" / "bench_calls.py") << benchScript;
         std::ofstream(root / "scripts" / "bench_startup.py") << "import _Kivra\norigin = _Kivra.Vec4(0, 0, 0, 1)\n";
-        // __FILE__ may be relative to the build folder: the link must not be.
         fs::create_symlink(fs::absolute(zip), root / "python.zip");
         std::atexit([] {
             std::error_code ignored;

@@ -51,7 +51,7 @@ struct Room {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
+        std::filesystem::current_path(std::filesystem::path(gameTreeRoot()) / "bin");
         SystemSystem::bootstrap();
         WindowSystem2* window = getSystemDeref<WindowSystem2>();
         PlatformEvent e;

@@ -33,7 +33,7 @@ struct Renderer {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
+        std::filesystem::current_path(std::filesystem::path(gameTreeRoot()) / "bin");
         SystemSystem::bootstrap();
         graphics = getSystemDeref<GraphicsSystem2>();
     }

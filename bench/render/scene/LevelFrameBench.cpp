@@ -49,7 +49,7 @@ struct BetaWorld {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("KIVRA_HEADLESS", "1", 0);
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(sourceTreeRoot()) / "bin");
+        std::filesystem::current_path(std::filesystem::path(gameTreeRoot()) / "bin");
         AutoReflector::initAutoReflector();
         if (!isPythonInitialized())
             initPython();

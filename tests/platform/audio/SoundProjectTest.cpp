@@ -124,7 +124,7 @@ TEST(SoundProjectTest, TextThatIsNoProjectIsAnError) {
 // and the project reads without a warning once the build has made its
 // sounds.
 TEST(SoundProjectTest, TheGamesProjectHasEveryEventTheGamePlays) {
-    std::filesystem::path folder = std::filesystem::path(sourceTreeRoot()) / "assets/sound/fmod";
+    std::filesystem::path folder = std::filesystem::path(gameTreeRoot()) / "assets/sound/fmod";
     std::ifstream in(folder / "Kivra.fev");
     ASSERT_TRUE(in) << "assets/sound/fmod/Kivra.fev is missing";
     std::stringstream text;

@@ -361,7 +361,7 @@ protected:
         static fs::path bin;
         if (!started) {
             started = true;
-            fs::path root = makeGameFolder("kivra-python", testsFolder().parent_path() / "python.zip", startupError);
+            fs::path root = makeGameFolder("kivra-python", gameRoot() / "python.zip", startupError);
             if (root.empty())
                 return;
             bin = root / "bin";

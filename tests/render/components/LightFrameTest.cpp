@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure())
             return;
         for (const char* name : {"models/unitsphere.KivraModel", "models/lightCone.KivraModel"})
-            std::filesystem::create_symlink(projectRoot() / "assets" / name, root / "assets" / name);
+            std::filesystem::create_symlink(gameRoot() / "assets" / name, root / "assets" / name);
         texture("white.dds", 255, 255, 255);
         world = map();
         cam = camera(Vec4(0, 10, -6, 1));

@@ -12,7 +12,7 @@ using namespace scenetest;
 class DebugTextDrawingTest : public SceneTest {};
 
 TEST_F(DebugTextDrawingTest, ATextIsDrawnCentredOnItsPoint) {
-    std::filesystem::create_symlink(projectRoot() / "assets" / "textures" / "smartestfont.dds",
+    std::filesystem::create_symlink(gameRoot() / "assets" / "textures" / "smartestfont.dds",
                                     root / "assets" / "textures" / "smartestfont.dds");
     Handle<DebugTextGraphicsComponent> texts = add<DebugTextGraphicsComponent>(entity("textDrawer2D"), "graphics2");
     get(texts)->setLayer(SceneGraph::SCREEN_DEBUG);

@@ -459,7 +459,7 @@ TEST_F(GraphicsSystemTest, ATexturePathThatIsAFolderIsAnUnreadableTexture) {
 TEST_F(GraphicsSystemTest, TheGeneratedBaseContentLoads) {
     // The content tool's models and textures, as the game finds them.
     for (const char* name : {"unitsphere", "lightCone", "unitCube"}) {
-        std::filesystem::copy_file(projectRoot() / "assets" / "models" / (std::string(name) + ".KivraModel"),
+        std::filesystem::copy_file(gameRoot() / "assets" / "models" / (std::string(name) + ".KivraModel"),
                                    root / "assets" / "models" / (std::string(name) + ".KivraModel"));
         Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(MeshAssetLoader::staticType),
                                                                        String::copyFrom(name), ReflectorPtr(), 0);
@@ -467,7 +467,7 @@ TEST_F(GraphicsSystemTest, TheGeneratedBaseContentLoads) {
         EXPECT_GT(graphics->getMeshData(checked_handle_cast<MeshAsset>(asset)).value.meshHeader.vertCount, 0u);
     }
     for (const char* name : {"flatNormal.dds", "black.dds"}) {
-        std::filesystem::copy_file(projectRoot() / "assets" / "textures" / name, root / "assets" / "textures" / name);
+        std::filesystem::copy_file(gameRoot() / "assets" / "textures" / name, root / "assets" / "textures" / name);
         Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(TextureAssetLoader::staticType),
                                                                        String::copyFrom(name), ReflectorPtr(), 0);
         EXPECT_TRUE(asset.lookup()->getStatus().succeeded()) << name;

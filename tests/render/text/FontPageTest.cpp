@@ -21,7 +21,7 @@ uint32_t read32(const std::vector<uint8_t>& d, size_t at) {
 }
 
 TEST(FontPage, GlyphsStayInsideTheirAdvance) {
-    std::ifstream in(std::string(sourceTreeRoot()) + "/assets/textures/smartestfont.dds", std::ios::binary);
+    std::ifstream in(std::string(gameTreeRoot()) + "/assets/textures/smartestfont.dds", std::ios::binary);
     ASSERT_TRUE(in) << "the build makes the page";
     const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(d.size(), 128u);

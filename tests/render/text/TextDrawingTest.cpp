@@ -24,7 +24,7 @@ protected:
         SceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::filesystem::create_symlink(projectRoot() / "assets" / "textures" / "smartestfont.dds",
+        std::filesystem::create_symlink(gameRoot() / "assets" / "textures" / "smartestfont.dds",
                                         root / "assets" / "textures" / "smartestfont.dds");
     }
 
