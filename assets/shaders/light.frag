@@ -32,11 +32,12 @@ void main() {
     vec4 normalSpec = texture(GBuffer2_texture, uv);
     vec3 toLight = lightPosition_ViewSpace.xyz - position;
     float distance = length(toLight);
-    vec3 l = distance > 0.0 ? toLight / distance : vec3(0.0);
+    vec3 l = distance > 0.0 ? toLight * (1.0 / distance) : vec3(0.0);
     float attenuation = 1.0 - clamp((distance - lightFalloffBegin) / max(lightFalloffEnd - lightFalloffBegin, 1e-4), 0.0, 1.0);
 #if defined(SPOT)
-    // spotDirection points from the cone back towards the light, as l does.
-    float c = dot(l, normalize(spotDirection_ViewSpace.xyz));
+    // spotDirection points from the cone back towards the light, as l does;
+    // the light hands it over normalized.
+    float c = dot(l, spotDirection_ViewSpace.xyz);
     float cone = clamp((c - spotOuterAngleCos) / max(spotInnerAngleCos - spotOuterAngleCos, 1e-4), 0.0, 1.0);
     attenuation *= pow(cone, max(spotFalloff, 0.0) * 0.1);
 #endif
@@ -44,7 +45,8 @@ void main() {
     vec4 world = viewToWorld * vec4(position, 1.0);
     vec4 lightView = worldToLightView * world;
     vec4 clip = lightViewToLightProjection * lightView;
-    vec2 shadowUv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
+    float perspective = 1.0 / clip.w;
+    vec2 shadowUv = vec2(clip.x * perspective * 0.5 + 0.5, 0.5 - clip.y * perspective * 0.5);
     float occluder = texture(ShadowMap_texture, shadowUv).r;  // 1 / depth, 0 for none
     if (occluder > 0.0 && lightView.z * occluder > 1.0 + 0.02 * occluder + 0.01)
         attenuation = 0.0;
@@ -52,6 +54,12 @@ void main() {
     vec3 n = normalSpec.xyz;
     float diffuse = max(dot(n, l), 0.0);
     vec3 h = normalize(l + normalize(-position));
-    float specular = pow(max(dot(n, h), 0.0), 16.0) * normalSpec.w;
+    // The 16th power by squaring: four products where a general power
+    // takes a logarithm and an exponential.
+    float s2 = max(dot(n, h), 0.0);
+    s2 *= s2;
+    s2 *= s2;
+    s2 *= s2;
+    float specular = s2 * s2 * normalSpec.w;
     outLight = vec4(attenuation * (diffuse * lightDiffuseColor.rgb + specular * lightSpecularColor.rgb), 1.0);
 }
