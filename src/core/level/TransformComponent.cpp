@@ -142,7 +142,7 @@ void TransformComponent::setAngle(float val) {
     const Quaternion z(std::cos(val / 2.0f), 0.0f, 0.0f, std::sin(val / 2.0f));
     Quaternion q = d * z;
     q.normalize();
-    orientation = q;
+    setOrientation(q);
 }
 
 Matrix4 TransformComponent::getSpaceChangeTransform(CoordinateSpace space, unsigned flags) {

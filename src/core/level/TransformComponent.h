@@ -5,6 +5,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "core/object/StateRevision.h"
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
@@ -42,13 +43,21 @@ public:
         INTO_NATIVE_SPACE = 0,  // no space change (the default)
     };
 
-    void setPosition(Vec4 val) { position = val; }
+    // The pose setters advance the StateRevision, by which copies of the
+    // pose kept elsewhere know they must be read again.
+    void setPosition(Vec4 val) {
+        position = val;
+        StateRevision::advance();
+    }
     Vec4 getPosition() const { return position; }
     // position, or with USE_OFFSET position - scale * (R * modelOriginOffset);
     // with INVERT all four components negated.
     Vec4 getPositionWithFlags(unsigned flags) const;
     // Stored as given (not normalised).
-    void setOrientation(Quaternion q) { orientation = q; }
+    void setOrientation(Quaternion q) {
+        orientation = q;
+        StateRevision::advance();
+    }
     Quaternion getOrientation() const { return orientation; }
     void setModelOriginOffset(Vec4 off) { modelOriginOffset = off; }
     Vec4 getModelOriginOffset() const { return modelOriginOffset; }

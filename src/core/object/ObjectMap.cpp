@@ -6,6 +6,7 @@
 #include "core/base/Hints.h"
 #include "core/base/Logger.h"
 #include "core/object/Object.h"
+#include "core/object/StateRevision.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,8 @@ Handle<Object> ObjectMap_::registerPointer(Object* obj) {
     ++page->live;
     ++count;
     obj->this_ = Handle<Object>(id);
+    // A handle that resolved to nothing may resolve now.
+    StateRevision::advance();
     return obj->this_;
 }
 
@@ -109,6 +112,7 @@ void ObjectMap_::deregisterHandle(const Handle<Object>& h) {
     }
     *slot = Slot{nullptr, nullptr};
     --count;
+    StateRevision::advance();
     // A page whose every id has been handed out and cremated can never hold
     // an object again: give its memory back.
     uint64_t pageEnd = (static_cast<uint64_t>(p) + 1) << kPageBits;

@@ -4,6 +4,7 @@
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
+#include "core/object/StateRevision.h"
 #include "core/system/GameLoopSystem.h"
 #include "core/time/TimeKeeper.h"
 #include "physics/triggers/TriggerTargets.h"
@@ -85,8 +86,11 @@ void PhysicsComponent::setRadius(float r) {
 }
 
 void PhysicsComponent::setRestitution(float r) {
-    if (acceptsValue("setRestitution", r, 0.0f, 1.0f, "restitution is a factor from 0 to 1"))
+    if (acceptsValue("setRestitution", r, 0.0f, 1.0f, "restitution is a factor from 0 to 1")) {
         restitution = r;
+        // Bounding volumes keep their body's restitution for the contacts.
+        StateRevision::advance();
+    }
 }
 
 void PhysicsComponent::addForce(const Vec4& force) {

@@ -261,17 +261,31 @@ void BoundingVolume::addCollider(Handle<BoundingVolume> other) {
     collisions.push_back(other);
 }
 
+void BoundingVolume::refreshPlacement() const {
+    placementRevision = StateRevision::current();
+    kept = Placement();
+    if (const TransformComponent* t = transform()) {
+        kept.placed = true;
+        kept.position = t->getPosition();
+        kept.orientation = t->getOrientation();
+    }
+    if (const PhysicsComponent* b = body()) {
+        kept.solid = true;
+        kept.restitution = b->getRestitution();
+    }
+}
+
 RigidCollision* BoundingVolume::addContact(BoundingVolume& other, CollisionList& list) const {
-    PhysicsComponent* mine = body();
-    PhysicsComponent* theirs = other.body();
-    if (!mine || !theirs)
+    const Placement& mine = placement();
+    const Placement& theirs = other.placement();
+    if (!mine.solid || !theirs.solid)
         return nullptr;
     RigidCollision* contact = Collision::make<RigidCollision>();
     if (!contact)
         return nullptr;
     contact->volumes[0] = getTypedHandle();
     contact->volumes[1] = other.getTypedHandle();
-    contact->restitution = mine->getRestitution() * theirs->getRestitution();
+    contact->restitution = mine.restitution * theirs.restitution;
     list.push_back(contact);
     return contact;
 }

@@ -7,6 +7,7 @@
 #include "core/math/Random.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "core/object/StateRevision.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/contacts/Collision.h"
 #include "physics/shapes/Edge.h"
@@ -229,6 +230,24 @@ public:
             return b;
         return findBody();
     }
+    // What the pair tests read of the entity's transform and body, kept in
+    // the volume beside its shape: a pair then reads its two volumes and
+    // nothing else. Kept from the StateRevision, so it always equals what
+    // transform() and body() would answer now: any pose, restitution or
+    // object-table change anywhere has it read again on its next use.
+    struct Placement {
+        float restitution = 0.0f;  // the body's; 0 without one
+        bool placed = false;       // the entity has a transform
+        bool solid = false;        // the entity has a body
+        Vec4 position;
+        Quaternion orientation;
+    };
+    const Placement& placement() const {
+        if (placementRevision != StateRevision::current())
+            refreshPlacement();
+        return kept;
+    }
+
     // A contact of this pair (this volume first) with the bodies'
     // restitutions multiplied, appended to collisions; null when either
     // entity has no body.
@@ -274,15 +293,22 @@ protected:
     // The slow paths of transform() and body(): the sibling looked up and kept.
     TransformComponent* findTransform() const;
     PhysicsComponent* findBody() const;
+    // Reads the placement from the transform and the body.
+    void refreshPlacement() const;
 
     // What a pair test reads of each volume sits together, so that a pair
-    // costs as few cache lines as it can: the shape, its kind, where its
-    // transform and body were found, and the table.
+    // costs as few cache lines as it can: the shape, its kind, its
+    // placement and the table (its first rows, spheres and boxes, next to
+    // the placement).
     Vec4 hitBox;
     VolumeType volumeType;
+    mutable uint64_t placementRevision = 0;  // never current: read on first use
+    mutable Placement kept;
+    DetectCollision collisionTable[NUM_VOLUMES];
+    // Where the transform and body were found: read only to fill the
+    // placement and by the other users of transform() and body().
     mutable Handle<TransformComponent> transformFound;
     mutable Handle<PhysicsComponent> bodyFound;
-    DetectCollision collisionTable[NUM_VOLUMES];
     Vec4 previousPosition;
     Quaternion previousOrientation;
     Vec4 previousMin;

@@ -14,7 +14,8 @@ struct BoxFrame {
     Matrix4 R;
     Vec4 p;
 
-    explicit BoxFrame(const TransformComponent& t) : R(t.getOrientation().generateRotation()), p(t.getPosition()) {}
+    explicit BoxFrame(const TransformComponent& t) : BoxFrame(t.getPosition(), t.getOrientation()) {}
+    BoxFrame(const Vec4& position, const Quaternion& orientation) : R(orientation.generateRotation()), p(position) {}
 
     Vec4 axis(int k) const { return Vec4(R[0][k], R[1][k], R[2][k], 0.0f); }
     // F * v: rotated, plus the position scaled by v.w.
@@ -37,10 +38,13 @@ inline float clampf(float v, float lo, float hi) {
 
 // The bullet's segment: length hitBox.z along its local z axis, centred on
 // its position. Every segment test uses this one placement.
+inline void bulletSegment(const Vec4& position, const Quaternion& orientation, const Vec4& hitBox, Vec4& p0, Vec4& p1) {
+    const Vec4 half = orientation.generateRotation() * Vec4(0.0f, 0.0f, hitBox.z * 0.5f, 0.0f);
+    p0 = position - half;
+    p1 = position + half;
+}
 inline void bulletSegment(const TransformComponent& t, const Vec4& hitBox, Vec4& p0, Vec4& p1) {
-    const Vec4 half = t.getOrientation().generateRotation() * Vec4(0.0f, 0.0f, hitBox.z * 0.5f, 0.0f);
-    p0 = t.getPosition() - half;
-    p1 = t.getPosition() + half;
+    bulletSegment(t.getPosition(), t.getOrientation(), hitBox, p0, p1);
 }
 
 }  // namespace shapes

@@ -13,17 +13,20 @@ namespace shapes {
 
 namespace {
 
-// Both sides of a pair with their transforms: what every test starts from.
-// False when either entity has none; such a pair never touches.
+// Both sides of a pair with their placements (their transforms' poses, kept
+// in the volumes): what every test starts from. False when either entity has
+// no transform; such a pair never touches.
 struct ShapePair {
     ShapePair(BoundingVolume& first, BoundingVolume& second)
-        : a(first), b(second), ta(first.transform()), tb(second.transform()) {}
-    explicit operator bool() const { return ta && tb; }
+        : a(first), b(second), pa(first.placement()), pb(second.placement()) {}
+    explicit operator bool() const { return pa.placed && pb.placed; }
+    BoxFrame frameA() const { return BoxFrame(pa.position, pa.orientation); }
+    BoxFrame frameB() const { return BoxFrame(pb.position, pb.orientation); }
 
     BoundingVolume& a;
     BoundingVolume& b;
-    const TransformComponent* ta;
-    const TransformComponent* tb;
+    const BoundingVolume::Placement& pa;
+    const BoundingVolume::Placement& pb;
 };
 
 // acc += a * s, in place.
@@ -104,7 +107,7 @@ bool sphereToSphere(BoundingVolume& sphere, BoundingVolume& other, CollisionList
     const ShapePair pair(sphere, other);
     if (!pair)
         return false;
-    const Vec4 d = pair.ta->getPosition() - pair.tb->getPosition();
+    const Vec4 d = pair.pa.position - pair.pb.position;
     const float distanceSq = d.magnitudeSquared();
     const float myRadius = sphere.getHitBox().x * 0.5f;
     const float reach = myRadius + other.getHitBox().x * 0.5f;
@@ -115,7 +118,7 @@ bool sphereToSphere(BoundingVolume& sphere, BoundingVolume& other, CollisionList
         Vec4 n = d;
         n.normalize();
         contact->contactNormal = n;
-        Vec4 point = pair.ta->getPosition() - n * myRadius;
+        Vec4 point = pair.pa.position - n * myRadius;
         point.w = 1.0f;
         contact->contactPos = point;
     }
@@ -126,8 +129,8 @@ bool sphereToBox(BoundingVolume& sphere, BoundingVolume& box, CollisionList& con
     const ShapePair pair(sphere, box);
     if (!pair)
         return false;
-    const BoxFrame frame(*pair.tb);
-    const Vec4 c = frame.toLocal(pair.ta->getPosition());
+    const BoxFrame frame = pair.frameB();
+    const Vec4 c = frame.toLocal(pair.pa.position);
     const Vec4 size = box.getHitBox();
     const float diameter = sphere.getHitBox().x;
     if (std::fabs(c.x) - diameter > size.x || std::fabs(c.y) - diameter > size.y || std::fabs(c.z) - diameter > size.z)
@@ -182,7 +185,7 @@ bool sphereToSegment(BoundingVolume& sphere, BoundingVolume& bullet, CollisionLi
     if (!pair)
         return false;
     Vec4 p0, p1;
-    bulletSegment(*pair.tb, bullet.getHitBox(), p0, p1);
+    bulletSegment(pair.pb.position, pair.pb.orientation, bullet.getHitBox(), p0, p1);
     return sphereSegmentHit(sphere, p0, p1 - p0).collided;
 }
 
@@ -228,14 +231,14 @@ bool boxToSegment(BoundingVolume& box, BoundingVolume& bullet, CollisionList&) {
     if (!pair)
         return false;
     Vec4 p0, p1;
-    bulletSegment(*pair.tb, bullet.getHitBox(), p0, p1);
+    bulletSegment(pair.pb.position, pair.pb.orientation, bullet.getHitBox(), p0, p1);
     if (boxSegmentHit(box, p0, p1 - p0).collided) {
         if (Object* entity = box.getParent().lookup().get())
             entity->murder();
         return true;
     }
     // The separating-axis form, all in the box's frame.
-    const BoxFrame frame(*pair.ta);
+    const BoxFrame frame = pair.frameA();
     const Vec4 a = frame.toLocal(p0);
     const Vec4 b = frame.toLocal(p1);
     const Vec4 h = (b - a) * 0.5f;
@@ -341,8 +344,8 @@ bool boxToBox(BoundingVolume& box, BoundingVolume& other, CollisionList& contact
     if (!pair)
         return false;
     const Vec4 hitBox = box.getHitBox(), otherBox = other.getHitBox();
-    const BoxFrame a(*pair.ta);
-    const BoxFrame b(*pair.tb);
+    const BoxFrame a = pair.frameA();
+    const BoxFrame b = pair.frameB();
     const Vec4 axes[6] = {a.axis(0), a.axis(1), a.axis(2), b.axis(0), b.axis(1), b.axis(2)};
     const Vec4 toCentre = b.p - a.p;
     float smallest = -1.0f;
@@ -373,8 +376,8 @@ void boxCornerContact(BoundingVolume& own, BoundingVolume& other, const Vec4& to
     if (!pair)
         return;
     if (RigidCollision* contact = own.addContact(other, contacts))
-        fillCornerContact(*contact, BoxFrame(*pair.ta), own.getHitBox(), BoxFrame(*pair.tb), other.getHitBox() * 0.5f,
-                          toCenter, axis, depth, scale);
+        fillCornerContact(*contact, pair.frameA(), own.getHitBox(), pair.frameB(), other.getHitBox() * 0.5f, toCenter,
+                          axis, depth, scale);
 }
 
 bool containerToBox(BoundingVolume& container, BoundingVolume& box, CollisionList& contacts) {

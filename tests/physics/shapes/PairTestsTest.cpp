@@ -212,6 +212,40 @@ TEST_F(PairTestsTest, BulletsDestroyTheBoxesTheyReach) {
     EXPECT_TRUE(contacts.empty());
 }
 
+TEST_F(PairTestsTest, ThePairsFollowEveryChangeBetweenTwoTests) {
+    // The volumes keep what the tests read of their transforms and bodies;
+    // each step changes one thing and tests the same pair again.
+    Thing sphere = thing<void>("S", Vec4(0, 0, 0), BV_SPHERE, Vec4(2, 0, 0, 0));
+    Thing box = thing("B", Vec4(1.5f, 0, 0), BV_BOX, Vec4(2, 2, 2, 0));
+    auto touches = [&](size_t contactCount) {
+        const bool hit = test(sphere, box);
+        EXPECT_EQ(contacts.size(), contactCount);
+        return hit;
+    };
+    EXPECT_TRUE(touches(0));  // no body on the sphere's entity: no contact
+    get(box.transform)->setPosition(Vec4(3.5f, 0, 0, 1));
+    EXPECT_FALSE(touches(0));
+    // A quarter turn brings the long side of a 4 x 2 x 2 box within reach.
+    get(box.transform)->setOrientation(kQuarterTurnY);
+    box.v()->setHitBox(Vec4(2, 2, 4, 0));
+    EXPECT_FALSE(touches(0));
+    box.v()->setHitBox(Vec4(2, 2, 5.4f, 0));
+    EXPECT_TRUE(touches(0));
+    Handle<PhysicsComponent> body =
+        unchecked_handle_cast<PhysicsComponent>(get(sphere.entity)->addComponent<RigidBody>(str("physics")));
+    get(body)->setRestitution(0.5f);
+    box.b()->setRestitution(0.4f);
+    EXPECT_TRUE(touches(1));
+    EXPECT_FLOAT_EQ(static_cast<RigidCollision*>(contacts[0])->restitution, 0.2f);
+    get(sphere.transform)->setPosition(Vec4(-2, 0, 0, 1));
+    EXPECT_FALSE(touches(1));
+    get(sphere.transform)->setPosition(Vec4(1.5f, 0, 0, 1));
+    EXPECT_TRUE(touches(2));
+    get(get(box.entity)->getComponent(str("transform")))->murder();
+    cremateDeadObjects();
+    EXPECT_FALSE(touches(2));  // no transform: nothing touches
+}
+
 TEST_F(PairTestsTest, SegmentsAgainstShapes) {
     Thing box = thing("Box", Vec4(0, 0, 0), BV_BOX, Vec4(2, 2, 2, 0), kQuarterTurnY);
     BoundingVolume* v = box.v();
