@@ -20,51 +20,46 @@ void BTAction::murderOwned() {
                 action->murder();
 }
 
+// The plain function, the common leaf, runs here (and, through
+// leafFunction, straight from the parent's runChild); the action object and
+// the script's callable need a larger frame and run out of line.
 StatusCode BTAction::run() {
-    int64_t s = AS_InProgress;
     switch (type) {
-        case T_Action: {
-            Action* action = hAction.lookup().get();
-            if (!action)
-                return SC_InvalidHandle;
-            double frameTime = 0.0;
-            if (!levelFrameTime(frameTime))
-                return SC_InvalidHandle;
-            s = action->update(frameTime);
-            if (s == AS_Complete || s == AS_Failed)
-                action->reset();
-            break;
-        }
         case T_Function:
             if (!actionFn)
                 return SC_Undefined;
-            s = actionFn(unchecked_handle_cast<Entity>(getParent()));
-            break;
-        case T_ReflectorPtr: {
-            if (!reflectorPtr)
-                return SC_Undefined;
-            ErrorReturn<Variant> result = reflectorPtr->call(getParent());
-            KV_CHECK_ERROR(result.code.succeeded(), SC_Failure, "BTAction reflectorPtr call failed!");
-            ErrorReturn<ReflectorPtr> status = result.value.get<ReflectorPtr>();
-            KV_CHECK_ERROR(status.code.succeeded() && status.value, SC_Failure,
-                           "Unexpected reflectorPtr return value!");
-            s = static_cast<int64_t>(status.value->getEnumValue());
-            break;
-        }
+            return statusOfAction(actionFn(unchecked_handle_cast<Entity>(getParent())));
+        case T_Action:
+            return runAction();
+        case T_ReflectorPtr:
+            return runCallable();
         default:
             // Never given anything to run: no status to map.
             return SC_Undefined;
     }
-    switch (s) {
-        case AS_InProgress:
-            return SC_NeedMoreTime;
-        case AS_Complete:
-            return SC_Success;
-        case AS_Failed:
-            return SC_Failure;
-        default:
-            return SC_Undefined;
-    }
+}
+
+StatusCode BTAction::runAction() {
+    Action* action = hAction.lookup().get();
+    if (!action)
+        return SC_InvalidHandle;
+    double frameTime = 0.0;
+    if (!levelFrameTime(frameTime))
+        return SC_InvalidHandle;
+    const int64_t s = action->update(frameTime);
+    if (s == AS_Complete || s == AS_Failed)
+        action->reset();
+    return statusOfAction(s);
+}
+
+StatusCode BTAction::runCallable() {
+    if (!reflectorPtr)
+        return SC_Undefined;
+    ErrorReturn<Variant> result = reflectorPtr->call(getParent());
+    KV_CHECK_ERROR(result.code.succeeded(), SC_Failure, "BTAction reflectorPtr call failed!");
+    ErrorReturn<ReflectorPtr> status = result.value.get<ReflectorPtr>();
+    KV_CHECK_ERROR(status.code.succeeded() && status.value, SC_Failure, "Unexpected reflectorPtr return value!");
+    return statusOfAction(static_cast<int64_t>(status.value->getEnumValue()));
 }
 
 void BTAction::terminate() {
@@ -85,17 +80,20 @@ void BTAction::setAction(Handle<Action> action) {
     if (Action* a = action.lookup().get()) {
         a->setParentTask(getHandle(static_cast<BTTask*>(this)));
         type = T_Action;
+        leafFunction = nullptr;
     }
 }
 
 void BTAction::setActionFn(BTActionFn func) {
     actionFn = func;
     type = T_Function;
+    leafFunction = func;
 }
 
 void BTAction::setReflectorPtr(ReflectorPtr func) {
     reflectorPtr = func;
     type = T_ReflectorPtr;
+    leafFunction = nullptr;
 }
 
 ErrorReturn<Handle<BTTask>> BTAction::clone() {

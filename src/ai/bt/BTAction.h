@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/bt/BTTask.h"
+#include "core/base/Hints.h"
 #include "reflection/runtime/ReflectorPtr.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class Action;
 //
 // A leaf that was never given anything to run answers SC_Undefined; a
 // failing script callable is reported and counts as a failure.
-class BTAction : public BTTask {
+class BTAction final : public BTTask {
     ENABLE_REFLECTOR_AND_DC(BTAction)
 public:
     enum Type : int32_t {
@@ -49,6 +50,13 @@ protected:
     void murderOwned() override;
 
 private:
+    // run for kinds T_Action and T_ReflectorPtr (left out of the class
+    // records: scripts reach them through run).
+    //! \cond
+    KV_NOINLINE StatusCode runAction();
+    KV_NOINLINE StatusCode runCallable();
+    //! \endcond
+
     Type type;
     Handle<Action> hAction;
     BTActionFn actionFn;

@@ -21,7 +21,7 @@ bool BTDepthGuard::refuse() {
     return true;
 }
 
-BTTask::BTTask() : terminated(false), activeTask(noPosition) {}
+BTTask::BTTask() : terminated(false), activeTask(noPosition), leafFunction(nullptr) {}
 
 BTTask::~BTTask() = default;
 

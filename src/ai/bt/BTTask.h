@@ -33,6 +33,22 @@ enum ActionStatus : int32_t {
 typedef ActionStatus (*BTActionFn)(Handle<Entity> hEntity);
 typedef StatusCode (*BTConditionFn)(Handle<Entity> hEntity);
 
+// What an action leaf answers for an action's status: in progress
+// SC_NeedMoreTime, complete SC_Success, failed SC_Failure, anything else
+// SC_Undefined.
+inline StatusCode statusOfAction(int64_t s) {
+    switch (s) {
+        case AS_InProgress:
+            return SC_NeedMoreTime;
+        case AS_Complete:
+            return SC_Success;
+        case AS_Failed:
+            return SC_Failure;
+        default:
+            return SC_Undefined;
+    }
+}
+
 // Every node and action that the behaviour-tree code creates is charged here.
 extern AllocationCategory btAllocationCategory;
 
@@ -155,6 +171,13 @@ protected:
     bool terminated;
     TaskList children;
     TaskListIt activeTask;
+    // Set only on an action leaf that runs a plain function: its run is
+    // then that function of the node's parent, status mapped, and runChild
+    // calls it directly instead of through run (most leaves of most trees).
+    // Not in the class records.
+    //! \cond
+    BTActionFn leafFunction;
+    //! \endcond
 };
 
 // Counts the nesting of the walks over trees (one thread: the main one).
@@ -193,5 +216,7 @@ inline StatusCode BTTask::runChild(BTTask& child) {
     BTDepthGuard guard;
     if (guard.exceeded())
         return SC_Failure;
+    if (child.leafFunction)
+        return statusOfAction(child.leafFunction(unchecked_handle_cast<Entity>(child.getParent())));
     return child.run();
 }

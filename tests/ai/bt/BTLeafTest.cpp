@@ -84,6 +84,37 @@ TEST_F(BTLeafTest, FunctionLeafGetsTheEntityAndTerminateLeavesItAlone) {
     EXPECT_EQ(checked_handle_cast<BTAction>(copy.value).lookup()->getActionType(), BTAction::T_Function);
 }
 
+TEST_F(BTLeafTest, AParentRunsWhatItsLeafWasLastGiven) {
+    // Parents call a function leaf's function directly: a leaf given an
+    // action object, or no function, afterwards must not go on running it.
+    Handle<BTAction> leafNode = node<BTAction>();
+    keep(leafNode);
+    Handle<BTTask> root = keep(node<BTSequence>());
+    get(root)->addChild(unchecked_handle_cast<BTTask>(leafNode));
+    get(root)->setTreeParent(entity);
+    masterFrame(0.25);
+    fnCalls = 0;
+    get(leafNode)->setActionFn([](Handle<Entity> e) {
+        lastEntity = e;
+        ++fnCalls;
+        return AS_InProgress;
+    });
+    EXPECT_EQ(get(root)->run(), SC_NeedMoreTime);
+    EXPECT_EQ(fnCalls, 1);
+    EXPECT_EQ(lastEntity, entity);
+
+    Handle<BTScriptedAction> a = action({AS_Failed});
+    get(leafNode)->setAction(unchecked_handle_cast<Action>(a));
+    EXPECT_EQ(get(root)->run(), SC_Failure);
+    EXPECT_EQ(get(a)->updates, 1u);
+
+    // A leaf without a function answers SC_Undefined, which the sequence
+    // passes over to succeed.
+    get(leafNode)->setActionFn(nullptr);
+    EXPECT_EQ(get(root)->run(), SC_Success);
+    EXPECT_EQ(fnCalls, 1);
+}
+
 TEST_F(BTLeafTest, TerminatingATreeResetsItsActionObjects) {
     Handle<BTScriptedAction> a = action({AS_InProgress});
     Handle<BTAction> leafNode = actionLeaf(a);
