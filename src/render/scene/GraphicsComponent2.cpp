@@ -68,8 +68,16 @@ SceneGraph* GraphicsComponent2::sceneGraph() const {
     return m ? m->getSceneGraph().lookup().get() : nullptr;
 }
 
-TransformComponent* GraphicsComponent2::transform() const {
-    return getSiblingAs<TransformComponent>("transform"_s).lookup().get();
+TransformComponent* GraphicsComponent2::findTransform() const {
+    static const String key = "transform"_s;
+    // Checked for its class here, so the kept handle may skip the check.
+    transformFound = getSiblingAs<TransformComponent>(key);
+    return transformFound.lookupNoCheck().get();
+}
+
+void GraphicsComponent2::onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) {
+    AbstractComponent::onHierarchyChange(reparentedObject, oldParent);
+    transformFound = Handle<TransformComponent>();
 }
 
 void GraphicsComponent2::setLayer(SceneGraph::Layer val) {

@@ -76,6 +76,8 @@ public:
     void onLoadComplete() override;
     // Leaves the scene graph, then the manager.
     void onMurder() override;
+    // Forgets the transform found for it (the entity may be another now).
+    void onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) override;
 
     // The batch of the component: mesh, techniques per shader set, constants.
     // The base gives no technique, so a class that does not draw yet is
@@ -107,8 +109,14 @@ protected:
     GraphicsComponent2();
     ~GraphicsComponent2() override;
 
-    // The entity's "transform", or null.
-    TransformComponent* transform() const;
+    // The entity's "transform", or null. Drawing asks for it for every
+    // instance of every frame, so it is kept once found and looked up again
+    // only when it no longer resolves or the component moved in the tree.
+    TransformComponent* transform() const {
+        if (TransformComponent* t = transformFound.lookupNoCheck().get())
+            return t;
+        return findTransform();
+    }
 
     // Asset requests of the drawables: the cached asset of that loader and
     // name, or a new one whose load starts (a "<dynamic>" mesh is always
@@ -120,10 +128,13 @@ protected:
     static Handle<DynamicMeshAsset> requestDynamicMesh();
 
 private:
+    TransformComponent* findTransform() const;
+
     bool visible;
     bool castShadows;
     SceneGraph::Layer layer;
     RequestHandle lastRequest;
+    mutable Handle<TransformComponent> transformFound;
     // Loaded with a layer: from then on the component is in the list of its
     // layer (none while it has no layer).
     bool loaded = false;

@@ -93,13 +93,23 @@ ViewerComponent* viewerOf(const Handle<Entity>& camera) {
     return e ? e->getComponentAs<ViewerComponent>("viewer"_s).lookup().get() : nullptr;
 }
 
-// Batch order over resolved components.
-bool batchLess(const GraphicsComponent2* a, const GraphicsComponent2* b) {
-    const uintptr_t ta = reinterpret_cast<uintptr_t>(a->getType().get());
-    const uintptr_t tb = reinterpret_cast<uintptr_t>(b->getType().get());
-    if (ta != tb)
-        return ta < tb;
-    return a->doBatchCompareResolved(*b);
+// A resolved component with its class record's address, read once: the sort
+// compares each component many times, and the record is a virtual call and
+// a counted reference away.
+struct Ordered {
+    uintptr_t type;
+    GraphicsComponent2* component;
+};
+
+Ordered ordered(GraphicsComponent2* c) {
+    return Ordered{reinterpret_cast<uintptr_t>(c->getType().get()), c};
+}
+
+// Batch order over resolved components: by class, then as the class compares.
+bool batchLess(const Ordered& a, const Ordered& b) {
+    if (a.type != b.type)
+        return a.type < b.type;
+    return a.component->doBatchCompareResolved(*b.component);
 }
 
 }  // namespace
@@ -164,6 +174,69 @@ std::vector<Vec4> SceneGraph::calcFarFrustumPoints(Handle<Entity> viewer) {
     return v->calcFarFrustumPoints(extent.w, extent.h);
 }
 
+namespace {
+
+// The graphics component that a volume stands for: the "graphics2" of its
+// entity, or of the entity that owns the entity of a partitioning dummy.
+// Null when there is none, or it is gone. What was found is kept on the
+// volume with the owner it was found on: an entity's component under a key
+// never changes once registered, so while the volume keeps its owner the
+// kept handle is the answer (resolving to nothing once the component dies,
+// and ids are never given out again, so no class test is needed).
+[[gnu::noinline]] GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
+    static const String graphicsKey = "graphics2"_s;
+    Handle<Object> owner = volume.getParent();
+    if (volume.getIsPartitioningDummy()) {
+        const Object* dummyEntity = owner.lookup().get();
+        if (!dummyEntity)
+            return nullptr;
+        owner = dummyEntity->getParent();
+    }
+    if (owner.isValid() && volume.getFoundOwner() == owner.getId())
+        return unchecked_handle_cast<GraphicsComponent2>(volume.getFoundComponent()).lookupNoCheck().get();
+    const Entity* entity = unchecked_handle_cast<Entity>(owner).lookup().get();
+    if (!entity)
+        return nullptr;
+    const Handle<AbstractComponent> found = entity->getComponent(graphicsKey);
+    GraphicsComponent2* c = unchecked_handle_cast<GraphicsComponent2>(found).lookup().get();
+    // An entity without the component may still be given one: only a found
+    // component is kept.
+    if (c)
+        volume.setFound(owner.getId(), found);
+    return c;
+}
+
+// The visible components of one cell's volumes on the layer; see
+// collectObjectsFromGridVolumeList. Inlined into the walk over the cells.
+inline void collectFromCell(VolumeList& volumes, RequestHandle request, SceneGraph::LayerComponentList& objectsToDraw,
+                            int32_t layer) {
+    for (GridEntry& entry : volumes) {
+        // The volume must still resolve (its slot in the object table is all
+        // that is read for it); the kept component is what drawnComponentOf
+        // found for it, and ids are never given out again.
+        GraphicsComponent2* c = nullptr;
+        if (entry.kept.isValid() && entry.lookup())
+            c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
+        if (!c) {
+            BoundingVolume* volume = entry.lookup().get();
+            c = volume ? drawnComponentOf(*volume) : nullptr;
+            if (!c)
+                continue;
+            entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
+        }
+        // A volume over several cells, or several volumes of one entity, meet
+        // the component more than once: its mark lets it in once. Only a
+        // collected component is marked, so an invisible one or one of
+        // another layer keeps its mark.
+        if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
+            objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
+            c->setLastRequest(request);
+        }
+    }
+}
+
+}  // namespace
+
 ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
                                                  LayerComponentList& objectsToDraw, RequestHandle request,
                                                  int32_t layer) {
@@ -198,72 +271,15 @@ ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, cons
             const int z = int(cell.z);
             if (x < 0 || z < 0)
                 continue;
-            collectObjectsFromGridVolumeList(grid->getGridCellList(unsigned(x), unsigned(z)), request, objectsToDraw,
-                                             layer);
+            collectFromCell(grid->getGridCellList(unsigned(x), unsigned(z)), request, objectsToDraw, layer);
         }
     }
     return ErrorCode(ErrorCode::SUCCESS);
 }
 
-namespace {
-
-// The graphics component that a volume stands for: the "graphics2" of its
-// entity, or of the entity that owns the entity of a partitioning dummy.
-// Null when there is none, or it is gone. What was found is kept on the
-// volume with the owner it was found on: an entity's component under a key
-// never changes once registered, so while the volume keeps its owner the
-// kept handle is the answer (resolving to nothing once the component dies,
-// and ids are never given out again, so no class test is needed).
-GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
-    static const String graphicsKey = "graphics2"_s;
-    Handle<Object> owner = volume.getParent();
-    if (volume.getIsPartitioningDummy()) {
-        const Object* dummyEntity = owner.lookup().get();
-        if (!dummyEntity)
-            return nullptr;
-        owner = dummyEntity->getParent();
-    }
-    if (owner.isValid() && volume.getFoundOwner() == owner.getId())
-        return unchecked_handle_cast<GraphicsComponent2>(volume.getFoundComponent()).lookupNoCheck().get();
-    const Entity* entity = unchecked_handle_cast<Entity>(owner).lookup().get();
-    if (!entity)
-        return nullptr;
-    const Handle<AbstractComponent> found = entity->getComponent(graphicsKey);
-    GraphicsComponent2* c = unchecked_handle_cast<GraphicsComponent2>(found).lookup().get();
-    // An entity without the component may still be given one: only a found
-    // component is kept.
-    if (c)
-        volume.setFound(owner.getId(), found);
-    return c;
-}
-
-}  // namespace
-
 void SceneGraph::collectObjectsFromGridVolumeList(VolumeList& volumes, RequestHandle request,
                                                   LayerComponentList& objectsToDraw, int32_t layer) {
-    for (GridEntry& entry : volumes) {
-        // The volume must still resolve (its slot in the object table is all
-        // that is read for it); the kept component is what drawnComponentOf
-        // found for it, and ids are never given out again.
-        GraphicsComponent2* c = nullptr;
-        if (entry.kept.isValid() && entry.lookup())
-            c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
-        if (!c) {
-            BoundingVolume* volume = entry.lookup().get();
-            c = volume ? drawnComponentOf(*volume) : nullptr;
-            if (!c)
-                continue;
-            entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
-        }
-        // A volume over several cells, or several volumes of one entity, meet
-        // the component more than once: its mark lets it in once. Only a
-        // collected component is marked, so an invisible one or one of
-        // another layer keeps its mark.
-        if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
-            objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
-            c->setLastRequest(request);
-        }
-    }
+    collectFromCell(volumes, request, objectsToDraw, layer);
 }
 
 // ---- rendering -------------------------------------------------------------------------
@@ -302,12 +318,12 @@ ErrorCode SceneGraph::render(const GraphicsSystem2::SceneRenderParams& params) {
 ErrorCode SceneGraph::sortListIntoBatchesAndRender(LayerComponentList& list,
                                                    const GraphicsSystem2::SceneRenderParams& params) {
     // Dead entries are dropped before sorting (the order needs every entry).
-    std::vector<GraphicsComponent2*> resolved;
-    resolved.reserve(list.size());
+    std::vector<Ordered> sorted;
+    sorted.reserve(list.size());
     bool dead = false;
     for (const Handle<GraphicsComponent2>& h : list) {
         if (GraphicsComponent2* c = h.lookup().get())
-            resolved.push_back(c);
+            sorted.push_back(ordered(c));
         else
             dead = true;
     }
@@ -317,14 +333,17 @@ ErrorCode SceneGraph::sortListIntoBatchesAndRender(LayerComponentList& list,
             std::remove_if(list.begin(), list.end(), [](const Handle<GraphicsComponent2>& h) { return !h.lookup(); }),
             list.end());
     }
-    std::sort(resolved.begin(), resolved.end(), batchLess);
-    for (size_t i = 0; i < resolved.size(); ++i)
+    std::sort(sorted.begin(), sorted.end(), batchLess);
+    std::vector<GraphicsComponent2*> resolved(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        resolved[i] = sorted[i].component;
         list[i] = resolved[i]->getTypedHandle();
+    }
 
     size_t start = 0;
     while (start < resolved.size()) {
         size_t end = start + 1;
-        while (end < resolved.size() && !batchLess(resolved[start], resolved[end]))
+        while (end < resolved.size() && !batchLess(sorted[start], sorted[end]))
             ++end;
         const ErrorCode ec = drawRun(params, resolved.data() + start, resolved.data() + end);
         if (!ec.succeeded())
