@@ -54,7 +54,9 @@ def main():
     for name, (channels, effects) in sorted(SOUNDS.items()):
         target = os.path.join(out, name)
         tmp = target + ".tmp.wav"
-        cmd = ["sox", "-n", "-r", RATE, "-c", str(channels), "-b", "16", tmp] + effects.split()
+        # -R seeds the noise generators with a fixed number: every build makes
+        # the same sounds, so what a test hears does not change between builds.
+        cmd = ["sox", "-R", "-n", "-r", RATE, "-c", str(channels), "-b", "16", tmp] + effects.split()
         result = subprocess.run(cmd, capture_output=True, text=True)
         if result.returncode != 0:
             print("make_sounds: sox failed for %s: %s" % (name, result.stderr.strip()), file=sys.stderr)
