@@ -10,6 +10,7 @@
 #include "core/window/IDisplayChoice.h"
 #include "platform/devbar/DevBar.h"
 #include "platform/input/EventPump.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/DisplayModes.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
@@ -124,9 +125,8 @@ void WindowSystem2::setDisplayMode(int val) {
     if (!window.isOpen())
         return;
 
-    std::string error;
-    if (!window.setMode(curWidth, curHeight, fullScreen, refreshRate, &error))
-        KV_FATAL(formatText("%s\n\n%s", "Could not set the new window size", error));
+    if (!window.setMode(curWidth, curHeight, fullScreen, refreshRate))
+        KV_FATAL(formatText("%s\n\n%s", "Could not set the new window size", PlatformFailure::last()));
     if (!fullScreen)
         readClientSize();
     if (modeChanged)
@@ -136,9 +136,8 @@ void WindowSystem2::setDisplayMode(int val) {
 ErrorCode WindowSystem2::createWindow() {
     KV_CHECK_LOG(!window.isOpen(), Logger_::I_WARNING, ErrorCode(),
                  "WindowSystem2::createWindow: the game window exists already.");
-    std::string error;
-    if (!window.create(curWidth, curHeight, fullScreen, true, refreshRate, &error))
-        KV_FATAL(formatText("%s\n\n%s", "Could not create the window!", error));
+    if (!window.create(curWidth, curHeight, fullScreen, true, refreshRate))
+        KV_FATAL(formatText("%s\n\n%s", "Could not create the window!", PlatformFailure::last()));
     if (!fullScreen)
         readClientSize();
     PlatformWindow::showCursor(false);
@@ -170,11 +169,10 @@ void WindowSystem2::constrainCursorIfNeeded() {
         return;
     if (PlatformWindow::relativeMouseMode())
         return;
-    std::string error;
-    if (!window.setRelativeMouseMode(true, &error)) {
+    if (!window.setRelativeMouseMode(true)) {
         // Drivers without it (offscreen) have no pointer to hold anyway.
         relativeMouseAvailable = false;
-        KV_LOG(Logger_::I_INFO, formatText("The cursor is not held in the window: %s", error));
+        KV_LOG(Logger_::I_INFO, formatText("The cursor is not held in the window: %s", PlatformFailure::last()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gl/GfxEffect.h"
 #include "platform/gl/GfxResources.h"
+#include "platform/os/PlatformFailure.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace gfx {
 
@@ -174,12 +176,11 @@ Device::~Device() {
     }
 }
 
-std::unique_ptr<Device> Device::create(const PresentDesc& desc, std::string* error) {
+std::unique_ptr<Device> Device::create(const PresentDesc& desc) {
     std::unique_ptr<Device> device(new Device());
     Impl& d = *device->impl;
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
+    auto fail = [](std::string why) {
+        PlatformFailure::fail(std::move(why));
         return std::unique_ptr<Device>();
     };
     if (desc.window) {

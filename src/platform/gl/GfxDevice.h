@@ -29,7 +29,7 @@ class Device {
 public:
     // Offscreen when desc.window is null. Null, with the reason, when no
     // OpenGL 3.3 core context can be made.
-    static std::unique_ptr<Device> create(const PresentDesc& desc, std::string* error);
+    static std::unique_ptr<Device> create(const PresentDesc& desc);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/input/GamePads.h"
 
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 
 #include <SDL.h>
@@ -24,9 +25,11 @@ bool validPad(int pad) {
 }
 
 GamePads::GamePads() {
-    started_ = SdlVideo::start(&startError_);
+    started_ = SdlVideo::start();
     if (started_)
         openConnected();
+    else
+        startError_ = PlatformFailure::last();
 }
 
 GamePads::~GamePads() {
@@ -124,28 +127,22 @@ bool GamePads::read(int pad, PadState& out) const {
     return connected;
 }
 
-bool GamePads::sendRumble(Slot& slot, std::string* error) {
+bool GamePads::sendRumble(Slot& slot) {
     slot.rumbleSentAt = SDL_GetTicks();
     const uint32_t duration = (slot.leftMotor || slot.rightMotor) ? kRumbleMs : 0;
     // XInput's left motor is the heavy, low-frequency one.
-    if (SDL_GameControllerRumble(sdlPad(slot.controller), slot.leftMotor, slot.rightMotor, duration) != 0) {
-        if (error)
-            *error = std::string("Could not set the pad's vibration: ") + SDL_GetError();
-        return false;
-    }
+    if (SDL_GameControllerRumble(sdlPad(slot.controller), slot.leftMotor, slot.rightMotor, duration) != 0)
+        return PlatformFailure::fail(std::string("Could not set the pad's vibration: ") + SDL_GetError());
     return true;
 }
 
-bool GamePads::setVibration(int pad, uint16_t leftMotor, uint16_t rightMotor, std::string* error) {
-    if (!isConnected(pad)) {
-        if (error)
-            *error = "No game pad in slot " + std::to_string(pad);
-        return false;
-    }
+bool GamePads::setVibration(int pad, uint16_t leftMotor, uint16_t rightMotor) {
+    if (!isConnected(pad))
+        return PlatformFailure::fail("No game pad in slot " + std::to_string(pad));
     Slot& slot = slots_[pad];
     slot.leftMotor = leftMotor;
     slot.rightMotor = rightMotor;
-    if (sendRumble(slot, error))
+    if (sendRumble(slot))
         return true;
     slot.leftMotor = slot.rightMotor = 0;  // nothing to renew on a pad that cannot rumble
     return false;
@@ -156,6 +153,6 @@ void GamePads::update() {
     for (int pad = 0; pad < MaxPads; ++pad) {
         Slot& slot = slots_[pad];
         if (isConnected(pad) && (slot.leftMotor || slot.rightMotor) && now - slot.rumbleSentAt >= kRumbleRenewMs)
-            sendRumble(slot, nullptr);
+            sendRumble(slot);
     }
 }

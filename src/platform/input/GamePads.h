@@ -49,7 +49,7 @@ public:
     // Sets both motor speeds (0-65535) of a pad; they hold until changed, as
     // long as update() runs now and then. Returns false, with a reason when
     // error is given, for an empty slot or a pad without rumble.
-    bool setVibration(int pad, uint16_t leftMotor, uint16_t rightMotor, std::string* error = nullptr);
+    bool setVibration(int pad, uint16_t leftMotor, uint16_t rightMotor);
 
     // Renews held vibrations before SDL's time limit on a rumble runs out.
     void update();
@@ -63,7 +63,7 @@ private:
         uint32_t rumbleSentAt = 0;  // SDL ticks of the last rumble request
     };
 
-    bool sendRumble(Slot& slot, std::string* error);
+    bool sendRumble(Slot& slot);
     void close(Slot& slot);
 
     std::array<Slot, MaxPads> slots_{};

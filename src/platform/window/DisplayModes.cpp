@@ -1,5 +1,7 @@
 #include "platform/window/DisplayModes.h"
 
+#include "platform/os/PlatformFailure.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,19 +10,13 @@
 #include <limits>
 
 namespace {
-bool checkDisplay(int display, std::string* error) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (error)
-            *error = "Video is not started";
-        return false;
-    }
+bool checkDisplay(int display) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return PlatformFailure::fail("Video is not started");
     const int count = SDL_GetNumVideoDisplays();
-    if (display < 0 || display >= count) {
-        if (error)
-            *error =
-                "No display " + std::to_string(display) + " (there are " + std::to_string(std::max(count, 0)) + ")";
-        return false;
-    }
+    if (display < 0 || display >= count)
+        return PlatformFailure::fail("No display " + std::to_string(display) + " (there are " +
+                                     std::to_string(std::max(count, 0)) + ")");
     return true;
 }
 
@@ -33,9 +29,9 @@ int DisplayModes::displayCount() {
     return SDL_WasInit(SDL_INIT_VIDEO) ? std::max(SDL_GetNumVideoDisplays(), 0) : 0;
 }
 
-std::vector<DisplayModes::Mode> DisplayModes::list(int display, std::string* error) {
+std::vector<DisplayModes::Mode> DisplayModes::list(int display) {
     std::vector<Mode> modes;
-    if (!checkDisplay(display, error))
+    if (!checkDisplay(display))
         return modes;
 
     const int count = SDL_GetNumDisplayModes(display);
@@ -49,21 +45,19 @@ std::vector<DisplayModes::Mode> DisplayModes::list(int display, std::string* err
     }
 
     Mode fallback;
-    if (modes.empty() && desktop(display, fallback, error))
+    if (modes.empty() && desktop(display, fallback))
         modes.push_back(fallback);
     return modes;
 }
 
-bool DisplayModes::desktop(int display, Mode& out, std::string* error) {
+bool DisplayModes::desktop(int display, Mode& out) {
     out = Mode{};
-    if (!checkDisplay(display, error))
+    if (!checkDisplay(display))
         return false;
     SDL_DisplayMode sdlMode{};
     if ((SDL_GetDesktopDisplayMode(display, &sdlMode) != 0 || !usable(sdlMode)) &&
         (SDL_GetCurrentDisplayMode(display, &sdlMode) != 0 || !usable(sdlMode))) {
-        if (error)
-            *error = std::string("Could not read the desktop's display mode: ") + SDL_GetError();
-        return false;
+        return PlatformFailure::fail(std::string("Could not read the desktop's display mode: ") + SDL_GetError());
     }
     out = Mode{sdlMode.w, sdlMode.h, sdlMode.refresh_rate};
     return true;
@@ -102,8 +96,8 @@ bool DisplayModes::preferredBefore(const Mode& desktopMode, const Mode& a, const
     return a.refreshRate > b.refreshRate;
 }
 
-std::vector<DisplayModes::Mode> DisplayModes::ordered(int display, std::string* error) {
-    std::vector<Mode> modes = list(display, error);
+std::vector<DisplayModes::Mode> DisplayModes::ordered(int display) {
+    std::vector<Mode> modes = list(display);
     Mode desktopMode;
     desktop(display, desktopMode);
     std::sort(modes.begin(), modes.end(),

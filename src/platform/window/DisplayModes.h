@@ -23,10 +23,10 @@ public:
     // (the offscreen driver lists one of size 0) the desktop mode stands in,
     // so an open display always has at least one. Empty, with the reason in
     // error, for an unknown display or when video is not started.
-    static std::vector<Mode> list(int display, std::string* error = nullptr);
+    static std::vector<Mode> list(int display);
 
     // The mode the desktop runs in.
-    static bool desktop(int display, Mode& out, std::string* error = nullptr);
+    static bool desktop(int display, Mode& out);
 
     // The order in which modes are offered against the desktop's mode: `a`
     // goes before `b`
@@ -42,5 +42,5 @@ public:
     static float aspectDistance(const Mode& desktopMode, const Mode& m);
 
     // list(), ordered by preferredBefore against the display's desktop mode.
-    static std::vector<Mode> ordered(int display, std::string* error = nullptr);
+    static std::vector<Mode> ordered(int display);
 };

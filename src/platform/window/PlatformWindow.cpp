@@ -1,5 +1,6 @@
 #include "platform/window/PlatformWindow.h"
 
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 
 #include <SDL.h>
@@ -13,12 +14,6 @@ SDL_Window* sdl(NativeWindow* window) {
 }
 
 namespace {
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
 std::string sdlReason(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
@@ -28,14 +23,14 @@ PlatformWindow::~PlatformWindow() {
     destroy();
 }
 
-bool PlatformWindow::create(int width, int height, bool fullScreen, bool openGL, int refreshRate, std::string* error) {
+bool PlatformWindow::create(int width, int height, bool fullScreen, bool openGL, int refreshRate) {
     if (window_)
-        return fail(error, "The game window exists already");
+        return PlatformFailure::fail("The game window exists already");
     if (width <= 0 || height <= 0 || width > MaxSize || height > MaxSize)
-        return fail(error, "Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
+        return PlatformFailure::fail("Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
 
     // The window keeps SDL video up for as long as it lives.
-    if (!SdlVideo::start(error))
+    if (!SdlVideo::start())
         return false;
 
     // Created hidden, so a full-screen window never flashes up as a windowed one.
@@ -45,10 +40,10 @@ bool PlatformWindow::create(int width, int height, bool fullScreen, bool openGL,
     if (!window_) {
         const std::string reason = sdlReason("Could not create the window");
         SdlVideo::stop();
-        return fail(error, reason);
+        return PlatformFailure::fail(reason);
     }
 
-    if (!applyMode(width, height, fullScreen, refreshRate, error)) {
+    if (!applyMode(width, height, fullScreen, refreshRate)) {
         destroy();
         return false;
     }
@@ -68,15 +63,15 @@ uint32_t PlatformWindow::id() const {
     return window_ ? SDL_GetWindowID(sdl(window_)) : 0;
 }
 
-bool PlatformWindow::setMode(int width, int height, bool fullScreen, int refreshRate, std::string* error) {
+bool PlatformWindow::setMode(int width, int height, bool fullScreen, int refreshRate) {
     if (!window_)
-        return fail(error, "The game window does not exist");
+        return PlatformFailure::fail("The game window does not exist");
     if (width <= 0 || height <= 0 || width > MaxSize || height > MaxSize)
-        return fail(error, "Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
-    return applyMode(width, height, fullScreen, refreshRate, error);
+        return PlatformFailure::fail("Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
+    return applyMode(width, height, fullScreen, refreshRate);
 }
 
-bool PlatformWindow::applyMode(int width, int height, bool fullScreen, int refreshRate, std::string* error) {
+bool PlatformWindow::applyMode(int width, int height, bool fullScreen, int refreshRate) {
     if (fullScreen) {
         // The display takes the listed mode nearest to the one asked for.
         int display = SDL_GetWindowDisplayIndex(sdl(window_));
@@ -89,15 +84,15 @@ bool PlatformWindow::applyMode(int width, int height, bool fullScreen, int refre
         SDL_DisplayMode closest{};
         const SDL_DisplayMode* mode = SDL_GetClosestDisplayMode(display, &wanted, &closest) ? &closest : &wanted;
         if (SDL_SetWindowDisplayMode(sdl(window_), mode) != 0)
-            return fail(error, sdlReason("Could not choose the full-screen mode"));
+            return PlatformFailure::fail(sdlReason("Could not choose the full-screen mode"));
         SDL_SetWindowSize(sdl(window_), width, height);
         if (SDL_SetWindowFullscreen(sdl(window_), SDL_WINDOW_FULLSCREEN) != 0)
-            return fail(error, sdlReason("Could not switch to full screen"));
+            return PlatformFailure::fail(sdlReason("Could not switch to full screen"));
         return true;
     }
 
     if (SDL_SetWindowFullscreen(sdl(window_), 0) != 0)
-        return fail(error, sdlReason("Could not leave full screen"));
+        return PlatformFailure::fail(sdlReason("Could not leave full screen"));
     SDL_SetWindowSize(sdl(window_), width, height);
     SDL_SetWindowPosition(sdl(window_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     return true;
@@ -144,9 +139,9 @@ void PlatformWindow::grabCursor(bool grab) {
         SDL_SetWindowGrab(sdl(window_), grab ? SDL_TRUE : SDL_FALSE);
 }
 
-bool PlatformWindow::setRelativeMouseMode(bool on, std::string* error) {
+bool PlatformWindow::setRelativeMouseMode(bool on) {
     if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0)
-        return fail(error, sdlReason("Relative mouse mode is not available"));
+        return PlatformFailure::fail(sdlReason("Relative mouse mode is not available"));
     return true;
 }
 
@@ -186,9 +181,9 @@ bool PlatformWindow::globalCursorPosition(int& x, int& y) {
     return true;
 }
 
-bool PlatformWindow::warpCursorGlobal(int x, int y, std::string* error) {
+bool PlatformWindow::warpCursorGlobal(int x, int y) {
     if (SDL_WarpMouseGlobal(x, y) != 0)
-        return fail(error, sdlReason("Could not move the cursor"));
+        return PlatformFailure::fail(sdlReason("Could not move the cursor"));
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
     // to the closest mode of that size and refresh rate (0: any rate).
     // Returns false with the reason in error when it cannot be made, or when
     // the window exists already.
-    bool create(int width, int height, bool fullScreen, bool openGL, int refreshRate = 0, std::string* error = nullptr);
+    bool create(int width, int height, bool fullScreen, bool openGL, int refreshRate = 0);
     void destroy();
 
     bool isOpen() const { return window_ != nullptr; }
@@ -40,7 +40,7 @@ public:
     uint32_t id() const;  // SDL's window id, as in PlatformEvent::windowId; 0 when closed
 
     // Changes size and full-screen state of an open window, as create does.
-    bool setMode(int width, int height, bool fullScreen, int refreshRate = 0, std::string* error = nullptr);
+    bool setMode(int width, int height, bool fullScreen, int refreshRate = 0);
 
     int clientWidth() const;
     int clientHeight() const;
@@ -55,7 +55,7 @@ public:
 
     // Relative mode: the cursor is hidden and held, and mouse motion reports
     // movement only. Fails on drivers without it (offscreen).
-    bool setRelativeMouseMode(bool on, std::string* error = nullptr);
+    bool setRelativeMouseMode(bool on);
     static bool relativeMouseMode();
 
     // Moves the cursor to a client position; the move arrives as mouse motion.
@@ -69,10 +69,10 @@ public:
     // The cursor in desktop pixels (false when video is not started), and
     // moving it there (false where the driver cannot, offscreen among them).
     static bool globalCursorPosition(int& x, int& y);
-    static bool warpCursorGlobal(int x, int y, std::string* error = nullptr);
+    static bool warpCursorGlobal(int x, int y);
 
 private:
-    bool applyMode(int width, int height, bool fullScreen, int refreshRate, std::string* error);
+    bool applyMode(int width, int height, bool fullScreen, int refreshRate);
 
     NativeWindow* window_ = nullptr;
 };

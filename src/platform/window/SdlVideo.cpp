@@ -1,5 +1,7 @@
 #include "platform/window/SdlVideo.h"
 
+#include "platform/os/PlatformFailure.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -13,15 +15,13 @@ bool headlessRequested() {
 }
 }
 
-bool SdlVideo::start(std::string* error) {
+bool SdlVideo::start() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (headlessRequested() && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 
     if (SDL_InitSubSystem(kSubsystems) != 0) {
-        if (error)
-            *error = std::string("Could not start SDL video and game controllers: ") + SDL_GetError();
-        return false;
+        return PlatformFailure::fail(std::string("Could not start SDL video and game controllers: ") + SDL_GetError());
     }
     return true;
 }

@@ -13,7 +13,7 @@ public:
     // background joystick events are allowed. With KIVRA_HEADLESS=1 and no
     // SDL_VIDEODRIVER chosen, the offscreen driver is used. On failure returns
     // false and, when error is given, fills it with SDL's reason.
-    static bool start(std::string* error = nullptr);
+    static bool start();
 
     // Gives back one start(). Harmless when SDL is not started.
     static void stop();

@@ -4,6 +4,7 @@
 #include "core/base/Check.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/DisplayModes.h"
 #include "platform/window/SdlVideo.h"
 #include "render/device/ModeComparator.h"
@@ -21,10 +22,9 @@ GraphicsAdapterSystem::~GraphicsAdapterSystem() {
 
 void GraphicsAdapterSystem::systemStartup() {
     if (!videoStarted) {
-        std::string error;
-        videoStarted = SdlVideo::start(&error);
+        videoStarted = SdlVideo::start();
         if (!videoStarted) {
-            KV_LOG(Logger_::I_ERROR, formatText("Could not start video: %s", error));
+            KV_LOG(Logger_::I_ERROR, formatText("Could not start video: %s", PlatformFailure::last()));
             KV_CRITICAL_ASSERT(videoStarted, "Unable to create Direct3D9 object");
         }
     }
@@ -56,10 +56,9 @@ System::DependencyList GraphicsAdapterSystem::systemDependencies() {
 }
 
 GraphicsAdapterSystem::ModeList GraphicsAdapterSystem::enumDisplayModes() const {
-    std::string error;
-    const std::vector<DisplayModes::Mode> modes = DisplayModes::list(static_cast<int>(adapterID), &error);
+    const std::vector<DisplayModes::Mode> modes = DisplayModes::list(static_cast<int>(adapterID));
     if (modes.empty())
-        KV_FATAL(formatText("Error while enumerating display modes\n\n%s", error));
+        KV_FATAL(formatText("Error while enumerating display modes\n\n%s", PlatformFailure::last()));
 
     ModeList list;
     list.reserve(modes.size());

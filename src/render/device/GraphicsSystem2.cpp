@@ -12,6 +12,7 @@
 #include "platform/gl/GfxEffect.h"
 #include "platform/gl/PngFile.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
@@ -152,13 +153,12 @@ gfx::PresentDesc GraphicsSystem2::getPresentParams() const {
 }
 
 void GraphicsSystem2::createDevice() {
-    std::string why;
-    device = gfx::Device::create(getPresentParams(), &why);
+    device = gfx::Device::create(getPresentParams());
     if (!device) {
         const char* text =
             "The Direct3D device could not be created. Please ensure you have the latest video drivers available for "
             "your system installed.";
-        KV_LOG(Logger_::I_CRITICAL, formatText("%s (%s)", text, why));
+        KV_LOG(Logger_::I_CRITICAL, formatText("%s (%s)", text, PlatformFailure::last()));
         if (!MessageBox::isHeadless())
             MessageBox::show("Error", text, MessageBox::ICON_ERROR);
         Assertions::endProcess();

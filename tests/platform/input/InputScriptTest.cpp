@@ -1,6 +1,7 @@
 #include "platform/input/EventPump.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 
 #include <SDL.h>
@@ -66,8 +67,9 @@ class InputScriptPumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        ASSERT_TRUE(SdlVideo::start(&error)) << error;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        ASSERT_TRUE(SdlVideo::start()) << error;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         EventPump::clearQuit();
     }

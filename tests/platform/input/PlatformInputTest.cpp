@@ -2,6 +2,7 @@
 #include "platform/input/GamePads.h"
 #include "platform/input/PadState.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 
 #include <SDL.h>
@@ -190,8 +191,9 @@ class SdlInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        ASSERT_TRUE(SdlVideo::start(&error)) << error;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        ASSERT_TRUE(SdlVideo::start()) << error;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         EventPump::clearQuit();
     }
@@ -330,12 +332,13 @@ TEST_F(SdlInputTest, VibrationReachesThePadAndStopsWithIt) {
     attachPad(&rumbles);
     {
         GamePads pads;
-        std::string error;
-        ASSERT_TRUE(pads.setVibration(0, 1000, 65535, &error)) << error;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        ASSERT_TRUE(pads.setVibration(0, 1000, 65535)) << error;
         ASSERT_EQ(rumbles.size(), 1u);
         EXPECT_EQ(rumbles[0], std::make_pair(Uint16(1000), Uint16(65535)));
 
-        EXPECT_FALSE(pads.setVibration(3, 1, 1, &error));
+        EXPECT_FALSE(pads.setVibration(3, 1, 1));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(pads.setVibration(-1, 1, 1));
     }
@@ -346,8 +349,9 @@ TEST_F(SdlInputTest, VibrationReachesThePadAndStopsWithIt) {
 TEST_F(SdlInputTest, PadWithoutRumbleRefusesVibration) {
     attachPad();
     GamePads pads;
-    std::string error;
-    EXPECT_FALSE(pads.setVibration(0, 500, 500, &error));
+    PlatformFailure::clear();
+    const std::string& error = PlatformFailure::last();
+    EXPECT_FALSE(pads.setVibration(0, 500, 500));
     EXPECT_FALSE(error.empty());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/input/EventPump.h"
+#include "platform/os/PlatformFailure.h"
 #include "platform/window/DisplayModes.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/SdlVideo.h"
@@ -16,8 +17,9 @@ class SdlWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        ASSERT_TRUE(SdlVideo::start(&error)) << error;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        ASSERT_TRUE(SdlVideo::start()) << error;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         EventPump::clearQuit();
     }
@@ -43,8 +45,9 @@ protected:
 
 TEST_F(SdlWindowTest, OpensAWindowOfTheRequestedSize) {
     for (bool openGL : {true, false}) {
-        std::string error;
-        ASSERT_TRUE(window.create(640, 360, false, openGL, 0, &error)) << error;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        ASSERT_TRUE(window.create(640, 360, false, openGL, 0)) << error;
         EXPECT_TRUE(window.isOpen());
         EXPECT_NE(window.id(), 0u);
         EXPECT_STREQ(window.title().c_str(), "Noctyr");
@@ -55,7 +58,7 @@ TEST_F(SdlWindowTest, OpensAWindowOfTheRequestedSize) {
         EXPECT_EQ((flags & SDL_WINDOW_OPENGL) != 0, openGL);
         EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
 
-        EXPECT_FALSE(window.create(320, 200, false, openGL, 0, &error)) << "one window at a time";
+        EXPECT_FALSE(window.create(320, 200, false, openGL, 0)) << "one window at a time";
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(window.clientWidth(), 640);
 
@@ -69,17 +72,20 @@ TEST_F(SdlWindowTest, OpensAWindowOfTheRequestedSize) {
 TEST_F(SdlWindowTest, RefusesSizesOutsideTheUsableRange) {
     const int sizes[][2] = {{0, 100}, {100, 0}, {-640, 360}, {640, -1}, {PlatformWindow::MaxSize + 1, 100}};
     for (const auto& size : sizes) {
-        std::string error;
-        EXPECT_FALSE(window.create(size[0], size[1], false, true, 0, &error)) << size[0] << "x" << size[1];
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        EXPECT_FALSE(window.create(size[0], size[1], false, true, 0)) << size[0] << "x" << size[1];
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(window.isOpen());
     }
 
-    std::string error;
-    EXPECT_FALSE(window.setMode(800, 600, false, 0, &error)) << "no window yet";
+    PlatformFailure::clear();
+
+    const std::string& error = PlatformFailure::last();
+    EXPECT_FALSE(window.setMode(800, 600, false, 0)) << "no window yet";
     EXPECT_FALSE(error.empty());
     ASSERT_TRUE(window.create(640, 360, false, true));
-    EXPECT_FALSE(window.setMode(0, 0, false, 0, &error));
+    EXPECT_FALSE(window.setMode(0, 0, false, 0));
     EXPECT_EQ(window.clientWidth(), 640);
 }
 
@@ -87,8 +93,10 @@ TEST_F(SdlWindowTest, ModeChangesResizeAndSwitchFullScreen) {
     ASSERT_TRUE(window.create(640, 360, false, true));
     drain();
 
-    std::string error;
-    ASSERT_TRUE(window.setMode(800, 600, false, 0, &error)) << error;
+    PlatformFailure::clear();
+
+    const std::string& error = PlatformFailure::last();
+    ASSERT_TRUE(window.setMode(800, 600, false, 0)) << error;
     EXPECT_EQ(window.clientWidth(), 800);
     EXPECT_EQ(window.clientHeight(), 600);
     const std::vector<PlatformEvent> events = drain();
@@ -100,17 +108,18 @@ TEST_F(SdlWindowTest, ModeChangesResizeAndSwitchFullScreen) {
     EXPECT_EQ(resized->width, 800);
     EXPECT_EQ(resized->height, 600);
 
-    ASSERT_TRUE(window.setMode(800, 600, true, 60, &error)) << error;
+    ASSERT_TRUE(window.setMode(800, 600, true, 60)) << error;
     EXPECT_TRUE(window.isFullScreen());
-    ASSERT_TRUE(window.setMode(640, 360, false, 0, &error)) << error;
+    ASSERT_TRUE(window.setMode(640, 360, false, 0)) << error;
     EXPECT_FALSE(window.isFullScreen());
     EXPECT_EQ(window.clientWidth(), 640);
     EXPECT_EQ(window.clientHeight(), 360);
 }
 
 TEST_F(SdlWindowTest, StartsFullScreenWhenAsked) {
-    std::string error;
-    ASSERT_TRUE(window.create(1024, 768, true, true, 0, &error)) << error;
+    PlatformFailure::clear();
+    const std::string& error = PlatformFailure::last();
+    ASSERT_TRUE(window.create(1024, 768, true, true, 0)) << error;
     EXPECT_TRUE(window.isFullScreen());
     EXPECT_GT(window.clientWidth(), 0);
 }
@@ -123,8 +132,9 @@ TEST_F(SdlWindowTest, CursorControlsWorkOrSayWhyNot) {
     PlatformWindow::showCursor(true);
 
     // The offscreen driver has no relative mode; a display server has.
-    std::string error;
-    const bool relative = window.setRelativeMouseMode(true, &error);
+    PlatformFailure::clear();
+    const std::string& error = PlatformFailure::last();
+    const bool relative = window.setRelativeMouseMode(true);
     EXPECT_EQ(PlatformWindow::relativeMouseMode(), relative);
     if (!relative) {
         EXPECT_FALSE(error.empty());
@@ -148,8 +158,9 @@ TEST_F(SdlWindowTest, CursorControlsWorkOrSayWhyNot) {
 
 TEST_F(SdlWindowTest, DisplayListsAtLeastOneUsableModeOnce) {
     ASSERT_GE(DisplayModes::displayCount(), 1);
-    std::string error;
-    const std::vector<DisplayModes::Mode> modes = DisplayModes::list(0, &error);
+    PlatformFailure::clear();
+    const std::string& error = PlatformFailure::last();
+    const std::vector<DisplayModes::Mode> modes = DisplayModes::list(0);
     ASSERT_FALSE(modes.empty()) << error;
     for (size_t i = 0; i < modes.size(); ++i) {
         EXPECT_GT(modes[i].width, 0);
@@ -160,15 +171,16 @@ TEST_F(SdlWindowTest, DisplayListsAtLeastOneUsableModeOnce) {
     }
 
     DisplayModes::Mode desktop;
-    ASSERT_TRUE(DisplayModes::desktop(0, desktop, &error)) << error;
+    ASSERT_TRUE(DisplayModes::desktop(0, desktop)) << error;
     EXPECT_GT(desktop.width, 0);
     EXPECT_GT(desktop.height, 0);
 }
 
 TEST_F(SdlWindowTest, UnknownDisplayIsAnError) {
     for (int display : {-1, DisplayModes::displayCount(), 99}) {
-        std::string error;
-        EXPECT_TRUE(DisplayModes::list(display, &error).empty()) << display;
+        PlatformFailure::clear();
+        const std::string& error = PlatformFailure::last();
+        EXPECT_TRUE(DisplayModes::list(display).empty()) << display;
         EXPECT_FALSE(error.empty()) << display;
         DisplayModes::Mode mode{1, 1, 1};
         EXPECT_FALSE(DisplayModes::desktop(display, mode));
@@ -181,8 +193,10 @@ TEST(PlatformWindowTest, WindowKeepsVideoUpWhileItIsOpen) {
         GTEST_SKIP() << "SDL video is running in this process";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
-    std::string error;
-    EXPECT_TRUE(DisplayModes::list(0, &error).empty()) << "no video, no modes";
+    PlatformFailure::clear();
+
+    const std::string& error = PlatformFailure::last();
+    EXPECT_TRUE(DisplayModes::list(0).empty()) << "no video, no modes";
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(DisplayModes::displayCount(), 0);
     int x = 1, y = 1;
@@ -190,7 +204,7 @@ TEST(PlatformWindowTest, WindowKeepsVideoUpWhileItIsOpen) {
 
     {
         PlatformWindow window;
-        ASSERT_TRUE(window.create(640, 360, false, true, 0, &error)) << error;
+        ASSERT_TRUE(window.create(640, 360, false, true, 0)) << error;
         EXPECT_TRUE(SdlVideo::isStarted());
         EXPECT_FALSE(DisplayModes::list(0).empty());
     }
