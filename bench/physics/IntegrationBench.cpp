@@ -16,7 +16,7 @@ void populate(PhysicsBenchLevel& level, int64_t n) {
         BoundingVolume* v = level.add(pos, Quaternion(), BV_BOX, Vec4(1, 1, 1, 0));
         // Held up against gravity so the bodies stay where they are.
         if (RigidBody* b = v->getSiblingAs<RigidBody>("physics"_s).lookup().get()) {
-            b->setAcceleration(Vec4(0, PhysicsManager::GRAVITY, 0, 0));
+            b->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
             b->setAngularVelocity(Vec4(0, 0.1f, 0, 0));
         }
     }

@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         frametest::FrameTest::SetUp();
         BTScriptedTask::journal().clear();
-        seedRand15(RAND15_DEFAULT_SEED);
+        seedRand15(kRand15DefaultSeed);
         level = newLevel("BTLevel");
         entity = newEntity(up(level), "Creature");
     }

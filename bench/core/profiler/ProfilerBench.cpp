@@ -48,7 +48,7 @@ void profiledScopes(benchmark::State& state, bool deterministicClock, size_t nam
     const String key = "UPDATER"_s;
     // Fill the ring first, so every iteration measures the steady state in
     // which each new record spills the oldest.
-    for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
+    for (size_t i = 0; i < ProfilerSystem::kRecordCapacity; ++i)
         FunctionTimeProfiler scope(funcs[i % names], key);
     size_t next = 0;
     for (auto _ : state) {
@@ -90,7 +90,7 @@ void BM_ProfilerScopeVsTwoClockReads(benchmark::State& state) {
     for (size_t i = 0; i < names; ++i)
         funcs.push_back(String::copyFrom("Updater" + std::to_string(i) + "::doFrame"));
     const String key = "UPDATER"_s;
-    for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
+    for (size_t i = 0; i < ProfilerSystem::kRecordCapacity; ++i)
         FunctionTimeProfiler scope(funcs[i % names], key);
     size_t next = 0;
     bench_pair::runInterleaved(

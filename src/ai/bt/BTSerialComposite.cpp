@@ -39,7 +39,7 @@ StatusCode BTSerialComposite<Rule>::run() {
 template <class Rule>
 void BTSerialComposite<Rule>::terminate() {
     BTTask::terminate();
-    activeTask = children.empty() ? noPosition : 0;
+    activeTask = children.empty() ? kNoPosition : 0;
 }
 
 template class BTSerialComposite<BTSelectorRule>;

@@ -21,7 +21,7 @@ bool BTDepthGuard::refuse() {
     return true;
 }
 
-BTTask::BTTask() : terminated(false), activeTask(noPosition), leafFunction(nullptr) {}
+BTTask::BTTask() : terminated(false), activeTask(kNoPosition), leafFunction(nullptr) {}
 
 BTTask::~BTTask() = default;
 
@@ -94,7 +94,7 @@ bool BTTask::levelFrameTime(double& seconds) const {
 
 BTTask* BTTask::resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept {
     BTTask* task = h.lookup().get();
-    ResolvedNode& entry = resolvedNodes[h.getId() & (resolvedSlots - 1)];
+    ResolvedNode& entry = resolvedNodes[h.getId() & (kResolvedSlots - 1)];
     entry.id = h.getId();
     entry.obj = obj;
     entry.task = task;
@@ -125,7 +125,7 @@ uint64_t countCopied(const BTTask& node, uint64_t limit, int32_t depth, std::uno
     const uint32_t id = node.getHandle().getId();
     if (auto it = done.find(id); it != done.end())
         return it->second;
-    if (depth > BTTask::maxTreeDepth || !open.insert(id).second)
+    if (depth > BTTask::kMaxTreeDepth || !open.insert(id).second)
         return limit + 1;  // too deep, or a cycle: without end
     uint64_t total = 1;
     for (const Handle<BTTask>& h : node.getChildren()) {
@@ -151,10 +151,10 @@ uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
 
 bool BTTask::cloneChildrenInto(BTTask& copy) const {
     if (cloneNesting == 0)
-        KV_CHECK_LOG(copiedNodeCount(maxCopiedNodes) <= maxCopiedNodes, Logger_::I_ERROR, false,
+        KV_CHECK_LOG(copiedNodeCount(kMaxCopiedNodes) <= kMaxCopiedNodes, Logger_::I_ERROR, false,
                      "Behaviour tree %s cannot be copied: the copy would hold more than %u nodes (a node listed "
                      "under several parents is copied once for each place, and a cycle never ends).",
-                     toString(), unsigned(maxCopiedNodes));
+                     toString(), unsigned(kMaxCopiedNodes));
     CloneNesting nesting;
     for (const Handle<BTTask>& h : children) {
         BTTask* child = h.lookup().get();

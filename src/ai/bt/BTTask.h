@@ -69,16 +69,16 @@ class BTTask : public Object {
     ENABLE_REFLECTOR(BTTask)
 public:
     typedef std::vector<Handle<BTTask>> TaskList;
-    // A position within a task list: an index, or noPosition.
+    // A position within a task list: an index, or kNoPosition.
     typedef int32_t TaskListIt;
-    static constexpr TaskListIt noPosition = -1;
+    static constexpr TaskListIt kNoPosition = -1;
     // The deepest nesting any walk over a tree goes to.
-    static constexpr int32_t maxTreeDepth = 256;
+    static constexpr int32_t kMaxTreeDepth = 256;
     // The most nodes one copy may hold. A copy takes a node once for every
     // place it is listed, so a tree whose nodes list the same child twice
     // stands for twice as many nodes at every level; such a tree is refused
     // rather than copied into millions of nodes.
-    static constexpr uint64_t maxCopiedNodes = 10000;
+    static constexpr uint64_t kMaxCopiedNodes = 10000;
 
     // Appends `child` and moves the position back to the first child; answers
     // `child`. Nothing about the child is checked.
@@ -90,7 +90,7 @@ public:
     // A deep copy with fresh running state, made through the class records;
     // BT_FAILURE with the invalid handle when any part of it cannot be made
     // (nothing of a failed copy is left alive), and when the copy would hold
-    // more than maxCopiedNodes nodes (reported).
+    // more than kMaxCopiedNodes nodes (reported).
     virtual ErrorReturn<Handle<BTTask>> clone() = 0;
     // The number of nodes a copy of this tree holds, a node listed in several
     // places counted once for each; anything above `limit` (a cycle
@@ -111,7 +111,7 @@ protected:
     ~BTTask() override;
 
     // Runs `child` one level deeper; SC_Failure (reported once per tick) when
-    // that would exceed maxTreeDepth. Inline: every node of every tick
+    // that would exceed kMaxTreeDepth. Inline: every node of every tick
     // passes through here.
     static inline StatusCode runChild(BTTask& child);
     // terminate(), setTreeParent() on `child` one level deeper; nothing
@@ -129,7 +129,7 @@ protected:
     // remembered entry is read beside the table, not after it.
     static BTTask* resolve(const Handle<BTTask>& h) noexcept {
         const uint32_t id = h.getId();
-        const ResolvedNode& entry = resolvedNodes[id & (resolvedSlots - 1)];
+        const ResolvedNode& entry = resolvedNodes[id & (kResolvedSlots - 1)];
         Object* obj = ObjectMap().lookupId(id);
         if (obj && entry.id == id && entry.obj == obj)
             return entry.task;
@@ -159,8 +159,8 @@ protected:
         const Object* obj;
         BTTask* task;
     };
-    static constexpr uint32_t resolvedSlots = 1024;
-    static inline ResolvedNode resolvedNodes[resolvedSlots];
+    static constexpr uint32_t kResolvedSlots = 1024;
+    static inline ResolvedNode resolvedNodes[kResolvedSlots];
     static BTTask* resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept;
 
     // Called by DeleteTree on each node it murders: nodes that own objects
@@ -197,7 +197,7 @@ public:
     // True (with one report per walk) when this level is beyond the limit,
     // or the walk has been refused already.
     bool exceeded() const {
-        if (!walkRefused && depth <= BTTask::maxTreeDepth)
+        if (!walkRefused && depth <= BTTask::kMaxTreeDepth)
             return false;
         return refuse();
     }

@@ -25,7 +25,7 @@ PathComponent::PathComponent()
       pathCancelled(false),
       status(PS_Unknown),
       path(false),
-      currentTicket(NO_REQUEST) {}
+      currentTicket(kNoRequest) {}
 
 PathComponent::~PathComponent() = default;
 
@@ -52,7 +52,7 @@ void PathComponent::cancelPathRequest() {
     requestPending = false;
     // A search already under way for the old request finishes, but its
     // outcome is no longer this component's answer.
-    currentTicket = NO_REQUEST;
+    currentTicket = kNoRequest;
 }
 
 void PathComponent::acceptPath(const HexCont& calculatedPath) {

@@ -42,5 +42,5 @@ public:
     double timeInQueue;
     bool rubberbanding;
     bool saturation;
-    RequestHandle ticket = NO_REQUEST;
+    RequestHandle ticket = kNoRequest;
 };

@@ -77,8 +77,8 @@ void SquareGrid::updateSize() {
         c = 0.0;
     if (!(r >= 0.0))
         r = 0.0;
-    KV_CHECK_LOG(!(c * r > static_cast<double>(maxCells) || c > static_cast<double>(maxCells) ||
-                   r > static_cast<double>(maxCells)),
+    KV_CHECK_LOG(!(c * r > static_cast<double>(kMaxCells) || c > static_cast<double>(kMaxCells) ||
+                   r > static_cast<double>(kMaxCells)),
                  Logger_::I_ERROR, ,
                  "SquareGrid: the transform's scale asks for more cells than a grid may hold; the "
                  "grid keeps its size.");

@@ -26,7 +26,7 @@ extern const Vec4 INVALID_GRID_VALUE;
 // cellSize) in model space. The grid does not interpret its values.
 //
 // Every access from scripts is bounds-checked; a cell size that is not
-// positive is refused, and a grid is never sized beyond maxCells.
+// positive is refused, and a grid is never sized beyond kMaxCells.
 class SquareGrid : public AbstractComponent, public IHeightField {
     ENABLE_REFLECTOR_AND_DC(SquareGrid)
 public:
@@ -47,7 +47,7 @@ public:
         COLORFIELD = 2,
     };
     // The most cells a grid is sized to (4096 x 4096).
-    static constexpr int64_t maxCells = int64_t(4096) * 4096;
+    static constexpr int64_t kMaxCells = int64_t(4096) * 4096;
 
     // Final, so the grid's own loops call them directly.
     int getGridRows() const final { return rows; }

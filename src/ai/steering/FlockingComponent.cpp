@@ -106,7 +106,7 @@ bool finitePoint(const Vec4& p) {
 // The grid's cells are this fraction of the neighbourhood's size: a query
 // then looks at a block of about five by five cells, of which the cone and
 // the range leave a third or less.
-constexpr float cellsPerRange = 2.0f;
+constexpr float kCellsPerRange = 2.0f;
 
 // Which cells a query can skip. The test a boid passes to be a neighbour
 // (sees) needs its offset d within range and f.d >= c |d| (c the cosine of
@@ -329,7 +329,7 @@ int32_t FlockingComponent::gridRow(float z) const {
 void FlockingComponent::buildGrid() {
     gridEntries.clear();
     looseSlots.clear();
-    gridEntryOf.assign(transformCache.size(), noEntry);
+    gridEntryOf.assign(transformCache.size(), kNoEntry);
     gridValid = false;
     const float range = neighborhoodSize;
     if (!(range > 0.0f) || !std::isfinite(range))
@@ -358,7 +358,7 @@ void FlockingComponent::buildGrid() {
     // more cells than a few per boid (a stray far from the flock).
     const double spanX = static_cast<double>(maxX) - minX, spanZ = static_cast<double>(maxZ) - minZ;
     const double mostCells = std::max(256.0, 4.0 * static_cast<double>(placed));
-    double cell = static_cast<double>(range) / cellsPerRange;
+    double cell = static_cast<double>(range) / kCellsPerRange;
     double columns = std::floor(spanX / cell) + 1.0, rows = std::floor(spanZ / cell) + 1.0;
     while (columns * rows > mostCells) {
         cell *= 2.0;
@@ -394,7 +394,7 @@ void FlockingComponent::buildGrid() {
         cellStart[c + 1] += cellStart[c];
     gridEntries.resize(placed);
     for (size_t i = 0; i < gridEntryOf.size(); ++i) {
-        if (gridEntryOf[i] == noEntry)
+        if (gridEntryOf[i] == kNoEntry)
             continue;
         // cellStart[c] serves as the cell's fill position, and is moved back
         // below.
@@ -412,10 +412,10 @@ void FlockingComponent::moveOutOfGrid(uint32_t slot) {
     if (!gridValid || slot >= gridEntryOf.size())
         return;
     const uint32_t e = gridEntryOf[slot];
-    if (e == noEntry)
+    if (e == kNoEntry)
         return;  // loose already
-    gridEntries[e].slot = noEntry;
-    gridEntryOf[slot] = noEntry;
+    gridEntries[e].slot = kNoEntry;
+    gridEntryOf[slot] = kNoEntry;
     looseSlots.push_back(slot);
 }
 

@@ -139,9 +139,9 @@ private:
     // c at [cellStart[c], cellStart[c + 1]).
     std::vector<Gridded> gridEntries;
     std::vector<uint32_t> cellStart;
-    // Each slot's index in gridEntries, or noEntry.
+    // Each slot's index in gridEntries, or kNoEntry.
     std::vector<uint32_t> gridEntryOf;
-    static constexpr uint32_t noEntry = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
     // Boids that every query looks at: those whose position is not a finite
     // point, and those moved during the frame.
     std::vector<uint32_t> looseSlots;

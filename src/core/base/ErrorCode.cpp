@@ -45,7 +45,7 @@ const char* const callFailureNames[] = {
     "WRONG_ARGUMENT_COUNT",
 };
 
-const char invalidEnumValue[] = "<invalid enum value>";
+const char kInvalidEnumValue[] = "<invalid enum value>";
 
 struct HResultText {
     HRESULT code;
@@ -53,7 +53,7 @@ struct HResultText {
     const char* description;
 };
 
-const HResultText hresultTexts[] = {
+const HResultText kHresultTexts[] = {
     {S_OK, "S_OK", "The operation completed successfully"},
     {S_FALSE, "S_FALSE", "The operation completed with a false or partial result"},
     {E_UNEXPECTED, "E_UNEXPECTED", "Catastrophic failure"},
@@ -79,7 +79,7 @@ const HResultText hresultTexts[] = {
 };
 
 const HResultText* findHresult(HRESULT hr) {
-    for (const HResultText& entry : hresultTexts)
+    for (const HResultText& entry : kHresultTexts)
         if (entry.code == hr)
             return &entry;
     return nullptr;
@@ -111,7 +111,7 @@ String hresultDescription(HRESULT hr) {
 
 String ErrorCode::getCodeName(int32_t code) {
     if (code < 0 || code > MAX_CODE)
-        return String::fromStaticCString(invalidEnumValue);
+        return String::fromStaticCString(kInvalidEnumValue);
     return String::fromStaticCString(codeNames[code]);
 }
 
@@ -123,7 +123,7 @@ String ErrorCode::getErrorString() const {
         case CALL_FAILURE:
             if (hr >= 0 && hr < static_cast<HRESULT>(sizeof callFailureNames / sizeof callFailureNames[0]))
                 return String::fromStaticCString(callFailureNames[hr]);
-            return String::fromStaticCString(invalidEnumValue);
+            return String::fromStaticCString(kInvalidEnumValue);
 
         case WIN32_ERROR: {
             const int32_t n = hr & 0xFFFF;

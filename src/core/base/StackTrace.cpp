@@ -17,7 +17,7 @@ std::mutex& symbolLock() {
     return lock;
 }
 
-constexpr std::size_t MAX_FUNCTION_NAME = 1999;
+constexpr std::size_t kMaxFunctionName = 1999;
 
 // FNV-1a over the addresses' bytes, folded to 32 bits.
 uint32_t hashAddresses(const StackTrace::Frame* frames, unsigned count) {
@@ -37,11 +37,11 @@ uint32_t hashAddresses(const StackTrace::Frame* frames, unsigned count) {
 StackTrace::StackTrace(unsigned skip) {
     // Boost's constructor is inlined into this one, so its frame 0 is this
     // constructor and its skip counts exactly as ours does.
-    boost::stacktrace::stacktrace captured(skip, MAX_CAPTURED_FRAMES);
+    boost::stacktrace::stacktrace captured(skip, kMaxCapturedFrames);
 
     unsigned count = 0;
     for (const boost::stacktrace::frame& f : captured) {
-        if (count >= MAX_CAPTURED_FRAMES)
+        if (count >= kMaxCapturedFrames)
             break;
         frames[count].address = reinterpret_cast<uintptr_t>(f.address());
         frames[count].dataRetrieved = false;
@@ -66,7 +66,7 @@ void StackTrace::resolve(Frame& frame) {
     if (name.empty())
         frame.function = "Unknown function"_s;
     else
-        frame.function = String::copyFrom(name.data(), std::min(name.size(), MAX_FUNCTION_NAME));
+        frame.function = String::copyFrom(name.data(), std::min(name.size(), kMaxFunctionName));
 
     std::string file = f.source_file();
     if (file.empty()) {

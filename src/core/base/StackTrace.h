@@ -13,7 +13,7 @@ class StackTrace : public IStringizable {
 public:
     // Room for one more frame than a capture ever fills.
     static constexpr unsigned MAX_STACKTRACE_FRAMES = 62;
-    static constexpr unsigned MAX_CAPTURED_FRAMES = MAX_STACKTRACE_FRAMES - 1;
+    static constexpr unsigned kMaxCapturedFrames = MAX_STACKTRACE_FRAMES - 1;
 
     struct Frame {
         uintptr_t address = 0;

@@ -70,9 +70,9 @@ void InputDevices::deadZone(unsigned player, Rawx::STICK stick) {
         return;
     PadState& state = states[player];
     if (stick == Rawx::RIGHT)
-        applyDeadZone(state.thumbRX, state.thumbRY, RIGHT_THUMB_DEADZONE);
+        applyDeadZone(state.thumbRX, state.thumbRY, kRightThumbDeadzone);
     else
-        applyDeadZone(state.thumbLX, state.thumbLY, LEFT_THUMB_DEADZONE);
+        applyDeadZone(state.thumbLX, state.thumbLY, kLeftThumbDeadzone);
 }
 
 void InputDevices::checkButtonPress(unsigned player) {

@@ -47,8 +47,8 @@ struct PadVibration {
 class InputDevices {
 public:
     // A stick whose length is at most its dead zone counts as centred.
-    static constexpr float LEFT_THUMB_DEADZONE = 7849.0f;
-    static constexpr float RIGHT_THUMB_DEADZONE = 8689.0f;
+    static constexpr float kLeftThumbDeadzone = 7849.0f;
+    static constexpr float kRightThumbDeadzone = 8689.0f;
 
     // Opens the pads already connected; later ones are opened as the pump
     // reports them.

@@ -146,8 +146,8 @@ uint32_t InputSystem::convertToAscii(unsigned key) {
 }
 
 void InputSystem::keyDown(unsigned key) {
-    KV_CHECK_LOG(key < KEY_COUNT, Logger_::I_WARNING, , "InputSystem::keyDown: no key %u (codes are below %u).", key,
-                 KEY_COUNT);
+    KV_CHECK_LOG(key < kKeyCount, Logger_::I_WARNING, , "InputSystem::keyDown: no key %u (codes are below %u).", key,
+                 kKeyCount);
     if (noOp)
         return;
     keyState[key] = true;
@@ -155,8 +155,8 @@ void InputSystem::keyDown(unsigned key) {
 }
 
 void InputSystem::keyUp(unsigned key) {
-    KV_CHECK_LOG(key < KEY_COUNT, Logger_::I_WARNING, , "InputSystem::keyUp: no key %u (codes are below %u).", key,
-                 KEY_COUNT);
+    KV_CHECK_LOG(key < kKeyCount, Logger_::I_WARNING, , "InputSystem::keyUp: no key %u (codes are below %u).", key,
+                 kKeyCount);
     if (noOp)
         return;
     keyState[key] = false;
@@ -164,12 +164,12 @@ void InputSystem::keyUp(unsigned key) {
 }
 
 bool InputSystem::isKeyDown(unsigned key) const {
-    return key < KEY_COUNT && keyState[key];
+    return key < kKeyCount && keyState[key];
 }
 
 void InputSystem::mouseDown(unsigned click) {
-    KV_CHECK_LOG(click < BUTTON_COUNT, Logger_::I_WARNING, ,
-                 "InputSystem::mouseDown: no mouse button %u (buttons are 1 to %u).", click, BUTTON_COUNT - 1);
+    KV_CHECK_LOG(click < kButtonCount, Logger_::I_WARNING, ,
+                 "InputSystem::mouseDown: no mouse button %u (buttons are 1 to %u).", click, kButtonCount - 1);
     if (noOp)
         return;
     mouseState[click] = true;
@@ -177,8 +177,8 @@ void InputSystem::mouseDown(unsigned click) {
 }
 
 void InputSystem::mouseUp(unsigned click) {
-    KV_CHECK_LOG(click < BUTTON_COUNT, Logger_::I_WARNING, ,
-                 "InputSystem::mouseUp: no mouse button %u (buttons are 1 to %u).", click, BUTTON_COUNT - 1);
+    KV_CHECK_LOG(click < kButtonCount, Logger_::I_WARNING, ,
+                 "InputSystem::mouseUp: no mouse button %u (buttons are 1 to %u).", click, kButtonCount - 1);
     if (noOp)
         return;
     mouseState[click] = false;
@@ -190,7 +190,7 @@ void InputSystem::mouseWheel(int direction) {
 }
 
 bool InputSystem::isMouseDown(unsigned click) const {
-    return click < BUTTON_COUNT && mouseState[click];
+    return click < kButtonCount && mouseState[click];
 }
 
 // ---- cursor -----------------------------------------------------------------------------------
@@ -258,7 +258,7 @@ int32_t InputSystem::processEvent(const PlatformEvent& event) {
 
 void InputSystem::processKey(const PlatformEvent& event) {
     const uint32_t k = event.key;
-    if (k == 0 || k >= KEY_COUNT)
+    if (k == 0 || k >= kKeyCount)
         return;
     const bool release = event.type == PlatformEvent::Type::KeyUp;
 

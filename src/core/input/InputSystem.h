@@ -47,8 +47,8 @@ class InputSystem : public System {
 public:
     // Sizes of the key table (virtual-key codes) and the button table (button
     // numbers; element 0 is not used).
-    static constexpr uint32_t KEY_COUNT = 65536;
-    static constexpr uint32_t BUTTON_COUNT = 6;
+    static constexpr uint32_t kKeyCount = 65536;
+    static constexpr uint32_t kButtonCount = 6;
 
     // Clears the tables, reads the cursor's place in the window (creating the
     // window first if it does not exist yet) and clears noOp.
@@ -136,8 +136,8 @@ private:
 
     float mouseX;
     float mouseY;
-    std::array<bool, KEY_COUNT> keyState;
-    std::array<bool, BUTTON_COUNT> mouseState;
+    std::array<bool, kKeyCount> keyState;
+    std::array<bool, kButtonCount> mouseState;
     bool noOp;
     bool textEntryMode;
     int32_t cursorX;

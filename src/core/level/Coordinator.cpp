@@ -51,7 +51,7 @@ constexpr const char* nullManagedKeys[] = {
     "postOffice",       "scriptedEvent", "transform",       "trigger", "viewer",
 };
 
-constexpr ManagerRegistration managedKeys[] = {
+constexpr ManagerRegistration kManagedKeys[] = {
     {"cursor", "SimpleManager", 120, true},
     {"tvlogo", "SimpleManager", 120, true},
     {"editor", "SimpleManager", 150, false},
@@ -93,7 +93,7 @@ struct UpdaterRegistration {
     int priority;
     bool runOnStop;
 };
-constexpr UpdaterRegistration graphicsUpdaters[] = {
+constexpr UpdaterRegistration kGraphicsUpdaters[] = {
     {"doWorldFrame", 10000000, true},
     {"doScreenFrame", 10000001, true},
 };
@@ -121,11 +121,11 @@ Coordinator::ManagerDesc::ManagerDesc(String key_, ReflectorPtr type_, UpdaterLi
 Coordinator::Coordinator() : lastFrameTime(0), loopState(LOOP_RUN) {
     for (const char* key : nullManagedKeys)
         addNullManager(String::fromStaticCString(key));
-    for (const ManagerRegistration& r : managedKeys)
+    for (const ManagerRegistration& r : kManagedKeys)
         addManagerClass(String::fromStaticCString(r.key),
                         Reflection().getType(String::fromStaticCString(r.managerClass)), r.priority, r.runOnStop);
     ManagerDesc::UpdaterList graphics;
-    for (const UpdaterRegistration& u : graphicsUpdaters)
+    for (const UpdaterRegistration& u : kGraphicsUpdaters)
         graphics.emplace_back(String::fromStaticCString(u.method), u.priority, u.runOnStop);
     addManagerClass("graphics2"_s, Reflection().getType("GraphicsManager2"_s), std::move(graphics));
 }

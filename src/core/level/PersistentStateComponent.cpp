@@ -53,10 +53,10 @@ void PersistentStateComponent::addFunctionOneArg(const String& path, const Strin
 }
 
 void PersistentStateComponent::insertRecord(const String& path, const String& funcName, const SavedArguments& args) {
-    KV_CHECK_LOG(!(args.getArgCount() > maxRecordedArgs), Logger_::I_ERROR, ,
+    KV_CHECK_LOG(!(args.getArgCount() > kMaxRecordedArgs), Logger_::I_ERROR, ,
                  "PersistentStateComponent: the call %s on %s has %u arguments; at most "
                  "%u can be replayed, so it is not recorded.",
-                 funcName, path, args.getArgCount(), maxRecordedArgs);
+                 funcName, path, args.getArgCount(), kMaxRecordedArgs);
     // The first record of a path stays.
     functionMap.emplace(path, StateFunction{funcName, args});
 }

@@ -27,7 +27,7 @@ class PersistentStateComponent : public AbstractComponent {
 public:
     // Saved arguments a record may carry: the receiver takes one of the call
     // slots on replay.
-    static constexpr size_t maxRecordedArgs = maxCallArgs - 1;
+    static constexpr size_t kMaxRecordedArgs = maxCallArgs - 1;
 
     struct StateFunction {
         String funcName;
@@ -40,7 +40,7 @@ public:
     // Records `funcName(args)` on `obj`, under obj's path below its map root
     // (the names from the map root's child down to obj, joined by "/"). An
     // object that does not resolve records nothing; a path that has a record
-    // keeps it (the new call is dropped); more than maxRecordedArgs arguments
+    // keeps it (the new call is dropped); more than kMaxRecordedArgs arguments
     // are refused with an error in the log.
     void addFunction(Handle<Object> obj, const String& funcName, const SavedArguments& args);
     // Records under the given path, with no argument / one argument (a copy).

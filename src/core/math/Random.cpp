@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 
-std::atomic<uint32_t> randState{RAND15_DEFAULT_SEED};
+std::atomic<uint32_t> randState{kRand15DefaultSeed};
 std::atomic<RequestHandle> requestCounter{0};
 }
 
@@ -47,6 +47,6 @@ RequestHandle getNextRequestHandle() {
     RequestHandle ticket;
     do {
         ticket = requestCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-    } while (ticket == NO_REQUEST);
+    } while (ticket == kNoRequest);
     return ticket;
 }

@@ -5,12 +5,12 @@
 // The engine's one source of random draws: a 15-bit generator (0..32767)
 // with a fixed starting seed, so every run on every machine draws the same
 // sequence. Any code that needs a raw draw uses rand15.
-inline constexpr int32_t RAND15_MAX = 32767;
-inline constexpr uint32_t RAND15_DEFAULT_SEED = 1;
+inline constexpr int32_t kRand15Max = 32767;
+inline constexpr uint32_t kRand15DefaultSeed = 1;
 
-// The next draw, 0..RAND15_MAX.
+// The next draw, 0..kRand15Max.
 int32_t rand15();
-// Restarts the sequence (tests; replays). seedRand15(RAND15_DEFAULT_SEED)
+// Restarts the sequence (tests; replays). seedRand15(kRand15DefaultSeed)
 // gives the sequence of a fresh run.
 void seedRand15(uint32_t seed);
 
@@ -24,7 +24,7 @@ float randomBinormal();
 
 // A ticket for an asynchronous request; 0 means no request.
 using RequestHandle = uint32_t;
-inline constexpr RequestHandle NO_REQUEST = 0;
+inline constexpr RequestHandle kNoRequest = 0;
 
 // The next ticket of the process-wide counter: 1 first, then 2, ... Safe from
 // any thread.

@@ -189,8 +189,8 @@ void ProfilerSystem::systemStartup() {
     // longer match its place in the ring.
     currentRecords.clear();
     frameBeginIDs.clear();
-    currentRecords.set_capacity(RECORD_CAPACITY);
-    frameBeginIDs.set_capacity(FRAME_CAPACITY);
+    currentRecords.set_capacity(kRecordCapacity);
+    frameBeginIDs.set_capacity(kFrameCapacity);
     lastID = 0;
     frameCtr = 0;
 }

@@ -26,7 +26,7 @@ typedef int64_t EventID;
 // frame as horizontal bars.
 //
 // Events are recorded by FunctionTimeProfiler scopes and by the game loop's
-// newFrame. The ring holds the newest RECORD_CAPACITY events; older ones are
+// newFrame. The ring holds the newest kRecordCapacity events; older ones are
 // dropped ("spilled") as new ones arrive, so memory never grows after
 // start-up. Timestamps are the time system's `now`.
 class ProfilerSystem : public System {
@@ -62,8 +62,8 @@ public:
     typedef RingBuffer<EventRecord> RecordRing;
     typedef RingBuffer<EventID> FrameIDRing;
 
-    static constexpr size_t RECORD_CAPACITY = 20000;
-    static constexpr size_t FRAME_CAPACITY = 100;
+    static constexpr size_t kRecordCapacity = 20000;
+    static constexpr size_t kFrameCapacity = 100;
 
     // ---- recording -----------------------------------------------------------
 
@@ -80,7 +80,7 @@ public:
     // ---- reading ---------------------------------------------------------------
 
     // The begin id of a frame counted back from the current one: -1 the
-    // current frame, -2 the previous, down to -FRAME_CAPACITY. -1 for frames
+    // current frame, -2 the previous, down to -kFrameCapacity. -1 for frames
     // not held, and for 0 and positive arguments.
     EventID getFrameBeginEventID(int32_t frameID = -1) const;
     // The record with that id, or null when it is not held (never recorded,

@@ -13,11 +13,11 @@ TimerTicks QPCTimeSource::readCounter() noexcept {
     // always written.
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<TimerTicks>(ts.tv_sec) * counterFrequency + static_cast<TimerTicks>(ts.tv_nsec);
+    return static_cast<TimerTicks>(ts.tv_sec) * kCounterFrequency + static_cast<TimerTicks>(ts.tv_nsec);
 }
 
 TimerTicks QPCTimeSource::ticksPerSecond() {
-    return counterFrequency;
+    return kCounterFrequency;
 }
 
 TimerTicks QPCTimeSource::newFrame() {

@@ -16,7 +16,7 @@ public:
 
     // The monotonic counter and its rate.
     static TimerTicks readCounter() noexcept;
-    static constexpr TimerTicks counterFrequency = 1000000000;
+    static constexpr TimerTicks kCounterFrequency = 1000000000;
 
 private:
     QPCTimeSource();

@@ -9,8 +9,8 @@ TimerTicks SteppedTimeSource::ticksPerSecond() {
 }
 
 TimerTicks SteppedTimeSource::newFrame() {
-    reading += frameTicks;
-    return frameTicks;
+    reading += kFrameTicks;
+    return kFrameTicks;
 }
 
 TimerTicks SteppedTimeSource::now() {

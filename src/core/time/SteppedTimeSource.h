@@ -11,13 +11,13 @@ class SteppedTimeSource : public TimeSource {
     ENABLE_REFLECTOR_AND_DC(SteppedTimeSource)
 public:
     static constexpr TimerTicks tickRate = 60000;
-    static constexpr TimerTicks frameTicks = tickRate / 60;
+    static constexpr TimerTicks kFrameTicks = tickRate / 60;
 
     // tickRate.
     TimerTicks ticksPerSecond() override;
-    // frameTicks, whatever time has passed; the reading advances by as much.
+    // kFrameTicks, whatever time has passed; the reading advances by as much.
     TimerTicks newFrame() override;
-    // The frame boundaries so far times frameTicks.
+    // The frame boundaries so far times kFrameTicks.
     TimerTicks now() override;
 
 private:

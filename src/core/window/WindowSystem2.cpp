@@ -52,9 +52,9 @@ void WindowSystem2::systemStartup() {
     if (curWidth <= 0 || curHeight <= 0) {
         // No usable mode: a window of size 0 would divide every position by zero.
         KV_LOG(Logger_::I_WARNING,
-               formatText("No usable display mode; the window opens at %ix%i.", FALLBACK_WIDTH, FALLBACK_HEIGHT));
-        curWidth = FALLBACK_WIDTH;
-        curHeight = FALLBACK_HEIGHT;
+               formatText("No usable display mode; the window opens at %ix%i.", kFallbackWidth, kFallbackHeight));
+        curWidth = kFallbackWidth;
+        curHeight = kFallbackHeight;
         refreshRate = 0;
         normalizationFactor = static_cast<float>(std::max(curWidth, curHeight));
     }

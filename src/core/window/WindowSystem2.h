@@ -41,8 +41,8 @@ public:
     static void registerWindowClass();
 
     // The size used when the adapter offers no usable mode.
-    static constexpr int FALLBACK_WIDTH = 1280;
-    static constexpr int FALLBACK_HEIGHT = 720;
+    static constexpr int kFallbackWidth = 1280;
+    static constexpr int kFallbackHeight = 720;
 
     // Selects the current display mode, makes the window and starts in
     // relative cursor mode (the cursor's place at that moment is remembered

@@ -6,9 +6,9 @@
 
 namespace {
 // Virtual-key code of Tab.
-constexpr int32_t tabKey = 9;
+constexpr int32_t kTabKey = 9;
 // How long a shown element stays.
-constexpr Seconds showTime = 4.0;
+constexpr Seconds kShowTime = 4.0;
 }  // namespace
 
 ActDisplayHUD::ActDisplayHUD() : displayed(false), displayTime(0.0), subscribed(false) {}
@@ -39,7 +39,7 @@ ActionStatus ActDisplayHUD::update(Seconds frameTime) {
     }
     if (displayed) {
         displayTime += frameTime;
-        if (displayTime > showTime) {
+        if (displayTime > kShowTime) {
             displayed = false;
             displayTime = 0.0;
             if (HudComponent* hud = hudHandle.lookup().get())
@@ -50,7 +50,7 @@ ActionStatus ActDisplayHUD::update(Seconds frameTime) {
 }
 
 void ActDisplayHUD::handleKeyMessage(const ReflectorPtr& messageType, int32_t key) {
-    if (key != tabKey)
+    if (key != kTabKey)
         return;
     const IReflectedThing* type = messageType.get();
     if (type == &KeyUpMessage) {

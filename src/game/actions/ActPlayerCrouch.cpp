@@ -10,18 +10,18 @@
 #include <cmath>
 
 namespace {
-constexpr float standing = 1.5707964f;    // pi / 2
-constexpr float halfway = 0.7853982f;     // pi / 4
-constexpr float crouching = 0.37699112f;  // 0.12 pi
-constexpr float downRate = 2.0f;          // phase radians per second
-constexpr float upRate = 1.5f;
+constexpr float kStanding = 1.5707964f;    // pi / 2
+constexpr float kHalfway = 0.7853982f;     // pi / 4
+constexpr float kCrouching = 0.37699112f;  // 0.12 pi
+constexpr float kDownRate = 2.0f;          // phase radians per second
+constexpr float kUpRate = 1.5f;
 }  // namespace
 
 ActPlayerCrouch::ActPlayerCrouch()
     : stateChanged(false),
       bounce(false),
       soundPlayed(false),
-      crouchVal(standing),
+      crouchVal(kStanding),
       originalHeight(0.0f),
       heightCaptured(false),
       subscribed(false) {}
@@ -71,31 +71,31 @@ void ActPlayerCrouch::playCrouchSound() {
 }
 
 void ActPlayerCrouch::updateCrouchDown(Seconds frameTime, TransformOffsetComponent& parentFollower) {
-    if (crouchVal < halfway && !soundPlayed)
+    if (crouchVal < kHalfway && !soundPlayed)
         playCrouchSound();
     Vec4 offset = parentFollower.getPositionOffset();
-    if (crouchVal < crouching) {
+    if (crouchVal < kCrouching) {
         stateChanged = false;
-        crouchVal = crouching;
-        offset.y = originalHeight * std::sin(crouching);
+        crouchVal = kCrouching;
+        offset.y = originalHeight * std::sin(kCrouching);
     } else {
         offset.y = originalHeight * std::sin(crouchVal);
-        crouchVal -= downRate * static_cast<float>(frameTime);
+        crouchVal -= kDownRate * static_cast<float>(frameTime);
     }
     parentFollower.setPositionOffset(offset);
 }
 
 void ActPlayerCrouch::updateCrouchUp(Seconds frameTime, TransformOffsetComponent& parentFollower) {
-    if (crouchVal > halfway && !soundPlayed)
+    if (crouchVal > kHalfway && !soundPlayed)
         playCrouchSound();
     Vec4 offset = parentFollower.getPositionOffset();
-    if (crouchVal > standing) {
+    if (crouchVal > kStanding) {
         stateChanged = false;
-        crouchVal = standing;
+        crouchVal = kStanding;
         offset.y = originalHeight;
     } else {
         offset.y = originalHeight * std::sin(crouchVal);
-        crouchVal += upRate * static_cast<float>(frameTime);
+        crouchVal += kUpRate * static_cast<float>(frameTime);
     }
     parentFollower.setPositionOffset(offset);
 }

@@ -9,12 +9,12 @@
 
 namespace {
 // The farthest lean to either side.
-constexpr float leanLimit = 0.5235988f;  // pi / 6
+constexpr float kLeanLimit = 0.5235988f;  // pi / 6
 // Full leans per second.
-constexpr double leanRate = 1.3;
+constexpr double kLeanRate = 1.3;
 
 float stepOf(Seconds frameTime) {
-    return static_cast<float>(frameTime * leanRate) * leanLimit;
+    return static_cast<float>(frameTime * kLeanRate) * kLeanLimit;
 }
 }  // namespace
 
@@ -74,13 +74,13 @@ bool ActPlayerLean::roll(float angle) {
 }
 
 void ActPlayerLean::updateLeanLeft(Seconds frameTime) {
-    if (currAngle >= leanLimit)
+    if (currAngle >= kLeanLimit)
         return;
     float step = stepOf(frameTime);
     float next = currAngle + step;
-    if (next > leanLimit) {
-        step = leanLimit - currAngle;
-        next = leanLimit;
+    if (next > kLeanLimit) {
+        step = kLeanLimit - currAngle;
+        next = kLeanLimit;
         leanDir = LD_None;
     }
     if (roll(step))
@@ -88,13 +88,13 @@ void ActPlayerLean::updateLeanLeft(Seconds frameTime) {
 }
 
 void ActPlayerLean::updateLeanRight(Seconds frameTime) {
-    if (currAngle <= -leanLimit)
+    if (currAngle <= -kLeanLimit)
         return;
     float step = stepOf(frameTime);
     float next = currAngle - step;
-    if (next < -leanLimit) {
-        step = currAngle + leanLimit;
-        next = -leanLimit;
+    if (next < -kLeanLimit) {
+        step = currAngle + kLeanLimit;
+        next = -kLeanLimit;
         leanDir = LD_None;
     }
     if (roll(-step))

@@ -8,7 +8,7 @@
 
 namespace {
 // Farther than this along x or z is a step.
-constexpr float stepLength = 0.5f;
+constexpr float kStepLength = 0.5f;
 }  // namespace
 
 ActTakeFootstep::ActTakeFootstep() : prevFootstepPos(0.0f, 0.0f, 0.0f, 0.0f) {}
@@ -27,8 +27,8 @@ ActionStatus ActTakeFootstep::update(Seconds frameTime) {
         prevFootstepPos = position;
         return AS_InProgress;
     }
-    if (std::fabs(position.x - prevFootstepPos.x) > stepLength ||
-        std::fabs(position.z - prevFootstepPos.z) > stepLength) {
+    if (std::fabs(position.x - prevFootstepPos.x) > kStepLength ||
+        std::fabs(position.z - prevFootstepPos.z) > kStepLength) {
         if (!entity->getComponentAs<SoundComponent>("sound"_s).lookup())
             return AS_InvalidHandle;
         prevFootstepPos = position;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 namespace {
-constexpr float pi = 3.14159265358979f;
-constexpr float twoPi = 2.0f * pi;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 2.0f * kPi;
 }  // namespace
 
 float BobMotion::gaitFactor(bool crouched, bool up, bool down, bool strafe, bool sprinting) {
@@ -25,10 +25,10 @@ void BobMotion::updateBob(Seconds frameTime, bool moving, Seconds walked, float 
     if (!moving && totalBobOffset == 0.0f)
         return;
     const float s0 = std::sin(bobVal);
-    if (bobVal > pi || bobVal < 0.0f)
+    if (bobVal > kPi || bobVal < 0.0f)
         bobVal = 0.0f;
     if (moving) {
-        if (walked < startDelay)
+        if (walked < kStartDelay)
             return;
         const float a = bobAmplitude * multiplier;
         bobVal += rate * multiplier * static_cast<float>(frameTime);
@@ -48,10 +48,10 @@ void BobMotion::updateBob(Seconds frameTime, bool moving, Seconds walked, float 
 bool BobMotion::updateSway(Seconds frameTime, bool moving, Seconds walked, float rate, Vec4& offset) {
     if (!moving && swayPercentage == 0.0f)
         return false;
-    if (swayVal > twoPi)
+    if (swayVal > kTwoPi)
         swayVal = 0.0f;
     if (moving) {
-        if (walked < startDelay)
+        if (walked < kStartDelay)
             return false;
         swayVal += multiplier * rate * static_cast<float>(frameTime);
         swayPercentage = std::sin(swayVal);
@@ -68,7 +68,7 @@ void BobMotion::centerSway(Seconds frameTime, float rate) {
     if (swayPercentage > 0.0f) {
         swayPercentage -= x;
         if (swayPercentage < 0.0f) {
-            swayVal = pi;
+            swayVal = kPi;
             swayPercentage = 0.0f;
         }
     } else {

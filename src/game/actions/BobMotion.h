@@ -11,7 +11,7 @@
 // size (bobAmplitude, swayAmplitude per unit of gait factor).
 struct BobMotion {
     // The walk must last this long before the camera moves.
-    static constexpr Seconds startDelay = 0.2;
+    static constexpr Seconds kStartDelay = 0.2;
 
     BobMotion(float bobAmplitude_, float swayAmplitude_) : bobAmplitude(bobAmplitude_), swayAmplitude(swayAmplitude_) {}
 

@@ -27,7 +27,7 @@ bool walkStep(const PlayerComponent& player, Seconds frameTime, Seconds& elapsed
     const bool moving = player.isMoving();
     if (!moving)
         elapsed = 0.0;
-    else if (elapsed < BobMotion::startDelay)
+    else if (elapsed < BobMotion::kStartDelay)
         elapsed += frameTime;
     motion.multiplier = gaitFactor(player);
     return moving;

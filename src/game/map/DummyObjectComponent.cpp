@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float pointHeight = 0.1f;
+constexpr float kPointHeight = 0.1f;
 
 // Where the walker stands, on the ground.
 Vec4 horizontal(const Vec4& p) {
@@ -150,7 +150,7 @@ void DummyObjectComponent::setSavedPoints(PythonObject points) {
         ErrorReturn<Vec4> point = item.get<Vec4>();
         if (!point.code.succeeded())
             return false;
-        point.value.y = pointHeight;
+        point.value.y = kPointHeight;
         dummyPoints.push_back(point.value);
         return true;
     });
@@ -170,7 +170,7 @@ Vec4 DummyObjectComponent::getCurrDummyPoint() const {
 void DummyObjectComponent::setCurrDummyPoint(Vec4 point) {
     if (dummyPoints.empty())
         return;
-    point.y = pointHeight;
+    point.y = kPointHeight;
     dummyPoints[currDummyPointIndex] = point;
     markPointsForSaving();
 }

@@ -16,10 +16,10 @@
 
 namespace {
 
-const String auxiliaryPrefix = ".MapData_"_s;
-const String floorName = ".MapData_floor"_s;
-const String ceilingName = ".MapData_ceiling"_s;
-constexpr float partitioningCellSize = 3.0f;
+const String kAuxiliaryPrefix = ".MapData_"_s;
+const String kFloorName = ".MapData_floor"_s;
+const String kCeilingName = ".MapData_ceiling"_s;
+constexpr float kPartitioningCellSize = 3.0f;
 
 // A new entity under `map`, named `name`.
 Handle<Entity> newChild(Object& map, const String& name) {
@@ -117,8 +117,8 @@ void MapDataComponent::onLoadComplete() {
     // A broken pattern leaves the map without that child, with the traceback
     // in the log; the map itself still loads and is sized.
     const Handle<Object> map = getParent();
-    runGuarded([&] { loadFromPattern("objects.GameObjects"_s, "Floor"_s, map, floorName); });
-    runGuarded([&] { loadFromPattern("objects.GameObjects"_s, "Ceiling"_s, map, ceilingName); });
+    runGuarded([&] { loadFromPattern("objects.GameObjects"_s, "Floor"_s, map, kFloorName); });
+    runGuarded([&] { loadFromPattern("objects.GameObjects"_s, "Ceiling"_s, map, kCeilingName); });
     updateSize();
 }
 
@@ -138,15 +138,15 @@ void MapDataComponent::updateSize() {
         if (!child)
             continue;
         const String name = child->getName();
-        if (!name.view().starts_with(auxiliaryPrefix.view()))
+        if (!name.view().starts_with(kAuxiliaryPrefix.view()))
             continue;
         if (TransformComponent* t = child->getComponentAs<TransformComponent>("transform"_s).lookup().get())
             t->setScale(scale);
         if (ParentFollowerComponent* f =
                 child->getComponentAs<ParentFollowerComponent>("parentFollower"_s).lookup().get()) {
-            if (name == floorName)
+            if (name == kFloorName)
                 f->setPositionOffset(Vec4(0.0f, -0.5f * scale.y, 0.0f, 0.0f));
-            else if (name == ceilingName)
+            else if (name == kCeilingName)
                 f->setPositionOffset(Vec4(0.0f, scale.y, 0.0f, 0.0f));
             f->doFrame();
         }
@@ -155,7 +155,7 @@ void MapDataComponent::updateSize() {
             grid->updateSize();
         }
         if (PartitioningGrid* grid = child->getComponentAs<PartitioningGrid>("partitioning"_s).lookup().get()) {
-            grid->setCellSize(partitioningCellSize);
+            grid->setCellSize(kPartitioningCellSize);
             grid->setSize(scale);
             grid->setPosition(position);
             grid->updateSize();

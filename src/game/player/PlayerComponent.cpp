@@ -36,7 +36,7 @@ MessageType& PlayerComponent::DisplayHUDMessage = ::DisplayHUDMessage;
 
 namespace {
 
-constexpr float halfPi = std::numbers::pi_v<float> / 2.0f;
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 
 // Windows virtual-key codes of the player's keys.
 enum PlayerKey : int32_t {
@@ -55,14 +55,14 @@ enum PlayerKey : int32_t {
 };
 
 // The sprint key is taken only with this much sprint left.
-constexpr Seconds sprintKeyReserve = 0.25;
+constexpr Seconds kSprintKeyReserve = 0.25;
 
 // The keys held to walk, and the direction each one holds.
 struct MovementKey {
     int32_t key;
     PlayerComponent::MovementType movement;
 };
-constexpr MovementKey walkingKeys[] = {
+constexpr MovementKey kWalkingKeys[] = {
     {KEY_W, PlayerComponent::MT_Up},
     {KEY_S, PlayerComponent::MT_Down},
     {KEY_A, PlayerComponent::MT_StrafeLeft},
@@ -267,15 +267,15 @@ void PlayerComponent::updateMouseLook(RigidBody& physics, TransformComponent& tr
 void PlayerComponent::limitViewRotation(Seconds /*frameTime*/) {
     const float d = mouseSensitivity * mouseMoveY;
     rotationLimiter += d;
-    if (rotationLimiter > halfPi) {
-        const float s = d - (rotationLimiter - halfPi + 1e-6f);
-        rotationLimiter = halfPi;
+    if (rotationLimiter > kHalfPi) {
+        const float s = d - (rotationLimiter - kHalfPi + 1e-6f);
+        rotationLimiter = kHalfPi;
         lookRotQuaternion.r = std::cos(s / 2.0f);
         lookRotQuaternion.i = std::sin(s / 2.0f);
     }
-    if (rotationLimiter < -halfPi) {
-        const float s = d - (rotationLimiter + halfPi - 1e-6f);
-        rotationLimiter = -halfPi;
+    if (rotationLimiter < -kHalfPi) {
+        const float s = d - (rotationLimiter + kHalfPi - 1e-6f);
+        rotationLimiter = -kHalfPi;
         lookRotQuaternion.r = std::cos(s / 2.0f);
         lookRotQuaternion.i = std::sin(s / 2.0f);
     }
@@ -290,7 +290,7 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
         return;
 
     // A walking key only says whether it is held.
-    for (const MovementKey& walking : walkingKeys)
+    for (const MovementKey& walking : kWalkingKeys)
         if (walking.key == key) {
             movementKeys[walking.movement] = down;
             return;
@@ -318,7 +318,7 @@ void PlayerComponent::handleKeyMessage(const ReflectorPtr& messageType, int32_t 
                 crouched = false;
                 send(PlayerCrouchMessage, false);
             }
-            if (fatigue <= sprintLength - sprintKeyReserve)
+            if (fatigue <= sprintLength - kSprintKeyReserve)
                 movementKeys[MT_Sprint] = true;
             break;
         case KEY_CTRL:
@@ -484,12 +484,12 @@ float PlayerComponent::getSanityValue(float t1, float t2, float minValue, float 
     if (t >= 1.0f)
         return 1.0f;
     const float pi = std::numbers::pi_v<float>;
-    const float s = 1.0f + (t2 - t1) * (halfPi - 1.0f);
+    const float s = 1.0f + (t2 - t1) * (kHalfPi - 1.0f);
     if (t <= t1)
-        return (t1 / s) * (1.0f + std::sin(halfPi * (t - t1) / t1));
+        return (t1 / s) * (1.0f + std::sin(kHalfPi * (t - t1) / t1));
     if (t < t2)
         return (pi / (2.0f * s)) * (t - t1) + t1 / s;
-    return 1.0f - (1.0f - t2) / s + ((1.0f - t2) / s) * std::sin(halfPi * (t - t2) / (1.0f - t2));
+    return 1.0f - (1.0f - t2) / s + ((1.0f - t2) / s) * std::sin(kHalfPi * (t - t2) / (1.0f - t2));
 }
 
 // ---- interaction and pick-ups --------------------------------------------------------

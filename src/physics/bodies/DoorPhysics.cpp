@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
 
 }  // namespace
 
@@ -111,7 +111,7 @@ void DoorPhysics::doFrame(Seconds frameTime) {
         prevAngle + t * (angularVelocity.x * pivot.x + angularVelocity.y * pivot.y + angularVelocity.z * pivot.z);
     bool turn = false;
     if (opening) {
-        if (angle > quarterTurn || angle < -quarterTurn)
+        if (angle > kQuarterTurn || angle < -kQuarterTurn)
             angle = prevAngle;
         if (angle == prevAngle)
             angularVelocity = Vec4();

@@ -38,7 +38,7 @@ void PhysicsManager::step(Seconds frameTime) {
         const BoundingVolume* volume = body->getSiblingAs<BoundingVolume>(volumeKey).lookupNoCheck().get();
         if (!volume || volume->getVolumeType() == BV_WALL)
             continue;
-        body->addForce(Vec4(0.0f, -GRAVITY, 0.0f, 0.0f));
+        body->addForce(Vec4(0.0f, -kGravity, 0.0f, 0.0f));
         body->doFrame(frameTime);
         if (volume->getVolumeType() == BV_SHADOW && player)
             player->addShadow(body->getTypedHandle());

@@ -64,7 +64,7 @@ public:
     void setPlayer(Handle<PlayerPhysics> player) { currentPlayer = player; }
     Handle<PlayerPhysics> getCurrentPlayer() const { return currentPlayer; }
 
-    static constexpr float GRAVITY = 20.0f;
+    static constexpr float kGravity = 20.0f;
 
 protected:
     PhysicsManager();

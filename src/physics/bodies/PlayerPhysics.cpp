@@ -18,13 +18,13 @@
 namespace {
 
 // The opening fade multiplies the dissolve by this every frame and ends
-// below fadeFloor; the death fade multiplies by deathFactor and ends above
-// fadeCeiling.
-constexpr float openingFactor = 0.97f;
-constexpr float deathFactor = 1.15f;
-constexpr float fadeFloor = 0.005f;
-constexpr float fadeCeiling = 0.995f;
-constexpr double hudSeconds = 2.0;
+// below kFadeFloor; the death fade multiplies by kDeathFactor and ends above
+// kFadeCeiling.
+constexpr float kOpeningFactor = 0.97f;
+constexpr float kDeathFactor = 1.15f;
+constexpr float kFadeFloor = 0.005f;
+constexpr float kFadeCeiling = 0.995f;
+constexpr double kHudSeconds = 2.0;
 
 }  // namespace
 
@@ -84,11 +84,11 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
     if (opening) {
         if (IScreenFade* fade = screenFade()) {
             const float amount = fade->getDissolveAmount();
-            if (amount < fadeFloor) {
+            if (amount < kFadeFloor) {
                 fade->setDissolveAmount(0.0f);
                 opening = false;
             } else {
-                fade->setDissolveAmount(amount * openingFactor);
+                fade->setDissolveAmount(amount * kOpeningFactor);
             }
         }
     }
@@ -100,13 +100,13 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
         // A death that starts on a clear picture (the usual case once the
         // opening fade is over) starts from the smallest visible dissolve;
         // multiplying 0 would never show the death.
-        if (amount < fadeFloor)
-            amount = fadeFloor;
-        if (amount > fadeCeiling) {
+        if (amount < kFadeFloor)
+            amount = kFadeFloor;
+        if (amount > kFadeCeiling) {
             fade->setDissolveAmount(1.0f);
             dead = false;
         } else {
-            fade->setDissolveAmount(amount * deathFactor);
+            fade->setDissolveAmount(amount * kDeathFactor);
         }
         return;
     }
@@ -124,8 +124,8 @@ void PlayerPhysics::endOfGame() {
     // picture to fade) the credits take over, once.
     IScreenFade* fade = screenFade();
     const float amount = fade ? fade->getDissolveAmount() : 0.0f;
-    if (fade && amount <= fadeCeiling) {
-        fade->setDissolveAmount(std::min(std::max(amount, fadeFloor) * deathFactor, 1.0f));
+    if (fade && amount <= kFadeCeiling) {
+        fade->setDissolveAmount(std::min(std::max(amount, kFadeFloor) * kDeathFactor, 1.0f));
         return;
     }
     if (fade)
@@ -173,7 +173,7 @@ void PlayerPhysics::displayHUD(bool visible) {
         return;
     component->setVisible(visible);
     if (visible)
-        hudDisplayed = hudSeconds;
+        hudDisplayed = kHudSeconds;
 }
 
 void PlayerPhysics::changeHUDTexture(String texture, String type) {

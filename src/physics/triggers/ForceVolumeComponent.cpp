@@ -13,8 +13,8 @@ namespace {
 
 // Below this speed in x and z (and w) a body that has left the volume is let
 // go.
-constexpr float releaseSpeed = 0.1f;
-constexpr float drawScale = 1.0f / 32768.0f;
+constexpr float kReleaseSpeed = 0.1f;
+constexpr float kDrawScale = 1.0f / 32768.0f;
 
 const Vec4 idleColor(1.0f, 0.0f, 0.0f, 1.0f);
 const Vec4 touchedColor(1.0f, 1.0f, 0.0f, 1.0f);
@@ -79,14 +79,14 @@ void ForceVolumeComponent::capture() {
         info.hBody = bodyHandle;
         info.inVolume = true;
         info.originalDamping = body->getDamping();
-        const float ux = static_cast<float>(rand15()) * (m.x - -m.x) * drawScale + -m.x;
-        const float uy = static_cast<float>(rand15()) * (m.y - -m.y) * drawScale + -m.y;
-        const float uz = static_cast<float>(rand15()) * (m.z - -m.z) * drawScale + -m.z;
+        const float ux = static_cast<float>(rand15()) * (m.x - -m.x) * kDrawScale + -m.x;
+        const float uy = static_cast<float>(rand15()) * (m.y - -m.y) * kDrawScale + -m.y;
+        const float uz = static_cast<float>(rand15()) * (m.z - -m.z) * kDrawScale + -m.z;
         info.force = Vec4((ux + d.x) * forceMagnitude, (uy + d.y) * forceMagnitude, (uz + d.z) * forceMagnitude,
                           d.w * forceMagnitude);
-        const float vx = static_cast<float>(rand15()) * s.x * drawScale;
-        const float vy = static_cast<float>(rand15()) * s.y * drawScale;
-        const float vz = static_cast<float>(rand15()) * s.z * drawScale;
+        const float vx = static_cast<float>(rand15()) * s.x * kDrawScale;
+        const float vy = static_cast<float>(rand15()) * s.y * kDrawScale;
+        const float vz = static_cast<float>(rand15()) * s.z * kDrawScale;
         info.angularVelocity = Vec4(vx, vy, vz, 0.0f);
         projectiles.push_back(info);
         body->setDamping(dampingMultiplier * body->getDamping());
@@ -121,7 +121,7 @@ void ForceVolumeComponent::updateProjectiles() {
         }
         if (!it->inVolume) {
             const Vec4 v = body->getVelocity();
-            if (std::sqrt(v.x * v.x + v.z * v.z + v.w * v.w) < releaseSpeed) {
+            if (std::sqrt(v.x * v.x + v.z * v.z + v.w * v.w) < kReleaseSpeed) {
                 body->setDamping(it->originalDamping);
                 it = projectiles.erase(it);
                 continue;

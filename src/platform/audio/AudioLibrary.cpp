@@ -40,8 +40,8 @@ void toDevice(const Vec3& v, float out[3]) {
     out[2] = -v.z;
 }
 
-constexpr size_t maxProjectBytes = 4u << 20;
-constexpr sf_count_t maxSoundSamples = sf_count_t(48000) * 2 * 600;  // ten minutes of stereo
+constexpr size_t kMaxProjectBytes = 4u << 20;
+constexpr sf_count_t kMaxSoundSamples = sf_count_t(48000) * 2 * 600;  // ten minutes of stereo
 
 }  // namespace
 
@@ -254,7 +254,7 @@ struct AudioLibrary::Impl {
         }
         ALuint buffer = 0;
         if ((info.channels != 1 && info.channels != 2) || info.samplerate <= 0 || info.samplerate > 384000 ||
-            info.frames <= 0 || info.frames * info.channels > maxSoundSamples) {
+            info.frames <= 0 || info.frames * info.channels > kMaxSoundSamples) {
             warnOnce("Sound file '" + path + "' has an unsupported layout (1 or 2 channels, up to ten minutes)");
         } else {
             std::vector<short> samples(static_cast<size_t>(info.frames * info.channels));
@@ -407,7 +407,7 @@ bool AudioLibrary::loadProject(const std::string& fileName) {
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > maxProjectBytes) {
+        if (text.size() > kMaxProjectBytes) {
             impl->warnOnce("Sound project '" + path + "' is too large: sound is silent.");
             return false;
         }

@@ -10,7 +10,7 @@
 namespace {
 
 // Enum and struct types are numbered from here, clear of the built-in ones.
-constexpr int firstCustomType = 100;
+constexpr int kFirstCustomType = 100;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -223,10 +223,10 @@ TwType BarRegistry::defineEnum(const std::string& name, const TwEnumVal* values,
         // Redefined: the same number, so the variables of this type show the
         // new list from now on.
         types[i] = std::move(def);
-        return static_cast<TwType>(firstCustomType + static_cast<int>(i));
+        return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
     }
     types.push_back(std::move(def));
-    return static_cast<TwType>(firstCustomType + static_cast<int>(types.size() - 1));
+    return static_cast<TwType>(kFirstCustomType + static_cast<int>(types.size() - 1));
 }
 
 TwType BarRegistry::defineStruct(const std::string& name, const TwStructMember* members, unsigned count, size_t size) {
@@ -282,14 +282,14 @@ TwType BarRegistry::defineStruct(const std::string& name, const TwStructMember* 
             return TW_TYPE_UNDEF;
         }
         types[i] = std::move(def);
-        return static_cast<TwType>(firstCustomType + static_cast<int>(i));
+        return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
     }
     types.push_back(std::move(def));
-    return static_cast<TwType>(firstCustomType + static_cast<int>(types.size() - 1));
+    return static_cast<TwType>(kFirstCustomType + static_cast<int>(types.size() - 1));
 }
 
 const BarRegistry::TypeDef* BarRegistry::typeDef(TwType type) const {
-    const int index = static_cast<int>(type) - firstCustomType;
+    const int index = static_cast<int>(type) - kFirstCustomType;
     if (index < 0 || index >= static_cast<int>(types.size()))
         return nullptr;
     return &types[index];
@@ -298,7 +298,7 @@ const BarRegistry::TypeDef* BarRegistry::typeDef(TwType type) const {
 TwType BarRegistry::findType(const std::string& name) const {
     for (size_t i = 0; i < types.size(); ++i)
         if (types[i].name == name)
-            return static_cast<TwType>(firstCustomType + static_cast<int>(i));
+            return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
     return TW_TYPE_UNDEF;
 }
 

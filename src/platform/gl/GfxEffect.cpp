@@ -52,14 +52,14 @@ std::string prologue(bool vertex, bool clipZeroToOne, const std::vector<std::str
 // The common header is source string 1 and the stage's own file source
 // string 2, each counted from line 1, so that the compiler's messages point
 // into the files as written.
-constexpr int commonSourceNumber = 1;
-constexpr int stageSourceNumber = 2;
+constexpr int kCommonSourceNumber = 1;
+constexpr int kStageSourceNumber = 2;
 
 std::string stageText(const std::string& prologueText, const std::string& common, const std::string& source) {
     std::string s = prologueText;
     if (!common.empty())
-        s += "#line 1 " + std::to_string(commonSourceNumber) + "\n" + common + "\n";
-    s += "#line 1 " + std::to_string(stageSourceNumber) + "\n" + source;
+        s += "#line 1 " + std::to_string(kCommonSourceNumber) + "\n" + common + "\n";
+    s += "#line 1 " + std::to_string(kStageSourceNumber) + "\n" + source;
     return s;
 }
 
@@ -78,9 +78,9 @@ std::string nameSources(const std::string& log, const std::string& commonFile, c
             ++digits;
         if (digits > 0 && digits < 4 && digits < line.size() && line[digits] == ':') {
             const int number = std::stoi(line.substr(0, digits));
-            const std::string& file = number == stageSourceNumber    ? stageFile
-                                      : number == commonSourceNumber ? commonFile
-                                                                     : std::string();
+            const std::string& file = number == kStageSourceNumber    ? stageFile
+                                      : number == kCommonSourceNumber ? commonFile
+                                                                      : std::string();
             if (!file.empty())
                 line = file + line.substr(digits);
         }

@@ -20,7 +20,7 @@ constexpr uint32_t kRumbleMs = 0xFFFF;
 constexpr uint32_t kRumbleRenewMs = 30000;
 
 bool validPad(int pad) {
-    return pad >= 0 && pad < GamePads::MaxPads;
+    return pad >= 0 && pad < GamePads::kMaxPads;
 }
 }
 
@@ -46,7 +46,7 @@ int GamePads::deviceAdded(int deviceIndex) {
         if (slot.controller && slot.instanceId == id)
             return -1;
 
-    for (int pad = 0; pad < MaxPads; ++pad) {
+    for (int pad = 0; pad < kMaxPads; ++pad) {
         Slot& slot = slots_[pad];
         if (slot.controller)
             continue;
@@ -62,7 +62,7 @@ int GamePads::deviceAdded(int deviceIndex) {
 }
 
 int GamePads::deviceRemoved(int32_t instanceId) {
-    for (int pad = 0; pad < MaxPads; ++pad) {
+    for (int pad = 0; pad < kMaxPads; ++pad) {
         if (slots_[pad].controller && slots_[pad].instanceId == instanceId) {
             close(slots_[pad]);
             return pad;
@@ -97,7 +97,7 @@ bool GamePads::isConnected(int pad) const {
 
 int GamePads::connectedCount() const {
     int count = 0;
-    for (int pad = 0; pad < MaxPads; ++pad)
+    for (int pad = 0; pad < kMaxPads; ++pad)
         count += isConnected(pad) ? 1 : 0;
     return count;
 }
@@ -150,7 +150,7 @@ bool GamePads::setVibration(int pad, uint16_t leftMotor, uint16_t rightMotor) {
 
 void GamePads::update() {
     const uint32_t now = SDL_GetTicks();
-    for (int pad = 0; pad < MaxPads; ++pad) {
+    for (int pad = 0; pad < kMaxPads; ++pad) {
         Slot& slot = slots_[pad];
         if (isConnected(pad) && (slot.leftMotor || slot.rightMotor) && now - slot.rumbleSentAt >= kRumbleRenewMs)
             sendRumble(slot);

@@ -13,7 +13,7 @@
 // construction.
 class GamePads {
 public:
-    static constexpr int MaxPads = 4;
+    static constexpr int kMaxPads = 4;
 
     GamePads();
     ~GamePads();  // stops every motor and closes the pads
@@ -66,7 +66,7 @@ private:
     bool sendRumble(Slot& slot);
     void close(Slot& slot);
 
-    std::array<Slot, MaxPads> slots_{};
+    std::array<Slot, kMaxPads> slots_{};
     bool started_ = false;
     std::string startError_;
 };

@@ -26,7 +26,7 @@ PlatformWindow::~PlatformWindow() {
 bool PlatformWindow::create(int width, int height, bool fullScreen, bool openGL, int refreshRate) {
     if (window_)
         return PlatformFailure::fail("The game window exists already");
-    if (width <= 0 || height <= 0 || width > MaxSize || height > MaxSize)
+    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
         return PlatformFailure::fail("Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
 
     // The window keeps SDL video up for as long as it lives.
@@ -66,7 +66,7 @@ uint32_t PlatformWindow::id() const {
 bool PlatformWindow::setMode(int width, int height, bool fullScreen, int refreshRate) {
     if (!window_)
         return PlatformFailure::fail("The game window does not exist");
-    if (width <= 0 || height <= 0 || width > MaxSize || height > MaxSize)
+    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
         return PlatformFailure::fail("Invalid window size " + std::to_string(width) + "x" + std::to_string(height));
     return applyMode(width, height, fullScreen, refreshRate);
 }

@@ -14,7 +14,7 @@ struct NativeWindow;
 class PlatformWindow {
 public:
     static constexpr const char* Title = "Noctyr";
-    static constexpr int MaxSize = 16384;
+    static constexpr int kMaxSize = 16384;
 
     // The window class the desktop groups our windows by. Read when video
     // starts, so set it before; a class the user chose in the environment

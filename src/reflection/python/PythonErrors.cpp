@@ -19,8 +19,8 @@ using python_layer::PyRef;
 
 namespace {
 
-const char noErrorText[] = "ERROR: getCurrentPythonTraceback called with Python error indicator not set!";
-const char secondErrorText[] =
+const char kNoErrorText[] = "ERROR: getCurrentPythonTraceback called with Python error indicator not set!";
+const char kSecondErrorText[] =
     "ERROR!!! A second Python exception was raised while retrieving the error information. Additional details "
     "may be available on standard error.";
 
@@ -53,7 +53,7 @@ String takePythonErrorText() {
 
 String getCurrentPythonTraceback() {
     if (!isPythonInitialized())
-        return String::fromStaticCString(noErrorText);
+        return String::fromStaticCString(kNoErrorText);
 
     PyObject* rawType = nullptr;
     PyObject* rawValue = nullptr;
@@ -62,7 +62,7 @@ String getCurrentPythonTraceback() {
     if (!rawType) {
         Py_XDECREF(rawValue);
         Py_XDECREF(rawTraceback);
-        return String::fromStaticCString(noErrorText);
+        return String::fromStaticCString(kNoErrorText);
     }
     // Errors set from C are not normalized, and the interpreter only prints
     // a normalized exception with its traceback attached.
@@ -110,7 +110,7 @@ String getCurrentPythonTraceback() {
     Py_XDECREF(secondValue);
     Py_XDECREF(secondTraceback);
     PyErr_Clear();
-    return String::fromStaticCString(secondErrorText);
+    return String::fromStaticCString(kSecondErrorText);
 }
 
 String describeCurrentException() {

@@ -46,7 +46,7 @@ bool DdsFile::parse(const uint8_t* data, size_t size, std::string* why) {
         return fail(why, "wrong header size");
     height = word(h, 2);
     width = word(h, 3);
-    if (width == 0 || height == 0 || width > MaxSize || height > MaxSize)
+    if (width == 0 || height == 0 || width > kMaxSize || height > kMaxSize)
         return fail(why, "image size out of range");
     if (word(h, 27) & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME))
         return fail(why, "cube maps and volumes are not supported");

@@ -14,7 +14,7 @@
 // volumes and extended headers are refused.
 class DdsFile {
 public:
-    static constexpr uint32_t MaxSize = 16384;
+    static constexpr uint32_t kMaxSize = 16384;
 
     struct Level {
         uint32_t width;

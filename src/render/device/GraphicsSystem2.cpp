@@ -146,8 +146,8 @@ gfx::PresentDesc GraphicsSystem2::getPresentParams() const {
             desc.window = window->getWindowHandle();
     }
     if (desc.width <= 0 || desc.height <= 0) {
-        desc.width = WindowSystem2::FALLBACK_WIDTH;
-        desc.height = WindowSystem2::FALLBACK_HEIGHT;
+        desc.width = WindowSystem2::kFallbackWidth;
+        desc.height = WindowSystem2::kFallbackHeight;
     }
     return desc;
 }

@@ -16,7 +16,7 @@ struct Face {
 };
 
 // The unit box: x and z from -0.5 to 0.5, y from 0 to 1.
-const Face faces[6] = {
+const Face kFaces[6] = {
     {{1, 0, 0}, {{0.5f, 1, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {0.5f, 1, 0.5f}}, 2, 1},
     {{-1, 0, 0}, {{-0.5f, 1, 0.5f}, {-0.5f, 0, 0.5f}, {-0.5f, 0, -0.5f}, {-0.5f, 1, -0.5f}}, 2, 1},
     {{0, 1, 0}, {{-0.5f, 1, 0.5f}, {-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}}, 0, 2},
@@ -25,8 +25,8 @@ const Face faces[6] = {
     {{0, 0, -1}, {{-0.5f, 1, -0.5f}, {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 1, -0.5f}}, 0, 1},
 };
 // Texture bases of the corners c0..c3, and the order the six vertices take.
-const float bases[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-const int order[6] = {0, 3, 2, 2, 1, 0};
+const float kBases[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+const int kOrder[6] = {0, 3, 2, 2, 1, 0};
 
 float component(const Vec4& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -59,15 +59,15 @@ void WorldBasedTCBoxGraphicsComponent::addBox(MeshBuilder& builder, Handle<Trans
             continue;
         if (group == ObjectGroupComponent::CEILING && f != 3)
             continue;
-        const Face& face = faces[f];
+        const Face& face = kFaces[f];
         const float uExtent = component(s, face.u) / textureScale;
         const float vExtent = component(s, face.v) / textureScale;
         const Vec4 normal = n * Vec4(face.normal[0], face.normal[1], face.normal[2], 0.0f);
-        for (int i : order) {
+        for (int i : kOrder) {
             const Vec4 p = w * Vec4(face.corners[i][0], face.corners[i][1], face.corners[i][2], 1.0f);
             builder.positions.push_back(MeshVector3(p.x, p.y, p.z));
             builder.normals.push_back(MeshVector3(normal.x, normal.y, normal.z));
-            builder.uvs.push_back(MeshVector2(bases[i][0] * uExtent, bases[i][1] * vExtent));
+            builder.uvs.push_back(MeshVector2(kBases[i][0] * uExtent, kBases[i][1] * vExtent));
         }
     }
 }

@@ -40,10 +40,10 @@ void TextComponent2::onSetVerticalAnchorPoint(VerticalAnchor val) {
 }
 
 void TextComponent2::setText(String val) {
-    if (val.size() > maxTextLength) {
+    if (val.size() > kMaxTextLength) {
         KV_LOG(Logger_::I_WARNING, formatText("Text component %s: a text of %zu bytes is cut to its first %zu.",
-                                              toString(), val.size(), maxTextLength));
-        val = String::copyFrom(val.toCString(), maxTextLength);
+                                              toString(), val.size(), kMaxTextLength));
+        val = String::copyFrom(val.toCString(), kMaxTextLength);
     }
     text = val;
 }

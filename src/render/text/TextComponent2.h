@@ -28,10 +28,10 @@ public:
     // The longest text a component lays out, in bytes. Every character
     // becomes a quad in the component's mesh, so a longer text is cut here,
     // with a warning, rather than taking memory without bound.
-    static constexpr size_t maxTextLength = 65536;
+    static constexpr size_t kMaxTextLength = 65536;
 
     String getText() const { return text; }
-    // A text longer than maxTextLength keeps its first maxTextLength bytes.
+    // A text longer than kMaxTextLength keeps its first kMaxTextLength bytes.
     void setText(String val);
     // The font requested at load completion; later changes have no effect.
     // A name that gives no font (empty, not a valid asset name) is reported

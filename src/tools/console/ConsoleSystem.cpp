@@ -17,7 +17,7 @@ void info(const String& text) {
 }
 }  // namespace
 
-ConsoleSystem::ConsoleSystem() : entryHistory(HISTORY_CAPACITY), currentHistoryIndex(-1) {}
+ConsoleSystem::ConsoleSystem() : entryHistory(kHistoryCapacity), currentHistoryIndex(-1) {}
 
 ConsoleSystem::~ConsoleSystem() = default;
 

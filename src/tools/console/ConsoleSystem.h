@@ -26,7 +26,7 @@ class ConsoleComponent;
 class ConsoleSystem : public System {
     ENABLE_REFLECTOR_AND_DC(ConsoleSystem)
 public:
-    static constexpr size_t HISTORY_CAPACITY = 1000;
+    static constexpr size_t kHistoryCapacity = 1000;
 
     // One step towards the edited line (at -1 nothing changes).
     void nextHistoryEntry();

@@ -10,10 +10,10 @@ namespace {
 
 // Units per second along the three moving axes, radians per second about
 // the three turning ones.
-constexpr float gains[CameraControllerEditorTool::NUM_DOF] = {10.0f, 10.0f, 10.0f, 2.0f, 2.0f, 2.0f};
+constexpr float kGains[CameraControllerEditorTool::NUM_DOF] = {10.0f, 10.0f, 10.0f, 2.0f, 2.0f, 2.0f};
 
 // The overhead view: a quarter turn about x, looking straight down.
-constexpr float halfRoot2 = 0.7071068f;
+constexpr float kHalfRoot2 = 0.7071068f;
 
 }  // namespace
 
@@ -167,7 +167,7 @@ Handle<TransformComponent> CameraControllerEditorTool::getCameraTransform() cons
 
 void CameraControllerEditorTool::calculateTotalForces(Seconds frameTime, float totals[NUM_DOF]) {
     for (int i = 0; i < NUM_DOF; ++i) {
-        const float perSecond = float(continuousForces[i]) * gains[i];
+        const float perSecond = float(continuousForces[i]) * kGains[i];
         totals[i] = float(double(perSecond) * frameTime + double(instantForces[i]));
     }
     for (float& f : instantForces)
@@ -187,7 +187,7 @@ void CameraControllerEditorTool::updateSkyCamera(Seconds frameTime) {
     if (!viewer || !transform)
         return;
     viewer->setProjectionType(ViewerComponent::PARALLEL);
-    transform->setOrientation(Quaternion(halfRoot2, halfRoot2, 0.0f, 0.0f));
+    transform->setOrientation(Quaternion(kHalfRoot2, kHalfRoot2, 0.0f, 0.0f));
     float totals[NUM_DOF];
     calculateTotalForces(frameTime, totals);
     Vec4 position = transform->getPosition();

@@ -54,7 +54,7 @@ Handle<Entity> DoorPlacer::createDoor(const Vec4& position) {
     Entity* e = lastDoor.lookup().get();
     if (!e || e->isDying())
         return lastDoor;
-    if (doorList.size() == doorListCapacity)
+    if (doorList.size() == kDoorListCapacity)
         doorList.pop_front();
     doorList.push_back(unchecked_handle_cast<Object>(lastDoor));
     if (TransformComponent* t = e->getComponentAs<TransformComponent>("transform"_s).lookup().get())

@@ -29,7 +29,7 @@ public:
     static const String doorLevel;
     static const String doorPattern;
     // How many of the doors made are remembered.
-    static constexpr size_t doorListCapacity = 20;
+    static constexpr size_t kDoorListCapacity = 20;
 
     // A new door at `position` in the running level's map that holds it;
     // the opener goes 1 to the right and 2 ahead of it, the closer 1 to the

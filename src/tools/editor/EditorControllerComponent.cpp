@@ -300,9 +300,9 @@ void EditorControllerComponent::dispatchKeyMessage(const ReflectorPtr& messageTy
         // The position as an unsigned number, so "no tool" (-1) steps to the
         // first tool forwards and wraps backwards.
         const uint32_t c = uint32_t(currentTool);
-        if (key == KEY_NEXT_TOOL)
+        if (key == kKeyNextTool)
             setCurrentTool(int((c + 1u) % n));
-        else if (key == KEY_PREVIOUS_TOOL)
+        else if (key == kKeyPreviousTool)
             setCurrentTool(int((n + c - 1u) % n));
     }
     if (EditorTool* tool = activeTool())

@@ -40,8 +40,8 @@ public:
     };
 
     // The virtual-key codes that switch tools.
-    static constexpr int KEY_PREVIOUS_TOOL = 118;  // F7
-    static constexpr int KEY_NEXT_TOOL = 119;      // F8
+    static constexpr int kKeyPreviousTool = 118;  // F7
+    static constexpr int kKeyNextTool = 119;      // F8
 
     // ---- console commands (the ones without an effect are kept for the
     // command set: they take their arguments and return)

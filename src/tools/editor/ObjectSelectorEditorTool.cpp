@@ -66,7 +66,7 @@ void ObjectSelectorEditorTool::watchOnBar(const Handle<Object>& obj) {
 }
 
 void ObjectSelectorEditorTool::onMouseDown(unsigned button, float x, float y) {
-    if (button != RIGHT_BUTTON)
+    if (button != kRightButton)
         return;
     prepareBar();
     Coordinator* level = getLevelCoordinator().lookup().get();
@@ -118,15 +118,15 @@ void ObjectSelectorEditorTool::onKeyDown(int key) {
         return;
     const float eighth = float(std::numbers::pi / 8);
     switch (key) {
-        case KEY_TURN_LEFT:
-        case KEY_TURN_RIGHT: {
-            const float angle = key == KEY_TURN_LEFT ? -eighth : eighth;
+        case kKeyTurnLeft:
+        case kKeyTurnRight: {
+            const float angle = key == kKeyTurnLeft ? -eighth : eighth;
             const Quaternion turned =
                 transform->getOrientation() * Quaternion::fromAxisAngle(Vec4(0.0f, 1.0f, 0.0f, 0.0f), angle);
             transform->setPropertyValue("orientation"_s, Variant(turned), true);
             break;
         }
-        case KEY_DELETE:
+        case kKeyDelete:
             target->murder();
             clearBar();
             break;

@@ -16,10 +16,10 @@ struct TwBar;
 class ObjectSelectorEditorTool : public EditorTool {
     ENABLE_REFLECTOR_AND_DC(ObjectSelectorEditorTool)
 public:
-    static constexpr unsigned RIGHT_BUTTON = 2;
-    static constexpr int KEY_TURN_LEFT = 65;   // A
-    static constexpr int KEY_TURN_RIGHT = 68;  // D
-    static constexpr int KEY_DELETE = 46;
+    static constexpr unsigned kRightButton = 2;
+    static constexpr int kKeyTurnLeft = 65;   // A
+    static constexpr int kKeyTurnRight = 68;  // D
+    static constexpr int kKeyDelete = 46;
 
     // Right button only: selects what the ray under the cursor hits.
     void onMouseDown(unsigned button, float x, float y) override;

@@ -16,9 +16,9 @@ const String WallPlacer::WallPattern = "Wall"_s;
 
 namespace {
 
-constexpr float wallHeight = 2.7432f;
-constexpr float wallCentreHeight = 1.3716f;
-constexpr float wallThickness = 1.0f;
+constexpr float kWallHeight = 2.7432f;
+constexpr float kWallCentreHeight = 1.3716f;
+constexpr float kWallThickness = 1.0f;
 
 }  // namespace
 
@@ -89,8 +89,8 @@ void WallPlacer::moveWall(Handle<Entity> e, const Vec4& startVec, const Vec4& en
         theta = float(-std::atan(double(slope)));
     }
     const Quaternion q(std::cos(theta / 2), 0.0f, std::sin(theta / 2), 0.0f);
-    const Vec4 position(mid.x + 0.5f * std::sin(theta), wallCentreHeight, mid.z + 0.5f * std::cos(theta), mid.w);
-    const Vec4 extent(length, wallHeight, wallThickness, 0.0f);
+    const Vec4 position(mid.x + 0.5f * std::sin(theta), kWallCentreHeight, mid.z + 0.5f * std::cos(theta), mid.w);
+    const Vec4 extent(length, kWallHeight, kWallThickness, 0.0f);
 
     Entity* entity = e.lookup().get();
     if (!entity || entity->isDying())

@@ -150,7 +150,7 @@ TEST_F(BTTest, AddChildMovesASerialCompositeBackAndAllowsDuplicates) {
 
 TEST_F(BTTest, RandomOrderIsTheSameInEveryRun) {
     auto visitOrder = [this] {
-        seedRand15(RAND15_DEFAULT_SEED);
+        seedRand15(kRand15DefaultSeed);
         journal().clear();
         Handle<BTTask> root = keep(node<BTRandomSelector>());
         for (const char* l : {"a", "b", "c", "d", "e"})

@@ -131,8 +131,8 @@ TEST_F(BTTreeTest, SharedNodesAreCopiedPerPlaceUpToALimitThenTheTreeIsRefused) {
         get(next)->addChild(bottom);
         get(next)->addChild(bottom);
         const uint64_t paths = (uint64_t(2) << (c.levels + 1)) - 1;
-        EXPECT_EQ(get(root)->copiedNodeCount(BTTask::maxCopiedNodes),
-                  std::min<uint64_t>(paths, BTTask::maxCopiedNodes + 1));
+        EXPECT_EQ(get(root)->copiedNodeCount(BTTask::kMaxCopiedNodes),
+                  std::min<uint64_t>(paths, BTTask::kMaxCopiedNodes + 1));
         const size_t before = ObjectMap().getObjectCount();
         ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
         if (c.copied) {

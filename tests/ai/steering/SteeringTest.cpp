@@ -148,7 +148,7 @@ TEST_F(SteeringTest, LimitsAndEdgeCases) {
 TEST_F(SteeringTest, WanderIsDeterministic) {
     // A fresh wanderer from a fresh sequence chooses the same targets.
     auto run = [&](const char* name) {
-        seedRand15(RAND15_DEFAULT_SEED);
+        seedRand15(kRand15DefaultSeed);
         Handle<Entity> e = newEntity(up(level), name);
         get(e)->addComponent<TransformComponent>(str("transform")).lookup()->setPosition(Vec4(0, 0, 0, 1));
         get(e)->addComponent<PhysicsComponent>(str("physics"));

@@ -44,8 +44,8 @@ TEST(StackTrace, FirstFrameIsTheCreator) {
 }
 
 TEST(StackTrace, DeepStackIsCutAtSixtyOneFrames) {
-    EXPECT_EQ(countAtDepth(100), StackTrace::MAX_CAPTURED_FRAMES);
-    EXPECT_EQ(StackTrace::MAX_CAPTURED_FRAMES, 61u);
+    EXPECT_EQ(countAtDepth(100), StackTrace::kMaxCapturedFrames);
+    EXPECT_EQ(StackTrace::kMaxCapturedFrames, 61u);
 }
 
 TEST(StackTrace, FramesResolveOnceAndOutOfRangeFails) {

@@ -103,8 +103,8 @@ TEST(PerlinNoise, HelpersFollowTheImprovedNoiseFormulas) {
 namespace {
 class RandomNumbers : public ::testing::Test {
 protected:
-    void SetUp() override { seedRand15(RAND15_DEFAULT_SEED); }
-    void TearDown() override { seedRand15(RAND15_DEFAULT_SEED); }
+    void SetUp() override { seedRand15(kRand15DefaultSeed); }
+    void TearDown() override { seedRand15(kRand15DefaultSeed); }
 };
 }  // namespace
 
@@ -114,7 +114,7 @@ TEST_F(RandomNumbers, SequenceIsFixedAndReseedable) {
     for (int32_t expected : first)
         EXPECT_EQ(rand15(), expected);
 
-    seedRand15(RAND15_DEFAULT_SEED);
+    seedRand15(kRand15DefaultSeed);
     EXPECT_EQ(rand15(), 41);
 
     seedRand15(12345);
@@ -125,7 +125,7 @@ TEST_F(RandomNumbers, SequenceIsFixedAndReseedable) {
 }
 
 TEST_F(RandomNumbers, DrawsCoverExactlyFifteenBits) {
-    int32_t lowest = RAND15_MAX, highest = 0;
+    int32_t lowest = kRand15Max, highest = 0;
     float highestFrand = 0;
     for (int n = 0; n < 300000; ++n) {
         const int32_t r = rand15();
@@ -134,9 +134,9 @@ TEST_F(RandomNumbers, DrawsCoverExactlyFifteenBits) {
         highestFrand = std::max(highestFrand, frand());
     }
     EXPECT_EQ(lowest, 0);
-    EXPECT_EQ(highest, RAND15_MAX);
+    EXPECT_EQ(highest, kRand15Max);
     EXPECT_LT(highestFrand, 1.0f);
-    EXPECT_EQ(static_cast<float>(RAND15_MAX) / 32768.0f, 32767.0f / 32768.0f);
+    EXPECT_EQ(static_cast<float>(kRand15Max) / 32768.0f, 32767.0f / 32768.0f);
 }
 
 TEST_F(RandomNumbers, FloatsAreFormedFromTheDraws) {
@@ -213,7 +213,7 @@ TEST(RequestHandles, TicketsAreUniqueAcrossThreads) {
         all.insert(list.begin(), list.end());
     }
     EXPECT_EQ(all.size(), size_t(kThreads * kEach));
-    EXPECT_EQ(all.count(NO_REQUEST), 0u);
+    EXPECT_EQ(all.count(kNoRequest), 0u);
     const RequestHandle next = getNextRequestHandle();
     EXPECT_GT(next, *all.rbegin());
 }

@@ -114,8 +114,8 @@ TEST_F(ProfilerTest, StartsEmptyWithBothRingsSized) {
     EXPECT_EQ(profiler->getLastID(), 0);
     EXPECT_EQ(profiler->getFrameCount(), 0);
     EXPECT_TRUE(profiler->getRecords().empty());
-    EXPECT_EQ(profiler->getRecords().capacity(), ProfilerSystem::RECORD_CAPACITY);
-    EXPECT_EQ(profiler->getFrameBeginIDs().capacity(), ProfilerSystem::FRAME_CAPACITY);
+    EXPECT_EQ(profiler->getRecords().capacity(), ProfilerSystem::kRecordCapacity);
+    EXPECT_EQ(profiler->getFrameBeginIDs().capacity(), ProfilerSystem::kFrameCapacity);
     EXPECT_FALSE(profiler->getShowResults());
 }
 
@@ -203,20 +203,20 @@ TEST_F(ProfilerTest, FramesLinkTheirBeginAndEndRecords) {
 }
 
 TEST_F(ProfilerTest, OnlyTheNewestFramesAreKept) {
-    for (size_t i = 0; i < ProfilerSystem::FRAME_CAPACITY + 5; ++i)
+    for (size_t i = 0; i < ProfilerSystem::kFrameCapacity + 5; ++i)
         profiler->newFrame();
-    EXPECT_EQ(profiler->getFrameBeginIDs().size(), ProfilerSystem::FRAME_CAPACITY);
+    EXPECT_EQ(profiler->getFrameBeginIDs().size(), ProfilerSystem::kFrameCapacity);
     EXPECT_EQ(profiler->getFrameBeginEventID(-1), profiler->getLastID());
     EXPECT_NE(profiler->getFrameBeginEventID(-100), -1);
     EXPECT_EQ(profiler->getFrameBeginEventID(-101), -1);
 }
 
 TEST_F(ProfilerTest, TheRingSpillsItsOldestRecords) {
-    const EventID total = ProfilerSystem::RECORD_CAPACITY + 1;
+    const EventID total = ProfilerSystem::kRecordCapacity + 1;
     const String key = str("K");
     for (EventID i = 0; i < total; ++i)
         profiler->recordEvent(key, i % 2 ? str("odd") : String());
-    EXPECT_EQ(profiler->getRecords().size(), ProfilerSystem::RECORD_CAPACITY);
+    EXPECT_EQ(profiler->getRecords().size(), ProfilerSystem::kRecordCapacity);
     EXPECT_EQ(profiler->getLastID(), total);
     EXPECT_EQ(profiler->getRecord(2)->id, 2);  // the oldest held
     EXPECT_EQ(profiler->getRecord(total)->id, total);
@@ -249,12 +249,12 @@ TEST_F(ProfilerTest, TheRingSpillsItsOldestRecords) {
         EXPECT_EQ(r->associatedID, -1);
     }
     EXPECT_EQ(profiler->getRecords().back().id, 5);
-    EXPECT_EQ(key.refCount(), ProfilerSystem::RECORD_CAPACITY - 3 + 1);  // the ring's shares and our own
+    EXPECT_EQ(key.refCount(), ProfilerSystem::kRecordCapacity - 3 + 1);  // the ring's shares and our own
 }
 
 TEST_F(ProfilerTest, AnEndWithoutItsBeginIsStoredAndReported) {
     EventID spilled = profiler->recordEvent(str("K"), String(), ProfilerSystem::ET_BEGIN);
-    for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
+    for (size_t i = 0; i < ProfilerSystem::kRecordCapacity; ++i)
         profiler->recordEvent(str("K"));
     for (EventID missing : {EventID(-1), profiler->getLastID() + 5, spilled}) {
         SCOPED_TRACE(missing);
@@ -345,7 +345,7 @@ TEST_F(ProfilerTest, AVerboseScopeReportsItsDuration) {
 TEST_F(ProfilerTest, AVerboseScopeOutlivingItsBeginRecordReportsNothing) {
     {
         FunctionTimeProfiler scope(str("loadLevel"), str("big"), true);
-        for (size_t i = 0; i < ProfilerSystem::RECORD_CAPACITY; ++i)
+        for (size_t i = 0; i < ProfilerSystem::kRecordCapacity; ++i)
             profiler->recordEvent(str("K"));
     }
     EXPECT_TRUE(durationLines().empty());

@@ -18,7 +18,7 @@ class LightAnimationTest : public GameLevelTest {
 protected:
     void SetUp() override {
         GameLevelTest::SetUp();
-        seedRand15(RAND15_DEFAULT_SEED);
+        seedRand15(kRand15DefaultSeed);
         lamp = make("Lamp");
         light = add<LightComponent>(lamp, "graphics2");
         ASSERT_TRUE(light.lookup());

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(TitleScreenTest, TextBlinksAtRandomUntilAKeyHidesItForGood) {
-    seedRand15(RAND15_DEFAULT_SEED);
+    seedRand15(kRand15DefaultSeed);
     // The first toggle comes once more than 0.5 s have passed: the sixth
     // eighth of a second.
     for (int i = 0; i < 5; ++i)

@@ -130,8 +130,8 @@ TEST_F(BroadPhaseTest, APairIsTestedOnceAFrameAndItsContactFreed) {
     // Two boxes overlapping across four cells (cell edges at multiples of 3).
     Thing a = inMap("A", Vec4(0, 0.5f, 0), BV_BOX, Vec4(1, 1, 1, 0));
     Thing b = inMap("B", Vec4(10, 0.5f, 0.2f), BV_BOX, Vec4(1, 1, 1, 0));
-    a.b()->setAcceleration(Vec4(0, PhysicsManager::GRAVITY, 0, 0));
-    b.b()->setAcceleration(Vec4(0, PhysicsManager::GRAVITY, 0, 0));
+    a.b()->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
+    b.b()->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
     frame(level);
     EXPECT_TRUE(a.v()->getColliders().empty());
     b.t()->setPosition(Vec4(0.4f, 0.5f, 0.2f, 1));
@@ -157,7 +157,7 @@ TEST_F(BroadPhaseTest, TriggersFireEveryFrameWhileThePlayerTouches) {
     Thing player = inMap("Player", Vec4(0, 0.5f, 0), BV_PLAYER);
     Thing trigger = inMap("Trigger", Vec4(0.5f, 0.5f, 0), BV_BOX, Vec4(2, 2, 2, 0));
     for (Thing* th : {&player, &trigger})
-        th->b()->setAcceleration(Vec4(0, PhysicsManager::GRAVITY, 0, 0));
+        th->b()->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
     // A trigger function.
     RecordingCall<> recording;
     RecordingCall<>* fn = &recording;

@@ -70,7 +70,7 @@ TEST_F(SdlWindowTest, OpensAWindowOfTheRequestedSize) {
 }
 
 TEST_F(SdlWindowTest, RefusesSizesOutsideTheUsableRange) {
-    const int sizes[][2] = {{0, 100}, {100, 0}, {-640, 360}, {640, -1}, {PlatformWindow::MaxSize + 1, 100}};
+    const int sizes[][2] = {{0, 100}, {100, 0}, {-640, 360}, {640, -1}, {PlatformWindow::kMaxSize + 1, 100}};
     for (const auto& size : sizes) {
         PlatformFailure::clear();
         const std::string& error = PlatformFailure::last();

@@ -131,13 +131,13 @@ TEST_F(TextDrawingTest, ALongTextIsCutWithAWarningAndEachGlyphKeepsOnlyItsQuad) 
     Handle<TextComponent2> t = text("", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
     LogCapture log;
     std::string words;
-    while (words.size() < TextComponent2::maxTextLength + 100)
+    while (words.size() < TextComponent2::kMaxTextLength + 100)
         words += "word ";
     get(t)->setText(str(words.c_str()));
-    EXPECT_EQ(get(t)->getText().size(), TextComponent2::maxTextLength);
+    EXPECT_EQ(get(t)->getText().size(), TextComponent2::kMaxTextLength);
     EXPECT_EQ(log.count("is cut to its first 65536", Logger_::I_WARNING), 1u);
     frame();
-    const std::string kept = words.substr(0, TextComponent2::maxTextLength);
+    const std::string kept = words.substr(0, TextComponent2::kMaxTextLength);
     const size_t glyphs = kept.size() - size_t(std::count(kept.begin(), kept.end(), ' '));
     EXPECT_EQ(get(t)->getTextBlock().glyphCount, int32_t(glyphs));
     // Four vertices and six indices a glyph in the mesh, and no second copy

@@ -91,7 +91,7 @@ TEST_F(DoorPlacerTest, TheListKeepsTheLastTwentyDoors) {
     Handle<Entity> first = placer->createDoor(Vec4(0, 0, 0, 1));
     for (int i = 1; i <= 20; ++i)
         placer->createDoor(Vec4(float(i), 0, 0, 1));
-    ASSERT_EQ(placer->getDoorList().size(), DoorPlacer::doorListCapacity);
+    ASSERT_EQ(placer->getDoorList().size(), DoorPlacer::kDoorListCapacity);
     EXPECT_NE(placer->getDoorList().front(), up(first));
     EXPECT_TRUE(first.lookup());  // the door itself stays in its map
     EXPECT_EQ(placer->getDoorList().back(), up(placer->getLastDoor()));
