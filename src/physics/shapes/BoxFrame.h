@@ -32,13 +32,8 @@ struct BoxFrame {
     }
 };
 
-// v < lo ? lo : (v > hi ? hi : v), to the bit (NaN and lo > hi included).
-// Both sides are computed and one is chosen, so that the compiler selects
-// without branching: the pair tests clamp random-looking coordinates, where
-// a branch is mispredicted every other time.
 inline float clampf(float v, float lo, float hi) {
-    const float below = v > hi ? hi : v;
-    return v < lo ? lo : below;
+    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 // The bullet's segment: length hitBox.z along its local z axis, centred on
