@@ -38,7 +38,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 function(kivra_use_std_pch target)
     if(NOT TARGET kivra_std_pch)
-        file(WRITE ${CMAKE_BINARY_DIR}/kivra_std_pch.cpp "// The unit that owns the shared precompiled header.\n")
+        # Written only when its text changes, so that a reconfigure does not
+        # recompile its object.
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kivra_std_pch.cpp
+            CONTENT "// The unit that owns the shared precompiled header.\n")
         add_library(kivra_std_pch OBJECT ${CMAKE_BINARY_DIR}/kivra_std_pch.cpp)
         target_compile_options(kivra_std_pch PRIVATE ${KIVRA_WARNINGS})
         target_precompile_headers(kivra_std_pch PRIVATE ${KIVRA_STD_PCH})
