@@ -40,8 +40,8 @@ inline void addScaled(Vec4& acc, const Vec4& a, float s) {
 // point against the box of `frame` and full extents hitBox: false when
 // outside; otherwise depth = the distance from point to the box's surface
 // point nearest to nonCollidingPoint.
-bool pointInFrame(const BoxFrame& frame, const Vec4& hitBox, const Vec4& point, const Vec4& nonCollidingPoint,
-                  float& depth) {
+inline bool pointInFrame(const BoxFrame& frame, const Vec4& hitBox, const Vec4& point, const Vec4& nonCollidingPoint,
+                         float& depth) {
     const Vec4 v = point - frame.p;
     Vec4 inner = frame.p;
     for (int k = 0; k < 3; ++k) {
@@ -62,19 +62,29 @@ bool pointInFrame(const BoxFrame& frame, const Vec4& hitBox, const Vec4& point, 
     return true;
 }
 
+// Corner (i, j, k) of a box, each sign -1 or +1, is bit 4 i' + 2 j' + k' of a
+// corner mask, where a primed sign is 1 for + and 0 for -.
+constexpr unsigned kAllCorners = 0xFFu;
+
 // Fills the contact of two boxes: the depth-weighted mean of the corners of
 // the box of `frame` (half extents half) that lie inside the box of `own`
-// (full extents ownBox), the normal facing away from toCenter.
+// (full extents ownBox), the normal facing away from toCenter. Only the
+// corners in `corners` are tested: the caller leaves out those it knows lie
+// outside.
 void fillCornerContact(RigidCollision& contact, const BoxFrame& own, const Vec4& ownBox, const BoxFrame& frame,
-                       const Vec4& half, const Vec4& toCenter, const Vec4& axis, float depth, float scale) {
+                       const Vec4& half, const Vec4& toCenter, const Vec4& axis, float depth, float scale,
+                       unsigned corners) {
     contact.penetration = depth;
     Vec4 n = toCenter.dot(axis) > 0.0f ? -axis : axis;
     const Vec4 offset = n * scale;
     Vec4 sum;
     float total = 0.0f;
+    unsigned bit = 1u;
     for (int i = -1; i <= 1; i += 2)
         for (int j = -1; j <= 1; j += 2)
-            for (int k = -1; k <= 1; k += 2) {
+            for (int k = -1; k <= 1; k += 2, bit <<= 1) {
+                if (!(corners & bit))
+                    continue;
                 const Vec4 local(i * half.x, j * half.y, k * half.z, 1.0f);
                 const Vec4 corner = frame.toWorld(local);
                 float d = 0.0f;
@@ -339,6 +349,46 @@ bool tryAxis(const Vec4& hit, const Vec4& oHit, const Vec4& axis, const Vec4& to
     return true;
 }
 
+namespace {
+
+// The corners of the box `frame` (base fb of the axes, half extents half)
+// that may lie inside the box `own` (base ob, full extents ownBox), judged in
+// own's frame from the products of the axes: a corner inside own lies within
+// own's half extent on each of own's axes. Every corner when either box's
+// axes are not orthonormal (an orientation that is not a unit quaternion) or
+// own has a negative extent, where that reasoning does not hold.
+// pointInFrame counts points within about 0.01 of the box (its tolerance is
+// 0.0001 on squared lengths, plus rounding that grows with the distance), so
+// the margin keeps every corner it could count.
+unsigned cornersInside(const float (&g)[6][6], int ob, const Vec4& ownBox, int fb, const Vec4& half,
+                       const float (&centre)[3], const Vec4& centreOffset) {
+    for (int base : {0, 3})
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l)
+                if (std::fabs(g[base + k][base + l] - (k == l ? 1.0f : 0.0f)) > 0.001f)
+                    return kAllCorners;
+    if (!(ownBox.x >= 0.0f && ownBox.y >= 0.0f && ownBox.z >= 0.0f))
+        return kAllCorners;
+    const float spread = std::fabs(centreOffset.x) + std::fabs(centreOffset.y) + std::fabs(centreOffset.z) +
+                         std::fabs(half.x) + std::fabs(half.y) + std::fabs(half.z) + ownBox.x + ownBox.y + ownBox.z;
+    const float margin = 0.02f + 0.01f * spread;
+    unsigned corners = kAllCorners;
+    for (int k = 0; k < 3; ++k) {
+        // The frame's centre and half axes along own's axis k.
+        const float limit = ownBox.v[k] * 0.5f + margin;
+        const float x = half.x * g[fb][ob + k], y = half.y * g[fb + 1][ob + k], z = half.z * g[fb + 2][ob + k];
+        unsigned bit = 1u;
+        for (int i = -1; i <= 1; i += 2)
+            for (int j = -1; j <= 1; j += 2)
+                for (int l = -1; l <= 1; l += 2, bit <<= 1)
+                    if (std::fabs(centre[k] + i * x + j * y + l * z) > limit)
+                        corners &= ~bit;
+    }
+    return corners;
+}
+
+}  // namespace
+
 bool boxToBox(BoundingVolume& box, BoundingVolume& other, CollisionList& contacts) {
     const ShapePair pair(box, other);
     if (!pair)
@@ -348,11 +398,33 @@ bool boxToBox(BoundingVolume& box, BoundingVolume& other, CollisionList& contact
     const BoxFrame b = pair.frameB();
     const Vec4 axes[6] = {a.axis(0), a.axis(1), a.axis(2), b.axis(0), b.axis(1), b.axis(2)};
     const Vec4 toCentre = b.p - a.p;
+    // The separating-axis steps of tryAxis, with each product of two axes
+    // taken once (g is symmetric): the same sums in the same order, so the
+    // same depths.
+    const float extent[6] = {hitBox.x, hitBox.y, hitBox.z, otherBox.x, otherBox.y, otherBox.z};
+    float g[6][6];
+    float centreOn[6];
     float smallest = -1.0f;
     int best = -1;
-    for (unsigned i = 0; i < 6; ++i)
-        if (!tryAxis(hitBox, otherBox, axes[i], toCentre, i, smallest, best, axes))
+    for (int i = 0; i < 6; ++i) {
+        for (int k = i; k < 6; ++k)
+            g[i][k] = g[k][i] = axes[i].dot(axes[k]);
+        centreOn[i] = toCentre.dot(axes[i]);
+        const Vec4& axis = axes[i];
+        if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+            continue;
+        const float own = std::fabs(g[i][0]) * extent[0] * 0.5f + std::fabs(g[i][1]) * extent[1] * 0.5f +
+                          std::fabs(g[i][2]) * extent[2] * 0.5f;
+        const float theirs = std::fabs(g[i][3]) * extent[3] * 0.5f + std::fabs(g[i][4]) * extent[4] * 0.5f +
+                             std::fabs(g[i][5]) * extent[5] * 0.5f;
+        const float pen = own + theirs - std::fabs(centreOn[i]);
+        if (pen < 0.0f)
             return false;
+        if (smallest < 0.0f || pen < smallest) {
+            smallest = pen;
+            best = i;
+        }
+    }
     if (best < 0)
         return false;
     const Vec4& n = axes[best];
@@ -362,10 +434,17 @@ bool boxToBox(BoundingVolume& box, BoundingVolume& other, CollisionList& contact
     // The contact goes to the side that reaches further along the axis,
     // filled with the frames made above.
     if (u > v) {
-        if (RigidCollision* contact = other.addContact(box, contacts))
-            fillCornerContact(*contact, b, otherBox, a, hitBox * 0.5f, -toCentre, n, smallest, otherBox.v[component]);
+        if (RigidCollision* contact = other.addContact(box, contacts)) {
+            const Vec4 half = hitBox * 0.5f;
+            const float centre[3] = {-centreOn[3], -centreOn[4], -centreOn[5]};
+            const unsigned corners = cornersInside(g, 3, otherBox, 0, half, centre, toCentre);
+            fillCornerContact(*contact, b, otherBox, a, half, -toCentre, n, smallest, otherBox.v[component], corners);
+        }
     } else if (RigidCollision* contact = box.addContact(other, contacts)) {
-        fillCornerContact(*contact, a, hitBox, b, otherBox * 0.5f, toCentre, n, smallest, hitBox.v[component]);
+        const Vec4 half = otherBox * 0.5f;
+        const float centre[3] = {centreOn[0], centreOn[1], centreOn[2]};
+        const unsigned corners = cornersInside(g, 0, hitBox, 3, half, centre, toCentre);
+        fillCornerContact(*contact, a, hitBox, b, half, toCentre, n, smallest, hitBox.v[component], corners);
     }
     return true;
 }
@@ -377,7 +456,7 @@ void boxCornerContact(BoundingVolume& own, BoundingVolume& other, const Vec4& to
         return;
     if (RigidCollision* contact = own.addContact(other, contacts))
         fillCornerContact(*contact, pair.frameA(), own.getHitBox(), pair.frameB(), other.getHitBox() * 0.5f, toCenter,
-                          axis, depth, scale);
+                          axis, depth, scale, kAllCorners);
 }
 
 bool containerToBox(BoundingVolume& container, BoundingVolume& box, CollisionList& contacts) {
