@@ -1,9 +1,11 @@
 // The narrow phase: ns per pair of our pair tests (through the collision
-// table, with the look-ups of the volumes' transforms and bodies and the
-// contact made and freed) against Bullet's own box-box and sphere-box tests
-// on the same shapes, interleaved batch by batch (thread processor time, the
-// order swapped every round). Bullet is given its shapes and transforms
-// ready-made; ours finds them through the entities as the broad phase does.
+// table's direct test, as colliding runs it once the broad phase has found
+// both volumes, with the check that the volumes' placements are current and
+// the contact made and freed) against Bullet's own box-box and sphere-box
+// tests on the same shapes, interleaved batch by batch (thread processor
+// time, the order swapped every round). Bullet is given its shapes and
+// transforms ready-made; ours reads them from the volumes as the broad phase
+// does.
 
 #include "PhysicsBenchLevel.h"
 
@@ -124,9 +126,7 @@ std::vector<std::unique_ptr<Pair>> makePairs(PhysicsBenchLevel& level, PairKind 
 int runOurs(std::vector<std::unique_ptr<Pair>>& pairs, CollisionList& contacts) {
     int hits = 0;
     for (auto& pair : pairs) {
-        BoundingVolume* v = pair->receiver;
-        const auto test = v->getCollisionTest(pair->other->getVolumeType());
-        hits += (v->*test)(pair->other->getTypedHandle(), contacts);
+        hits += pair->receiver->testPair(*pair->other, contacts);
     }
     for (Collision* c : contacts)
         Collision::destroy(c);

@@ -38,6 +38,7 @@ const String& physicsKey() {
 BoundingVolume::BoundingVolume()
     : hitBox(),
       volumeType(BV_NONE),
+      pairTests{},
       collisionTable{},
       previousPosition(),
       previousOrientation(),
@@ -50,8 +51,8 @@ BoundingVolume::BoundingVolume()
       triggerFunc(),
       lastRequest(getNextRequestHandle()),
       isPartitioningDummy(false) {
-    for (DetectCollision& entry : collisionTable)
-        entry = &BoundingVolume::neverCollide;
+    for (int column = 0; column < NUM_VOLUMES; ++column)
+        setCollisionTest(static_cast<VolumeType>(column), &BoundingVolume::neverCollide);
     setVolumeType(BV_NONE);
 }
 
@@ -138,7 +139,7 @@ bool BoundingVolume::colliding(Handle<BoundingVolume> otherHandle, CollisionList
     if (!other)
         return false;
     const size_t before = list.size();
-    if (!(this->*getCollisionTest(other->volumeType))(otherHandle, list))
+    if (!testPair(*other, list))
         return false;
     addCollider(otherHandle);
     other->addCollider(getTypedHandle());
@@ -232,7 +233,44 @@ void BoundingVolume::setVolumeType(VolumeType t) {
         // BV_PARTITIONING_DUMMY
         {no, no, no, no, no, &B::lightToPlayer, no, no, no, no, no},
     };
-    std::copy(rows[row], rows[row] + NUM_VOLUMES, collisionTable);
+    for (int column = 0; column < NUM_VOLUMES; ++column)
+        setCollisionTest(static_cast<VolumeType>(column), rows[row][column]);
+}
+
+void BoundingVolume::setCollisionTest(VolumeType column, DetectCollision test) {
+    const uint32_t c = static_cast<uint32_t>(column);
+    if (c >= NUM_VOLUMES)
+        return;
+    collisionTable[c] = test;
+    pairTests[c] = directTest(test);
+}
+
+BoundingVolume::PairTest BoundingVolume::directTest(DetectCollision test) {
+    using B = BoundingVolume;
+    using L = CollisionList;
+    struct Entry {
+        DetectCollision member;
+        PairTest direct;
+    };
+    static const Entry entries[] = {
+        {&B::neverCollide, [](B&, B&, L&) { return false; }},
+        {&B::sphereToSphere, shapes::sphereToSphere},
+        {&B::sphereToBox, shapes::sphereToBox},
+        {&B::boxToSphere, [](B& box, B& sphere, L& list) { return shapes::sphereToBox(sphere, box, list); }},
+        {&B::boxToBox, shapes::boxToBox},
+        {&B::containerToBox, shapes::containerToBox},
+        {&B::sphereToLineSegment, shapes::sphereToSegment},
+        {&B::lineSegmentToSphere,
+         [](B& line, B& sphere, L& list) { return shapes::sphereToSegment(sphere, line, list); }},
+        {&B::boxToLineSegment, shapes::boxToSegment},
+        {&B::lineSegmentToBox, [](B& line, B& box, L& list) { return shapes::boxToSegment(box, line, list); }},
+        {&B::lightToPlayer, shapes::lightToPlayer},
+        {&B::playerToLight, [](B& player, B& light, L& list) { return shapes::lightToPlayer(light, player, list); }},
+    };
+    for (const Entry& entry : entries)
+        if (entry.member == test)
+            return entry.direct;
+    return nullptr;
 }
 
 void BoundingVolume::setTriggerFunc(ReflectorPtr func) {
@@ -264,6 +302,7 @@ void BoundingVolume::addCollider(Handle<BoundingVolume> other) {
 void BoundingVolume::refreshPlacement() const {
     placementRevision = StateRevision::current();
     kept = Placement();
+    kept.self = getTypedHandle();
     if (const TransformComponent* t = transform()) {
         kept.placed = true;
         kept.position = t->getPosition();
@@ -283,8 +322,8 @@ RigidCollision* BoundingVolume::addContact(BoundingVolume& other, CollisionList&
     RigidCollision* contact = Collision::make<RigidCollision>();
     if (!contact)
         return nullptr;
-    contact->volumes[0] = getTypedHandle();
-    contact->volumes[1] = other.getTypedHandle();
+    contact->volumes[0] = mine.self;
+    contact->volumes[1] = theirs.self;
     contact->restitution = mine.restitution * theirs.restitution;
     list.push_back(contact);
     return contact;

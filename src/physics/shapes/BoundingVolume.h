@@ -63,6 +63,9 @@ class BoundingVolume : public SimpleComponent {
 public:
     // One pair test: (other volume, the frame's contact list) -> touching.
     typedef bool (BoundingVolume::*DetectCollision)(Handle<BoundingVolume> other, CollisionList& collisions);
+    // The same test as a function of the two volumes, sides already in
+    // place: what a table entry runs once the other volume is found.
+    typedef bool (*PairTest)(BoundingVolume& receiver, BoundingVolume& other, CollisionList& collisions);
 
     void onLoadComplete() override;
     // Keeps the volume registered in the grid of the map its transform lies
@@ -209,6 +212,17 @@ public:
         const uint32_t column = static_cast<uint32_t>(other);
         return column < NUM_VOLUMES ? collisionTable[column] : &BoundingVolume::neverCollide;
     }
+    // The table's test for other's type, run on other as it is: the same
+    // answer and contact as the entry called with other's handle, without
+    // finding other again. colliding runs this once other is found.
+    bool testPair(BoundingVolume& other, CollisionList& collisions) {
+        const uint32_t column = static_cast<uint32_t>(other.volumeType);
+        if (column >= NUM_VOLUMES)
+            return false;
+        if (const PairTest direct = pairTests[column])
+            return direct(*this, other, collisions);
+        return (this->*collisionTable[column])(other.getTypedHandle(), collisions);
+    }
     // The grid stores the cell coordinates of the footprint it listed.
     void setFootprint(const Vec4& min, const Vec4& max) {
         previousMin = min;
@@ -241,6 +255,9 @@ public:
         bool solid = false;        // the entity has a body
         Vec4 position;
         Quaternion orientation;
+        // The volume's own handle, which a contact records: beside the rest,
+        // so that making one reads nothing else of the volume.
+        Handle<BoundingVolume> self;
     };
     const Placement& placement() const {
         if (placementRevision != StateRevision::current())
@@ -284,8 +301,12 @@ protected:
     // passed) and takes back the pair's contact made since `before`.
     void fireTrigger(BoundingVolume& other, CollisionList& collisions, size_t before);
 
-    // One pair test of PairTests.h, given this volume and other.
-    typedef bool (*PairTest)(BoundingVolume& receiver, BoundingVolume& other, CollisionList& collisions);
+    // Sets the table's entry for the type column, its direct form with it.
+    void setCollisionTest(VolumeType column, DetectCollision test);
+    // The direct form of a table entry: the function of PairTests.h it hands
+    // both volumes to, sides swapped for the mirrored entries; null for an
+    // entry that is not one of this class's tests (then called as it is).
+    static PairTest directTest(DetectCollision test);
     // test(*this, other), or test(other, *this); false when other does not
     // resolve.
     bool pairWith(Handle<BoundingVolume> other, CollisionList& collisions, PairTest test);
@@ -298,13 +319,20 @@ protected:
 
     // What a pair test reads of each volume sits together, so that a pair
     // costs as few cache lines as it can: the shape, its kind, its
-    // placement and the table (its first rows, spheres and boxes, next to
-    // the placement).
+    // placement and the table's direct tests (their first columns, spheres
+    // and boxes, next to the placement).
     Vec4 hitBox;
     VolumeType volumeType;
     mutable uint64_t placementRevision = 0;  // never current: read on first use
     mutable Placement kept;
+    PairTest pairTests[NUM_VOLUMES];  // directTest of each entry, kept with it
+
+private:
+    // Written only through setVolumeType and setCollisionTest, which keep
+    // pairTests beside it.
     DetectCollision collisionTable[NUM_VOLUMES];
+
+protected:
     // Where the transform and body were found: read only to fill the
     // placement and by the other users of transform() and body().
     mutable Handle<TransformComponent> transformFound;

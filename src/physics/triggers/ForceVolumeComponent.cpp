@@ -51,9 +51,9 @@ void ForceVolumeComponent::onLoadComplete() {
     // test, which answers false where there is no light above it); as the
     // other volume of a pair it is a container, which boxes reach without
     // making a contact. The type is stored directly so this table stays.
-    for (DetectCollision& test : collisionTable)
-        test = &BoundingVolume::neverCollide;
-    collisionTable[BV_PLAYER] = &BoundingVolume::lightToPlayer;
+    for (int column = 0; column < NUM_VOLUMES; ++column)
+        setCollisionTest(static_cast<VolumeType>(column), &BoundingVolume::neverCollide);
+    setCollisionTest(BV_PLAYER, &BoundingVolume::lightToPlayer);
     volumeType = BV_CONTAINER;
     computeForceDirection();
 }

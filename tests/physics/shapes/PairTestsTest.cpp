@@ -1,8 +1,10 @@
 #include "support/PhysicsTestSupport.h"
 
+#include "physics/triggers/ForceVolumeComponent.h"
 #include "reflected/PhysicsTestClasses.h"
 
 #include <cmath>
+#include <tuple>
 
 // The case tables below leave the fields of cases without a contact out.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -406,6 +408,50 @@ TEST_F(PairTestsTest, TheCollisionTableFollowsTheVolumeType) {
                       other.v()->getCollisionTest(VolumeType(a)) == &BoundingVolume::neverCollide)
                 << a << " " << b;
         }
+}
+
+TEST_F(PairTestsTest, TheDirectTestsAnswerAsTheTableEntries) {
+    // testPair runs the entry's shape test without resolving the other
+    // volume again; for every pair of types it must touch and make the same
+    // contact as the entry called with the handle, mirrored entries included.
+    // A bullet reaching a box destroys it, so each call gets its own pair.
+    const Quaternion turn = Quaternion::fromAxisAngle(Vec4(1, 2, 3, 0), 0.7f);
+    auto contactOf = [&](bool direct, int a, int b) {
+        Thing r = thing("R", Vec4(0, 0, 0), a, Vec4(2, 1.5f, 2, 0), turn);
+        Thing o = thing("O", Vec4(0.9f, 0.3f, 0.2f), b, Vec4(1, 1, 2, 0));
+        const bool hit = direct ? r.v()->testPair(*o.v(), contacts) : test(r, o);
+        RigidCollision found;
+        const size_t made = contacts.size();
+        if (made == 1) {
+            RigidCollision* k = static_cast<RigidCollision*>(contacts[0]);
+            found.volumes[0] = k->volumes[0] == r.volume ? Handle<BoundingVolume>() : k->volumes[0];
+            found.volumes[1] = k->volumes[1] == o.volume ? Handle<BoundingVolume>() : k->volumes[1];
+            found.penetration = k->penetration;
+            found.contactNormal = k->contactNormal;
+            found.contactPos = k->contactPos;
+        }
+        Collision::destroyAll(contacts);
+        return std::make_tuple(hit, made, found.volumes[0].isValid(), found.volumes[1].isValid(), found.penetration,
+                               found.contactNormal, found.contactPos);
+    };
+    int touching = 0;
+    for (int a = 0; a < NUM_VOLUMES; ++a)
+        for (int b = 0; b < NUM_VOLUMES; ++b) {
+            const auto byHandle = contactOf(false, a, b);
+            EXPECT_EQ(contactOf(true, a, b), byHandle) << a << " " << b;
+            touching += std::get<0>(byHandle);
+        }
+    EXPECT_GE(touching, 30);
+    // A row rewritten by a subclass keeps its direct tests with it.
+    Handle<Entity> fan = newEntity(up(level), "F");
+    get(get(fan)->addComponent<TransformComponent>(str("transform")))->setPosition(Vec4(0, 0, 0, 1));
+    ForceVolumeComponent* force = get(get(fan)->addComponent<ForceVolumeComponent>(str("boundingVolume")));
+    force->setHitBox(Vec4(2, 2, 2, 0));
+    force->onLoadComplete();
+    Thing box = thing("B", Vec4(0.2f, 0, 0));
+    EXPECT_FALSE(force->testPair(*box.v(), contacts));
+    EXPECT_TRUE(box.v()->testPair(*force, contacts));
+    EXPECT_TRUE(contacts.empty());
 }
 
 TEST_F(PairTestsTest, ScriptsSetUpVolumesThroughReflection) {
