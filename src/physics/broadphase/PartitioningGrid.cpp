@@ -125,8 +125,10 @@ void PartitioningGrid::forgetKept(const Vec4& min, const Vec4& max, Handle<Bound
     walk(rangeOf(min, max), [&](int x, int z) {
         for (const bool staticVol : {false, true})
             for (GridEntry& entry : listOf(x, z, staticVol))
-                if (entry == vol)
+                if (entry == vol) {
                     entry.kept = Handle<AbstractComponent>();
+                    entry.keptIndex = GridEntry::kNothingKept;
+                }
     });
 }
 
@@ -205,6 +207,12 @@ VolumeList& PartitioningGrid::getGridCellList(unsigned x, unsigned z) {
     return grid[static_cast<size_t>(columns) * z + x];
 }
 
+VolumeList* PartitioningGrid::getGridRow(unsigned z) {
+    if (z >= static_cast<unsigned>(rows) || columns <= 0)
+        return nullptr;
+    return grid.data() + static_cast<size_t>(columns) * z;
+}
+
 VolumeList& PartitioningGrid::getStaticGridCellList(unsigned x, unsigned z) {
     if (x >= static_cast<unsigned>(columns) || z >= static_cast<unsigned>(rows))
         return noCell();
@@ -234,8 +242,8 @@ size_t PartitioningGrid::countEntries() const {
 
 // --- Rasterisation ----------------------------------------------------------
 
-void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddressList& outList,
-                                         RequestHandle request) {
+template <class Row>
+void PartitioningGrid::forEachTriangleRow(Vec4 p1, Vec4 p2, Vec4 p3, Row&& row) {
     const Vec4 c1 = getCellCoords(p1), c2 = getCellCoords(p2), c3 = getCellCoords(p3);
     if ((c2.z - c1.z) * (c3.x - c1.x) - (c3.z - c1.z) * (c2.x - c1.x) < 0.0f)
         return;
@@ -275,9 +283,19 @@ void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddr
         }
         if (xMin > xMax)
             continue;
-        listRow(z, std::max(index(std::floor(xMin - margin)), 0),
-                std::min(index(std::trunc(xMax + margin)), columns - 1), outList, request);
+        row(z, std::max(index(std::floor(xMin - margin)), 0), std::min(index(std::trunc(xMax + margin)), columns - 1));
     }
+}
+
+void PartitioningGrid::rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddressList& outList,
+                                         RequestHandle request) {
+    forEachTriangleRow(p1, p2, p3, [&](int z, int xLeft, int xRight) { listRow(z, xLeft, xRight, outList, request); });
+}
+
+void PartitioningGrid::rasterizeTriangleRuns(Vec4 p1, Vec4 p2, Vec4 p3, GridCellRunList& outRuns,
+                                             RequestHandle request) {
+    forEachTriangleRow(p1, p2, p3,
+                       [&](int z, int xLeft, int xRight) { listRowRuns(z, xLeft, xRight, outRuns, request); });
 }
 
 void PartitioningGrid::listRow(int z, int xLeft, int xRight, GridCellAddressList& outList, RequestHandle request) {
@@ -287,6 +305,23 @@ void PartitioningGrid::listRow(int z, int xLeft, int xRight, GridCellAddressList
             continue;
         outList.push_back(Vec4(static_cast<float>(x), 0.0f, static_cast<float>(z), 1.0f));
         mark = request;
+    }
+}
+
+void PartitioningGrid::listRowRuns(int z, int xLeft, int xRight, GridCellRunList& outRuns, RequestHandle request) {
+    RequestHandle* marks = lastRequestMarkings.data() + static_cast<size_t>(columns) * z;
+    const int last = std::min(xRight, columns - 1);
+    int x = std::max(xLeft, 0);
+    while (x <= last) {
+        if (request != 0 && marks[x] == request) {
+            ++x;
+            continue;
+        }
+        const int first = x;
+        do
+            marks[x++] = request;
+        while (x <= last && (request == 0 || marks[x] != request));
+        outRuns.push_back(GridCellRun{z, first, x - 1});
     }
 }
 

@@ -19,15 +19,26 @@ class BoundingVolume;
 
 // One volume's entry in a cell: the volume's handle, and beside it what a
 // reader of the grid keeps about the volume's owner (the renderer's culling
-// keeps the component that draws it), so that a walk over many cells reads
-// the cells rather than every volume they list. A new entry keeps nothing,
-// and what an entry keeps is dropped when the volume or one of its ancestors
+// keeps the component that draws it, and where that component's culling
+// record is), so that a walk over many cells reads the cells rather than
+// every volume and component they lead to. A new entry keeps nothing, and
+// what an entry keeps is dropped when the volume or one of its ancestors
 // moves in the object tree (the owner may then be another object).
 struct GridEntry : Handle<BoundingVolume> {
     // Implicit: an entry is made wherever a volume enters a cell.
     GridEntry(const Handle<BoundingVolume>& volume) : Handle<BoundingVolume>(volume) {}  // NOLINT
     Handle<AbstractComponent> kept;
+    // A number the reader keeps with `kept`; kNothingKept when none.
+    uint32_t keptIndex = kNothingKept;
+    static constexpr uint32_t kNothingKept = 0xffffffffu;
 };
+// A run of cells of one row: the columns x0 to x1 (both included) of row z.
+struct GridCellRun {
+    int z;
+    int x0;
+    int x1;
+};
+typedef std::vector<GridCellRun> GridCellRunList;
 // The volumes of one cell, in the order they were added. Most cells list
 // one volume at most; it is held in the cell itself, so that walking a row of
 // cells (culling, the broad phase) reads the cells' array rather than a heap
@@ -119,6 +130,9 @@ public:
     // The cell lists and marks; a cell outside the grid answers an empty
     // list and mark 0 (writes to it are dropped).
     VolumeList& getGridCellList(unsigned x, unsigned z);
+    // The cells of row z, getColumns() of them in column order (their moving
+    // volumes, as getGridCellList); null for a row outside the grid.
+    VolumeList* getGridRow(unsigned z);
     VolumeList& getStaticGridCellList(unsigned x, unsigned z);
     RequestHandle getCellLastRequest(int x, int z) const;
     void setCellLastRequest(int x, int z, RequestHandle request);
@@ -130,6 +144,10 @@ public:
     // listed cell is marked, so that many triangles of one query list each
     // cell once.
     void rasterizeTriangle(Vec4 p1, Vec4 p2, Vec4 p3, GridCellAddressList& outList, RequestHandle request = 0);
+    // The same cells in the same order and under the same marks, as runs of
+    // neighbouring cells of a row: a reader walks a run through getGridRow
+    // without a cell address per cell.
+    void rasterizeTriangleRuns(Vec4 p1, Vec4 p2, Vec4 p3, GridCellRunList& outRuns, RequestHandle request = 0);
     // Scan-converts one triangle with apex (pointX, pointZ) and a horizontal
     // base on row baseZ from baseXLeft to baseXRight.
     void rasterizeTriangleHelper(int pointX, int pointZ, int baseXLeft, int baseXRight, int baseZ,
@@ -171,6 +189,12 @@ private:
     // Lists the cells xLeft..xRight (clipped to the grid) of row z, which is
     // inside the grid, under the request-mark rule of rasterizeTriangle.
     void listRow(int z, int xLeft, int xRight, GridCellAddressList& outList, RequestHandle request);
+    // The same as runs.
+    void listRowRuns(int z, int xLeft, int xRight, GridCellRunList& outRuns, RequestHandle request);
+    // The rows of the closed triangle: row(z, xLeft, xRight) for each row it
+    // meets, in order, the columns not yet clipped to the grid.
+    template <class Row>
+    void forEachTriangleRow(Vec4 p1, Vec4 p2, Vec4 p3, Row&& row);
     // The footprint's world corners; false when vol or its transform does
     // not resolve.
     bool footprint(BoundingVolume& vol, Vec4& worldMin, Vec4& worldMax) const;

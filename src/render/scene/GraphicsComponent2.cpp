@@ -16,6 +16,7 @@
 #include "render/scene/GraphicsManager2.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -61,7 +62,44 @@ GraphicsComponent2::GraphicsComponent2()
     manager = Handle<AbstractManager>();
 }
 
-GraphicsComponent2::~GraphicsComponent2() = default;
+GraphicsComponent2::~GraphicsComponent2() {
+    if (cullingRecord == kNoCullingRecord)
+        return;
+    CullingRecord& r = cullingTable.records[cullingRecord];
+    r.component = 0;
+    r.drawnLayer = int32_t(cullingTable.firstFree);
+    cullingTable.firstFree = cullingRecord;
+}
+
+GraphicsComponent2::CullingRecords GraphicsComponent2::cullingTable = {nullptr, 0, 0, kNoCullingRecord};
+
+uint32_t GraphicsComponent2::cullingRecordIndex() {
+    if (cullingRecord != kNoCullingRecord)
+        return cullingRecord;
+    CullingRecords& t = cullingTable;
+    if (t.firstFree != kNoCullingRecord) {
+        cullingRecord = t.firstFree;
+        t.firstFree = uint32_t(t.records[cullingRecord].drawnLayer);
+    } else {
+        if (t.size == t.capacity) {
+            const uint32_t capacity = t.capacity ? t.capacity * 2 : 1024;
+            auto* grown = static_cast<CullingRecord*>(std::realloc(t.records, capacity * sizeof(CullingRecord)));
+            KV_CHECK_ERROR(grown, kNoCullingRecord, "No memory for the culling records of %u components.",
+                           unsigned(capacity));
+            t.records = grown;
+            t.capacity = capacity;
+        }
+        cullingRecord = t.size++;
+    }
+    t.records[cullingRecord] = CullingRecord{getTypedHandle().getId(), lastRequest, -1};
+    updateCullingRecord();
+    return cullingRecord;
+}
+
+void GraphicsComponent2::updateCullingRecord() {
+    if (cullingRecord != kNoCullingRecord)
+        cullingTable.records[cullingRecord].drawnLayer = visible ? int32_t(layer) : -1;
+}
 
 SceneGraph* GraphicsComponent2::sceneGraph() const {
     GraphicsManager2* m = checked_handle_cast<GraphicsManager2>(manager).lookup().get();
@@ -91,6 +129,7 @@ void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
     if (graph)
         graph->removeComponentFromLayer(getTypedHandle(), layer);
     layer = val;
+    updateCullingRecord();
     if (graph)
         graph->addComponent(getTypedHandle());
 }

@@ -59,7 +59,10 @@ public:
     // An invisible component is neither collected nor drawn. True after
     // construction.
     bool getVisible() const final { return visible; }
-    void setVisible(bool val) override { visible = val; }
+    void setVisible(bool val) override {
+        visible = val;
+        updateCullingRecord();
+    }
     // Left out of every batch drawn with the shader set "Shadow" when false.
     bool getCastShadows() const { return castShadows; }
     void setCastShadows(bool val) { castShadows = val; }
@@ -68,8 +71,41 @@ public:
     SceneGraph::Layer getLayer() const { return layer; }
     void setLayer(SceneGraph::Layer val);
 
-    RequestHandle getLastRequest() const { return lastRequest; }
-    void setLastRequest(RequestHandle val) { lastRequest = val; }
+    RequestHandle getLastRequest() const {
+        return cullingRecord != kNoCullingRecord ? cullingTable.records[cullingRecord].lastRequest : lastRequest;
+    }
+    void setLastRequest(RequestHandle val) {
+        lastRequest = val;
+        if (cullingRecord != kNoCullingRecord)
+            cullingTable.records[cullingRecord].lastRequest = val;
+    }
+
+    // What culling reads of a component, kept in one dense table instead of
+    // in the component: a walk over the cells of thousands of objects then
+    // reads each cell's entry and a small record beside the others, not a
+    // cache line of every component it meets. A component takes its record
+    // the first time culling keeps it beside a grid entry and gives it back
+    // when it is destroyed; setVisible, setLayer and setLastRequest keep it
+    // current, and while it has one the record holds its request mark.
+    struct CullingRecord {
+        uint32_t component;         // the component's id; 0 while the record is free
+        RequestHandle lastRequest;  // the component's mark
+        int32_t drawnLayer;         // its layer while visible, else -1; in a free record, the next free one
+    };
+    struct CullingRecords {
+        CullingRecord* records;
+        uint32_t size;
+        uint32_t capacity;
+        uint32_t firstFree;  // kNoCullingRecord when none is free
+    };
+    static constexpr uint32_t kNoCullingRecord = 0xffffffffu;
+    // The table. Its storage moves when a record is taken: hold an index, not
+    // a pointer, across cullingRecordIndex.
+    static CullingRecords& cullingRecords() { return cullingTable; }
+    // The index of the component's record, taken now if it has none. A
+    // record answers for the component while its `component` is the
+    // component's id (ids are never given out again).
+    uint32_t cullingRecordIndex();
 
     // Enters the level's scene graph; without a layer: "Graphics component
     // requires layer to be specified." and the component is never drawn.
@@ -129,11 +165,20 @@ protected:
 
 private:
     TransformComponent* findTransform() const;
+    // Writes visible and layer into the record, when there is one.
+    void updateCullingRecord();
+
+    // Plain storage, constant-initialised and never freed: components made
+    // or destroyed at any time of the process find it.
+    static CullingRecords cullingTable;
 
     bool visible;
     bool castShadows;
     SceneGraph::Layer layer;
+    // The mark while the component has no culling record; its record's
+    // mark is the one that counts once it has.
     RequestHandle lastRequest;
+    uint32_t cullingRecord = kNoCullingRecord;
     mutable Handle<TransformComponent> transformFound;
     // Loaded with a layer: from then on the component is in the list of its
     // layer (none while it has no layer).

@@ -206,31 +206,63 @@ namespace {
     return c;
 }
 
+// The slow path of a cell entry: the component found for the volume, kept
+// beside the entry with its culling record; null when there is none.
+[[gnu::noinline]] GraphicsComponent2* keepComponentOf(GridEntry& entry) {
+    // The volume must still resolve; a component kept before is what
+    // drawnComponentOf found for it (ids are never given out again).
+    BoundingVolume* volume = entry.lookup().get();
+    if (!volume)
+        return nullptr;
+    GraphicsComponent2* c = nullptr;
+    if (entry.kept.isValid())
+        c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
+    if (!c)
+        c = drawnComponentOf(*volume);
+    if (!c)
+        return nullptr;
+    entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
+    entry.keptIndex = c->cullingRecordIndex();
+    return c;
+}
+
 // The visible components of one cell's volumes on the layer; see
 // collectObjectsFromGridVolumeList. Inlined into the walk over the cells.
 inline void collectFromCell(VolumeList& volumes, RequestHandle request, SceneGraph::LayerComponentList& objectsToDraw,
                             int32_t layer) {
     for (GridEntry& entry : volumes) {
-        // The volume must still resolve (its slot in the object table is all
-        // that is read for it); the kept component is what drawnComponentOf
-        // found for it, and ids are never given out again.
-        GraphicsComponent2* c = nullptr;
-        if (entry.kept.isValid() && entry.lookup())
-            c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
-        if (!c) {
-            BoundingVolume* volume = entry.lookup().get();
-            c = volume ? drawnComponentOf(*volume) : nullptr;
+        // An entry that keeps its component's record reads the record alone:
+        // the record answers for the component while it carries the kept id
+        // (a destroyed component's record is freed, and ids are never given
+        // out again). The volume is still asked to resolve, as the slow path
+        // does.
+        GraphicsComponent2::CullingRecords& table = GraphicsComponent2::cullingRecords();
+        const uint32_t kept = entry.kept.getId();
+        GraphicsComponent2::CullingRecord* r;
+        if (entry.keptIndex < table.size && table.records[entry.keptIndex].component == kept && kept != 0 &&
+            entry.lookupNoCheck()) {
+            r = &table.records[entry.keptIndex];
+        } else {
+            GraphicsComponent2* c = keepComponentOf(entry);
             if (!c)
                 continue;
-            entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
+            if (entry.keptIndex == GridEntry::kNothingKept) {
+                // No record could be had: the component answers itself.
+                if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
+                    objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
+                    c->setLastRequest(request);
+                }
+                continue;
+            }
+            r = &table.records[entry.keptIndex];
         }
         // A volume over several cells, or several volumes of one entity, meet
         // the component more than once: its mark lets it in once. Only a
         // collected component is marked, so an invisible one or one of
         // another layer keeps its mark.
-        if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
+        if (r->lastRequest != request && r->drawnLayer == layer) {
             objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
-            c->setLastRequest(request);
+            r->lastRequest = request;
         }
     }
 }
@@ -256,22 +288,21 @@ ErrorCode SceneGraph::collectVisibleObjectsInMap(Handle<MapRootEntity> map, cons
         }
         return ErrorCode(ErrorCode::SUCCESS);
     }
-    // The cell list is kept from call to call: its room is reused.
-    GridCellAddressList& cells = cellScratch;
-    cells.clear();
+    // The cells come as runs of neighbouring cells of a row, walked in place;
+    // the run list is kept from call to call: its room is reused.
+    GridCellRunList& runs = runScratch;
+    runs.clear();
     {
         FunctionTimeProfiler rasterize("SceneGraph::collectVisibleObjectsInMap"_s, "rasterize"_s);
         for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-            grid->rasterizeTriangle(triangles[i], triangles[i + 1], triangles[i + 2], cells, request);
+            grid->rasterizeTriangleRuns(triangles[i], triangles[i + 1], triangles[i + 2], runs, request);
     }
     {
         FunctionTimeProfiler collection("SceneGraph::collectVisibleObjectsInMap"_s, "collection"_s);
-        for (const Vec4& cell : cells) {
-            const int x = int(cell.x);
-            const int z = int(cell.z);
-            if (x < 0 || z < 0)
-                continue;
-            collectFromCell(grid->getGridCellList(unsigned(x), unsigned(z)), request, objectsToDraw, layer);
+        for (const GridCellRun& run : runs) {
+            VolumeList* row = grid->getGridRow(unsigned(run.z));
+            for (int x = run.x0; x <= run.x1; ++x)
+                collectFromCell(row[x], request, objectsToDraw, layer);
         }
     }
     return ErrorCode(ErrorCode::SUCCESS);

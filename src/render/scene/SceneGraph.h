@@ -72,9 +72,9 @@ public:
     ErrorCode collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
                                          LayerComponentList& objectsToDraw, RequestHandle request, int32_t layer);
     // One cell: each component once per request (a component is marked only
-    // when it is collected). The component that draws a volume is kept beside
-    // the volume's entry, so that the next pass reads the entry and the
-    // component, not the volume.
+    // when it is collected). The component that draws a volume, and where its
+    // culling record is, are kept beside the volume's entry, so that the next
+    // pass reads the entry and the record, not the volume or the component.
     void collectObjectsFromGridVolumeList(VolumeList& volumes, RequestHandle request, LayerComponentList& objectsToDraw,
                                           int32_t layer);
     // Sorts the list by batch order (dead entries dropped first) and draws
@@ -109,8 +109,8 @@ private:
     LayerList layers;
     // The ids of the maps reported for having no grid.
     std::vector<uint32_t> mapsWithoutGrid;
-    // Room for the cells of one culling call.
-    GridCellAddressList cellScratch;
+    // Room for the runs of cells of one culling call.
+    GridCellRunList runScratch;
     // Room for the members of the batch being drawn (reused from batch to
     // batch; a nested draw takes its own).
     std::vector<GraphicsComponent2*> drawn;

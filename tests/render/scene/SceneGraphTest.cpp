@@ -147,6 +147,67 @@ TEST_F(SceneGraphTest, CullingFollowsADummyToItsNewOwner) {
     EXPECT_EQ(collect(), (SceneGraph::LayerComponentList{base(secondModel)}));
 }
 
+// Culling reads a component's visibility, layer and mark from a record kept
+// beside the grid entries once the component was found: every change to the
+// component must reach it, and a destroyed component's record, handed to the
+// next component, must not answer for the old entry.
+TEST_F(SceneGraphTest, CullingSeesEveryChangeOfAComponentItKept) {
+    Handle<MapRootEntity> m = map("Map", 40.0f, 2.0f);
+    const Handle<Object> in = unchecked_handle_cast<Object>(m);
+    Placed a = placed("A", Vec4(0, 0, 5, 1), Vec4(1, 1, 1, 0), in);
+    Handle<ModelGraphicsComponent2> aModel = model(a, "red.dds", SceneGraph::WORLD);
+    volume(a);
+    Placed late = placed("Late", Vec4(2, 0, 5, 1), Vec4(1, 1, 1, 0), in);
+    volume(late);
+
+    gm()->pushCamera(camera(Vec4(0, 1, -5, 1)));
+    const std::vector<Vec4> tri = graph()->calcFrustumHullTriangles(gm()->getCurrentCamera());
+    RequestHandle request = 0;
+    auto collect = [&](SceneGraph::Layer layer) {
+        SceneGraph::LayerComponentList seen;
+        request = getNextRequestHandle();
+        graph()->collectVisibleObjectsInMap(m, tri, seen, request, layer);
+        return seen;
+    };
+    using List = SceneGraph::LayerComponentList;
+    EXPECT_EQ(collect(SceneGraph::WORLD), List{base(aModel)});
+    EXPECT_EQ(get(aModel)->getLastRequest(), request);
+
+    get(aModel)->setVisible(false);
+    const RequestHandle hiddenMark = get(aModel)->getLastRequest();
+    EXPECT_EQ(collect(SceneGraph::WORLD), List{});
+    EXPECT_EQ(get(aModel)->getLastRequest(), hiddenMark);
+    get(aModel)->setVisible(true);
+    EXPECT_EQ(collect(SceneGraph::WORLD), List{base(aModel)});
+
+    get(aModel)->setLayer(SceneGraph::LIGHT);
+    EXPECT_EQ(collect(SceneGraph::WORLD), List{});
+    EXPECT_EQ(collect(SceneGraph::LIGHT), List{base(aModel)});
+    get(aModel)->setLayer(SceneGraph::WORLD);
+
+    // A mark set by hand counts as a collection by that request.
+    const RequestHandle next = getNextRequestHandle();
+    get(aModel)->setLastRequest(next);
+    SceneGraph::LayerComponentList seen;
+    graph()->collectVisibleObjectsInMap(m, tri, seen, next, SceneGraph::WORLD);
+    EXPECT_TRUE(seen.empty());
+
+    // A component given to an entity whose volume was visited already.
+    Handle<ModelGraphicsComponent2> lateModel = model(late, "red.dds", SceneGraph::WORLD);
+    EXPECT_EQ(collect(SceneGraph::WORLD), (List{base(aModel), base(lateModel)}));
+
+    // A's component dies; a new one in the same cell, listed after A's
+    // volume, takes the record A's component gave back.
+    get(aModel)->murder();
+    cremateDeadObjects();
+    EXPECT_EQ(collect(SceneGraph::WORLD), List{base(lateModel)});
+    Placed b = placed("B", Vec4(0, 0, 5, 1), Vec4(1, 1, 1, 0), in);
+    Handle<ModelGraphicsComponent2> bModel = model(b, "red.dds", SceneGraph::WORLD);
+    volume(b);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(collect(SceneGraph::WORLD), (List{base(bModel), base(lateModel)}));
+}
+
 TEST_F(SceneGraphTest, AMapWithoutItsGridIsReportedOncePerMap) {
     LogCapture log;
     gm()->pushCamera(camera(Vec4(0, 1, -5, 1)));
