@@ -228,8 +228,8 @@ namespace {
 
 // The visible components of one cell's volumes on the layer; see
 // collectObjectsFromGridVolumeList. Inlined into the walk over the cells.
-inline void collectFromCell(VolumeList& volumes, RequestHandle request, SceneGraph::LayerComponentList& objectsToDraw,
-                            int32_t layer) {
+[[gnu::always_inline]] inline void collectFromCell(VolumeList& volumes, RequestHandle request,
+                                                   SceneGraph::LayerComponentList& objectsToDraw, int32_t layer) {
     for (GridEntry& entry : volumes) {
         // An entry that keeps its component's record reads the record alone:
         // the record answers for the component while it carries the kept id
