@@ -170,6 +170,43 @@ TEST_F(PartitioningGridTest, TrianglesListTheCellsTheyCover) {
     EXPECT_TRUE(away.empty());
 }
 
+// The runs of a rasterisation are its cell list cut at gaps: the same cells
+// in the same order, overlapping triangles under one ticket included.
+TEST_F(PartitioningGridTest, RunsListTheCellsOfTheCellListInItsOrder) {
+    sized(20, 20);
+    g()->setPosition(Vec4(0, 0, 0, 0));
+    seedRand15(77);
+    auto point = [] { return Vec4(randomFloat(-14, 14), 0, randomFloat(-14, 14), 1); };
+    for (int i = 0; i < 200; ++i) {
+        // Several triangles of one query, each of either winding.
+        std::vector<Vec4> points;
+        for (int k = 0; k < 3 * (1 + i % 3); ++k)
+            points.push_back(point());
+        for (const RequestHandle ticket : {getNextRequestHandle(), RequestHandle(0)}) {
+            GridCellAddressList listed;
+            for (size_t k = 0; k < points.size(); k += 3)
+                g()->rasterizeTriangle(points[k], points[k + 1], points[k + 2], listed, ticket);
+            const RequestHandle runTicket = ticket ? getNextRequestHandle() : 0;
+            GridCellRunList runs;
+            for (size_t k = 0; k < points.size(); k += 3)
+                g()->rasterizeTriangleRuns(points[k], points[k + 1], points[k + 2], runs, runTicket);
+            std::vector<std::pair<int, int>> fromList, fromRuns;
+            for (const Vec4& c : listed)
+                fromList.push_back({int(c.x), int(c.z)});
+            for (const GridCellRun& r : runs) {
+                ASSERT_LE(r.x0, r.x1);
+                for (int x = r.x0; x <= r.x1; ++x) {
+                    fromRuns.push_back({x, r.z});
+                    EXPECT_EQ(g()->getCellLastRequest(x, r.z), runTicket);
+                }
+            }
+            ASSERT_EQ(fromRuns, fromList) << "query " << i << " ticket " << ticket;
+        }
+    }
+    EXPECT_EQ(g()->getGridRow(19), &g()->getGridCellList(0, 19));
+    EXPECT_EQ(g()->getGridRow(20), nullptr);
+}
+
 TEST_F(PartitioningGridTest, FootprintsOfAnySizeAreClippedToTheGrid) {
     sized(20, 20);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
