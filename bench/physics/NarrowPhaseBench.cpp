@@ -71,8 +71,9 @@ Quaternion randomTurn(bool rotated) {
     return Quaternion::fromAxisAngle(axis, randomFloat(0, 3.14159f));
 }
 
-// Pairs placed so that about half of them touch.
-std::vector<std::unique_ptr<Pair>> makePairs(PhysicsBenchLevel& level, PairKind kind) {
+// Pairs placed so that about half of them touch. Without contacts the other
+// side's entity has no body: the shapes still touch, and no contact is made.
+std::vector<std::unique_ptr<Pair>> makePairs(PhysicsBenchLevel& level, PairKind kind, bool contacts) {
     seedRand15(7);
     std::vector<std::unique_ptr<Pair>> pairs;
     for (int i = 0; i < kPairs; ++i) {
@@ -93,14 +94,14 @@ std::vector<std::unique_ptr<Pair>> makePairs(PhysicsBenchLevel& level, PairKind 
                 break;
             case SPHERE_BOX:
                 pair->receiver = level.add(base, qa, BV_SPHERE, Vec4(size.x, 0, 0, 0));
-                pair->other = level.add(base + offset, qb, BV_BOX, otherSize);
+                pair->other = level.add(base + offset, qb, BV_BOX, otherSize, contacts);
                 pair->shapeA = std::make_unique<btSphereShape>(size.x * 0.5f);
                 pair->shapeB = std::make_unique<btBoxShape>(btVector3(otherSize.x, otherSize.y, otherSize.z) * 0.5f);
                 break;
             case BOX_BOX_ALIGNED:
             case BOX_BOX_ROTATED:
                 pair->receiver = level.add(base, qa, BV_BOX, size);
-                pair->other = level.add(base + offset, qb, BV_BOX, otherSize);
+                pair->other = level.add(base + offset, qb, BV_BOX, otherSize, contacts);
                 pair->shapeA = std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f);
                 pair->shapeB = std::make_unique<btBoxShape>(btVector3(otherSize.x, otherSize.y, otherSize.z) * 0.5f);
                 break;
@@ -137,7 +138,7 @@ int runOurs(std::vector<std::unique_ptr<Pair>>& pairs, CollisionList& contacts) 
 void BM_NarrowPhase(benchmark::State& state) {
     const PairKind kind = static_cast<PairKind>(state.range(0));
     PhysicsBenchLevel level;
-    auto pairs = makePairs(level, kind);
+    auto pairs = makePairs(level, kind, state.range(1) != 0);
     CollisionList contacts;
     contacts.reserve(kPairs);
 
@@ -202,12 +203,17 @@ void BM_NarrowPhase(benchmark::State& state) {
     state.counters["touching"] = ourHits;
 }
 BENCHMARK(BM_NarrowPhase)
-    ->ArgName("kind")
-    ->Arg(SPHERE_SPHERE)
-    ->Arg(SPHERE_BOX)
-    ->Arg(BOX_BOX_ALIGNED)
-    ->Arg(BOX_BOX_ROTATED)
-    ->Arg(SEGMENT_BOX)
+    ->ArgNames({"kind", "contact"})
+    ->Args({SPHERE_SPHERE, 1})
+    ->Args({SPHERE_BOX, 1})
+    ->Args({BOX_BOX_ALIGNED, 1})
+    ->Args({BOX_BOX_ROTATED, 1})
+    ->Args({SEGMENT_BOX, 1})
+    // Bullet's sphere-box test answers its point, normal and depth in
+    // locals; ours also allocates the 288-byte contact record, fills it and
+    // frees it. Without bodies ours makes none (and so also skips the point
+    // and normal): a bound on what the record costs.
+    ->Args({SPHERE_BOX, 0})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

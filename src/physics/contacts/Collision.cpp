@@ -2,10 +2,6 @@
 
 #include "core/memory/Allocators.h"
 
-Collision::Collision() = default;
-
-Collision::~Collision() = default;
-
 void Collision::resolve() {}
 
 void* Collision::allocateBlock(size_t size) {

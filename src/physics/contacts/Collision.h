@@ -14,8 +14,10 @@ class BoundingVolume;
 // and frees it (destroy) once every pair of the frame has been tested.
 class Collision {
 public:
-    Collision();
-    virtual ~Collision();
+    // Both defined here: a pair test makes a contact per touching pair, and
+    // the construction then folds into the code that fills it.
+    Collision() = default;
+    virtual ~Collision() = default;
 
     // Applies the contact to the two bodies. Nothing here.
     virtual void resolve();

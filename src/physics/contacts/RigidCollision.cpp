@@ -21,21 +21,6 @@ String volumeName(const Handle<BoundingVolume>& volume) {
 
 }  // namespace
 
-RigidCollision::RigidCollision()
-    : contactPos(),
-      restitution(0.0f),
-      contactNormal(),
-      penetration(0.0f),
-      worldToContact(),
-      contactToWorld(),
-      impulse(),
-      relPosition{},
-      contactVelocity(),
-      linearMovement{0.0f, 0.0f},
-      angularMovement{0.0f, 0.0f} {}
-
-RigidCollision::~RigidCollision() = default;
-
 RigidCollision::Side RigidCollision::side(int i) const {
     Side s;
     BoundingVolume* volume = volumes[i].lookup().get();

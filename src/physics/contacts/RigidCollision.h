@@ -19,8 +19,20 @@ class TransformComponent;
 // its velocity along the normal and keeps the rest.
 class RigidCollision : public Collision {
 public:
-    RigidCollision();
-    ~RigidCollision() override;
+    // Defined here, as Collision's: see there.
+    RigidCollision()
+        : contactPos(),
+          restitution(0.0f),
+          contactNormal(),
+          penetration(0.0f),
+          worldToContact(),
+          contactToWorld(),
+          impulse(),
+          relPosition{},
+          contactVelocity(),
+          linearMovement{0.0f, 0.0f},
+          angularMovement{0.0f, 0.0f} {}
+    ~RigidCollision() override = default;
 
     // generateContactMatrices, calculateRelPositions, setContactVelocity,
     // calculateImpulse, then resolvePenetration and resolveVelocities.
