@@ -64,3 +64,76 @@ endif()
 if(KIVRA_LAYER_CHECK)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
+
+# kivra_merge_units(<target> <size>)
+#
+# Compiles the target's sources in merged units of at most <size> files each,
+# so that the headers, inline functions and templates that its files share
+# are parsed and compiled once per merged unit instead of once per file, and
+# the precompiled header is loaded once per merged unit. A merged unit holds
+# files of one top folder (tests/game/..., src/render/...) in path order:
+# adding or removing a file rewrites only its folder's units, and editing one
+# file recompiles at most <size> files. The merged units take the places of
+# their files in the target, so static initialisers (and the tests that they
+# register) keep their order. Sources with flags of their own (generated
+# files, the unit that names the source folder) stay units of their own.
+# The merged units are written into the build folder only when they change.
+function(kivra_merge_units target size)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(merged_dir ${CMAKE_CURRENT_BINARY_DIR}/merged/${target})
+    file(MAKE_DIRECTORY ${merged_dir})
+    set(result)
+    set(files)
+    set(units)
+    set(folder "")
+    set(count 0)
+    set(index 0)
+    set(unit "")
+    foreach(source IN LISTS sources)
+        set(path ${source})
+        if(NOT IS_ABSOLUTE ${path})
+            set(path ${source_dir}/${path})
+        endif()
+        get_source_file_property(own_definitions ${path} COMPILE_DEFINITIONS)
+        get_source_file_property(own_options ${path} COMPILE_OPTIONS)
+        string(FIND ${path} ${CMAKE_SOURCE_DIR}/ in_sources)
+        string(FIND ${path} ${CMAKE_BINARY_DIR}/ in_build)
+        if(NOT path MATCHES "\\.cpp$" OR own_definitions OR own_options OR NOT in_sources EQUAL 0
+           OR in_build EQUAL 0)
+            list(APPEND result ${source})
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+        # The first two folders: tests/game, src/render, bench/core...
+        get_filename_component(top ${relative} DIRECTORY)
+        string(REGEX REPLACE "^([^/]+/[^/]+)/.*$" "\\1" top ${top})
+        if(NOT top STREQUAL folder OR count EQUAL size)
+            if(NOT top STREQUAL folder)
+                set(index 0)
+            else()
+                math(EXPR index "${index} + 1")
+            endif()
+            set(folder ${top})
+            set(count 0)
+            string(REPLACE "/" "_" name "${top}_${index}")
+            set(unit ${merged_dir}/${name}.cpp)
+            list(APPEND result ${unit})
+            list(APPEND units ${unit})
+            set(text_${name} "// Generated: the files of ${target} compiled as one unit.\n")
+        endif()
+        math(EXPR count "${count} + 1")
+        string(APPEND text_${name} "#include \"${path}\"\n")
+        list(APPEND files ${path})
+    endforeach()
+    foreach(unit IN LISTS units)
+        get_filename_component(name ${unit} NAME_WE)
+        file(WRITE ${unit}.new "${text_${name}}")
+        file(COPY_FILE ${unit}.new ${unit} ONLY_IF_DIFFERENT)
+        file(REMOVE ${unit}.new)
+    endforeach()
+    # The files stay in the target (editors and the include check see them),
+    # compiled through their merged units only.
+    set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
+    set_target_properties(${target} PROPERTIES SOURCES "${result};${files}")
+endfunction()

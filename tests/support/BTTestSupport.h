@@ -26,6 +26,10 @@ using frametest::get;
 using frametest::str;
 using frametest::up;
 
+// Short names of the answers, for the tables of cases.
+using S = StatusCode;
+inline constexpr S Su = SC_Success, Fa = SC_Failure, Nm = SC_NeedMoreTime, Un = SC_Undefined, In = SC_InvalidHandle;
+
 inline const char* statusName(StatusCode s) {
     switch (s) {
         case SC_Success:

@@ -22,6 +22,7 @@
 #include "core/time/TimeSystem.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,9 @@
 
 namespace frametest {
 
-inline String str(const char* s) {
-    return String::copyFrom(s);
-}
-
-template <class T>
-T* get(const Handle<T>& h) {
-    return h.lookup().get();
-}
-
-template <class T>
-Handle<Object> up(const Handle<T>& h) {
-    return unchecked_handle_cast<Object>(h);
-}
+using testhelpers::get;
+using testhelpers::str;
+using testhelpers::up;
 
 // The log lines written while it exists.
 using LogLines = ::LogCapture;

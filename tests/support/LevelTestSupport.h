@@ -6,6 +6,7 @@
 
 #include "reflected/LevelTestComponents.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 #include "core/base/IConsoleOutputProvider.h"
 #include "core/base/Logger.h"
@@ -26,19 +27,9 @@
 
 namespace leveltest {
 
-inline String str(const char* text) {
-    return String::copyFrom(text);
-}
-
-template <class T>
-Handle<Object> up(const Handle<T>& h) {
-    return unchecked_handle_cast<Object>(h);
-}
-
-template <class T>
-T* get(const Handle<T>& h) {
-    return h.lookup().get();
-}
+using testhelpers::get;
+using testhelpers::str;
+using testhelpers::up;
 
 using ::LogCapture;
 

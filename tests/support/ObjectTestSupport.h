@@ -11,6 +11,7 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/ReflectorPtr.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 #include <string>
 #include <vector>
@@ -74,10 +75,7 @@ Handle<T> make(const char* name = nullptr, Handle<Object> parent = Handle<Object
     return unchecked_handle_cast<T>(h);
 }
 
-template <class T>
-Handle<Object> up(const Handle<T>& h) {
-    return unchecked_handle_cast<Object>(h);
-}
+using testhelpers::up;
 
 inline Object& deref(const Handle<Object>& h) {
     return *h.lookup();

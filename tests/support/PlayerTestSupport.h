@@ -12,6 +12,7 @@
 #include "support/FakeReflectedThing.h"
 #include "support/RecordingCall.h"
 #include "support/SceneTestSupport.h"
+#include "support/TestHelpers.h"
 
 #include "core/base/Assertions.h"
 #include "core/level/TransformOffsetComponent.h"
@@ -29,13 +30,9 @@
 
 namespace playertest {
 
-using leveltest::get;
-using leveltest::str;
-
-template <class T>
-Handle<Object> up(const Handle<T>& h) {
-    return unchecked_handle_cast<Object>(h);
-}
+using testhelpers::get;
+using testhelpers::str;
+using testhelpers::up;
 
 // One message of the player's kinds: its name and its arguments.
 struct SentMessage {

@@ -13,9 +13,6 @@
 namespace bttest {
 namespace {
 
-using S = StatusCode;
-constexpr S Su = SC_Success, Fa = SC_Failure, Nm = SC_NeedMoreTime, Un = SC_Undefined, In = SC_InvalidHandle;
-
 struct CompositeCase {
     const char* name;
     std::vector<std::vector<S>> children;  // child i is labelled "a" + i

@@ -11,9 +11,6 @@
 namespace bttest {
 namespace {
 
-using S = StatusCode;
-constexpr S Su = SC_Success, Fa = SC_Failure, Nm = SC_NeedMoreTime, Un = SC_Undefined, In = SC_InvalidHandle;
-
 struct MappingCase {
     const char* name;
     Handle<BTTask> (*make)(BTTest&);

@@ -138,9 +138,7 @@ namespace {
 
 using objtest::LogCapture;
 
-String str(const char* text) {
-    return String::copyFrom(text);
-}
+using testhelpers::str;
 
 class AssetSystemTest : public ::testing::Test {
 protected:

@@ -93,7 +93,7 @@ private:
     std::vector<Recorder> pool;
 };
 
-AllocationCategory& testCategory() {
+AllocationCategory& postOfficeCategory() {
     static AllocationCategory category;
     return category;
 }
@@ -132,7 +132,7 @@ protected:
 
     template <class T>
     T* make(Handle<Object> parent = Handle<Object>(), const char* name = nullptr) {
-        Handle<Object> h = T::staticType->construct(testCategory());
+        Handle<Object> h = T::staticType->construct(postOfficeCategory());
         made.push_back(h);
         T* obj = unchecked_handle_cast<T>(h).lookup().get();
         if (name)
@@ -185,9 +185,9 @@ TEST_F(PostOfficeTest, MessageTypeAnswersAsAStaticCallableThing) {
     EXPECT_EQ(t.getReturnType(), nullptr);
     EXPECT_EQ(t.getArgType(0), nullptr);
     EXPECT_FALSE(t.isSubclassOf(ptr(t)));
-    uint32_t before = testCategory().objectCount;
-    EXPECT_FALSE(t.construct(testCategory()).isValid());
-    EXPECT_EQ(testCategory().objectCount, before);
+    uint32_t before = postOfficeCategory().objectCount;
+    EXPECT_FALSE(t.construct(postOfficeCategory()).isValid());
+    EXPECT_EQ(postOfficeCategory().objectCount, before);
 }
 
 TEST_F(PostOfficeTest, ProgramMessageTypesCarryTheirTexts) {

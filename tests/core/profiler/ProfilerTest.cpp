@@ -60,9 +60,7 @@ public:
     std::vector<Line> lines;
 };
 
-String str(const char* text) {
-    return String::copyFrom(text);
-}
+using testhelpers::str;
 
 class ProfilerTest : public ::testing::Test {
 protected:

@@ -32,9 +32,7 @@
 
 namespace {
 
-String str(const char* s) {
-    return String::copyFrom(s);
-}
+using testhelpers::str;
 
 ReflectorPtr type(const char* name) {
     return Reflection().getType(String::fromStaticCString(name));

@@ -1,6 +1,7 @@
 // The invoker protocol and the class factories, on the test class family.
 
 #include "support/ReflectionTestClasses.h"
+#include "support/TestHelpers.h"
 
 #include "core/object/ObjectMap.h"
 #include "reflection/database/DoxyElement.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-String str(const char* s) {
-    return String::fromStaticCString(s);
-}
+using testhelpers::literal;
 
 ErrorReturn<Variant> callRecord(const char* qualifiedName, std::vector<Variant> values) {
     SavedArguments args(values.size());
@@ -33,10 +32,7 @@ void expectCallFailure(const ErrorReturn<Variant>& r, IReflectedThing::CallFailu
     EXPECT_EQ(r.value.getType(), Variant::VT_INVALID);
 }
 
-template <class T>
-Handle<Object> up(Handle<T> h) {
-    return unchecked_handle_cast<Object>(h);
-}
+using testhelpers::up;
 
 void destroy(Handle<Object> h) {
     h.lookup()->murder();
@@ -68,7 +64,7 @@ TEST_F(ReflectionInvokerTest, MembersStaticMembersAndFreeFunctionsRun) {
     EXPECT_EQ(r.value.getType(), Variant::VT_INT64);
     EXPECT_EQ(r.value.get<int32_t>().value, 5);
 
-    r = callRecord("RtBase::join", {base, str("ab"), str("cd")});
+    r = callRecord("RtBase::join", {base, literal("ab"), literal("cd")});
     EXPECT_EQ((r.value.get<String>().value).view(), "abcd");
 
     r = callRecord("RtBase::twice", {21});  // no receiver
@@ -77,11 +73,11 @@ TEST_F(ReflectionInvokerTest, MembersStaticMembersAndFreeFunctionsRun) {
     r = callRecord("RtBase::secret", {base});  // private members are reachable too
     EXPECT_EQ(r.value.get<int32_t>().value, 42);
 
-    ReflectorPtr byPath = Reflection().getType(str("getObjectByPath"));
+    ReflectorPtr byPath = Reflection().getType(literal("getObjectByPath"));
     ASSERT_TRUE(byPath);
-    r = byPath->call(str("."), base);
+    r = byPath->call(literal("."), base);
     EXPECT_EQ(r.value.get<Handle<Object>>().value, base);
-    expectCallFailure(byPath->call(str(".")), IReflectedThing::WRONG_ARGUMENT_COUNT);  // defaults are not applied
+    expectCallFailure(byPath->call(literal(".")), IReflectedThing::WRONG_ARGUMENT_COUNT);  // defaults are not applied
 }
 
 TEST_F(ReflectionInvokerTest, FailuresAreReportedInProtocolOrderBeforeTheMemberRuns) {
@@ -97,13 +93,13 @@ TEST_F(ReflectionInvokerTest, FailuresAreReportedInProtocolOrderBeforeTheMemberR
         {"too many", {base, 1, 2, 3}, IReflectedThing::WRONG_ARGUMENT_COUNT},
         {"no arguments", {}, IReflectedThing::WRONG_ARGUMENT_COUNT},
         {"integer receiver", {7, 1, 2}, IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE},
-        {"string receiver", {str("x"), 1, 2}, IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE},
+        {"string receiver", {literal("x"), 1, 2}, IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE},
         {"empty receiver", {Variant(), 1, 2}, IReflectedThing::THIS_POINTER_ARG_NOT_A_HANDLE},
         {"id 0", {Handle<Object>(), 1, 2}, IReflectedThing::BAD_THIS_POINTER},
         {"cremated receiver", {cremated, 1, 2}, IReflectedThing::BAD_THIS_POINTER},
         {"receiver of another class", {other, 1, 2}, IReflectedThing::BAD_THIS_POINTER},
-        {"receiver before arguments", {other, str("x"), 2}, IReflectedThing::BAD_THIS_POINTER},
-        {"first argument", {base, str("x"), 2}, IReflectedThing::WRONG_ARGUMENT_TYPE},
+        {"receiver before arguments", {other, literal("x"), 2}, IReflectedThing::BAD_THIS_POINTER},
+        {"first argument", {base, literal("x"), 2}, IReflectedThing::WRONG_ARGUMENT_TYPE},
         {"second argument", {base, 1, Vec4()}, IReflectedThing::WRONG_ARGUMENT_TYPE},
         {"handle argument", {base, base, 2}, IReflectedThing::WRONG_ARGUMENT_TYPE},
     };
@@ -114,7 +110,7 @@ TEST_F(ReflectionInvokerTest, FailuresAreReportedInProtocolOrderBeforeTheMemberR
 
     // Nothing of the member runs when an argument fails.
     baseObject().value = 9;
-    expectCallFailure(callRecord("RtBase::setValue", {base, str("x")}), IReflectedThing::WRONG_ARGUMENT_TYPE);
+    expectCallFailure(callRecord("RtBase::setValue", {base, literal("x")}), IReflectedThing::WRONG_ARGUMENT_TYPE);
     EXPECT_EQ(baseObject().value, 9);
 }
 
@@ -172,7 +168,7 @@ TEST_F(ReflectionInvokerTest, PlainArgumentsReadAsTheirVariants) {
     }
     // Writing a slot of a plain list keeps the other values.
     SavedArguments written(std::in_place, 1, 2);
-    written[1] = str("x");
+    written[1] = literal("x");
     EXPECT_EQ(written[0].get<int32_t>().value, 1);
     EXPECT_EQ(written[1].getType(), Variant::VT_STRING);
     EXPECT_EQ(written[2].getType(), Variant::VT_INVALID);
@@ -225,7 +221,7 @@ TEST_F(ReflectionInvokerTest, ResultsFollowTheReturnType) {
     EXPECT_EQ(r.code.getHRESULT(), 5);
     EXPECT_EQ(r.value.getType(), Variant::VT_INVALID);
 
-    r = callRecord("RtBase::echo", {base, str("e")});  // passed through as returned
+    r = callRecord("RtBase::echo", {base, literal("e")});  // passed through as returned
     EXPECT_EQ(r.code.getCode(), ErrorCode::UNKNOWN_KEY);
     EXPECT_EQ((r.value.get<String>().value).view(), "e");
 
@@ -245,7 +241,7 @@ TEST_F(ReflectionInvokerTest, NonConstReferenceParametersGetTheInvokersOwnCopy) 
 }
 
 TEST_F(ReflectionInvokerTest, EnumerationParametersTakeEnumeratorRecordsOrIntegers) {
-    ReflectorPtr run = Reflection().getType(str("RtBase::Mode"))->getMember(str("MODE_RUN"));
+    ReflectorPtr run = Reflection().getType(literal("RtBase::Mode"))->getMember(literal("MODE_RUN"));
     EXPECT_TRUE(callRecord("RtBase::setMode", {base, run}).code.succeeded());
     EXPECT_EQ(baseObject().mode, RtBase::MODE_RUN);
     EXPECT_TRUE(callRecord("RtBase::setMode", {base, 0}).code.succeeded());
@@ -272,7 +268,7 @@ TEST_F(ReflectionInvokerTest, SignaturesThatCannotBeCalledAreRefusedWithoutRunni
 
 TEST_F(ReflectionInvokerTest, CallingAClassRecordBuildsOneDefaultObjectWhateverTheArguments) {
     uint32_t before = defaultAllocationCategory.objectCount;
-    ErrorReturn<Variant> r = callRecord("RtDerived", {1, str("ignored"), Vec4()});
+    ErrorReturn<Variant> r = callRecord("RtDerived", {1, literal("ignored"), Vec4()});
     EXPECT_EQ(r.code.getCode(), ErrorCode::SUCCESS);
     ASSERT_EQ(r.value.getType(), Variant::VT_HANDLE);
     Handle<Object> h = r.value.get<Handle<Object>>().value;

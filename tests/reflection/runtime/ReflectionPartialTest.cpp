@@ -1,6 +1,7 @@
 // Partial function application and Object::bind.
 
 #include "support/ReflectionTestClasses.h"
+#include "support/TestHelpers.h"
 
 #include "reflection/database/DoxyElement.h"
 #include "reflection/runtime/PartialFunctionApplication.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-String str(const char* s) {
-    return String::fromStaticCString(s);
-}
+using testhelpers::literal;
 
 class ReflectionPartialTest : public ::testing::Test {
 protected:
@@ -30,30 +29,30 @@ protected:
 };
 
 TEST_F(ReflectionPartialTest, BoundMemberIsCalledWithTheReceiverFirst) {
-    ReflectorPtr add = obj.lookup()->bind(str("add"));
+    ReflectorPtr add = obj.lookup()->bind(literal("add"));
     ASSERT_TRUE(add);
     EXPECT_EQ(add->getArgCount(), 2u);
     ErrorReturn<Variant> r = add->call(2, 3);
     EXPECT_EQ(r.value.get<int32_t>().value, 5);
     EXPECT_EQ(add->call(10, 20).value.get<int32_t>().value, 30);  // bound arguments stay as they were
 
-    ReflectorPtr describe = obj.lookup()->bind(str("describe"));
+    ReflectorPtr describe = obj.lookup()->bind(literal("describe"));
     EXPECT_EQ((describe->call().value.get<String>().value).view(), "base");
     // The member's own failures come back unchanged.
     EXPECT_EQ(add->call(1).code.getHRESULT(), IReflectedThing::WRONG_ARGUMENT_COUNT);
 }
 
 TEST_F(ReflectionPartialTest, ForwardsNamesAndAnswersNothingElse) {
-    ReflectorPtr add = obj.lookup()->bind(str("add"));
+    ReflectorPtr add = obj.lookup()->bind(literal("add"));
     EXPECT_EQ(add->getName().view(), "add");
     EXPECT_EQ(add->toString().view(), "<Partial application of FUNCTION add>");
     EXPECT_EQ(add->getQualifiedName().view(), "<Partial application of RtBase::add>");
     EXPECT_EQ(add->getKind(), IReflectedThing::FUNCTION);
     EXPECT_EQ(add->getDefinitionLocation().view(), "tests/ReflectionTestClasses.h(1)");
-    EXPECT_FALSE(add->getMember(str("add")));
+    EXPECT_FALSE(add->getMember(literal("add")));
     EXPECT_TRUE(add->getMemberList().empty());
     EXPECT_TRUE(add->getPropertyList().empty());
-    EXPECT_EQ(add->getProperty(str("value")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
+    EXPECT_EQ(add->getProperty(literal("value")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
     EXPECT_FALSE(add->isSubclassOf(ReflectorPtr(RtBase::staticType)));
     EXPECT_EQ(add->getReflectionProvider(), nullptr);
     EXPECT_EQ(add->getEnumValue(), 0u);
@@ -73,7 +72,7 @@ TEST_F(ReflectionPartialTest, DestroyedOnceWhenTheLastPointerGoes) {
     uint32_t before = category.objectCount;
     RtCountingThing fn;
     {
-        ReflectorPtr a = PartialFunctionApplication::construct(ReflectorPtr(&fn), str("bound"), 2);
+        ReflectorPtr a = PartialFunctionApplication::construct(ReflectorPtr(&fn), literal("bound"), 2);
         EXPECT_EQ(category.objectCount, before + 1);
         EXPECT_EQ(fn.held(), 1);
         ReflectorPtr b = a;
@@ -106,14 +105,14 @@ TEST_F(ReflectionPartialTest, MoreThanFiveArgumentsAreRefusedBeforeCalling) {
 }
 
 TEST_F(ReflectionPartialTest, NullFunctionAndDeadReceiverFailCleanly) {
-    ReflectorPtr unknown = obj.lookup()->bind(str("noSuchMember"));
+    ReflectorPtr unknown = obj.lookup()->bind(literal("noSuchMember"));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->call(1).code.getCode(), ErrorCode::NOT_CALLABLE);
     EXPECT_EQ(unknown->toString().view(), "<Partial application of <null>>");
     EXPECT_EQ(unknown->getName().view(), "<null>");
     EXPECT_EQ(unknown->getArgCount(), 0u);
 
-    ReflectorPtr add = obj.lookup()->bind(str("add"));
+    ReflectorPtr add = obj.lookup()->bind(literal("add"));
     obj.lookup()->murder();
     cremateDeadObjects();
     ErrorReturn<Variant> r = add->call(1, 2);

@@ -1,6 +1,7 @@
 // Properties derived from get and set members.
 
 #include "support/ReflectionTestClasses.h"
+#include "support/TestHelpers.h"
 
 #include "reflection/database/DoxyElement.h"
 #include "reflection/runtime/PropertyDesc.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-String str(const char* s) {
-    return String::fromStaticCString(s);
-}
+using testhelpers::literal;
 
 std::vector<std::string> names(const IReflectedThing::PropertyList& list) {
     std::vector<std::string> out;
@@ -43,12 +42,12 @@ TEST_F(ReflectionPropertyTest, OnlyCallableGettersOfOneAndSettersOfTwoArgumentsC
     // class's own getters.
     EXPECT_EQ(found, (std::vector<std::string>{"type", "typedHandle", "value", "mode", "handle", "parent", "name",
                                                "pattern"}));
-    ErrorReturn<PropertyDesc> type = RtBase::staticType->getProperty(str("type"));
+    ErrorReturn<PropertyDesc> type = RtBase::staticType->getProperty(literal("type"));
     EXPECT_EQ(type.value.getGetter().get(), &rtRecord("RtBase::getType"));
 }
 
 TEST_F(ReflectionPropertyTest, TheLastSetterOfAPropertyIsKept) {
-    ErrorReturn<PropertyDesc> value = RtBase::staticType->getProperty(str("value"));
+    ErrorReturn<PropertyDesc> value = RtBase::staticType->getProperty(literal("value"));
     ASSERT_EQ(value.code.getCode(), ErrorCode::SUCCESS);
     EXPECT_EQ(value.value.getSetter().get(), &rtRecord("RtBase::setValue") + 1);  // the (double) overload
     EXPECT_EQ(value.value.getGetter().get(), &rtRecord("RtBase::getValue"));
@@ -56,19 +55,19 @@ TEST_F(ReflectionPropertyTest, TheLastSetterOfAPropertyIsKept) {
     // Through Object's property access: 3 goes to setValue(double).
     Handle<RtBase> h = rtMake<RtBase>();
     RtBase* obj = h.lookup().get();
-    EXPECT_TRUE(obj->setPropertyValue(str("value"), Variant(3)).succeeded());
+    EXPECT_TRUE(obj->setPropertyValue(literal("value"), Variant(3)).succeeded());
     EXPECT_EQ(obj->value, 300);
-    ErrorReturn<Variant> read = obj->getPropertyValue(str("value"));
+    ErrorReturn<Variant> read = obj->getPropertyValue(literal("value"));
     EXPECT_EQ(read.value.get<int32_t>().value, 300);
-    EXPECT_EQ(obj->setPropertyValue(str("handle"), Variant(1)).getCode(), ErrorCode::PROPERTY_NOT_WRITABLE);
-    EXPECT_EQ(obj->getPropertyValue(str("Value")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
+    EXPECT_EQ(obj->setPropertyValue(literal("handle"), Variant(1)).getCode(), ErrorCode::PROPERTY_NOT_WRITABLE);
+    EXPECT_EQ(obj->getPropertyValue(literal("Value")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
     obj->murder();
     cremateDeadObjects();
 }
 
 TEST_F(ReflectionPropertyTest, UnknownNamesAnswerNoSuchPropertyWithAnEmptyDescription) {
     for (const char* name : {"Value", "", "scaled", "default", "hidden", "count", "stuff", "secret"}) {
-        ErrorReturn<PropertyDesc> p = RtBase::staticType->getProperty(str(name));
+        ErrorReturn<PropertyDesc> p = RtBase::staticType->getProperty(literal(name));
         EXPECT_EQ(p.code.getCode(), ErrorCode::NO_SUCH_PROPERTY) << name;
         EXPECT_TRUE(p.value.getName().empty()) << name;
         EXPECT_FALSE(p.value.getGetter()) << name;
@@ -76,22 +75,22 @@ TEST_F(ReflectionPropertyTest, UnknownNamesAnswerNoSuchPropertyWithAnEmptyDescri
     }
     // A record without members has no properties, and finds none each time.
     EXPECT_TRUE(rtRecord("RtBase::add").getPropertyList().empty());
-    EXPECT_EQ(rtRecord("RtBase::add").getProperty(str("x")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
+    EXPECT_EQ(rtRecord("RtBase::add").getProperty(literal("x")).code.getCode(), ErrorCode::NO_SUCH_PROPERTY);
 }
 
 TEST_F(ReflectionPropertyTest, DescriptionsAreSeparateCopies) {
-    ErrorReturn<PropertyDesc> a = RtBase::staticType->getProperty(str("mode"));
-    ErrorReturn<PropertyDesc> b = RtBase::staticType->getProperty(str("mode"));
+    ErrorReturn<PropertyDesc> a = RtBase::staticType->getProperty(literal("mode"));
+    ErrorReturn<PropertyDesc> b = RtBase::staticType->getProperty(literal("mode"));
     EXPECT_EQ(a.value.getGetter(), b.value.getGetter());
     a.value.setGetter(ReflectorPtr());
-    EXPECT_TRUE(RtBase::staticType->getProperty(str("mode")).value.getGetter());
+    EXPECT_TRUE(RtBase::staticType->getProperty(literal("mode")).value.getGetter());
     EXPECT_EQ(b.value.toString().view(), "<property mode>");
 }
 
 TEST(PropertyDescTest, HoldsOneReferenceOnEachFunction) {
     RtCountingThing getter, setter, replacement;
     {
-        PropertyDesc desc(str("p"), ReflectorPtr(&getter), ReflectorPtr(&setter));
+        PropertyDesc desc(literal("p"), ReflectorPtr(&getter), ReflectorPtr(&setter));
         EXPECT_EQ(getter.held(), 1);
         EXPECT_EQ(setter.held(), 1);
         {

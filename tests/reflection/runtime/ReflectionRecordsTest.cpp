@@ -17,7 +17,7 @@
 
 namespace {
 
-ReflectorPtr type(const char* name) {
+ReflectorPtr typeRecord(const char* name) {
     return Reflection().getType(String::fromStaticCString(name));
 }
 
@@ -219,14 +219,14 @@ public:
 };
 
 TEST_F(ReflectionRecordTest, ProviderIndexesClassesEnumsAndFunctionsFirstRecordWinning) {
-    EXPECT_EQ(type("RtBase").get(), RtBase::staticType);
-    EXPECT_EQ(type("RtBase"), type("RtBase"));
-    EXPECT_EQ(type("RtBase::setValue").get(), &rtRecord("RtBase::setValue"));  // the first overload
-    EXPECT_EQ(type("RtBase::Mode")->getKind(), IReflectedThing::ENUM);
-    EXPECT_EQ(type("Object::getName")->getKind(), IReflectedThing::FUNCTION);
-    EXPECT_EQ(type("getObjectByPath")->getKind(), IReflectedThing::FUNCTION);
+    EXPECT_EQ(typeRecord("RtBase").get(), RtBase::staticType);
+    EXPECT_EQ(typeRecord("RtBase"), typeRecord("RtBase"));
+    EXPECT_EQ(typeRecord("RtBase::setValue").get(), &rtRecord("RtBase::setValue"));  // the first overload
+    EXPECT_EQ(typeRecord("RtBase::Mode")->getKind(), IReflectedThing::ENUM);
+    EXPECT_EQ(typeRecord("Object::getName")->getKind(), IReflectedThing::FUNCTION);
+    EXPECT_EQ(typeRecord("getObjectByPath")->getKind(), IReflectedThing::FUNCTION);
     for (const char* absent : {"rtbase", "RtBase::staticType", "RtBase::Mode::MODE_RUN", "Object.h", "RtNoSuch", ""})
-        EXPECT_FALSE(type(absent)) << absent;
+        EXPECT_FALSE(typeRecord(absent)) << absent;
 }
 
 TEST_F(ReflectionRecordTest, RegistryAsksItsProvidersInOrder) {
@@ -237,9 +237,9 @@ TEST_F(ReflectionRecordTest, RegistryAsksItsProvidersInOrder) {
         added = true;
     }
     EXPECT_EQ(Reflection().getProviders().front(), &AutoReflector::getAutoReflector());
-    EXPECT_EQ(type("RtBase").get(), RtBase::staticType);
-    EXPECT_EQ(type("RtOnlyInExtraProvider").get(), &extra.thing);
-    EXPECT_FALSE(type("RtNoSuch"));
+    EXPECT_EQ(typeRecord("RtBase").get(), RtBase::staticType);
+    EXPECT_EQ(typeRecord("RtOnlyInExtraProvider").get(), &extra.thing);
+    EXPECT_FALSE(typeRecord("RtNoSuch"));
 }
 
 TEST_F(ReflectionRecordTest, BindingAgainChangesNothing) {
@@ -251,7 +251,7 @@ TEST_F(ReflectionRecordTest, BindingAgainChangesNothing) {
     EXPECT_EQ(AutoReflector::getAutoReflector().size(), names);
     EXPECT_EQ(object->members, members);
     EXPECT_EQ(object->function_invoker, invoker);
-    EXPECT_EQ(type("Object").get(), Object::staticType);
+    EXPECT_EQ(typeRecord("Object").get(), Object::staticType);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "support/LogCapture.h"
 #include "support/ObjectScope.h"
+#include "support/TestHelpers.h"
 
 #include "reflected/TypedTextProbe.h"
 
@@ -17,9 +18,7 @@
 
 namespace {
 
-String str(const char* s) {
-    return String::copyFrom(std::string(s));
-}
+using testhelpers::str;
 
 class TypedTextTest : public ::testing::Test {
 protected:

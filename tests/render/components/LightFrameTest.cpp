@@ -4,6 +4,7 @@
 // its cone whichever way it points, also when it hangs below a turning,
 // moving holder that is the camera.
 
+#include "support/DeferredSceneSupport.h"
 #include "support/SceneTestSupport.h"
 
 #include "core/level/TransformOffsetComponent.h"
@@ -18,9 +19,7 @@ using namespace scenetest;
 namespace {
 
 // +z turned towards -y by `angle` radians about x.
-Quaternion aboutX(float angle) {
-    return Quaternion(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
-}
+using rendertest::aboutX;
 
 // +z turned towards +x by `angle` radians about y.
 Quaternion aboutY(float angle) {
