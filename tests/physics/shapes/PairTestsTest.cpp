@@ -1,5 +1,6 @@
 #include "support/PhysicsTestSupport.h"
 
+#include "physics/shapes/PairTests.h"
 #include "physics/triggers/ForceVolumeComponent.h"
 #include "reflected/PhysicsTestClasses.h"
 
@@ -408,6 +409,49 @@ TEST_F(PairTestsTest, TheCollisionTableFollowsTheVolumeType) {
                       other.v()->getCollisionTest(VolumeType(a)) == &BoundingVolume::neverCollide)
                 << a << " " << b;
         }
+}
+
+TEST_F(PairTestsTest, BoxContactsWeighEveryCornerInside) {
+    // The box test leaves out corners it can tell lie outside the other box;
+    // its contact must be the one built from all eight corners, for boxes
+    // turned every way, deep or just touching.
+    seedRand15(11);
+    auto turn = [] {
+        Vec4 axis(randomFloat(-1, 1), randomFloat(-1, 1), randomFloat(-1, 1), 0);
+        axis.normalize();
+        return Quaternion::fromAxisAngle(axis, randomFloat(0, 3.14159f));
+    };
+    auto size = [] { return Vec4(randomFloat(0.5f, 1.5f), randomFloat(0.5f, 1.5f), randomFloat(0.5f, 1.5f), 0); };
+    int compared = 0;
+    for (int n = 0; n < 300; ++n) {
+        const float spread = n % 2 ? 1.4f : 0.6f;
+        Thing a = thing("A", Vec4(0, 0, 0), BV_BOX, size(), turn());
+        const Vec4 at(randomFloat(-spread, spread), randomFloat(-spread, spread), randomFloat(-spread, spread));
+        Thing b = thing("B", at, BV_BOX, size(), turn());
+        if (test(a, b) && contacts.size() == 1) {
+            RigidCollision* k = static_cast<RigidCollision*>(contacts[0]);
+            BoundingVolume* own = k->volumes[0].lookup().get();
+            BoundingVolume* other = k->volumes[1].lookup().get();
+            ASSERT_TRUE(own && other);
+            const Vec4 toCentre = other->transform()->getPosition() - own->transform()->getPosition();
+            // The scale of the corners' push along the normal is one of own's
+            // extents; the contact matches the all-corner one for that one.
+            bool matched = false;
+            for (int c = 0; c < 3 && !matched; ++c) {
+                CollisionList all;
+                shapes::boxCornerContact(*own, *other, toCentre, all, k->contactNormal, k->penetration,
+                                         own->getHitBox().v[c]);
+                matched = all.size() == 1 && static_cast<RigidCollision*>(all[0])->contactPos == k->contactPos;
+                Collision::destroyAll(all);
+            }
+            EXPECT_TRUE(matched) << n << " at " << k->contactPos;
+            ++compared;
+        }
+        Collision::destroyAll(contacts);
+        get(a.entity)->murder();
+        get(b.entity)->murder();
+    }
+    EXPECT_GT(compared, 100);
 }
 
 TEST_F(PairTestsTest, TheDirectTestsAnswerAsTheTableEntries) {
