@@ -13,6 +13,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
 endif()
 
+# LLVM's linker links the test program in a third of GNU ld's time, and the
+# last links are the build's serial tail; GNU ld where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KIVRA_HAVE_LLD)
+if(KIVRA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # The test, benchmark and fuzz-replay units carry line tables only (stack
 # traces, breakpoints and profiles still name their files and lines): their
 # full debug information was most of their compile time and of each object's
