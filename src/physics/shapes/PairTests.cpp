@@ -7,6 +7,7 @@
 #include "physics/shapes/BoxFrame.h"
 #include "physics/shapes/LightExposure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace shapes {
@@ -362,29 +363,30 @@ namespace {
 // the margin keeps every corner it could count.
 unsigned cornersInside(const float (&g)[6][6], int ob, const Vec4& ownBox, int fb, const Vec4& half,
                        const float (&centre)[3], const Vec4& centreOffset) {
-    for (int base : {0, 3})
+    float skew = 0.0f;
+    for (int base = 0; base <= 3; base += 3)
         for (int k = 0; k < 3; ++k)
             for (int l = 0; l < 3; ++l)
-                if (std::fabs(g[base + k][base + l] - (k == l ? 1.0f : 0.0f)) > 0.001f)
-                    return kAllCorners;
-    if (!(ownBox.x >= 0.0f && ownBox.y >= 0.0f && ownBox.z >= 0.0f))
+                skew = std::max(skew, std::fabs(g[base + k][base + l] - (k == l ? 1.0f : 0.0f)));
+    if (skew > 0.001f || !(ownBox.x >= 0.0f && ownBox.y >= 0.0f && ownBox.z >= 0.0f))
         return kAllCorners;
     const float spread = std::fabs(centreOffset.x) + std::fabs(centreOffset.y) + std::fabs(centreOffset.z) +
                          std::fabs(half.x) + std::fabs(half.y) + std::fabs(half.z) + ownBox.x + ownBox.y + ownBox.z;
     const float margin = 0.02f + 0.01f * spread;
-    unsigned corners = kAllCorners;
+    // The signs of corner m's half axes, in the mask's bit order.
+    static constexpr float kSign[3][8] = {
+        {-1, -1, -1, -1, 1, 1, 1, 1}, {-1, -1, 1, 1, -1, -1, 1, 1}, {-1, 1, -1, 1, -1, 1, -1, 1}};
+    unsigned outside = 0;
     for (int k = 0; k < 3; ++k) {
         // The frame's centre and half axes along own's axis k.
         const float limit = ownBox.v[k] * 0.5f + margin;
         const float x = half.x * g[fb][ob + k], y = half.y * g[fb + 1][ob + k], z = half.z * g[fb + 2][ob + k];
-        unsigned bit = 1u;
-        for (int i = -1; i <= 1; i += 2)
-            for (int j = -1; j <= 1; j += 2)
-                for (int l = -1; l <= 1; l += 2, bit <<= 1)
-                    if (std::fabs(centre[k] + i * x + j * y + l * z) > limit)
-                        corners &= ~bit;
+        for (int m = 0; m < 8; ++m) {
+            const float along = centre[k] + kSign[0][m] * x + kSign[1][m] * y + kSign[2][m] * z;
+            outside |= static_cast<unsigned>(std::fabs(along) > limit) << m;
+        }
     }
-    return corners;
+    return kAllCorners & ~outside;
 }
 
 }  // namespace
