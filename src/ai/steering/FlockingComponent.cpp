@@ -44,7 +44,7 @@ SteeringComponent* steeringOf(Entity* e) {
 
 // The third column of the orientation's rotation matrix, computed alone (the
 // same expressions as the whole matrix's).
-Vec4 forwardOf(const Quaternion& q) {
+Vec4 boidForwardOf(const Quaternion& q) {
     return Vec4(2.0f * (q.i * q.k + q.r * q.j), 2.0f * (q.j * q.k - q.r * q.i), 1.0f - 2.0f * (q.i * q.i + q.j * q.j),
                 0.0f);
 }
@@ -52,7 +52,7 @@ Vec4 forwardOf(const Quaternion& q) {
 // The boid's facing as the neighbourhood test takes it: normalised over all
 // four components (w is 0).
 Vec4 facingOf(const TransformComponent& t) {
-    Vec4 f = forwardOf(t.getOrientation());
+    Vec4 f = boidForwardOf(t.getOrientation());
     f.normalize();
     return f;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kEscape = 27;
+constexpr int kPauseEscape = 27;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ PauseMenuComponent::PauseMenuComponent() = default;
 PauseMenuComponent::~PauseMenuComponent() = default;
 
 void PauseMenuComponent::handleKeyMessage(const ReflectorPtr& messageType, int key) {
-    if (messageType.get() != &KeyDownMessage || key != kEscape)
+    if (messageType.get() != &KeyDownMessage || key != kPauseEscape)
         return;
     // A level in the background must not take the pointer or start running.
     GameLoopSystem* loop = GameLoop();

@@ -8,7 +8,7 @@ namespace {
 
 // The report sites of this file: reports keep naming the graphics system,
 // whose part the ring is.
-constexpr ReportSite kDeviceFailure{"GraphicsSystem2", 0};
+constexpr ReportSite kRingDeviceFailure{"GraphicsSystem2", 0};
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void InstanceRing::unlock(gfx::Device* device) {
     const gfx::Code hr = device ? device->unlock(ring) : gfx::kInvalidCall;
     if (gfx::failed(hr)) {
         KV_REPORT_AT(
-            AM_CRITICAL_ASSERT, kDeviceFailure,
+            AM_CRITICAL_ASSERT, kRingDeviceFailure,
             ("failed to unlock instance buffer\n\n"_s + ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString())
                 .toCString());
         Assertions::endProcess();

@@ -12,7 +12,7 @@ namespace {
 
 // The report sites of this file: reports keep naming the graphics system,
 // whose part the vertex layouts are.
-constexpr ReportSite kDeviceFailure{"GraphicsSystem2", 0};
+constexpr ReportSite kLayoutDeviceFailure{"GraphicsSystem2", 0};
 
 // An enumerator's name for a report; a value that no enumerator has (read
 // from a damaged file, say) shows as its number, which says more than no name.
@@ -75,7 +75,7 @@ void VertexLayoutCache::addVertexElements(MeshVertexType vertexType, int streamI
                     a.index = nextTexCoordID++;
                     break;
                 default:
-                    KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailure,
+                    KV_REPORT_AT(AM_CRITICAL_ASSERT, kLayoutDeviceFailure,
                                  formatText("Unknown VertexElementSemantic %s. "
                                             "GraphicsSystem2::addD3D9VertexElements probably needs to "
                                             "be updated.",
@@ -123,7 +123,7 @@ gfx::Prim VertexLayoutCache::primitiveOf(const MeshChunkHeader& header) {
         case MPT_POINTS:
             return gfx::Prim::Points;
         default:
-            KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailure,
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kLayoutDeviceFailure,
                          formatText("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
                                     "probably needs to be updated.",
                                     enumeratorName(static_cast<MeshPrimitiveType>(header.primType)))

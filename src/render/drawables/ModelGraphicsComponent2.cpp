@@ -11,7 +11,7 @@ namespace {
 
 // Where this file's reports say they come from: fixed sites that logs and
 // tests know, whatever line the code stands on.
-constexpr ReportSite kNoTransform{"ModelGraphicsComponent2", 37};
+constexpr ReportSite kModelNoTransform{"ModelGraphicsComponent2", 37};
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void ModelGraphicsComponent2::objectDraw(BatchProxy& proxy) {
         // The slot is counted in the batch: a zero record draws nothing,
         // where an unwritten one would show whatever was there before.
         *record = DefaultInstanceVertex{};
-        KV_REPORT_AT(AM_ASSERT, kNoTransform, "ModelGraphicsComponent2 had no transform sibling");
+        KV_REPORT_AT(AM_ASSERT, kModelNoTransform, "ModelGraphicsComponent2 had no transform sibling");
         return;
     }
     const Matrix4 w = t->getTransformationMatrix(TransformComponent::USE_OFFSET);

@@ -11,7 +11,7 @@ namespace {
 
 // Where this file's reports say they come from: fixed sites that logs and
 // tests know, whatever line the code stands on.
-constexpr ReportSite kNoTransform{"QuadComponent2", 84};
+constexpr ReportSite kQuadNoTransform{"QuadComponent2", 84};
 
 }  // namespace
 
@@ -45,7 +45,7 @@ GraphicsSystem2::BatchRenderParams QuadComponent2::batchGetParams() {
     if (!t) {
         // A quad without a place is not drawn; the rest of the frame goes on.
         if (!reportedNoTransform)
-            KV_REPORT_AT(AM_ASSERT, kNoTransform, "QuadComponent2 had no transform sibling");
+            KV_REPORT_AT(AM_ASSERT, kQuadNoTransform, "QuadComponent2 had no transform sibling");
         reportedNoTransform = true;
         return bp;
     }

@@ -51,7 +51,7 @@ bool BatchProxy::addInstanceData(const void* data, size_t size) {
 
 namespace {
 
-bool isLayer(int32_t layer) {
+bool isSceneLayer(int32_t layer) {
     return layer >= 0 && layer < SceneGraph::NUM_LAYERS;
 }
 
@@ -119,7 +119,7 @@ void GraphicsComponent2::onHierarchyChange(Handle<Object> reparentedObject, Hand
 }
 
 void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
-    if (!isLayer(val))
+    if (!isSceneLayer(val))
         val = SceneGraph::NUM_LAYERS;
     if (val == layer)
         return;
@@ -135,7 +135,7 @@ void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
 }
 
 void GraphicsComponent2::onLoadComplete() {
-    if (!isLayer(layer)) {
+    if (!isSceneLayer(layer)) {
         KV_REPORT_AT(AM_ASSERT, kNoLayer, "Graphics component requires layer to be specified.");
         return;
     }

@@ -16,7 +16,7 @@ namespace {
 // Where this file's reports say they come from: fixed sites that logs and
 // tests know, whatever line the code stands on.
 constexpr ReportSite kMeshNotMade{"TextComponent2", 41};
-constexpr ReportSite kNoTransform{"TextComponent2", 45};
+constexpr ReportSite kTextNoTransform{"TextComponent2", 45};
 
 }  // namespace
 
@@ -99,7 +99,7 @@ GraphicsSystem2::BatchRenderParams TextComponent2::batchGetParams() {
     }
     TransformComponent* t = transform();
     if (!t) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kNoTransform, "TextComponent2 had no transform sibling");
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, kTextNoTransform, "TextComponent2 had no transform sibling");
         Assertions::endProcess();
     }
 
