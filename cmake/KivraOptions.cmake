@@ -31,6 +31,16 @@ if(KIVRA_FULL_TEST_DEBUG_INFO)
 else()
     set(KIVRA_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
+# The tests' own units (not the engine's libraries they link, nor the
+# benchmarks) compile without optimisation: in merged units the optimiser was
+# two thirds of their time, and the engine code under test stays optimised.
+# The sanitizer build runs the same tests unoptimised throughout.
+option(KIVRA_OPTIMISED_TESTS "Optimise the test units as the build type says" OFF)
+if(KIVRA_OPTIMISED_TESTS)
+    set(KIVRA_TEST_OPTIMISATION)
+else()
+    set(KIVRA_TEST_OPTIMISATION $<$<CONFIG:RelWithDebInfo>:-O0>)
+endif()
 
 # The standard library headers that nearly every unit of ours parses (through
 # core/base/String.h and the containers), precompiled once and shared by
