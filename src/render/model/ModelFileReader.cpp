@@ -19,27 +19,47 @@ ModelFileReader::Result fail(ModelFileReader::Result r, std::string* why, const 
 // The arrays are read in slices small enough to stay in the processor's
 // cache, and each slice is checked right after its read: the checks then cost
 // next to nothing beside the copy, where a pass of their own over a large
-// model would fetch every byte from memory once more. Their loops have no
-// branch per value and a fixed inner count, so they become vector code.
-// 28 KB: whole 56-byte vertices, whole indices and whole 4 KB pages (so
-// that a file is read a whole number of pages at a time).
-constexpr size_t kSliceBytes = 7 * 4096;
+// model would fetch every byte from memory once more. 112 KB: whole 56-byte
+// vertices, whole indices and whole 4 KB pages (so that a file is read a
+// whole number of pages at a time), and few enough reads that their calls
+// cost little beside the copying.
+constexpr size_t kSliceBytes = 4 * 7 * 4096;
 static_assert(kSliceBytes % sizeof(DefaultMeshVertex) == 0 && kSliceBytes % sizeof(uint32_t) == 0,
               "slices hold whole elements");
-constexpr size_t kBlock = 16;
+// Four lanes of 32 bits; the checks take 16 values a step in four such
+// accumulators, so that they run as vector code at any optimisation level
+// and no step waits on the one before.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+constexpr size_t kLaneValues = 4;
+constexpr size_t kStep = 4 * kLaneValues;
 
-uint32_t largestIndex(const uint32_t* indices, size_t count) {
-    uint32_t block[kBlock] = {};
+Lanes loadLanes(const unsigned char* at) {
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+bool anyLane(Lanes v) {
+    return (v[0] | v[1] | v[2] | v[3]) != 0;
+}
+
+// Any index at or beyond `limit`.
+bool anyIndexFrom(const uint32_t* indices, size_t count, uint32_t limit) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(indices);
+    const Lanes bound = {limit, limit, limit, limit};
+    Lanes a = {}, b = {}, c = {}, d = {};
     size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock)
-        for (size_t k = 0; k < kBlock; ++k)
-            block[k] = std::max(block[k], indices[i + k]);
-    uint32_t largest = 0;
+    for (; i + kStep <= count; i += kStep) {
+        const unsigned char* at = bytes + i * sizeof(uint32_t);
+        a |= Lanes(loadLanes(at) >= bound);
+        b |= Lanes(loadLanes(at + 16) >= bound);
+        c |= Lanes(loadLanes(at + 32) >= bound);
+        d |= Lanes(loadLanes(at + 48) >= bound);
+    }
+    bool beyond = anyLane(a | b | c | d);
     for (; i < count; ++i)
-        largest = std::max(largest, indices[i]);
-    for (uint32_t b : block)
-        largest = std::max(largest, b);
-    return largest;
+        beyond |= indices[i] >= limit;
+    return beyond;
 }
 
 // Every float of the vertices finite: a float whose exponent bits are all
@@ -48,22 +68,23 @@ bool allFinite(const DefaultMeshVertex* vertices, size_t count) {
     static_assert(sizeof(DefaultMeshVertex) % sizeof(uint32_t) == 0, "vertices are whole floats");
     const size_t words = count * (sizeof(DefaultMeshVertex) / sizeof(uint32_t));
     const auto* bytes = reinterpret_cast<const unsigned char*>(vertices);
-    auto word = [bytes](size_t i) {
+    const Lanes exponent = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    Lanes a = {}, b = {}, c = {}, d = {};
+    size_t i = 0;
+    for (; i + kStep <= words; i += kStep) {
+        const unsigned char* at = bytes + i * sizeof(uint32_t);
+        a |= Lanes((loadLanes(at) & exponent) == exponent);
+        b |= Lanes((loadLanes(at + 16) & exponent) == exponent);
+        c |= Lanes((loadLanes(at + 32) & exponent) == exponent);
+        d |= Lanes((loadLanes(at + 48) & exponent) == exponent);
+    }
+    bool nonFinite = anyLane(a | b | c | d);
+    for (; i < words; ++i) {
         uint32_t bits;
         std::memcpy(&bits, bytes + i * sizeof bits, sizeof bits);
-        return bits & 0x7f800000u;
-    };
-    uint32_t block[kBlock] = {};
-    size_t i = 0;
-    for (; i + kBlock <= words; i += kBlock)
-        for (size_t k = 0; k < kBlock; ++k)
-            block[k] |= uint32_t(word(i + k) == 0x7f800000u);
-    uint32_t nonFinite = 0;
-    for (; i < words; ++i)
-        nonFinite |= uint32_t(word(i) == 0x7f800000u);
-    for (uint32_t b : block)
-        nonFinite |= b;
-    return nonFinite == 0;
+        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u;
+    }
+    return !nonFinite;
 }
 
 // Reads `count` elements at `offset` slice by slice, handing each slice to
@@ -194,7 +215,7 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         const uint32_t vertexCount = h.vertCount;
         if (!readChecked(
                 source, pos, mesh.indexBuffer.data(), mesh.indexBuffer.size(),
-                [vertexCount](const uint32_t* p, size_t n) { return largestIndex(p, n) < vertexCount; }, refused))
+                [vertexCount](const uint32_t* p, size_t n) { return !anyIndexFrom(p, n, vertexCount); }, refused))
             return fail(BAD_DATA, why, refused ? "an index beyond the vertices" : "indices cannot be read");
         pos += indexBytes;
         // A NaN or infinite value would poison every bound, normal and

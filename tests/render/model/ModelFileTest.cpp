@@ -150,13 +150,13 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
 }
 
 TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
-    // More vertices and indices than one read takes at a time (28 KB), with
+    // More vertices and indices than one read takes at a time (112 KB), with
     // counts that leave partial slices and partial blocks at the end.
     Mesh mesh;
-    for (uint32_t i = 0; i < 1237; ++i)
+    for (uint32_t i = 0; i < 4637; ++i)
         mesh.vertexBuffer.push_back(vertexAt(float(i), 1, 2, 0.5f, 0.25f));
-    for (uint32_t i = 0; i < 3 * 7173; ++i)
-        mesh.indexBuffer.push_back((i * 7) % 1237);
+    for (uint32_t i = 0; i < 3 * 21173; ++i)
+        mesh.indexBuffer.push_back((i * 7) % 4637);
     const std::vector<uint8_t> good = fileBytes({mesh});
     const size_t indices = 8 + 32, vertices = indices + mesh.indexBuffer.size() * 4;
     const size_t lastIndex = vertices - 4, lastFloat = good.size() - 4;
@@ -171,18 +171,24 @@ TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
     std::remove(path.c_str());
     ASSERT_EQ(file.meshes.size(), 1u);
     EXPECT_EQ(file.meshes[0].indexBuffer, mesh.indexBuffer);
-    EXPECT_EQ(std::memcmp(file.meshes[0].vertexBuffer.data(), mesh.vertexBuffer.data(), 1237 * 56), 0);
+    EXPECT_EQ(std::memcmp(file.meshes[0].vertexBuffer.data(), mesh.vertexBuffer.data(), 4637 * 56), 0);
 
     struct Case {
         const char* what;
         size_t offset;
         uint32_t value;
     };
-    for (const Case& c : {Case{"index beyond, first slice", indices + 4 * 5, 1237},
-                          Case{"index beyond, second slice", indices + 4 * 7170, 0xFFFFFFFFu},
-                          Case{"last index beyond", lastIndex, 1237},
-                          Case{"NaN in a middle vertex", vertices + 56 * 600 + 8, 0x7FC00001u},
-                          Case{"negative infinity in the last float", lastFloat, 0xFF800000u}}) {
+    std::vector<Case> cases = {Case{"index beyond, first slice", indices + 4 * 5, 4637},
+                               Case{"index beyond, second slice", indices + 4 * 30001, 0xFFFFFFFFu},
+                               Case{"last index beyond", lastIndex, 4637},
+                               Case{"NaN in a middle vertex", vertices + 56 * 2600 + 8, 0x7FC00001u},
+                               Case{"negative infinity in the last float", lastFloat, 0xFF800000u}};
+    // Each of sixteen neighbouring places: the checks take many values a step.
+    for (size_t k = 0; k < 16; ++k) {
+        cases.push_back(Case{"index beyond, one of sixteen places", indices + 4 * (30000 + k), 4637});
+        cases.push_back(Case{"infinity, one of sixteen places", vertices + 4 * (14 * 2600 + k), 0x7F800000u});
+    }
+    for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         putWord(bytes, c.offset, c.value);
         std::vector<Mesh> meshes;
