@@ -96,7 +96,14 @@ endif()
 # register) keep their order. Sources with flags of their own (generated
 # files, the unit that names the source folder) stay units of their own.
 # The merged units are written into the build folder only when they change.
+#
+# KIVRA_MERGED_UNITS=OFF compiles every file alone again (to compare, or to
+# find which file a name clash comes from).
+option(KIVRA_MERGED_UNITS "Compile the tests' and the layers' files in merged units" ON)
 function(kivra_merge_units target size)
+    if(NOT KIVRA_MERGED_UNITS)
+        return()
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     set(merged_dir ${CMAKE_CURRENT_BINARY_DIR}/merged/${target})
