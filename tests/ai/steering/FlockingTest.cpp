@@ -4,6 +4,7 @@
 #include "ai/path/SquareGrid.h"
 #include "ai/steering/FlockingComponent.h"
 #include "ai/steering/SteeringComponent.h"
+#include "core/base/FormatText.h"
 #include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
@@ -162,8 +163,7 @@ TEST_F(FlockingTest, FrameNeighbourhoodsMatchTheWalkForTiltedBoidsAndAnyCellSize
         SCOPED_TRACE(caseNumber);
         FlockingComponent* pair[2];
         for (int k = 0; k < 2; ++k) {
-            Handle<Entity> e =
-                newEntity(up(map), ("Pair" + std::to_string(caseNumber) + "_" + std::to_string(k)).c_str());
+            Handle<Entity> e = newEntity(up(map), formatText("Pair%d_%d", caseNumber, k).toCString());
             get(e)->addComponent<TransformComponent>(str("transform"));
             pair[k] = get(get(e)->addComponent<FlockingComponent>(str("flocking")));
             pair[k]->setNeighborhoodSize(c.range);
@@ -184,8 +184,7 @@ TEST_F(FlockingTest, FrameNeighbourhoodsMatchTheWalkForTiltedBoidsAndAnyCellSize
             const Quaternion q = Quaternion::fromAxisAngle(axis, h);
             for (int k = 0; k < 2; ++k) {
                 std::swap(flock, pair[k]);
-                Handle<Entity> b = boid(
-                    ("C" + std::to_string(caseNumber) + "_" + std::to_string(k) + "_" + std::to_string(i)).c_str(), p);
+                Handle<Entity> b = boid(formatText("C%d_%d_%d", caseNumber, k, i).toCString(), p);
                 std::swap(flock, pair[k]);
                 get(get(b)->getComponentAs<TransformComponent>(str("transform")))->setOrientation(q);
                 get(get(b)->getComponentAs<PhysicsComponent>(str("physics")))
