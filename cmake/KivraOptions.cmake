@@ -95,7 +95,6 @@ endif()
 # their files in the target, so static initialisers (and the tests that they
 # register) keep their order. Sources with flags of their own (generated
 # files, the unit that names the source folder) stay units of their own.
-# The merged units are written into the build folder only when they change.
 #
 # KIVRA_MERGED_UNITS=OFF compiles every file alone again (to compare, or to
 # find which file a name clash comes from).
@@ -153,9 +152,8 @@ function(kivra_merge_units target size)
     endforeach()
     foreach(unit IN LISTS units)
         get_filename_component(name ${unit} NAME_WE)
-        file(WRITE ${unit}.new "${text_${name}}")
-        file(COPY_FILE ${unit}.new ${unit} ONLY_IF_DIFFERENT)
-        file(REMOVE ${unit}.new)
+        # Written only when its text changes, as the precompiled header's unit.
+        file(CONFIGURE OUTPUT ${unit} CONTENT "${text_${name}}" @ONLY)
     endforeach()
     # The files stay in the target (editors and the include check see them),
     # compiled through their merged units only.

@@ -2,6 +2,7 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
+#include "core/base/Hints.h"
 #include "core/base/Logger.h"
 #include "core/base/ReportSite.h"
 #include "core/level/Coordinator.h"
@@ -183,7 +184,7 @@ namespace {
 // never changes once registered, so while the volume keeps its owner the
 // kept handle is the answer (resolving to nothing once the component dies,
 // and ids are never given out again, so no class test is needed).
-[[gnu::noinline]] GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
+KV_NOINLINE GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
     static const String graphicsKey = "graphics2"_s;
     Handle<Object> owner = volume.getParent();
     if (volume.getIsPartitioningDummy()) {
@@ -208,7 +209,7 @@ namespace {
 
 // The slow path of a cell entry: the component found for the volume, kept
 // beside the entry with its culling record; null when there is none.
-[[gnu::noinline]] GraphicsComponent2* keepComponentOf(GridEntry& entry) {
+KV_NOINLINE GraphicsComponent2* keepComponentOf(GridEntry& entry) {
     // The volume must still resolve; a component kept before is what
     // drawnComponentOf found for it (ids are never given out again).
     BoundingVolume* volume = entry.lookup().get();
@@ -228,8 +229,8 @@ namespace {
 
 // The visible components of one cell's volumes on the layer; see
 // collectObjectsFromGridVolumeList. Inlined into the walk over the cells.
-[[gnu::always_inline]] inline void collectFromCell(VolumeList& volumes, RequestHandle request,
-                                                   SceneGraph::LayerComponentList& objectsToDraw, int32_t layer) {
+KV_ALWAYS_INLINE inline void collectFromCell(VolumeList& volumes, RequestHandle request,
+                                             SceneGraph::LayerComponentList& objectsToDraw, int32_t layer) {
     for (GridEntry& entry : volumes) {
         // An entry that keeps its component's record reads the record alone:
         // the record answers for the component while it carries the kept id
