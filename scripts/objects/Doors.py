@@ -45,8 +45,7 @@ def HingedDoor(parent, name, position, width=2.2, height=2.4, thickness=0.15, ya
     side to pass."""
     door, body = _door(parent, name, position, (thickness, height, width), yaw, "DoorPhysics", _swing)
     body.setInverseMass(0.0)  # the player's push does not move it off its hinge
-    # The body's own axis, (0, -1, 0): the one its closing swing is made
-    # for (about +y, a shutting door would swing on past its frame).
+    # The body keeps its own hinge axis, (0, -1, 0), through its middle.
     body.setLocked(locked)
     body.onLoadComplete()
     return door

@@ -30,9 +30,14 @@ DoorPhysics::DoorPhysics()
 
 DoorPhysics::~DoorPhysics() = default;
 
-Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
+Vec4 DoorPhysics::hingeAxis() const {
     Vec4 axis(pivot.x, pivot.y, pivot.z, 0.0f);
     axis.normalize();
+    return axis;
+}
+
+Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
+    const Vec4 axis = hingeAxis();
     const float s = std::sin(angle / 2.0f);
     return Quaternion(std::cos(angle / 2.0f), axis.x * s, axis.y * s, axis.z * s);
 }
@@ -70,12 +75,20 @@ void DoorPhysics::openDoor(Handle<AbstractComponent> other) {
     toPlayer.y = 0.0f;
     facing.normalize();
     toPlayer.normalize();
+    // The door swings about its hinge, turning the way that takes it away
+    // from the player when seen from above: about -y from the side where the
+    // cross product points up, about +y from the other. The hinge axis is
+    // taken the way it points up (a level hinge either way) so that a door
+    // hung on +y swings as one hung on -y does.
+    Vec4 upAxis = hingeAxis();
+    if (upAxis.y < 0.0f)
+        upAxis *= -1.0f;
     if (facing.z * toPlayer.x - facing.x * toPlayer.z > 0.0f) {
         closeDirection = 1;
-        angularVelocity.y = -closingVelocity;
+        angularVelocity = upAxis * -closingVelocity;
     } else {
         closeDirection = -1;
-        angularVelocity.y = closingVelocity;
+        angularVelocity = upAxis * closingVelocity;
     }
     opening = true;
     playDoorSound("DoorOpen"_s);
@@ -85,7 +98,11 @@ void DoorPhysics::closeDoor(Handle<AbstractComponent>) {
     if (!opening)
         return;
     closeDirection = closedAngle > closedAngle + prevAngle ? -1 : 1;
-    angularVelocity.y = static_cast<float>(closeDirection) * closingVelocity;
+    // Back towards the closed angle, whichever way the hinge axis points:
+    // the swing angle shrinks towards 0 from either side (about the default
+    // -y axis this is an angular velocity of closeDirection * closingVelocity
+    // along y).
+    angularVelocity = hingeAxis() * (-static_cast<float>(closeDirection) * closingVelocity);
     opening = false;
     playDoorSound("DoorOpen"_s);
 }
@@ -104,11 +121,16 @@ void DoorPhysics::doFrame(Seconds frameTime) {
     const float t = static_cast<float>(frameTime);
     angularVelocity += (inertiaWorld * netTorque) * t;
     angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), frameTime));
-    angularVelocity.x = 0.0f;
-    angularVelocity.z = 0.0f;
+    // The door turns about its hinge only: what remains of the angular
+    // velocity is its part along the hinge axis, and the swing angle grows
+    // by that turn. The axis is taken normalised, so that the swing angle is
+    // the angle the door has turned by (as its load and its closed angle
+    // read it) whatever length the pivot was given.
+    const Vec4 axis = hingeAxis();
+    const float spin = angularVelocity.dot(axis);
+    angularVelocity = axis * spin;
 
-    float angle =
-        prevAngle + t * (angularVelocity.x * pivot.x + angularVelocity.y * pivot.y + angularVelocity.z * pivot.z);
+    float angle = prevAngle + t * spin;
     bool turn = false;
     if (opening) {
         if (angle > kQuarterTurn || angle < -kQuarterTurn)

@@ -19,17 +19,21 @@ class DebugCollectorComponent;
 // "DoorOpen" and "DoorLocked" through the entity's "sound" component when
 // there is one.
 //
-// Angles are in radians about `pivot`; prevAngle is how far the door stands
-// open (signed). The player's side decides the swing: a player on the side
-// where the door's x axis crossed with the way to the player points up makes
-// the swing angle grow.
+// Angles are in radians about `pivot` (its direction: the door turns about
+// the normalised axis, whatever its length); prevAngle is how far the door
+// stands open (signed). The player's side decides the swing: a player on the
+// side where the door's x axis crossed with the way to the player points up
+// turns the door about -y (the swing angle of the default -y hinge grows),
+// one on the other side about +y. A hinge that is not vertical swings the
+// same way about its own axis taken pointing up.
 class DoorPhysics : public RigidBody {
     ENABLE_REFLECTOR_AND_DC(DoorPhysics)
 public:
     // The door step: integrates the torque into the angular velocity (only
-    // its y survives), advances the swing angle and turns the transform,
-    // stopping at the open limit (the angular velocity then becomes 0) or at
-    // the last angle before the closed one. No linear motion.
+    // its part along the hinge axis survives), advances the swing angle and
+    // turns the transform about the hinge, stopping at the open limit (the
+    // angular velocity then becomes 0) or at the last angle before the
+    // closed one. No linear motion.
     void doFrame(Seconds frameTime) override;
     // Caches the transform and turns it by closedAngle + prevAngle about the
     // pivot, so a door saved half open comes back half open.
@@ -46,8 +50,9 @@ public:
     // under an entity with a transform; the door then swings away from the
     // player's side and plays "DoorOpen".
     void openDoor(Handle<AbstractComponent> other);
-    // When opening: swings the door back towards its closed angle and plays
-    // "DoorOpen". `other` is not used.
+    // When opening: swings the door back towards its closed angle, from
+    // whichever side and about whichever hinge axis, and plays "DoorOpen".
+    // `other` is not used.
     void closeDoor(Handle<AbstractComponent> other);
     Vec4 getPivotPosition() const { return pivotPosition; }
     // The angle (radians) by which tools have turned the door since it was
@@ -73,6 +78,8 @@ protected:
     ~DoorPhysics() override;
 
 private:
+    // The pivot with w 0, normalised (zero for a zero pivot: no swing).
+    Vec4 hingeAxis() const;
     // The rotation by `angle` about the normalised pivot.
     Quaternion rotationAboutPivot(float angle) const;
     // Plays a sound effect of the entity's "sound" component, if it has one.

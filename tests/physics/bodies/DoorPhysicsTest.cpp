@@ -2,8 +2,10 @@
 
 #include "physics/bodies/DoorPhysics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace bodytest;
 
@@ -167,6 +169,93 @@ TEST_F(DoorPhysicsTest, ADoorMarkedOpenAtItsClosedAngleStaysClosedWhenClosed) {
     for (int i = 0; i < 30; ++i)
         d().doFrame(Seconds(step));
     EXPECT_EQ(d().getPrevAngle(), 0.0f);
+}
+
+// The angle (radians) of the turn between two orientations.
+float turnBetween(const Quaternion& a, const Quaternion& b) {
+    const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
+    return 2.0f * std::acos(std::min(dot, 1.0f));
+}
+
+TEST_F(DoorPhysicsTest, EveryHingeAxisSwingsOpenFromEitherSideAndClosesBackToItsFrame) {
+    const struct {
+        const char* name;
+        Vec4 pivot;
+        float closedAngle;
+    } hinges[] = {
+        {"-y", Vec4(0, -1, 0, 0), 0.0f},        {"+y", Vec4(0, 1, 0, 0), 0.0f},
+        {"+y long", Vec4(0, 2.5f, 0, 0), 0.0f}, {"-y short, closed at 0.3", Vec4(0, -0.4f, 0, 0), 0.3f},
+        {"+x", Vec4(1, 0, 0, 0), 0.0f},         {"-z long", Vec4(0, 0, -3, 0), 0.0f},
+        {"slanted up", Vec4(1, 1, 0, 0), 0.0f}, {"slanted down, closed at -0.5", Vec4(0.3f, -0.8f, 0.5f, 0), -0.5f},
+    };
+    const struct {
+        const char* name;
+        Vec4 player;
+    } sides[] = {{"player at -z", Vec4(0.3f, 0, -2, 1)}, {"player at +z", Vec4(0.3f, 0, 2, 1)}};
+    const float perStep = 1.5315264f * step;
+    int n = 0;
+    for (const auto& hinge : hinges) {
+        for (const auto& side : sides) {
+            SCOPED_TRACE(std::string(hinge.name) + ", " + side.name);
+            const std::string id = std::to_string(n++);
+            Handle<Entity> e = entityAt(("Hinged" + id).c_str(), Vec4(0, 0, 0, 1));
+            Handle<DoorPhysics> h = add<DoorPhysics>(e, "physics");
+            DoorPhysics& hinged = *get(h);
+            hinged.setPivot(hinge.pivot);
+            hinged.setClosedAngle(hinge.closedAngle);
+            hinged.onLoadComplete();
+            TransformComponent* t = get(get(e)->getComponentAs<TransformComponent>(str("transform")));
+            const Quaternion frame = t->getOrientation();
+
+            Handle<Entity> p = entityAt(("Player" + id).c_str(), side.player);
+            hinged.openDoor(unchecked_handle_cast<AbstractComponent>(add<PlainComponent>(p, "player")));
+            ASSERT_TRUE(hinged.getOpen());
+            // Opened, it turns about its own axis to its stop below a
+            // quarter turn, by as much as its swing angle says.
+            for (int i = 0; i < 120; ++i)
+                hinged.doFrame(Seconds(step));
+            const float open = hinged.getPrevAngle();
+            EXPECT_GT(std::fabs(open), quarter - perStep);
+            EXPECT_LE(std::fabs(open), quarter);
+            EXPECT_EQ(hinged.getAngularVelocity(), Vec4());
+            EXPECT_NEAR(turnBetween(t->getOrientation(), frame), std::fabs(open), 2e-3f);
+            Vec4 axis = hinge.pivot;
+            axis.normalize();
+            const Quaternion expectedOpen = Quaternion::fromAxisAngle(axis, hinge.closedAngle + open);
+            EXPECT_NEAR(turnBetween(t->getOrientation(), expectedOpen), 0.0f, 2e-3f);
+
+            // Closed, it comes back to its frame from that side and stops at
+            // its last angle before the closed one.
+            hinged.closeDoor(Handle<AbstractComponent>());
+            for (int i = 0; i < 120; ++i)
+                hinged.doFrame(Seconds(step));
+            const float shut = hinged.getPrevAngle();
+            EXPECT_GT(shut * open, 0.0f) << shut;
+            EXPECT_LT(std::fabs(shut), perStep + 1e-6f);
+            EXPECT_LT(turnBetween(t->getOrientation(), frame), perStep + 2e-3f);
+            const Quaternion stopped = t->getOrientation();
+            for (int i = 0; i < 600; ++i)
+                hinged.doFrame(Seconds(step));
+            EXPECT_EQ(hinged.getPrevAngle(), shut);
+            EXPECT_EQ(turnBetween(t->getOrientation(), stopped), 0.0f);
+        }
+    }
+}
+
+TEST_F(DoorPhysicsTest, ASwingSeenFromAboveTurnsAwayFromThePlayerWhicheverWayAVerticalHingePoints) {
+    // From -z the door turns about -y, from +z about +y, as the default
+    // hinge does: a hinge hung the other way round swings the same way.
+    for (const Vec4 pivot : {Vec4(0, -1, 0, 0), Vec4(0, 1, 0, 0), Vec4(0, 3, 0, 0)}) {
+        for (const float z : {-2.0f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "pivot y " << pivot.y << ", player at z " << z);
+            d().setOpen(false);
+            d().setPivot(pivot);
+            d().openDoor(playerAt(Vec4(0.3f, 0, z, 1)));
+            EXPECT_FLOAT_EQ(d().getAngularVelocity().y, z < 0 ? -1.5315264f : 1.5315264f);
+            EXPECT_EQ(d().getAngularVelocity().x, 0.0f);
+            EXPECT_EQ(d().getAngularVelocity().z, 0.0f);
+        }
+    }
 }
 
 TEST_F(DoorPhysicsTest, LoadingTurnsTheDoorToItsSavedAngle) {
