@@ -17,7 +17,9 @@ class PlayerPhysics;
 //   3000 "physics"         PhysicsManager (this): gravity on every body whose
 //                          entity has a non-wall volume, then each body's
 //                          own step, doFrame(Seconds): the point mass, the
-//                          rigid body, the player and the doors. Leaves:
+//                          rigid body, the player (which first opens and
+//                          closes the doors that the previous frame's door
+//                          triggers asked for) and the doors. Leaves:
 //                          the entities' transforms at their new places, the
 //                          force accumulators empty, the player's shadow
 //                          list holding this step's shadow bodies.

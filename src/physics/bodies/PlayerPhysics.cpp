@@ -11,9 +11,9 @@
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/shapes/BoundingVolume.h"
 
-#include <limits>
-
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -114,8 +114,33 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
         endOfGame();
         return;
     }
-    doorInteractList.clear();
+    carryOutDoorRequests();
     RigidBody::doFrame(frameTime);
+}
+
+void PlayerPhysics::carryOutDoorRequests() {
+    if (doorInteractList.empty())
+        return;
+    // The doors see the player's component, whose entity's place decides
+    // the way a door swings; the body is a component of the same entity and
+    // serves when the player has none.
+    Handle<AbstractComponent> player;
+    if (Entity* entity = checked_handle_cast<Entity>(getParent()).lookup().get())
+        player = entity->getComponent("player"_s);
+    if (!player.lookup())
+        player = unchecked_handle_cast<AbstractComponent>(getTypedHandle());
+    // Taken out first: a request that a door's sound or script adds while
+    // these are carried out waits for the next step.
+    const std::vector<DoorInfo> requests = std::exchange(doorInteractList, {});
+    for (const DoorInfo& request : requests) {
+        DoorPhysics* door = request.door.lookup().get();
+        if (!door || door->isDying())
+            continue;
+        if (request.open)
+            door->openDoor(player);
+        else
+            door->closeDoor(player);
+    }
 }
 
 void PlayerPhysics::endOfGame() {

@@ -65,7 +65,7 @@ public:
     // The player step, in this order: the invincibility and HUD countdowns,
     // the opening fade, the death fade (no motion while it runs, nor in the
     // frame that ends it), the end of the game once won (no motion either),
-    // then the door requests are dropped and the rigid-body step runs.
+    // then the door requests are carried out and the rigid-body step runs.
     void doFrame(Seconds frameTime) override;
     // Builds the inversion command (and lets it go: see makeInvertCommand),
     // caches the transform, becomes the level's current player with its
@@ -90,6 +90,10 @@ public:
     bool determineHit();
     bool getFlashlightStatus() const { return hasFlashlight; }
     // Queues a request to open or close `door`; never merged or checked.
+    // The next step carries the requests out in order, each once (a door
+    // that is gone by then is passed over), and empties the queue: a door
+    // trigger that the player stands in queues an open every frame, and
+    // opening an open door does nothing.
     void addDoor(Handle<DoorPhysics> door, bool open);
     // Shows or hides the level's HUD ("Hud" below the level, its "hud"
     // component); showing starts the two-second countdown. Nothing when the
@@ -124,6 +128,9 @@ protected:
 private:
     // The level's "graphics2" manager, or null.
     IScreenFade* screenFade() const;
+    // Opens or closes the doors of doorInteractList for the player's
+    // component, then empties it.
+    void carryOutDoorRequests();
     // One step of a won game: the picture dissolves into white (times 1.15
     // per frame, like the death fade), then splashCredits runs, once.
     void endOfGame();

@@ -19,6 +19,7 @@
 #include "physics/bodies/RigidBody.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
 #include "platform/audio/AudioLibrary.h"
+#include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
 #include "render/scene/ViewerComponent.h"
 
@@ -109,6 +110,48 @@ TEST_F(BetaRouteTest, TheHingedDoorOpensAtAPressAndLetsThePlayerThrough) {
     EXPECT_FALSE(door->getOpen());
     frames(40);
     EXPECT_LT(std::fabs(door->getPrevAngle()), 0.1f);
+}
+
+TEST_F(BetaRouteTest, DoorTriggersOpenAndCloseTheirDoorWhileThePlayerStandsInThem) {
+    DoorPhysics* door = at<DoorPhysics>("beta/storeDoor/physics");
+    PlayerPhysics* body = at<PlayerPhysics>("Player/physics");
+    ASSERT_TRUE(door && body);
+    // Under the door, as a level script lays them: one that opens it in
+    // front of the doorway, one that closes it further into the room.
+    const Handle<Object> doorEntity = door->getParent();
+    callPythonModuleFunction(str("DoorTriggers"), str("addDoorTrigger"),
+                             {Variant(doorEntity), Variant(str("opener")), Variant(8.5), Variant(7.0), Variant(true)});
+    callPythonModuleFunction(
+        str("DoorTriggers"), str("addDoorTrigger"),
+        {Variant(doorEntity), Variant(str("closer")), Variant(7.0), Variant(-3.0), Variant(false)});
+    stand(3.0f, -3.0f, quarterTurn);
+    frames(5);
+    EXPECT_FALSE(door->getOpen());
+
+    // Standing in the opener: its request of one frame is carried out in
+    // the next, and the door swings open to its stop; the trigger asks again
+    // every frame, and only that frame's request waits.
+    stand(8.5f, 7.0f, quarterTurn);
+    EXPECT_TRUE(door->getOpen());
+    EXPECT_EQ(body->getDoorInteractList().size(), 1u);
+    frames(40);
+    EXPECT_TRUE(door->getOpen());
+    EXPECT_GT(std::fabs(door->getPrevAngle()), 1.4f);
+    EXPECT_LT(std::fabs(door->getPrevAngle()), quarterTurn);
+    EXPECT_EQ(body->getDoorInteractList().size(), 1u);
+
+    // In the closer it swings back to its frame.
+    stand(7.0f, -3.0f, quarterTurn);
+    EXPECT_FALSE(door->getOpen());
+    frames(40);
+    EXPECT_LT(std::fabs(door->getPrevAngle()), 0.1f);
+
+    // A request whose door is gone by the next step is passed over.
+    stand(8.5f, 7.0f, quarterTurn);
+    get(doorEntity)->murder();
+    cremateDeadObjects();
+    frames(2);
+    EXPECT_TRUE(body->getDoorInteractList().empty());
 }
 
 TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {

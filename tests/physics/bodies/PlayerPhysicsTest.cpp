@@ -8,7 +8,9 @@
 #include "render/drawables/QuadComponent2.h"
 #include "render/scene/GraphicsManager2.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace bodytest;
 
@@ -186,18 +188,33 @@ TEST_F(PlayerPhysicsTest, HudTextureGoesToTheBatteryQuadOnlyForExactlyBattery) {
     EXPECT_EQ(get(quad1)->getTextureName(), str("icon.dds"));
 }
 
-TEST_F(PlayerPhysicsTest, DoorRequestsLastOneStep) {
-    Handle<DoorPhysics> door = body<DoorPhysics>(entityAt("Door", Vec4(3, 0, 0, 1)));
+TEST_F(PlayerPhysicsTest, TheStepCarriesTheDoorRequestsOutInOrderOnceEachAndEmptiesTheList) {
+    Handle<Entity> doorEntity = entityAt("Door", Vec4(3, 0, 0, 1));
+    add<SoundRecorder>(doorEntity, "sound");
+    Handle<DoorPhysics> door = body<DoorPhysics>(doorEntity);
+    Handle<DoorPhysics> gone = body<DoorPhysics>(entityAt("Gone", Vec4(-3, 0, 0, 1)));
     p().addDoor(door, true);
+    p().addDoor(gone, true);
     p().addDoor(door, false);
-    ASSERT_EQ(p().getDoorInteractList().size(), 2u);
+    p().addDoor(door, true);
+    p().addDoor(door, true);  // open already: nothing
+    ASSERT_EQ(p().getDoorInteractList().size(), 5u);
     EXPECT_TRUE(p().getDoorInteractList()[0].open);
-    EXPECT_FALSE(p().getDoorInteractList()[1].open);
+    EXPECT_FALSE(p().getDoorInteractList()[2].open);
+    get(get(gone)->getParent())->murder();
+    cremateDeadObjects();
+
+    p().doFrame(Seconds(0.01));
+    EXPECT_TRUE(p().getDoorInteractList().empty());
+    // Opened, closed and opened again; the door that is gone is passed over.
+    EXPECT_TRUE(get(door)->getOpen());
+    EXPECT_EQ(SoundRecorder::played(), (std::vector<std::string>{"Door:DoorOpen", "Door:DoorOpen", "Door:DoorOpen"}));
+    p().doFrame(Seconds(0.01));
+    EXPECT_EQ(SoundRecorder::played().size(), 3u);
+
     p().addShadow(unchecked_handle_cast<PhysicsComponent>(door));
     p().addShadow(unchecked_handle_cast<PhysicsComponent>(door));
     EXPECT_EQ(p().getShadowList().size(), 2u);
-    p().doFrame(Seconds(0.01));
-    EXPECT_TRUE(p().getDoorInteractList().empty());
     p().clearShadows();
     EXPECT_TRUE(p().getShadowList().empty());
 }
