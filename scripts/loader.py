@@ -15,10 +15,12 @@ partitioning grid, floor and ceiling, named ".MapData_...") and sizes them
 to the map's extent.
 
 A saved map that fails to load (a file from an older build, one edited by
-hand, or one whose edits no longer fit the map's script) is reported, set
-aside beside itself as M.py.broken for inspection, and the map is built from
-its own script instead: the level still loads, and the next save starts
-afresh without overwriting what was set aside.
+hand, one whose edits no longer fit the map's script, one whose build
+raises anything at all or murders the map's root, or a folder in the
+file's place) is reported, set aside beside itself as M.py.broken for
+inspection, and the map is built from its own script instead: the level
+still loads, and the next save starts afresh without overwriting what was
+set aside. A saved map is always compiled from its text as it is now.
 """
 
 import importlib
@@ -26,6 +28,7 @@ import importlib.util
 import os
 import re
 import traceback
+import types
 
 import _Kivra
 
@@ -67,23 +70,41 @@ def savedMapPath(mapName):
 
 
 def _savedMap(path, mapName):
-    """The module of the map as the level editor saved it."""
-    spec = importlib.util.spec_from_file_location("savedmaps." + mapName, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    """The module of the map as the level editor saved it, compiled from the
+    file's text as it is now. The import system is not used: it would trust
+    a compiled copy whose recorded time (whole seconds) and size match the
+    file, so a map saved twice within one second to the same length came
+    back as the first save. No compiled copy is written, and none that an
+    older build left beside the file is ever read."""
+    with open(path, "rb") as source:
+        code = compile(source.read(), path, "exec", dont_inherit=True)
+    module = types.ModuleType("savedmaps." + mapName)
+    module.__file__ = path
+    exec(code, module.__dict__)
     return module
 
 
-def _setAside(path):
-    """Moves a saved map that failed to load out of the loader's way, keeping
-    every earlier one set aside; answers where it went."""
+def setAside(path):
+    """Moves a saved map that failed to load (or whatever stands in its
+    place) out of the loader's and the next save's way, keeping every earlier
+    one set aside; answers where it went."""
     aside = path + ".broken"
     number = 1
-    while os.path.exists(aside):
+    while os.path.lexists(aside):
         aside = "%s.broken.%d" % (path, number)
         number += 1
     os.replace(path, aside)
     return aside
+
+
+def _giveUpSavedMap(mapName, path, why, report=""):
+    """Reports a saved map that cannot be loaded and sets it aside."""
+    try:
+        aside = "kept as " + setAside(path)
+    except OSError as error:
+        aside = "left in place (it could not be moved: %s)" % error
+    _Kivra.writeLog("The saved map %s (%s) %s; the map is built from its own script instead and the saved file is %s.%s"
+                    % (mapName, path, why, aside, "\n" + report if report else ""))
 
 
 def loadMap(levelHandle, mapName):
@@ -93,14 +114,13 @@ def loadMap(levelHandle, mapName):
     if os.path.isfile(path):
         try:
             return _buildMap(levelHandle, mapName, _savedMap(path, mapName))
-        except Exception:
-            report = traceback.format_exc()
-            try:
-                aside = "kept as " + _setAside(path)
-            except OSError as error:
-                aside = "left in place (it could not be moved: %s)" % error
-            _Kivra.writeLog("The saved map %s (%s) failed to load; the map is built from its own script instead and "
-                            "the saved file is %s.\n%s" % (mapName, path, aside, report))
+        except BaseException:
+            # Whatever a saved map raises, SystemExit and KeyboardInterrupt
+            # too, it is one broken file: left to escape, it would keep the
+            # level from loading at every start.
+            _giveUpSavedMap(mapName, path, "failed to load", traceback.format_exc())
+    elif os.path.lexists(path):
+        _giveUpSavedMap(mapName, path, "is not a file")
     return _buildMap(levelHandle, mapName, importlib.import_module("maps." + mapName))
 
 
@@ -110,6 +130,8 @@ def _buildMap(levelHandle, mapName, module):
         root.setMapName(mapName)
         engine.addComponent(root, "transform", "TransformComponent")
         module.build(root)
+        if root.isDying():
+            raise RuntimeError("The build of the map %s murdered the map's own root" % mapName)
         edits.recordMap(root)
         # After the records: the auxiliary children are rebuilt at every load
         # and are no objects of the map to save.

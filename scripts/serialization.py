@@ -162,13 +162,35 @@ def saveMap(mapRoot):
     lines += ["]", "", "", "def build(root):", "    serialization.buildSavedMap(root, MAP, CHANGED, REMOVED, PLACED)", ""]
 
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.lexists(path) and not os.path.isfile(path):
+        # Something that is no file (a folder, a dangling link) stands where
+        # the map goes: the loader passes it over, and nothing could replace
+        # it. It is moved aside as the loader does a broken saved map, and
+        # the map is saved.
+        aside = loader.setAside(path)
+        _Kivra.writeLog("saveMap: %s was not a file; it is kept as %s and the map %s is saved in its place"
+                        % (path, aside, mapName))
     temporary = path + ".new"
-    with open(temporary, "w", encoding="utf-8") as out:
-        out.write("\n".join(lines))
-    os.replace(temporary, path)
+    try:
+        with open(temporary, "w", encoding="utf-8") as out:
+            out.write("\n".join(lines))
+        os.replace(temporary, path)
+    except BaseException:
+        # The saved map stays as it was, with no half-written copy beside it.
+        if os.path.isfile(temporary):
+            os.remove(temporary)
+        raise
     _Kivra.writeLog("Saved the map %s (%d changed, %d deleted, %d placed objects) to %s"
                     % (mapName, len(changed), len(removed), len(placed), path))
     return path
+
+
+# Parts whose load sets them up from properties that a saved map may hold: a
+# hinged door turns to closedAngle + prevAngle about its pivot when it loads.
+# The pattern loaded them before the saved values came, so they load again
+# once those are set (before the parts that sort after them, the transform
+# among them, whose own saved values then still hold).
+_LOADED_AGAIN = frozenset(["DoorPhysics"])
 
 
 def _apply(handle, found, mapName):
@@ -198,6 +220,9 @@ def _apply(handle, found, mapName):
                 continue
             if prop != "name":
                 record._editedProps.add(prop)
+        typeRecord = target.handle._getType()
+        if typeRecord is not None and typeRecord.name in _LOADED_AGAIN:
+            target.onLoadComplete()
 
 
 def buildSavedMap(root, mapName, changed, removed, placed):

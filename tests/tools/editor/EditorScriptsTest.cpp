@@ -12,6 +12,7 @@
 #include "core/debug/ConsoleCommand.h"
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
+#include "physics/bodies/DoorPhysics.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
@@ -19,6 +20,8 @@
 #include "tools/editor/ObjectPlacerEditorTool.h"
 #include "tools/editor/WallPlacer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +363,12 @@ TEST_F(EditorScriptsTest, ASavedMapThatFailsToLoadIsSetAsideAndTheMapIsBuiltFrom
          "def build(root):\n"
          "    serialization.buildSavedMap(root, 'editorroom', {}, ['spare'], [('EditorPieces', 'Broken', {})])\n",
          "this pattern always fails", "savedmaps/editorroom.py.broken.2"},
+        // Neither of these is an Exception, and both are as broken.
+        {"import sys\nsys.exit(3)\n", "SystemExit", "savedmaps/editorroom.py.broken.3"},
+        {"def build(root):\n    raise KeyboardInterrupt\n", "KeyboardInterrupt", "savedmaps/editorroom.py.broken.4"},
+        // A build that murders the map it was to fill, and returns.
+        {"import engine\n\ndef build(root):\n    engine.Obj(root).murder()\n", "murdered the map's own root",
+         "savedmaps/editorroom.py.broken.5"},
     };
     for (const auto& c : broken) {
         writeText("savedmaps/editorroom.py", c.text);
@@ -386,6 +395,134 @@ TEST_F(EditorScriptsTest, ASavedMapThatFailsToLoadIsSetAsideAndTheMapIsBuiltFrom
         EXPECT_EQ(fileText(c.kept), c.text);
     }
     EXPECT_EQ(fileText(broken[0].kept), broken[0].text);
+}
+
+TEST_F(EditorScriptsTest, ASavedMapAlwaysLoadsFromItsTextAsItIsNow) {
+    // The game keeps compiled copies of the modules it imports; so does
+    // this test.
+    PySys_SetObject("dont_write_bytecode", Py_False);
+    struct KeepCompiledCopiesOut {
+        ~KeepCompiledCopiesOut() { PySys_SetObject("dont_write_bytecode", Py_True); }
+    } restore;
+    const char* path = "savedmaps/editorroom.py";
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    const auto block = [&] { return checked_handle_cast<Entity>(room()->getChild(str("block"))); };
+    const auto moveBlockTo = [&](float x) {
+        transformOf(block())->setPropertyValue(str("position"), Variant(Vec4(x, 2, 0, 1)), true);
+    };
+    const auto reload = [&] {
+        editor()->loadMapCommand(str("editorroom"));
+        cremateDeadObjects();
+        return room() && block().lookup() ? transformOf(block())->getPosition().x : -1.0f;
+    };
+
+    // Saved, loaded, moved, saved and loaded again, all at once: the second
+    // save has the first one's length and, as within one second, its time.
+    moveBlockTo(2.5f);
+    editor()->saveMapCommand(str("editorroom"));
+    const auto firstSize = std::filesystem::file_size(path);
+    const auto firstTime = std::filesystem::last_write_time(path);
+    EXPECT_EQ(reload(), 2.5f);
+    moveBlockTo(3.5f);
+    editor()->saveMapCommand(str("editorroom"));
+    ASSERT_EQ(std::filesystem::file_size(path), firstSize);
+    std::filesystem::last_write_time(path, firstTime);
+    EXPECT_EQ(reload(), 3.5f);
+    EXPECT_EQ(reload(), 3.5f);
+    EXPECT_FALSE(std::filesystem::exists("savedmaps/__pycache__"));
+
+    // A compiled copy that an older build left beside the file, of another
+    // text of the same length and time, is not used either.
+    ASSERT_EQ(PyRun_SimpleString("import importlib.util, os, py_compile\n"
+                                 "path = 'savedmaps/editorroom.py'\n"
+                                 "text = open(path).read()\n"
+                                 "times = os.stat(path)\n"
+                                 "open(path, 'w').write(text.replace('Vec4(3.5,', 'Vec4(4.5,'))\n"
+                                 "os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))\n"
+                                 "py_compile.compile(path, cfile=importlib.util.cache_from_source(path))\n"
+                                 "open(path, 'w').write(text)\n"
+                                 "os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))\n"),
+              0);
+    ASSERT_TRUE(std::filesystem::exists("savedmaps/__pycache__"));
+    EXPECT_EQ(reload(), 3.5f);
+}
+
+TEST_F(EditorScriptsTest, ADoorSavedHalfOpenComesBackHalfOpenAndClosesToItsFrame) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    Handle<ObjectPlacerEditorTool> placer = tool<ObjectPlacerEditorTool>("place");
+    get(placer)->addObjectType(str("DemoLevel"), str("Door"));
+    rayNear = Vec4(-6, 10, -6, 1);
+    rayFar = Vec4(-6, -10, -6, 1);
+    get(placer)->onMouseDown(1, 0, 0);
+    ASSERT_EQ(placed().size(), 1u);
+    // Set on the property bar (marked for saving): the door's hinge is +y.
+    DoorPhysics* hinge = get(placed()[0])->getComponentAs<DoorPhysics>(str("physics")).lookup().get();
+    ASSERT_NE(hinge, nullptr);
+    hinge->setPropertyValue(str("prevAngle"), Variant(0.8), true);
+    hinge->setPropertyValue(str("open"), Variant(true), true);
+    editor()->saveMapCommand(str("editorroom"));
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+
+    ASSERT_NE(room(), nullptr);
+    ASSERT_EQ(placed().size(), 1u);
+    hinge = get(placed()[0])->getComponentAs<DoorPhysics>(str("physics")).lookup().get();
+    ASSERT_NE(hinge, nullptr);
+    TransformComponent* t = transformOf(placed()[0]);
+    const auto turnFrom = [&](const Quaternion& b) {
+        const Quaternion a = t->getOrientation();
+        const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
+        return 2.0f * std::acos(std::min(dot, 1.0f));
+    };
+    EXPECT_TRUE(hinge->getOpen());
+    EXPECT_FLOAT_EQ(hinge->getPrevAngle(), 0.8f);
+    EXPECT_LT(turnFrom(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), 0.8f)), 1e-3f);
+
+    const float perStep = 1.5315264f / 60.0f;
+    hinge->closeDoor(Handle<AbstractComponent>());
+    for (int i = 0; i < 120; ++i)
+        hinge->doFrame(Seconds(1.0 / 60.0));
+    EXPECT_GT(hinge->getPrevAngle(), 0.0f);
+    EXPECT_LT(hinge->getPrevAngle(), perStep);
+    EXPECT_LT(turnFrom(Quaternion()), perStep + 2e-3f);
+}
+
+TEST_F(EditorScriptsTest, AFolderInTheSavedMapsPlaceIsReportedAndMovedAsideAndTheMapIsSaved) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    writeText("savedmaps/editorroom.py/notes.txt", "kept");
+    {
+        LogCapture log;
+        editor()->loadMapCommand(str("editorroom"));
+        cremateDeadObjects();
+        EXPECT_EQ(log.count("The saved map editorroom (savedmaps/editorroom.py) is not a file; the map is built from "
+                            "its own script instead and the saved file is kept as savedmaps/editorroom.py.broken."),
+                  1u);
+    }
+    ASSERT_NE(room(), nullptr);
+    EXPECT_EQ(fileText("savedmaps/editorroom.py.broken/notes.txt"), "kept");
+
+    // One that turns up after the load is moved aside when the map is saved.
+    writeText("savedmaps/editorroom.py/notes.txt", "kept too");
+    Handle<Entity> block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    transformOf(block)->setPropertyValue(str("position"), Variant(Vec4(2.5f, 2, 0, 1)), true);
+    {
+        LogCapture log;
+        editor()->saveMapCommand(str("editorroom"));
+        EXPECT_EQ(log.count("saveMap: savedmaps/editorroom.py was not a file; it is kept as "
+                            "savedmaps/editorroom.py.broken.1 and the map editorroom is saved in its place"),
+                  1u);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file("savedmaps/editorroom.py"));
+    EXPECT_FALSE(std::filesystem::exists("savedmaps/editorroom.py.new"));
+    EXPECT_EQ(fileText("savedmaps/editorroom.py.broken.1/notes.txt"), "kept too");
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+    ASSERT_NE(room(), nullptr);
+    block = checked_handle_cast<Entity>(room()->getChild(str("block")));
+    EXPECT_TRUE(Vec4Near(transformOf(block)->getPosition(), Vec4(2.5f, 2, 0, 1), 1e-4f));
 }
 
 TEST_F(EditorScriptsTest, RenamedObjectsComeBackRenamedFromASavedMap) {
