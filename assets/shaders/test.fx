@@ -69,6 +69,7 @@
           "cull": "front",
           "depth": "greaterequal",
           "depthWrite": false,
+          "depthClamp": true,
           "blend": "alphaOverColor"
         }
       }

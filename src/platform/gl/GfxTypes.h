@@ -138,7 +138,7 @@ struct PassState {
     // Depth clamping: fragments beyond the far plane (or before the near one)
     // are drawn at that plane's depth instead of being clipped away. Volumes
     // that stand for a region of space (a light's reach) need all of their
-    // faces whatever the view's depth range.
+    // faces whatever the view's depth range; so do a decal's box faces.
     bool depthClamp = false;
     // AlphaOverColor blends the colour by the source alpha and keeps the
     // target's alpha (a decal over the albedo keeps its emissive weight).
