@@ -64,6 +64,14 @@ class Mesh:
         return bytes(out)
 
 
+def loose_vertices(count):
+    """A mesh of `count` vertices at the origin and no indices."""
+    m = Mesh()
+    for _ in range(count):
+        m.vertex((0.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0))
+    return m
+
+
 def model_file(*meshes):
     return struct.pack("<4sI", b"0MVk", len(meshes)) + b"".join(m.chunk() for m in meshes)
 
@@ -376,6 +384,12 @@ def main():
         "two": model_file(unit_cube(), light_cone()),
         "cut": cube[: len(cube) - 20],
         "badtotal": cube[:8 + 24] + struct.pack("<I", 7) + cube[8 + 28:],
+        # what the reader refuses because the renderer cannot draw it
+        "vertextype": cube[:8 + 8] + struct.pack("<I", 1) + cube[8 + 12:],
+        "primcount": cube[:8 + 16] + struct.pack("<i", 1) + cube[8 + 20:],
+        "trailing": cube + b"\0",
+        "twovertices": model_file(loose_vertices(2)),
+        "novertices": model_file(loose_vertices(0)),
     }
     for name, data in model_seeds.items():
         write(os.path.join(seeds, "ModelFileFuzz", name), data)

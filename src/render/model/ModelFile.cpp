@@ -14,13 +14,20 @@ bool ModelFile::load(const String& filename, std::string* why) {
         if (why)
             *why = text;
     };
+    // The format's words on the standard error stream, for a caller that
+    // does not ask why. One that asks reports the refusal itself, in one line
+    // with the reason: a second line from here would say it again, vaguer.
+    auto refuse = [why, &filename](const char* words) {
+        if (!why)
+            std::cerr << words << filename.toCString() << "!\n";
+        return false;
+    };
     std::error_code ec;
     const bool regular = std::filesystem::is_regular_file(filename.toCString(), ec);
     FILE* f = regular ? std::fopen(filename.toCString(), "rb") : nullptr;
     if (!f) {
         reason(std::filesystem::exists(filename.toCString(), ec) ? "not a regular file" : "no such file");
-        std::cerr << "error opening file " << filename.toCString() << "!\n";
-        return false;
+        return refuse("error opening file ");
     }
     // The reader checks everything against the file's real length.
     // (Asked of the open descriptor: one call, where seeking to the end and
@@ -30,8 +37,7 @@ bool ModelFile::load(const String& filename, std::string* why) {
     if (length < 0) {
         std::fclose(f);
         reason("its length cannot be read");
-        std::cerr << "error reading file " << filename.toCString() << "!\n";
-        return false;
+        return refuse("error reading file ");
     }
     const ModelFileReader::Result result = ModelFileReader::parse(f, static_cast<size_t>(length), meshes, why);
     std::fclose(f);
@@ -39,14 +45,11 @@ bool ModelFile::load(const String& filename, std::string* why) {
         case ModelFileReader::OK:
             return true;
         case ModelFileReader::BAD_MAGIC:
-            std::cerr << "Invalid magic in file " << filename.toCString() << "!\n";
-            return false;
+            return refuse("Invalid magic in file ");
         case ModelFileReader::BAD_CHUNK_MAGIC:
-            std::cerr << "Invalid chunk magic in file " << filename.toCString() << "!\n";
-            return false;
+            return refuse("Invalid chunk magic in file ");
         default:
-            std::cerr << "error reading file " << filename.toCString() << "!\n";
-            return false;
+            return refuse("error reading file ");
     }
 }
 

@@ -9,15 +9,19 @@
 // A model file (".KivraModel"): a list of meshes, loaded and saved whole.
 // Load failures are told on the standard error stream in the file format's
 // words ("error opening file ", "Invalid magic in file ", "error reading
-// file ", "Invalid chunk magic in file ", each followed by the name and "!").
+// file ", "Invalid chunk magic in file ", each followed by the name and "!"),
+// unless the caller asks for the reason to report it itself.
 class ModelFile {
 public:
     typedef std::vector<Mesh> MeshVec;
 
-    // Appends the file's meshes. A broken file (cut short, totals or indices
-    // that disagree with its counts, vertices that are not finite numbers)
-    // is refused as "error reading file". `why`, when given, gets the reason
-    // of a refusal in a few words.
+    // Appends the file's meshes. A file that cannot be drawn as it stands
+    // (cut short or with bytes after its last chunk, totals or indices that
+    // disagree with its counts, a kind of vertex or primitive the renderer
+    // does not draw, a mesh without vertices or with a part of a primitive,
+    // vertices that are not finite numbers) is refused as "error reading
+    // file". `why`, when given, gets the reason of a refusal in a few words
+    // and nothing is written to the standard error stream.
     bool load(const String& filename, std::string* why = nullptr);
     // Writes every mesh; false when the file cannot be written completely.
     bool save(const String& filename) const;

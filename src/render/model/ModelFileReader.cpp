@@ -201,10 +201,24 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         // drawing side does not know is as broken as a wrong total.
         if (h.primType != MPT_TRIANGLES && h.primType != MPT_LINES && h.primType != MPT_POINTS)
             return fail(BAD_DATA, why, "unknown primitive type");
+        // Every vertex is read as the 56-byte default vertex: another kind
+        // would be drawn as garbage.
+        if (h.vertexType != MVT_DEFAULT)
+            return fail(BAD_DATA, why, "unknown vertex type");
         const uint64_t indexBytes = uint64_t(h.indexCount) * 4u;
         const uint64_t vertexBytes = uint64_t(h.vertCount) * sizeof(DefaultMeshVertex);
         if (h.totalIndexSize != indexBytes || h.totalVertexSize != vertexBytes)
             return fail(BAD_DATA, why, "byte totals disagree with the counts");
+        if (h.vertCount == 0)
+            return fail(BAD_DATA, why, "a mesh without vertices");
+        // What is drawn (the indices, or the vertices in order when there are
+        // none) must make whole primitives, as many as the header says.
+        const uint32_t drawn = h.indexCount ? h.indexCount : h.vertCount;
+        const uint32_t corners = h.primType == MPT_TRIANGLES ? 3u : h.primType == MPT_LINES ? 2u : 1u;
+        if (drawn % corners != 0)
+            return fail(BAD_DATA, why, "indices or vertices that do not make whole primitives");
+        if (h.primCount != Mesh::calculatePrimCount(MeshPrimitiveType(h.primType), h.vertCount, h.indexCount))
+            return fail(BAD_DATA, why, "a primitive count that disagrees with the indices");
         if (indexBytes + vertexBytes > size - pos)
             return fail(BAD_DATA, why, "chunk data cut short");
 
@@ -226,6 +240,10 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         pos += vertexBytes;
         meshes.push_back(std::move(mesh));
     }
+    // Bytes beyond the chunks the header counts are a file cut together
+    // wrongly or a count that is too small.
+    if (pos != size)
+        return fail(BAD_DATA, why, "bytes after the last chunk");
     return OK;
 }
 

@@ -11,14 +11,17 @@
 // Reads a model file. Nothing in the file is trusted: every count and byte
 // total is checked against the bytes that are really there before anything
 // is allocated or copied, and every index against its mesh's vertex count, so
-// a broken file is refused, never read past its end.
+// a broken file is refused, never read past its end. What could be read but
+// not drawn as it stands (a vertex kind other than the default, a mesh
+// without vertices or with a part of a primitive, a primitive count that is
+// not the mesh's) is refused too.
 class ModelFileReader {
 public:
     enum Result : int32_t {
         OK,
         BAD_MAGIC,        // the file does not start with the model magic
         BAD_CHUNK_MAGIC,  // a chunk does not start with the chunk magic
-        BAD_DATA,         // cut short, totals that disagree with counts, bad kinds or indices
+        BAD_DATA,         // cut short or too long, counts that disagree, bad kinds or indices, no vertices
     };
 
     // Where the bytes come from: a length and reads at increasing offsets.

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 using rendertest::RenderTest;
 
@@ -423,6 +424,15 @@ TEST_F(GraphicsSystemTest, ARefusedModelFileIsLoggedWithItsNameAndWhy) {
     ModelFile nan;
     nan.addMesh(triangle);
     ASSERT_TRUE(nan.save("../assets/models/nan.KivraModel"_s));
+    ModelFile whole;
+    corners[2].normal[0] = 0;
+    triangle.setData({corners[0], corners[1], corners[2]}, {0, 1, 2});
+    whole.addMesh(triangle);
+    ASSERT_TRUE(whole.save("../assets/models/trailing.KivraModel"_s));
+    {
+        std::ofstream more(root / "assets" / "models" / "trailing.KivraModel", std::ios::binary | std::ios::app);
+        more << "tail";
+    }
     rendertest::writeFile(root / "assets" / "models" / "junk.KivraModel", {1, 2, 3, 4, 5, 6, 7, 8});
     std::filesystem::create_directories(root / "assets" / "models" / "folder.KivraModel");
     struct Case {
@@ -430,17 +440,22 @@ TEST_F(GraphicsSystemTest, ARefusedModelFileIsLoggedWithItsNameAndWhy) {
         const char* why;
     };
     for (const Case& c : {Case{"nan", "a vertex value that is not a finite number"}, Case{"junk", "wrong magic"},
-                          Case{"folder", "not a regular file"}, Case{"missing", "no such file"}}) {
+                          Case{"trailing", "bytes after the last chunk"}, Case{"folder", "not a regular file"},
+                          Case{"missing", "no such file"}}) {
         SCOPED_TRACE(c.name);
+        const std::string file = "../assets/models/" + std::string(c.name) + ".KivraModel";
         LogCapture log;
+        testing::internal::CaptureStderr();
         Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(MeshAssetLoader::staticType),
                                                                        String::copyFrom(c.name), ReflectorPtr(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(asset.lookup());
         EXPECT_EQ(asset.lookup()->getStatus().getCode(), ErrorCode::NOT_IMPLEMENTED);
-        EXPECT_EQ(log.count("The model file ../assets/models/" + std::string(c.name) +
-                                ".KivraModel could not be read: " + c.why + ".",
-                            Logger_::I_ERROR),
-                  1u);
+        EXPECT_EQ(log.count("The model file " + file + " could not be read: " + c.why + ".", Logger_::I_ERROR), 1u);
+        // That line is the only one that names the file: the format's own
+        // words ("error reading file <name>!") do not say it again.
+        EXPECT_EQ(log.count(file), 1u);
+        EXPECT_EQ(err.find(file + "!"), std::string::npos) << err;
     }
 }
 

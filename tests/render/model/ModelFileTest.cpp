@@ -98,12 +98,21 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
         const char* what;
         std::vector<uint8_t> bytes;
         ModelFileReader::Result expected;
+        const char* why = nullptr;  // the reason given, when the case pins it
     };
     std::vector<Case> cases;
-    auto with = [&](const char* what, auto change, ModelFileReader::Result r) {
+    auto with = [&](const char* what, auto change, ModelFileReader::Result r, const char* why = nullptr) {
         std::vector<uint8_t> b = good;
         change(b);
-        cases.push_back({what, b, r});
+        cases.push_back({what, b, r, why});
+    };
+    // A file of one mesh of these vertices and indices, its header written
+    // as the engine writes it.
+    auto single = [&](const char* what, size_t vertices, Mesh::IndexBufferType indices, MeshPrimitiveType type,
+                      const char* why) {
+        Mesh mesh;
+        mesh.setData(Mesh::VertexBufferType(vertices, vertexAt(0, 0, 0)), indices, type);
+        cases.push_back({what, fileBytes({mesh}), ModelFileReader::BAD_DATA, why});
     };
     with(
         "wrong magic", [](auto& b) { b[0] = 'X'; }, ModelFileReader::BAD_MAGIC);
@@ -141,11 +150,65 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
         "infinite texture coordinate", [&](auto& b) { putWord(b, firstVertex + 56 + 52, 0x7F800000u); },
         ModelFileReader::BAD_DATA);
 
+    // What the renderer cannot draw as it stands.
+    with(
+        "instance vertices", [&](auto& b) { putWord(b, chunk + 8, MVT_DEFAULT_INSTANCE); }, ModelFileReader::BAD_DATA,
+        "unknown vertex type");
+    with(
+        "unknown vertices", [&](auto& b) { putWord(b, chunk + 8, 9); }, ModelFileReader::BAD_DATA,
+        "unknown vertex type");
+    with(
+        "primitive count above the indices", [&](auto& b) { putWord(b, chunk + 16, 2); }, ModelFileReader::BAD_DATA,
+        "a primitive count that disagrees with the indices");
+    with(
+        "no primitive counted", [&](auto& b) { putWord(b, chunk + 16, 0); }, ModelFileReader::BAD_DATA,
+        "a primitive count that disagrees with the indices");
+    with(
+        "a byte after the last chunk", [](auto& b) { b.push_back(0); }, ModelFileReader::BAD_DATA,
+        "bytes after the last chunk");
+    with(
+        "a third chunk after the counted two",
+        [](auto& b) {
+            const std::vector<uint8_t> more = fileBytes({triangleMesh()});
+            b.insert(b.end(), more.begin() + sizeof(ModelFileHeader), more.end());
+        },
+        ModelFileReader::BAD_DATA, "bytes after the last chunk");
+    single("two vertices as triangles", 2, {}, MPT_TRIANGLES, "indices or vertices that do not make whole primitives");
+    single("four indices as triangles", 3, {0, 1, 2, 0}, MPT_TRIANGLES,
+           "indices or vertices that do not make whole primitives");
+    single("three vertices as lines", 3, {}, MPT_LINES, "indices or vertices that do not make whole primitives");
+    single("no vertices", 0, {}, MPT_TRIANGLES, "a mesh without vertices");
+    single("no vertices, as points", 0, {}, MPT_POINTS, "a mesh without vertices");
+
     for (const Case& c : cases) {
         std::vector<Mesh> meshes;
         std::string why;
         EXPECT_EQ(ModelFileReader::parse(c.bytes.data(), c.bytes.size(), meshes, &why), c.expected) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
+        if (c.why) {
+            EXPECT_EQ(why, c.why) << c.what;
+        }
+    }
+}
+
+// Every kind of primitive the renderer draws, with and without indices, in
+// whole primitives, loads.
+TEST(ModelFileTest, WholePrimitivesOfEveryKindLoad) {
+    struct Case {
+        MeshPrimitiveType type;
+        size_t vertices;
+        Mesh::IndexBufferType indices;
+    };
+    for (const Case& c :
+         {Case{MPT_TRIANGLES, 6, {}}, Case{MPT_TRIANGLES, 2, {0, 1, 1, 1, 0, 0}}, Case{MPT_LINES, 4, {}},
+          Case{MPT_LINES, 3, {0, 1, 1, 2}}, Case{MPT_POINTS, 5, {}}, Case{MPT_POINTS, 1, {0, 0, 0}}}) {
+        Mesh mesh;
+        mesh.setData(Mesh::VertexBufferType(c.vertices, vertexAt(0, 0, 0)), c.indices, c.type);
+        const std::vector<uint8_t> bytes = fileBytes({mesh});
+        std::vector<Mesh> meshes;
+        std::string why;
+        EXPECT_EQ(ModelFileReader::parse(bytes.data(), bytes.size(), meshes, &why), ModelFileReader::OK)
+            << c.type << " " << c.vertices << " " << c.indices.size() << ": " << why;
     }
 }
 
