@@ -8,6 +8,7 @@
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/text/FontAssetLoader.h"
+#include "render/text/TextLength.h"
 
 namespace {
 
@@ -34,8 +35,18 @@ void DebugTextGraphicsComponent::addText(const String& text, float lineHeight, c
     FontAsset* f = font.lookup().get();
     if (!f)
         return;
+    // The collector hands the same texts again every frame: a long one is
+    // reported the first time only.
+    String kept = text;
+    if (kept.size() > render_detail::kMaxTextLength) {
+        if (longTextReported)
+            kept = String::copyFrom(kept.toCString(),
+                                    render_detail::utf8PrefixLength(kept.view(), render_detail::kMaxTextLength));
+        else
+            longTextReported = render_detail::cutLongText(kept, "Debug text drawer", *this);
+    }
     f->layoutInto(
-        text,
+        kept,
         FontAsset::TextParameters(lineHeight, 1.0f,
                                   FontAsset::ALIGN_CENTER | FontAsset::ANCHOR_H_CENTER | FontAsset::ANCHOR_V_CENTER),
         scratch);

@@ -31,7 +31,9 @@ public:
     // Lays `text` out centred (every line centred, the block centred on x = 0
     // and on the height lineHeight, wrapping at 1 unit), turns it by
     // `orientation`, moves it to `center` and appends its glyphs. Skipped
-    // while the drawer has no font (before its load step).
+    // while the drawer has no font (before its load step). A text beyond
+    // render_detail::kMaxTextLength bytes is cut like a text component's,
+    // with one warning for the drawer's first such text.
     void addText(const String& text, float lineHeight, const Vec4& center, const Quaternion& orientation);
     // Forgets every text (the storage keeps its capacity).
     void clear();
@@ -48,4 +50,5 @@ private:
     Handle<DynamicMeshAsset> mesh;
     std::vector<FontAsset::GlyphVertex> vertices;
     FontAsset::TextBlock scratch;  // reused by every addText
+    bool longTextReported = false;
 };

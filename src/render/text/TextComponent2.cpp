@@ -10,6 +10,7 @@
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/text/FontAssetLoader.h"
+#include "render/text/TextLength.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ void TextComponent2::onSetVerticalAnchorPoint(VerticalAnchor val) {
 }
 
 void TextComponent2::setText(String val) {
-    if (val.size() > kMaxTextLength) {
-        KV_LOG(Logger_::I_WARNING, formatText("Text component %s: a text of %zu bytes is cut to its first %zu.",
-                                              toString(), val.size(), kMaxTextLength));
-        val = String::copyFrom(val.toCString(), kMaxTextLength);
-    }
+    render_detail::cutLongText(val, "Text component", *this);
     text = val;
 }
 

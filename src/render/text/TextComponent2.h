@@ -5,6 +5,7 @@
 #include "reflection/runtime/EnableReflector.h"
 #include "render/scene/GraphicsComponent2.h"
 #include "render/text/FontAsset.h"
+#include "render/text/TextLength.h"
 
 class DynamicMeshAsset;
 
@@ -25,13 +26,12 @@ public:
         T_JUSTIFY = 3,
     };
 
-    // The longest text a component lays out, in bytes. Every character
-    // becomes a quad in the component's mesh, so a longer text is cut here,
-    // with a warning, rather than taking memory without bound.
-    static constexpr size_t kMaxTextLength = 65536;
+    // The longest text a component lays out, in bytes (render/text/TextLength.h).
+    static constexpr size_t kMaxTextLength = render_detail::kMaxTextLength;
 
     String getText() const { return text; }
-    // A text longer than kMaxTextLength keeps its first kMaxTextLength bytes.
+    // A text longer than kMaxTextLength keeps its first whole characters
+    // within kMaxTextLength bytes, with a warning.
     void setText(String val);
     // The font requested at load completion; later changes have no effect.
     // A name that gives no font (empty, not a valid asset name) is reported

@@ -4,6 +4,7 @@
 // in the screen line drawer.
 
 #include "support/LevelTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/NearMatchers.h"
 
 #include "core/level/TransformComponent.h"
@@ -203,6 +204,27 @@ TEST_F(DebugCollectorTest, TextsAreLaidOutCentredAndTurned) {
     get(texts3D)->clear();
     dcc().addTextBillboard(str("ab"), Vec4(0, 0, 0, 1), 1.0f);
     EXPECT_EQ(v.size(), 12u);
+}
+
+TEST_F(DebugCollectorTest, ALongTextIsCutBetweenCharactersWithOneWarningPerDrawer) {
+    // A megabyte of text whose cut falls inside a two-byte character: the
+    // drawer lays out the 65535 characters before it, not the megabyte.
+    const std::string big = std::string(65535, 'x') + "\xC3\xA9" + std::string(1 << 20, 'x');
+    const size_t quad = 6;
+    LogCapture log;
+    dcc().addText2D(str(big.c_str()), Vec4(), 1.0f);
+    EXPECT_EQ(get(texts2D)->getVertices().size(), 65535 * quad);
+    EXPECT_EQ(
+        log.count("a text of " + std::to_string(big.size()) + " bytes is cut to its first 65535.", Logger_::I_WARNING),
+        1u);
+    // Handed again the next frame: cut again, not reported again.
+    dcc().addText2D(str(big.c_str()), Vec4(), 1.0f);
+    EXPECT_EQ(get(texts2D)->getVertices().size(), 2 * 65535 * quad);
+    EXPECT_EQ(log.count("is cut to its first", Logger_::I_WARNING), 1u);
+    // The world drawer reports its own.
+    dcc().addText3D(str(big.c_str()), Vec4(), 1.0f);
+    EXPECT_EQ(get(texts3D)->getVertices().size(), 65535 * quad);
+    EXPECT_EQ(log.count("is cut to its first", Logger_::I_WARNING), 2u);
 }
 
 TEST_F(DebugCollectorTest, EachFrameStartsEmptyAndDrawsOnlyWhenSwitchedOn) {

@@ -127,6 +127,25 @@ TEST_F(TextDrawingTest, AMissingFontIsReportedTheTextDrawsNothingAndTheFrameGoes
     EXPECT_GT(inkInsideAndOutside(0.1f * 160, 0, 0.4f * 160, 240).first, 10);
 }
 
+TEST_F(TextDrawingTest, ALongTextIsCutBetweenCharacters) {
+    // Texts one character past the limit, whose last character straddles it
+    // or starts right at it: what is kept is the whole characters before.
+    struct Case {
+        size_t before;     // single-byte characters before the last one
+        const char* last;  // one character of 2, 3 or 4 bytes
+        size_t kept;
+    };
+    for (const Case& c : {Case{65535, "\xC3\xA9", 65535}, Case{65534, "\xE2\x82\xAC", 65534},
+                          Case{65533, "\xF0\x9F\x98\x80", 65533}, Case{65536, "\xC3\xA9", 65536}}) {
+        SCOPED_TRACE(c.before);
+        Handle<TextComponent2> t = text("", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
+        LogCapture log;
+        get(t)->setText(str((std::string(c.before, 'a') + c.last).c_str()));
+        EXPECT_EQ(get(t)->getText().view(), std::string(c.kept, 'a'));
+        EXPECT_EQ(log.count("is cut to its first " + std::to_string(c.kept) + ".", Logger_::I_WARNING), 1u);
+    }
+}
+
 TEST_F(TextDrawingTest, ALongTextIsCutWithAWarningAndEachGlyphKeepsOnlyItsQuad) {
     Handle<TextComponent2> t = text("", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
     LogCapture log;
