@@ -47,6 +47,7 @@ void TextComponent2::setText(String val) {
 
 void TextComponent2::onLoadComplete() {
     GraphicsComponent2::onLoadComplete();
+    fontRequested = true;
     fontMissingReported = false;
     if (AssetSystem* assets = getSystemDeref<AssetSystem>())
         font = checked_handle_cast<FontAsset>(
@@ -57,7 +58,8 @@ void TextComponent2::onLoadComplete() {
 
 FontAsset* TextComponent2::fontOrReport() {
     FontAsset* f = font.lookup().get();
-    if (!f && !fontMissingReported) {
+    // Before the load step there is no font yet, and nothing is missing.
+    if (!f && fontRequested && !fontMissingReported) {
         fontMissingReported = true;
         KV_LOG(Logger_::I_ERROR,
                formatText("Text component %s: font \"%s\" is missing; its text is not drawn.", toString(), fontName));

@@ -78,8 +78,10 @@ private:
     Handle<DynamicMeshAsset> mesh;
     FontAsset::TextBlock textBlock;
     FontAsset::TextParameters params;
+    bool fontRequested = false;  // by the load step
     bool fontMissingReported = false;
 
-    // The font, or null with one error in the log for this component.
+    // The font, or null; once the load step asked for a font that did not
+    // come, with one error in the log for this component.
     FontAsset* fontOrReport();
 };

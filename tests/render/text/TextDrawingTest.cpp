@@ -146,6 +146,21 @@ TEST_F(TextDrawingTest, ALongTextIsCutBetweenCharacters) {
     }
 }
 
+TEST_F(TextDrawingTest, AComponentBeforeItsLoadStepReportsNoMissingFont) {
+    Placed p = placed("Text", Vec4(0.1f, 0.1f, 0, 1), Vec4(1, 1, 1, 0));
+    Handle<TextComponent2> fresh = add<TextComponent2>(p.entity, "graphics2");
+    get(fresh)->setText(str("not yet"));
+    LogCapture log;
+    EXPECT_EQ(get(fresh)->objectGetInstanceCount(), 0);
+    EXPECT_EQ(log.count("is missing"), 0u);
+    // Its font named and loaded, it draws; and nothing was missing.
+    get(fresh)->setFontName(str("smartestfont"));
+    get(fresh)->setLayer(SceneGraph::SCREEN);
+    get(fresh)->onLoadComplete();
+    EXPECT_EQ(get(fresh)->objectGetInstanceCount(), 1);
+    EXPECT_EQ(log.count("is missing"), 0u);
+}
+
 TEST_F(TextDrawingTest, ALongTextIsCutWithAWarningAndEachGlyphKeepsOnlyItsQuad) {
     Handle<TextComponent2> t = text("", Vec4(0.1f, 0.1f, 0, 1), 0.1f);
     LogCapture log;
