@@ -74,6 +74,9 @@ ErrorReturn<Handle<BTTask>> BTLib::BTLookUp(BTType behavior) {
     BTTask* root = it->second.lookup().get();
     if (!root)
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
+    // Measured here as well as in the copy so that a refusal names the tree.
+    if (!root->copyWithinLimits("\""_s + behavior + "\""_s, this))
+        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
     return root->clone();
 }
 

@@ -25,7 +25,9 @@ public:
 
     // A new copy of the tree registered under the name; BT_UNKNOWN_BEHAVIOR
     // when there is none (the registry is not changed, so a tree registered
-    // later is found), or the copy's own error.
+    // later is found), BT_FAILURE (reported by name) when the copy with what
+    // its subtree lookups fetch would pass the copy limits, or the copy's own
+    // error.
     ErrorReturn<Handle<BTTask>> BTLookUp(BTType behavior);
 
     // Builds the built-in trees.

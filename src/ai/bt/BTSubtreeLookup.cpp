@@ -29,6 +29,8 @@ BTSubtreeLookup::~BTSubtreeLookup() = default;
 
 StatusCode BTSubtreeLookup::run() {
     if (children.empty()) {
+        if (fetchRefused)
+            return SC_Failure;
         KV_CHECK_ERROR(std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) == subtreesRunning.end(),
                        SC_Failure, "Behaviour tree \"%s\" names itself as a subtree; the lookup is refused.",
                        subtreeType);
@@ -36,8 +38,10 @@ StatusCode BTSubtreeLookup::run() {
         if (!lib)
             return SC_InvalidHandle;
         ErrorReturn<Handle<BTTask>> fetched = lib->BTLookUp(subtreeType);
-        if (!fetched.code.succeeded())
+        if (!fetched.code.succeeded()) {
+            fetchRefused = fetched.code.getCode() == ErrorCode::BT_FAILURE;
             return SC_Failure;
+        }
         BTTask* root = fetched.value.lookup().get();
         if (!root)
             return SC_InvalidHandle;

@@ -11,7 +11,10 @@ typedef String BTType;
 // and is tried again at the next, so a tree added late is found.
 //
 // A subtree that names itself, directly or through other trees, is refused
-// (reported, SC_Failure) instead of fetching copies without end.
+// (reported, SC_Failure) instead of fetching copies without end. A tree that
+// the library refuses to copy (past the copy limits of BTTask, counting what
+// its own lookups fetch) is reported once and fails every run: asking again
+// would only report it again every tick.
 class BTSubtreeLookup : public BTTask {
     ENABLE_REFLECTOR_AND_DC(BTSubtreeLookup)
 public:
@@ -31,4 +34,6 @@ protected:
 
 private:
     BTType subtreeType;
+    // The library refused to copy the tree; running state, not copied.
+    bool fetchRefused = false;
 };

@@ -1,12 +1,14 @@
 #include "ai/bt/BTTask.h"
 
+#include "ai/bt/BTLib.h"
+#include "ai/bt/BTSubtreeLookup.h"
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/time/TimeKeeper.h"
 
-#include <unordered_map>
+#include <algorithm>
 #include <unordered_set>
 
 AllocationCategory btAllocationCategory;
@@ -118,43 +120,121 @@ struct CloneNesting {
     CloneNesting& operator=(const CloneNesting&) = delete;
 };
 
-// Copy sizes below `node` by id; a node whose size is being worked out (on
-// the current path) is in `open`.
-uint64_t countCopied(const BTTask& node, uint64_t limit, int32_t depth, std::unordered_map<uint32_t, uint64_t>& done,
-                     std::unordered_set<uint32_t>& open) {
-    const uint32_t id = node.getHandle().getId();
-    if (auto it = done.find(id); it != done.end())
-        return it->second;
-    if (depth > BTTask::kMaxTreeDepth || !open.insert(id).second)
-        return limit + 1;  // too deep, or a cycle: without end
-    uint64_t total = 1;
-    for (const Handle<BTTask>& h : node.getChildren()) {
-        const BTTask* child = h.lookup().get();
-        if (child)
-            total += countCopied(*child, limit, depth + 1, done, open);
-        if (total > limit) {
-            total = limit + 1;
-            break;
-        }
+// Why a copy of a tree is refused, if it is.
+enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
+
+// Walks what a copy of a tree will become once its subtree lookups have
+// fetched their trees, one step for every node of that copy, and stops at
+// the first limit it passes. So the walk costs at most `limit` + 1 steps,
+// however many times the tree lists its nodes, and whatever the lookups
+// would fetch.
+class CopyMeasure {
+public:
+    CopyMeasure(uint64_t limit, const BTLib* lib) : limit(limit), lib(lib) {}
+
+    void walk(const BTTask& node, int32_t depth) {
+        if (refusal != CopyRefusal::None)
+            return;
+        if (depth > BTTask::kMaxTreeDepth)
+            return refuse(CopyRefusal::TooDeep);
+        const uint32_t id = node.getHandle().getId();
+        // A node met again on its own path within one copy is a cycle; the
+        // same template met again through a lookup is a fresh copy.
+        if (std::find(path.begin() + copyStart, path.end(), id) != path.end())
+            return refuse(CopyRefusal::Cycle);
+        if (++count > limit)
+            return refuse(CopyRefusal::TooManyNodes);
+        if (const BTSubtreeLookup* lookup = dynamic_cast<const BTSubtreeLookup*>(&node))
+            return walkFetched(*lookup, depth);
+        path.push_back(id);
+        for (const Handle<BTTask>& h : node.getChildren())
+            if (const BTTask* child = h.lookup().get())
+                walk(*child, depth + 1);
+        path.pop_back();
     }
-    open.erase(id);
-    done.emplace(id, total);
-    return total;
+
+    uint64_t count = 0;
+    CopyRefusal refusal = CopyRefusal::None;
+
+private:
+    void refuse(CopyRefusal why) {
+        if (refusal == CopyRefusal::None)
+            refusal = why;
+    }
+
+    // A copy of a lookup holds no child: at its first run it fetches the
+    // tree registered under its name, unless a lookup of that name is
+    // running around it (which it refuses), and runs it one level deeper.
+    void walkFetched(const BTSubtreeLookup& lookup, int32_t depth) {
+        const BTType& name = lookup.getSubtreeType();
+        if (std::find(lookupsOnPath.begin(), lookupsOnPath.end(), name) != lookupsOnPath.end())
+            return;
+        if (!lib)
+            lib = getSystemDeref<BTLib>();
+        if (!lib)
+            return;
+        auto it = lib->getBehaviorTrees().find(name);
+        const BTTask* fetched = it == lib->getBehaviorTrees().end() ? nullptr : it->second.lookup().get();
+        if (!fetched)
+            return;  // nothing to fetch yet; the fetch is measured when it comes
+        lookupsOnPath.push_back(name);
+        const size_t outerStart = copyStart;
+        copyStart = path.size();
+        walk(*fetched, depth + 1);
+        copyStart = outerStart;
+        lookupsOnPath.pop_back();
+    }
+
+    const uint64_t limit;
+    const BTLib* lib;
+    std::vector<uint32_t> path;  // the nodes from the root to the one walked
+    size_t copyStart = 0;        // where the innermost fetched copy starts in `path`
+    std::vector<BTType> lookupsOnPath;
+};
+
+CopyMeasure measureCopy(const BTTask& root, uint64_t limit, const BTLib* lib) {
+    CopyMeasure measure(limit, lib);
+    measure.walk(root, 0);
+    return measure;
 }
 }  // namespace
 
 uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
-    std::unordered_map<uint32_t, uint64_t> done;
-    std::unordered_set<uint32_t> open;
-    return countCopied(*this, limit, 0, done, open);
+    const CopyMeasure measure = measureCopy(*this, limit, nullptr);
+    return measure.refusal == CopyRefusal::None ? measure.count : limit + 1;
+}
+
+bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
+    const CopyMeasure measure = measureCopy(*this, kMaxCopiedNodes, lib);
+    switch (measure.refusal) {
+        case CopyRefusal::None:
+            return true;
+        case CopyRefusal::TooManyNodes:
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("Behaviour tree %s cannot be copied: the copy would hold more than %u nodes, counting "
+                              "the trees its subtree lookups fetch (a node listed under several parents is copied "
+                              "once for each place).",
+                              treeName, unsigned(kMaxCopiedNodes)));
+            return false;
+        case CopyRefusal::TooDeep:
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("Behaviour tree %s cannot be copied: it nests deeper than %d levels, counting the "
+                              "trees its subtree lookups fetch.",
+                              treeName, int(kMaxTreeDepth)));
+            return false;
+        case CopyRefusal::Cycle:
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("Behaviour tree %s cannot be copied: its child lists form a cycle, which would never "
+                              "end.",
+                              treeName));
+            return false;
+    }
+    return false;
 }
 
 bool BTTask::cloneChildrenInto(BTTask& copy) const {
-    if (cloneNesting == 0)
-        KV_CHECK_LOG(copiedNodeCount(kMaxCopiedNodes) <= kMaxCopiedNodes, Logger_::I_ERROR, false,
-                     "Behaviour tree %s cannot be copied: the copy would hold more than %u nodes (a node listed "
-                     "under several parents is copied once for each place, and a cycle never ends).",
-                     toString(), unsigned(kMaxCopiedNodes));
+    if (cloneNesting == 0 && !copyWithinLimits(toString(), nullptr))
+        return false;
     CloneNesting nesting;
     for (const Handle<BTTask>& h : children) {
         BTTask* child = h.lookup().get();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class BTLib;
 class Entity;
 
 // What a behaviour-tree node answers for one tick.
@@ -74,10 +75,12 @@ public:
     static constexpr TaskListIt kNoPosition = -1;
     // The deepest nesting any walk over a tree goes to.
     static constexpr int32_t kMaxTreeDepth = 256;
-    // The most nodes one copy may hold. A copy takes a node once for every
-    // place it is listed, so a tree whose nodes list the same child twice
-    // stands for twice as many nodes at every level; such a tree is refused
-    // rather than copied into millions of nodes.
+    // The most nodes one copy may hold, counting the trees that its subtree
+    // lookups will fetch, and theirs in turn. A copy takes a node once for
+    // every place it is listed, so a tree whose nodes list the same child
+    // twice (or hold two lookups of the same tree) stands for twice as many
+    // nodes at every level; such a tree is refused rather than grown into
+    // millions of nodes.
     static constexpr uint64_t kMaxCopiedNodes = 10000;
 
     // Appends `child` and moves the position back to the first child; answers
@@ -89,13 +92,20 @@ public:
     virtual void terminate();
     // A deep copy with fresh running state, made through the class records;
     // BT_FAILURE with the invalid handle when any part of it cannot be made
-    // (nothing of a failed copy is left alive), and when the copy would hold
-    // more than kMaxCopiedNodes nodes (reported).
+    // (nothing of a failed copy is left alive), and when the copy is not
+    // within the limits of copyWithinLimits (reported).
     virtual ErrorReturn<Handle<BTTask>> clone() = 0;
-    // The number of nodes a copy of this tree holds, a node listed in several
-    // places counted once for each; anything above `limit` (a cycle
-    // included) answers limit + 1. Each distinct node is visited once.
+    // The number of nodes a copy of this tree comes to once its subtree
+    // lookups have fetched the trees now registered under their names: a
+    // node listed in several places counts once for each. Anything above
+    // `limit`, too deep or a cycle answers limit + 1. Costs at most limit + 1
+    // steps.
     uint64_t copiedNodeCount(uint64_t limit) const;
+    // True when a copy of this tree, with what its lookups fetch, holds at
+    // most kMaxCopiedNodes nodes, nests at most kMaxTreeDepth levels and has
+    // no cycle; otherwise reports why, naming the tree `treeName`. `lib` is
+    // the tree library the lookups fetch from (null: the running one).
+    bool copyWithinLimits(const String& treeName, const BTLib* lib) const;
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
     virtual void setTreeParent(Handle<Entity> baseEntity);

@@ -126,6 +126,77 @@ TEST_F(BTLibTest, SubtreeThatNamesItselfFails) {
     EXPECT_GE(log.count("names itself as a subtree"), 1u);
 }
 
+// "Ladder<n>" is a parallel sequence of two lookups of "Ladder<n-1>", and
+// "Ladder0" a sequence over one leaf: each template is three nodes at most,
+// but a copy of "Ladder<n>" fetches 2^n leaves, 5 * 2^n - 3 nodes in all.
+TEST_F(BTLibTest, WhatSubtreeLookupsFetchCountsTowardsTheCopyLimit) {
+    struct Case {
+        int rungs;
+        bool copied;
+    };
+    for (const Case& c : {Case{3, true}, Case{11, false}}) {
+        SCOPED_TRACE(c.rungs);
+        frametest::LogLines log;
+        const std::string prefix = "Ladder" + std::to_string(c.rungs) + "_";
+        auto name = [&](int rung) { return str((prefix + std::to_string(rung)).c_str()); };
+        registerLeafTree((prefix + "0").c_str(), "rung", {SC_NeedMoreTime});
+        for (int rung = 1; rung <= c.rungs; ++rung) {
+            Handle<BTTask> root = lib->BTCreateParallelSequence();
+            lib->BTAddChild(root, lib->BTCreateSubtreeLookup(name(rung - 1)));
+            lib->BTAddChild(root, lib->BTCreateSubtreeLookup(name(rung - 1)));
+            lib->addBehaviorTree(name(rung), root);
+        }
+        const Handle<BTTask> top = lib->getBehaviorTrees().at(name(c.rungs));
+        const uint64_t expanded = (uint64_t(5) << c.rungs) - 3;
+        EXPECT_EQ(get(top)->copiedNodeCount(BTTask::kMaxCopiedNodes),
+                  std::min<uint64_t>(expanded, BTTask::kMaxCopiedNodes + 1));
+        ErrorReturn<Handle<BTTask>> copy = lib->BTLookUp(name(c.rungs));
+        if (!c.copied) {
+            EXPECT_EQ(copy.code.getCode(), ErrorCode::BT_FAILURE);
+            EXPECT_FALSE(copy.value.isValid());
+            // A lookup of the tree is refused the same way, and says so once.
+            Handle<BTTask> lookup = keep(lib->BTCreateSubtreeLookup(name(c.rungs)));
+            get(lookup)->setTreeParent(entity);
+            EXPECT_EQ(statusText(ticks(lookup, 3)), "F F F");
+            EXPECT_TRUE(get(lookup)->getChildren().empty());
+            EXPECT_EQ(log.count("Behaviour tree \"" + prefix +
+                                "11\" cannot be copied: the copy would hold more than "
+                                "10000 nodes"),
+                      2u);
+            continue;
+        }
+        ASSERT_TRUE(copy.code.succeeded());
+        keep(copy.value);
+        // One tick fetches every rung (parallel nodes run all their children);
+        // the tree then holds exactly the nodes counted.
+        get(copy.value)->setTreeParent(entity);
+        EXPECT_EQ(get(copy.value)->run(), SC_NeedMoreTime);
+        std::vector<Handle<BTTask>> nodes{copy.value};
+        for (size_t i = 0; i < nodes.size(); ++i)
+            for (const Handle<BTTask>& child : get(nodes[i])->getChildren())
+                nodes.push_back(child);
+        EXPECT_EQ(nodes.size(), expanded);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "rung:run"), int64_t(1) << c.rungs);
+    }
+}
+
+// "Chain<n>" is a sequence over a lookup of "Chain<n-1>": two levels a rung,
+// so the leaf of "Chain128" lies 257 levels down.
+TEST_F(BTLibTest, TreesNestedThroughLookupsPastTheDepthLimitAreRefusedAsTooDeep) {
+    frametest::LogLines log;
+    registerLeafTree("Chain0", "bottom", {SC_Success});
+    for (int rung = 1; rung <= 128; ++rung) {
+        Handle<BTTask> root = lib->BTCreateSequence();
+        lib->BTAddChild(root, lib->BTCreateSubtreeLookup(str(("Chain" + std::to_string(rung - 1)).c_str())));
+        lib->addBehaviorTree(str(("Chain" + std::to_string(rung)).c_str()), root);
+    }
+    Handle<BTTask> within = keep(lib->BTLookUp(str("Chain127")).value);
+    EXPECT_TRUE(within.lookup());
+    EXPECT_EQ(lib->BTLookUp(str("Chain128")).code.getCode(), ErrorCode::BT_FAILURE);
+    EXPECT_EQ(log.count("Behaviour tree \"Chain128\" cannot be copied: it nests deeper than 256 levels"), 1u);
+    EXPECT_EQ(log.count("10000 nodes"), 0u);
+}
+
 TEST_F(BTLibTest, ShutdownDeletesEveryTemplate) {
     Handle<BTTask> root = registerLeafTree("Gone", "gone", {SC_Success});
     Handle<BTTask> leafHandle = get(root)->getChildren()[0];

@@ -152,5 +152,32 @@ TEST_F(BTTreeTest, SharedNodesAreCopiedPerPlaceUpToALimitThenTheTreeIsRefused) {
     }
 }
 
+// A chain of sequences: the deepest node may lie 256 levels below the root.
+TEST_F(BTTreeTest, TreesPastTheDepthLimitAreRefusedAsTooDeep) {
+    struct Case {
+        int depth;
+        bool copied;
+    };
+    for (const Case& c : {Case{BTTask::kMaxTreeDepth, true}, Case{BTTask::kMaxTreeDepth + 1, false}}) {
+        SCOPED_TRACE(c.depth);
+        frametest::LogLines log;
+        Handle<BTTask> root = keep(node<BTSequence>());
+        Handle<BTTask> next = root;
+        for (int i = 0; i < c.depth; ++i) {
+            Handle<BTTask> inner = unchecked_handle_cast<BTTask>(node<BTSequence>());
+            get(next)->addChild(inner);
+            next = inner;
+        }
+        ErrorReturn<Handle<BTTask>> copy = get(root)->clone();
+        EXPECT_EQ(copy.code.succeeded(), c.copied);
+        if (c.copied) {
+            keep(copy.value);
+            continue;
+        }
+        EXPECT_EQ(log.count("cannot be copied: it nests deeper than 256 levels"), 1u);
+        EXPECT_EQ(log.count("10000 nodes"), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace bttest
