@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,10 +14,25 @@ namespace {
 
 bool readInt(std::istringstream& in, int32_t& out) {
     long long value = 0;
-    if (!(in >> value) || value < -1000000 || value > 1000000)
+    if (!(in >> value) || value < -InputScript::kMaxPixels || value > InputScript::kMaxPixels)
         return false;
     out = static_cast<int32_t>(value);
     return true;
+}
+
+// The pointer's place after moving `by` from `from`, kept within the range.
+int32_t inputScriptMovedPointer(int32_t from, int32_t by) {
+    const int64_t to = int64_t(from) + by;
+    return static_cast<int32_t>(std::clamp<int64_t>(to, -InputScript::kMaxPixels, InputScript::kMaxPixels));
+}
+
+// Text of the script as an error quotes it: whole when short, else its
+// start and its length.
+std::string inputScriptQuoted(const std::string& text) {
+    constexpr size_t shown = 60;
+    if (text.size() <= shown)
+        return "\"" + text + "\"";
+    return "\"" + text.substr(0, shown) + "...\" (" + std::to_string(text.size()) + " characters)";
 }
 
 uint8_t buttonFromName(const std::string& name) {
@@ -52,10 +68,11 @@ Uint32 targetWindowId() {
 
 }  // namespace
 
-void InputScript::parse(const std::string& text, const std::string& name, std::vector<std::string>& errors) {
+size_t InputScript::parse(const std::string& text, const std::string& name, std::vector<std::string>& errors) {
     std::istringstream lines(text);
     std::string line;
-    int lineNumber = 0;
+    size_t lineNumber = 0;
+    size_t refused = 0;
     while (std::getline(lines, line)) {
         ++lineNumber;
         const size_t comment = line.find('#');
@@ -65,8 +82,12 @@ void InputScript::parse(const std::string& text, const std::string& name, std::v
         if (line.empty())
             continue;
 
+        // A file of bad lines must not turn into as many texts: past the
+        // first few, a refused line is only counted.
         auto refuse = [&](const std::string& why) {
-            errors.push_back(name + ":" + std::to_string(lineNumber) + ": " + why + " (\"" + line + "\")");
+            if (refused++ < kMaxReportedErrors)
+                errors.push_back(name + ":" + std::to_string(lineNumber) + ": " + why + " (" + inputScriptQuoted(line) +
+                                 ")");
         };
 
         std::istringstream in(line);
@@ -90,7 +111,7 @@ void InputScript::parse(const std::string& text, const std::string& name, std::v
             keyName = trimmed(keyName);
             const SDL_Keycode key = keyName.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(keyName.c_str());
             if (key == SDLK_UNKNOWN) {
-                refuse("unknown key \"" + keyName + "\"");
+                refuse("unknown key " + inputScriptQuoted(keyName));
                 continue;
             }
             step.keycode = key;
@@ -107,16 +128,16 @@ void InputScript::parse(const std::string& text, const std::string& name, std::v
             in >> button;
             step.button = buttonFromName(button);
             if (step.button == 0) {
-                refuse("unknown mouse button \"" + button + "\" (left, middle or right)");
+                refuse("unknown mouse button " + inputScriptQuoted(button) + " (left, middle or right)");
                 continue;
             }
         } else {
-            refuse("unknown event \"" + verb + "\"");
+            refuse("unknown event " + inputScriptQuoted(verb));
             continue;
         }
         std::string extra;
         if (step.kind != Kind::KeyDown && step.kind != Kind::KeyUp && (in >> extra)) {
-            refuse("unexpected \"" + extra + "\" after the event");
+            refuse("unexpected " + inputScriptQuoted(extra) + " after the event");
             continue;
         }
         steps_.push_back(step);
@@ -124,6 +145,45 @@ void InputScript::parse(const std::string& text, const std::string& name, std::v
     // Lines may come in any order of rounds; within a round they keep theirs.
     std::stable_sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) { return a.round < b.round; });
     next_ = 0;
+    return refused;
+}
+
+bool InputScript::load(const std::string& path, std::vector<std::string>& messages) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        messages.push_back("the input script \"" + path + "\" is a folder, not a file");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        messages.push_back("the input script \"" + path + "\" cannot be read");
+        return false;
+    }
+    // Read in slices up to the limit, so that a huge file (or an endless
+    // one, such as a device) is refused without being read whole.
+    std::string text;
+    std::vector<char> slice(size_t(1) << 16);
+    while (file.read(slice.data(), std::streamsize(slice.size())) || file.gcount() > 0) {
+        text.append(slice.data(), size_t(file.gcount()));
+        if (text.size() > kMaxFileBytes) {
+            messages.push_back("the input script \"" + path + "\" is larger than " +
+                               std::to_string(kMaxFileBytes >> 20) + " MiB (" + std::to_string(kMaxFileBytes) +
+                               " bytes)");
+            return false;
+        }
+    }
+    if (file.bad()) {
+        messages.push_back("the input script \"" + path + "\" cannot be read");
+        return false;
+    }
+    std::vector<std::string> errors;
+    const size_t refused = parse(text, path, errors);
+    for (const std::string& e : errors)
+        messages.push_back(e + "; the line is left out");
+    if (refused > errors.size())
+        messages.push_back(std::to_string(refused - errors.size()) + " more lines of \"" + path +
+                           "\" cannot be read and are left out (" + std::to_string(refused) + " in all)");
+    return true;
 }
 
 void InputScript::push(uint64_t round) {
@@ -144,15 +204,18 @@ void InputScript::push(uint64_t round) {
                 break;
             case Kind::Motion:
             case Kind::MoveTo: {
-                const int32_t x = step.kind == Kind::Motion ? pointerX_ + step.x : step.x;
-                const int32_t y = step.kind == Kind::Motion ? pointerY_ + step.y : step.y;
+                // Both places lie within +-kMaxPixels, so no difference here
+                // can overflow.
+                const bool relative = step.kind == Kind::Motion;
+                const int32_t x = relative ? inputScriptMovedPointer(pointerX_, step.x) : step.x;
+                const int32_t y = relative ? inputScriptMovedPointer(pointerY_, step.y) : step.y;
                 event.type = SDL_MOUSEMOTION;
                 event.motion.windowID = window;
                 event.motion.state = heldButtons_;
                 event.motion.x = x;
                 event.motion.y = y;
-                event.motion.xrel = x - pointerX_;
-                event.motion.yrel = y - pointerY_;
+                event.motion.xrel = relative ? step.x : x - pointerX_;
+                event.motion.yrel = relative ? step.y : y - pointerY_;
                 pointerX_ = x;
                 pointerY_ = y;
                 break;
@@ -185,18 +248,12 @@ InputScript* InputScript::fromEnvironment() {
         if (!path || !*path)
             return nullptr;
         auto loaded = std::make_unique<InputScript>();
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "InputScript: the input script \"%s\" cannot be read; no input is played.\n", path);
-            return loaded;
-        }
-        std::ostringstream text;
-        text << file.rdbuf();
-        std::vector<std::string> errors;
-        loaded->parse(text.str(), path, errors);
-        for (const std::string& error : errors)
-            std::fprintf(stderr, "InputScript: %s; the line is left out.\n", error.c_str());
-        std::fprintf(stderr, "InputScript: playing %zu events from \"%s\".\n", loaded->steps().size(), path);
+        std::vector<std::string> messages;
+        const bool ok = loaded->load(path, messages);
+        for (const std::string& message : messages)
+            std::fprintf(stderr, "InputScript: %s%s.\n", message.c_str(), ok ? "" : "; no input is played");
+        if (ok)
+            std::fprintf(stderr, "InputScript: playing %zu events from \"%s\".\n", loaded->steps().size(), path);
         return loaded;
     }();
     return script.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +23,23 @@
 //
 // Events of one round are pushed in the order of their lines. A line that
 // cannot be read is reported (file and line) and left out; the rest plays.
+// Only the first kMaxReportedErrors such lines are reported in full, then
+// one line gives the count of the others.
+//
+// Numbers of pixels lie within +-kMaxPixels, and so does the pointer's place:
+// motions that would take it further move it to the edge of that range,
+// though each motion event still carries its whole movement.
+//
+// A file larger than kMaxFileBytes (8 MiB, hours of scripted input), a
+// folder or a file that cannot be read is refused whole: it is reported and
+// no input plays.
 class InputScript {
 public:
     enum class Kind : uint8_t { KeyDown, KeyUp, Motion, MoveTo, ButtonDown, ButtonUp };
+
+    static constexpr size_t kMaxFileBytes = size_t(8) << 20;
+    static constexpr size_t kMaxReportedErrors = 20;
+    static constexpr int32_t kMaxPixels = 1000000;
 
     struct Step {
         uint64_t round = 0;
@@ -36,10 +51,17 @@ public:
         uint8_t button = 0;  // SDL's button number
     };
 
-    // Reads the script text; every line that cannot be read adds one text
-    // ("<name>:<line>: <what is wrong>") to `errors`. `name` names the script
-    // in those texts.
-    void parse(const std::string& text, const std::string& name, std::vector<std::string>& errors);
+    // Reads the script text and answers the number of lines that cannot be
+    // read. The first kMaxReportedErrors of them add one text each
+    // ("<name>:<line>: <what is wrong>", the line quoted, shortened when it
+    // is long) to `errors`. `name` names the script in those texts.
+    size_t parse(const std::string& text, const std::string& name, std::vector<std::string>& errors);
+
+    // Reads and parses the script file at `path`. False, with the reason as
+    // the one text of `messages`, when it is refused whole (see above);
+    // otherwise true, with the errors of parse and, when more lines were left
+    // out, one text with their count.
+    bool load(const std::string& path, std::vector<std::string>& messages);
 
     // Pushes the events of `round` into SDL's queue.
     void push(uint64_t round);

@@ -6,8 +6,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,72 @@ TEST(InputScriptTest, ReadsEveryEventAndReportsBadLinesByNumber) {
     EXPECT_EQ(steps[3].x, -12);
     EXPECT_EQ(steps[3].y, 7);
     EXPECT_EQ(steps[6].button, SDL_BUTTON_RIGHT);
+}
+
+// A file of nothing but bad lines costs a few texts, not one per line, and
+// a long line is quoted by its start.
+TEST(InputScriptTest, ReportsTheFirstBadLinesInFullAndCountsTheRest) {
+    std::string text = "1 keydown W\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "2 jump\n";
+    text += "3 " + std::string(100000, 'x') + "\n";
+    InputScript script;
+    std::vector<std::string> errors;
+    EXPECT_EQ(script.parse(text, "bad.txt", errors), 1001u);
+    ASSERT_EQ(errors.size(), InputScript::kMaxReportedErrors);
+    EXPECT_EQ(errors.back().rfind("bad.txt:21: unknown event \"jump\"", 0), 0u) << errors.back();
+    EXPECT_EQ(script.steps().size(), 1u);
+
+    errors.clear();
+    script.parse("3 " + std::string(100000, 'x'), "long.txt", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].size(), 300u);
+    EXPECT_NE(errors[0].find("(100002 characters)"), std::string::npos) << errors[0];
+}
+
+// A script file is read whole or refused whole, with a reason.
+TEST(InputScriptTest, LoadsAFileAndRefusesWhatIsNotOne) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kivra-input-script-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).string();
+    };
+    std::string bad;
+    for (int i = 0; i < 30; ++i)
+        bad += "1 jump\n";
+    const std::string played = write("played.txt", bad + "2 keydown W\n2 motion 3 4\n");
+    // One byte too many, of lines that would all play.
+    std::string huge;
+    while (huge.size() <= InputScript::kMaxFileBytes)
+        huge += "1 keydown W\n";
+    huge.resize(InputScript::kMaxFileBytes + 1);
+    const std::string tooLarge = write("huge.txt", huge);
+
+    struct Case {
+        std::string path;
+        bool loaded;
+        size_t steps;
+        std::string lastMessage;
+    };
+    const Case cases[] = {
+        {played, true, 2, "10 more lines of \"" + played + "\" cannot be read and are left out (30 in all)"},
+        {folder.string(), false, 0, "the input script \"" + folder.string() + "\" is a folder, not a file"},
+        {tooLarge, false, 0, "the input script \"" + tooLarge + "\" is larger than 8 MiB (8388608 bytes)"},
+        {(folder / "missing.txt").string(), false, 0,
+         "the input script \"" + (folder / "missing.txt").string() + "\" cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        InputScript script;
+        std::vector<std::string> messages;
+        EXPECT_EQ(script.load(c.path, messages), c.loaded);
+        EXPECT_EQ(script.steps().size(), c.steps);
+        ASSERT_EQ(messages.size(), c.loaded ? InputScript::kMaxReportedErrors + 1 : 1u);
+        EXPECT_EQ(messages.back(), c.lastMessage);
+    }
+    fs::remove_all(folder);
 }
 
 class InputScriptPumpTest : public ::testing::Test {
@@ -137,6 +206,38 @@ TEST_F(InputScriptPumpTest, EventsArriveTranslatedInTheirRound) {
     EXPECT_EQ(events[1].type, PlatformEvent::Type::KeyUp);
     EXPECT_EQ(events[1].key, VK_ESCAPE);
     EXPECT_TRUE(script.finished());
+}
+
+// Motions that would take the pointer past the range leave it at the edge,
+// and each event still carries its own whole movement; a move back from the
+// edge carries the distance it covers.
+TEST_F(InputScriptPumpTest, MotionsSaturateThePointerWithoutOverflow) {
+    std::string text;
+    for (int i = 0; i < 2200; ++i)  // 2.2e9 pixels: past int32
+        text += "1 motion 1000000 -1000000\n";
+    text += "2 moveto -1000000 1000000\n";
+    InputScript script;
+    std::vector<std::string> errors;
+    script.parse(text, "far", errors);
+    ASSERT_TRUE(errors.empty());
+    EventPump pump;
+
+    script.push(1);
+    std::vector<PlatformEvent> events = drain(pump);
+    ASSERT_EQ(events.size(), 2200u);
+    for (const PlatformEvent& e : {events[1], events.back()}) {
+        EXPECT_EQ(e.x, InputScript::kMaxPixels);
+        EXPECT_EQ(e.y, -InputScript::kMaxPixels);
+        EXPECT_EQ(e.dx, 1000000);
+        EXPECT_EQ(e.dy, -1000000);
+    }
+
+    script.push(2);
+    events = drain(pump);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].x, -InputScript::kMaxPixels);
+    EXPECT_EQ(events[0].dx, -2000000);
+    EXPECT_EQ(events[0].dy, 2000000);
 }
 
 }  // namespace
