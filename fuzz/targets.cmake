@@ -31,3 +31,8 @@ kivra_fuzz_target(FontPageFuzz
     READER_LIBS kivra_fontpage_reader PkgConfig::STB
     SEED_DIRS ${CMAKE_BINARY_DIR}/fuzz-seeds/FontPageFuzz ${KIVRA_FONT_DIR}
     DEPENDS kivra_damaged_fonts)
+
+kivra_fuzz_target(InputScriptFuzz
+    SOURCE input/InputScriptFuzz.cpp
+    READER_SOURCES src/platform/input/InputScript.cpp
+    READER_LIBS SDL2::SDL2)
