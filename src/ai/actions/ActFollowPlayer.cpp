@@ -8,7 +8,6 @@
 #include "core/level/TransformComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/shapes/BoundingVolume.h"
 
 ActFollowPlayer::ActFollowPlayer() : currentCoolDown(0.0), coolDownTime(2.0) {}
@@ -27,9 +26,7 @@ void ActFollowPlayer::onLoadComplete() {
 }
 
 void ActFollowPlayer::doFrame() {
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
-    const Seconds dt = master ? master->getFrameTimeSeconds() : 0.0;
+    const Seconds dt = levelFrameSeconds(*this);
     currentCoolDown -= dt;
     TransformComponent* player = hPlayerTransform.lookup().get();
     TransformComponent* head = hTransform.lookup().get();

@@ -87,7 +87,7 @@ bool BTTask::levelFrameTime(double& seconds) const {
     Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
     if (!level)
         return false;
-    TimeKeeper* master = level->getTimer("master"_s);
+    TimeKeeper* master = level->getMasterTimer();
     if (!master)
         return false;
     seconds = master->getFrameTimeSeconds();

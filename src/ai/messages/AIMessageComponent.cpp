@@ -54,9 +54,8 @@ AIMessageComponent::AIMessageComponent()
 AIMessageComponent::~AIMessageComponent() = default;
 
 Seconds AIMessageComponent::levelTime() const {
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
     TimeSystem* time = getSystemDeref<TimeSystem>();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
+    TimeKeeper* master = levelMasterTimer(*this);
     if (!master || !time)
         return 0.0;
     return time->toSeconds(master->getValue());

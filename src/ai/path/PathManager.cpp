@@ -66,7 +66,7 @@ void PathManager::doFrame() {
     Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
     if (!level)
         return;
-    TimeKeeper* master = level->getTimer("master"_s);
+    TimeKeeper* master = level->getMasterTimer();
     frameTime = master ? master->getFrameTimeSeconds() : 0.0;
     if (!(singleStep && frameCount < stepFrameCount)) {
         timeSinceSatUpdate += frameTime;

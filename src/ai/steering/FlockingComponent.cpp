@@ -582,7 +582,7 @@ void FlockingComponent::doFrame() {
     MapRootEntity* map = getAncestorOfType<MapRootEntity>().lookup().get();
     if (!own || !level || !map)
         return;
-    TimeKeeper* master = level->getTimer("master"_s);
+    TimeKeeper* master = level->getMasterTimer();
     flockTarget.fTime = master ? master->getFrameTimeSeconds() : 0.0;
 
     Entity* player = playerOf(*level).lookup().get();

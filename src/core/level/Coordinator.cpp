@@ -227,6 +227,21 @@ Handle<TimeKeeper> Coordinator::getTimerHandle(const String& name) {
     return timer ? timer->getTypedHandle() : Handle<TimeKeeper>();
 }
 
+TimeKeeper* Coordinator::getMasterTimer() {
+    static const String master = "master"_s;
+    return getTimer(master);
+}
+
+TimeKeeper* levelMasterTimer(const Object& object) {
+    Coordinator* level = object.getAncestorOfType<Coordinator>().lookup().get();
+    return level ? level->getMasterTimer() : nullptr;
+}
+
+Seconds levelFrameSeconds(const Object& object) {
+    const TimeKeeper* master = levelMasterTimer(object);
+    return master ? master->getFrameTimeSeconds() : 0.0;
+}
+
 float Coordinator::getLastFrameTime() {
     TimeSystem* time = getSystemDeref<TimeSystem>();
     if (!time)
@@ -330,7 +345,6 @@ void Coordinator::doFrame() {
     FrameInProgressScope frame;
     ScopedFlag running(frameRunning);
     static const String updaterKey = "UPDATER"_s;
-    static const String master = "master"_s;
 
     CombinedUpdaterRange::IteratorList begins;
     CombinedUpdaterRange::IteratorList ends;
@@ -360,7 +374,7 @@ void Coordinator::doFrame() {
         states.push_back(c->loopState);
         if (c->loopState == LOOP_STEP)
             c->loopState = LOOP_STOP;
-        c->getTimer(master);
+        c->getMasterTimer();
         for (const auto& timer : c->timers)
             if (TimeKeeper* t = timer.second.lookup().get())
                 t->newFrame(delta);

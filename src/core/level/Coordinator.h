@@ -125,6 +125,8 @@ public:
     // time of all per-frame work.
     TimeKeeper* getTimer(const String& name);
     Handle<TimeKeeper> getTimerHandle(const String& name);
+    // getTimer("master"): the clock that per-frame work reads.
+    TimeKeeper* getMasterTimer();
     const TimerMap& getTimers() const noexcept { return timers; }
 
     // The game-loop clock's frame time of the last frame this level took part
@@ -211,6 +213,12 @@ private:
 // (reported as an assertion with its traceback) and a result that is not a
 // live Coordinator give the invalid handle. The time taken is logged.
 Handle<Coordinator> loadLevel(const String& levelName);
+
+// The "master" timer of the level `object` lives in (its nearest Coordinator
+// ancestor); null outside a level.
+TimeKeeper* levelMasterTimer(const Object& object);
+// That timer's frame time in seconds; 0 outside a level.
+Seconds levelFrameSeconds(const Object& object);
 
 namespace core_detail {
 // True for a level or map name the loader may be given: a non-empty run of

@@ -4,7 +4,6 @@
 #include "core/base/FormatText.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/triggers/NamedCalls.h"
 #include "reflection/python/PythonSequences.h"
 
@@ -29,9 +28,7 @@ void ScriptedSequenceComponent::beginSequence() {
 void ScriptedSequenceComponent::doFrame() {
     if (!running)
         return;
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
-    currentEventElapsed += master ? master->getFrameTimeSeconds() : 0.0;
+    currentEventElapsed += levelFrameSeconds(*this);
     // A function without its pause ends the sequence: there is no time after
     // which the next one would be due.
     if (currentEvent >= eventTimeList.size()) {

@@ -56,8 +56,7 @@ ErrorCode InterpolatorComponent::interpolate(Interpolant& i, TimerTicks frameTim
 }
 
 void InterpolatorComponent::doFrame() {
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
+    TimeKeeper* master = levelMasterTimer(*this);
     const TimerTicks frameTime = master ? master->getFrameTime() : 0;
     // By index: a setter may add interpolations while the list is walked.
     for (size_t n = 0; n < interpolants.size();) {

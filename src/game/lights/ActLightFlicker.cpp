@@ -24,8 +24,7 @@ void ActLightFlicker::onLoadComplete() {
 
 void ActLightFlicker::doFrame() {
     LightComponent* light = getSiblingAs<LightComponent>("graphics2"_s).lookup().get();
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
+    TimeKeeper* master = levelMasterTimer(*this);
     if (!light || !master)
         return;
     currentStateTime += master->getFrameTimeSeconds();

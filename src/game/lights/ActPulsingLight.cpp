@@ -11,8 +11,7 @@ ActPulsingLight::~ActPulsingLight() = default;
 
 void ActPulsingLight::doFrame() {
     LightComponent* light = getSiblingAs<LightComponent>("graphics2"_s).lookup().get();
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
+    TimeKeeper* master = levelMasterTimer(*this);
     if (!light || !master || !light->getVisible())
         return;
     currentStateTime += master->getFrameTimeSeconds();

@@ -5,7 +5,6 @@
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "reflection/python/PythonSequences.h"
 
@@ -43,9 +42,7 @@ void DummyObjectComponent::onLoadComplete() {
 }
 
 void DummyObjectComponent::doFrame() {
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
-    const Seconds dt = master ? master->getFrameTimeSeconds() : 0.0;
+    const Seconds dt = levelFrameSeconds(*this);
 
     if (followPoints) {
         TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookup().get();

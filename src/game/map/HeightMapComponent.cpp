@@ -27,8 +27,7 @@ void HeightMapComponent::doFrame() {
     SquareGrid* grid = getSiblingAs<SquareGrid>("grid"_s).lookup().get();
     TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
     PhysicsComponent* physics = getSiblingAs<PhysicsComponent>("physics"_s).lookup().get();
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
+    TimeKeeper* master = levelMasterTimer(*this);
     if (!grid || !transform || !physics || !master)
         return;
     totalTime += static_cast<float>(master->getFrameTimeSeconds());

@@ -165,7 +165,7 @@ void PlayerComponent::doFrame() {
     RigidBody* physics = getSiblingAs<RigidBody>("physics"_s).lookup().get();
     Seconds dt = 0.0;
     if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
-        if (const TimeKeeper* master = level->getTimerHandle("master"_s).lookup().get())
+        if (const TimeKeeper* master = level->getMasterTimer())
             dt = master->getFrameTimeSeconds();
 
     if (useInput && transform && physics) {

@@ -9,7 +9,6 @@
 #include "core/math/Random.h"
 #include "core/message/MessageType.h"
 #include "core/system/GameLoopSystem.h"
-#include "core/time/TimeKeeper.h"
 #include "render/components/LightComponent.h"
 #include "render/scene/GraphicsManager2.h"
 
@@ -112,9 +111,7 @@ void MainMenuComponent::changeLevel() {
 }
 
 void MainMenuComponent::doFrame() {
-    Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
-    TimeKeeper* master = level ? level->getTimer("master"_s) : nullptr;
-    const double dt = master ? master->getFrameTimeSeconds() : 0.0;
+    const double dt = levelFrameSeconds(*this);
 
     if (goToLevel) {
         if (elapsedTime > kTransitionSeconds && !done)

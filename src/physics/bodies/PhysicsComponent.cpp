@@ -6,7 +6,6 @@
 #include "core/level/TransformComponent.h"
 #include "core/object/StateRevision.h"
 #include "core/system/GameLoopSystem.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/triggers/TriggerTargets.h"
 
 #include <cmath>
@@ -106,17 +105,8 @@ void PhysicsComponent::clearAccumulator() {
     netForce = Vec4();
 }
 
-Seconds PhysicsComponent::masterFrameTime() const {
-    Handle<Coordinator> level = getAncestorOfType<Coordinator>();
-    Coordinator* c = level.lookup().get();
-    if (!c)
-        return 0.0;
-    TimeKeeper* master = c->getTimer("master"_s);
-    return master ? master->getFrameTimeSeconds() : 0.0;
-}
-
 void PhysicsComponent::doFrame() {
-    doFrame(masterFrameTime());
+    doFrame(levelFrameSeconds(*this));
 }
 
 void PhysicsComponent::doFrame(Seconds frameTime) {

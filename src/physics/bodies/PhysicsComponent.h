@@ -101,9 +101,6 @@ protected:
     PhysicsComponent();
     ~PhysicsComponent() override;
 
-    // The frame time of the level's "master" timer; 0 outside a level.
-    Seconds masterFrameTime() const;
-
     // "<entity>/<key>", the way a designer finds the body.
     String bodyName() const;
     // True when value is finite and within [low, high]; otherwise a warning

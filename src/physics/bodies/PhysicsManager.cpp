@@ -1,7 +1,6 @@
 #include "physics/bodies/PhysicsManager.h"
 
 #include "core/level/Coordinator.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
@@ -11,11 +10,7 @@ PhysicsManager::PhysicsManager() : currentPlayer(), timeSinceLastPhysicsFrame(0.
 PhysicsManager::~PhysicsManager() = default;
 
 void PhysicsManager::doFrame() {
-    Seconds frameTime = 0.0;
-    if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
-        if (TimeKeeper* master = level->getTimer("master"_s))
-            frameTime = master->getFrameTimeSeconds();
-    step(frameTime);
+    step(levelFrameSeconds(*this));
 }
 
 void PhysicsManager::step(Seconds frameTime) {

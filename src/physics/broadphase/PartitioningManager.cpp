@@ -2,7 +2,6 @@
 
 #include "core/level/AbstractComponent.h"
 #include "core/level/Coordinator.h"
-#include "core/time/TimeKeeper.h"
 #include "physics/broadphase/PartitioningGrid.h"
 
 PartitioningManager::PartitioningManager() = default;
@@ -10,10 +9,7 @@ PartitioningManager::PartitioningManager() = default;
 PartitioningManager::~PartitioningManager() = default;
 
 void PartitioningManager::doFrame() {
-    double frameTime = 0.0;
-    if (Coordinator* level = getAncestorOfType<Coordinator>().lookup().get())
-        if (TimeKeeper* master = level->getTimer("master"_s))
-            frameTime = master->getFrameTimeSeconds();
+    const double frameTime = levelFrameSeconds(*this);
     // A grid's broad phase may run script code that adds or removes grids:
     // walk a copy of the set.
     const std::vector<Handle<PartitioningGrid>> grids(components.begin(), components.end());

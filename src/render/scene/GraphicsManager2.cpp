@@ -129,7 +129,7 @@ float GraphicsManager2::currentInsanity() const {
 float GraphicsManager2::currentTime() const {
     Coordinator* level = checked_handle_cast<Coordinator>(getParent()).lookup().get();
     const TimeSystem* time = getSystemDeref<TimeSystem>();
-    const TimeKeeper* master = level ? level->getTimerHandle("master"_s).lookup().get() : nullptr;
+    const TimeKeeper* master = level ? level->getMasterTimer() : nullptr;
     if (!master || !time || time->getTicksPerSecondCache() == 0)
         return 0.0f;
     return float(double(master->getValue()) / double(time->getTicksPerSecondCache()));

@@ -11,7 +11,6 @@
 #include "core/message/MessageType.h"
 #include "core/object/EngineActivity.h"
 #include "core/system/SystemSystem.h"
-#include "core/time/TimeKeeper.h"
 #include "platform/devbar/DevBar.h"
 #include "reflection/python/PythonIntegration.h"
 #include "reflection/python/PythonModuleFunctions.h"
@@ -279,9 +278,7 @@ void EditorControllerComponent::doFrame() {
     EditorTool* tool = activeTool();
     if (!tool)
         return;
-    Coordinator* own = getAncestorOfType<Coordinator>().lookup().get();
-    const TimeKeeper* master = own ? own->getTimerHandle("master"_s).lookup().get() : nullptr;
-    tool->update(master ? master->getFrameTimeSeconds() : 0.0);
+    tool->update(levelFrameSeconds(*this));
 }
 
 void EditorControllerComponent::dispatchMouseMessage(const ReflectorPtr& messageType, int button, float x, float y) {
