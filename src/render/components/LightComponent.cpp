@@ -254,7 +254,7 @@ GraphicsSystem2::BatchRenderParams LightComponent::batchGetParams() {
 GraphicsSystem2::SceneRenderParams LightComponent::makeShadowParams() {
     GraphicsSystem2::SceneRenderParams params;
     params.viewer = checked_handle_cast<Entity>(getParent());
-    params.renderTargetBindings.emplace_back("ShadowMap"_s, "<target>"_s);
+    params.renderTargetBindings.emplace_back("ShadowMap"_s, SceneGraph::targetBinding());
     params.depthTarget = "ShadowMap"_s;
     params.shaderConstants["worldToLightView"_s] = getWorldToLightView().transpose();
     params.shaderConstants["lightViewToLightProjection"_s] = getLightProjection();

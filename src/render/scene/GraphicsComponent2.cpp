@@ -49,14 +49,6 @@ bool BatchProxy::addInstanceData(const void* data, size_t size) {
 
 // ---- GraphicsComponent2 ----------------------------------------------------------------
 
-namespace {
-
-bool isSceneLayer(int32_t layer) {
-    return layer >= 0 && layer < SceneGraph::NUM_LAYERS;
-}
-
-}  // namespace
-
 GraphicsComponent2::GraphicsComponent2()
     : visible(true), castShadows(true), layer(SceneGraph::NUM_LAYERS), lastRequest(getNextRequestHandle()) {
     manager = Handle<AbstractManager>();
@@ -119,7 +111,7 @@ void GraphicsComponent2::onHierarchyChange(Handle<Object> reparentedObject, Hand
 }
 
 void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
-    if (!isSceneLayer(val))
+    if (!SceneGraph::isLayer(val))
         val = SceneGraph::NUM_LAYERS;
     if (val == layer)
         return;
@@ -135,7 +127,7 @@ void GraphicsComponent2::setLayer(SceneGraph::Layer val) {
 }
 
 void GraphicsComponent2::onLoadComplete() {
-    if (!isSceneLayer(layer)) {
+    if (!SceneGraph::isLayer(layer)) {
         KV_REPORT_AT(AM_ASSERT, kNoLayer, "Graphics component requires layer to be specified.");
         return;
     }

@@ -33,11 +33,6 @@ namespace {
 
 typedef GraphicsSystem2::SceneRenderParams Params;
 
-const String& target() {
-    static const String text = "<target>"_s;
-    return text;
-}
-
 // The report sites: the frame's own check, each pass's failure (in the
 // order the passes run) and each pass's check of the scene graph.
 constexpr ReportSite kFrameLostSceneGraph{"GraphicsManager2", 49};
@@ -144,10 +139,7 @@ void GraphicsManager2::doFrame() {
 
 bool GraphicsManager2::doWorldFrame() {
     worldFailed = false;
-    if (!sceneGraph.lookup()) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kFrameLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    liveSceneGraph(kFrameLostSceneGraph);
     GraphicsSystem2* graphics = GraphicsSystem2::current();
     if (!graphics || !graphics->deviceIsReady() || !graphics->getDevice())
         return false;
@@ -193,6 +185,15 @@ bool GraphicsManager2::runPasses(const Pass* passes, size_t count, const ReportS
     return true;
 }
 
+SceneGraph& GraphicsManager2::liveSceneGraph(const ReportSite& site) const {
+    SceneGraph* graph = sceneGraph.lookup().get();
+    if (!graph) [[unlikely]] {
+        KV_REPORT_AT(AM_CRITICAL_ASSERT, site, kLostSceneGraph);
+        Assertions::endProcess();
+    }
+    return *graph;
+}
+
 ErrorCode GraphicsManager2::depthPrepass() {
     D3DPerfScopedEvent marker("Depth Prepass"_s);
     return ErrorCode(ErrorCode::SUCCESS);
@@ -202,33 +203,30 @@ ErrorCode GraphicsManager2::generateGBuffer() {
     if (cameraStack.empty())
         return ErrorCode(ErrorCode::SUCCESS);
     D3DPerfScopedEvent marker("G-Buffer Generation"_s);
-    SceneGraph* graph = sceneGraph.lookup().get();
-    if (!graph) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kGBufferLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    SceneGraph& graph = liveSceneGraph(kGBufferLostSceneGraph);
     GraphicsSystem2* graphics = GraphicsSystem2::current();
     const uint64_t drawsBefore = graphics && graphics->getDevice() ? graphics->getDevice()->drawCallCount() : 0;
     gBufferDrawn = true;
     Params p;
     p.viewer = getCurrentCamera();
-    p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, target()}, {"GBuffer3"_s, target()}};
+    const String& target = SceneGraph::targetBinding();
+    p.renderTargetBindings = {{"GBuffer1"_s, target}, {"GBuffer2"_s, target}, {"GBuffer3"_s, target}};
     p.depthTarget = "GBuffer"_s;
     p.layer = SceneGraph::WORLD_UNCONDITIONAL;
     p.clearTargets = true;
     p.clearDepth = true;
-    ErrorCode ec = graph->render(p);
+    ErrorCode ec = graph.render(p);
     if (!ec.succeeded())
         return ec;
     p.layer = SceneGraph::WORLD;
     p.clearTargets = false;
     p.clearDepth = false;
-    ec = graph->render(p);
+    ec = graph.render(p);
     if (!ec.succeeded())
         return ec;
     p.layer = SceneGraph::DECAL;
-    p.renderTargetBindings = {{"GBuffer1"_s, target()}, {"GBuffer2"_s, "GBuffer2"_s}, {"GBuffer3"_s, "GBuffer3"_s}};
-    ec = graph->render(p);
+    p.renderTargetBindings = {{"GBuffer1"_s, target}, {"GBuffer2"_s, "GBuffer2"_s}, {"GBuffer3"_s, "GBuffer3"_s}};
+    ec = graph.render(p);
     if (graphics && graphics->getDevice())
         gBufferDrawn = graphics->getDevice()->drawCallCount() != drawsBefore;
     return ec;
@@ -239,33 +237,25 @@ ErrorCode GraphicsManager2::drawLights() {
         return ErrorCode(ErrorCode::SUCCESS);
     D3DPerfScopedEvent marker("Lighting"_s);
     FunctionTimeProfiler scope("GraphicsManager2::drawLights"_s, "Lighting"_s);
-    SceneGraph* graph = sceneGraph.lookup().get();
-    if (!graph) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kLightsLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    SceneGraph& graph = liveSceneGraph(kLightsLostSceneGraph);
     Params p;
     p.viewer = getCurrentCamera();
     p.renderTargetBindings = {{"GBuffer1"_s, "GBuffer1"_s},
                               {"GBuffer2"_s, "GBuffer2"_s},
                               {"GBuffer3"_s, "GBuffer3"_s},
                               {"ShadowMap"_s, "ShadowMap"_s},
-                              {"LBuffer"_s, target()}};
+                              {"LBuffer"_s, SceneGraph::targetBinding()}};
     p.depthTarget = "GBuffer"_s;
     p.layer = SceneGraph::LIGHT;
     p.clearTargets = true;
-    return graph->render(p);
+    return graph.render(p);
 }
 
 ErrorCode GraphicsManager2::postProcessWorld() {
     if (cameraStack.empty())
         return ErrorCode(ErrorCode::SUCCESS);
     D3DPerfScopedEvent marker("Post-Processing (World)"_s);
-    SceneGraph* graph = sceneGraph.lookup().get();
-    if (!graph) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kCombineLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    SceneGraph& graph = liveSceneGraph(kCombineLostSceneGraph);
     D3DPerfScopedEvent combine("Combine"_s);
     // Taken once: a combine called on its own composes what the G-buffer holds.
     const bool worldDrawn = gBufferDrawn;
@@ -278,7 +268,7 @@ ErrorCode GraphicsManager2::postProcessWorld() {
                               {"GBuffer2"_s, "GBuffer2"_s},
                               {"GBuffer3"_s, "GBuffer3"_s},
                               {"LBuffer"_s, "LBuffer"_s},
-                              {"screen"_s, target()}};
+                              {"screen"_s, SceneGraph::targetBinding()}};
     p.layer = SceneGraph::POST;
     GraphicsSystem2::BatchRenderParams bp;
     bp.instanceType = MVT_NONE;
@@ -291,7 +281,7 @@ ErrorCode GraphicsManager2::postProcessWorld() {
     bp.shaderConstants.emplace("dissolveColor"_s, dissolveColor);
     bp.shaderConstants.emplace("time"_s, currentTime());
     bp.shaderConstants.emplace("insanityAmount"_s, currentInsanity());
-    return graph->renderOneObject(p, bp);
+    return graph.renderOneObject(p, bp);
 }
 
 ErrorCode GraphicsManager2::fillScreenWithoutWorld() {
@@ -318,17 +308,13 @@ ErrorCode GraphicsManager2::drawWorldDebug() {
     if (cameraStack.empty())
         return ErrorCode(ErrorCode::SUCCESS);
     D3DPerfScopedEvent marker("World Debug"_s);
-    SceneGraph* graph = sceneGraph.lookup().get();
-    if (!graph) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT, kWorldDebugLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    SceneGraph& graph = liveSceneGraph(kWorldDebugLostSceneGraph);
     Params p;
     p.viewer = getCurrentCamera();
-    p.renderTargetBindings = {{"screen"_s, target()}};
+    p.renderTargetBindings = {{"screen"_s, SceneGraph::targetBinding()}};
     p.depthTarget = "GBuffer"_s;
     p.layer = SceneGraph::WORLD_DEBUG;
-    return graph->render(p);
+    return graph.render(p);
 }
 
 Entity* GraphicsManager2::resolveScreenViewer() {
@@ -360,17 +346,13 @@ ErrorCode GraphicsManager2::drawScreenLayer(int32_t layer, const char* marker) {
         y = c.y;
     }
     t->setPosition(Vec4(x * 0.5f, y * 0.5f, -1.0f, 1.0f));
-    SceneGraph* graph = sceneGraph.lookup().get();
-    if (!graph) {
-        KV_REPORT_AT(AM_CRITICAL_ASSERT,
-                     layer == SceneGraph::SCREEN ? kScreenLostSceneGraph : kScreenDebugLostSceneGraph, kLostSceneGraph);
-        Assertions::endProcess();
-    }
+    SceneGraph& graph =
+        liveSceneGraph(layer == SceneGraph::SCREEN ? kScreenLostSceneGraph : kScreenDebugLostSceneGraph);
     Params p;
     p.viewer = screenViewer;
     p.depthTarget = "screen"_s;
     p.layer = SceneGraph::Layer(layer);
-    return graph->render(p);
+    return graph.render(p);
 }
 
 ErrorCode GraphicsManager2::drawScreen() {

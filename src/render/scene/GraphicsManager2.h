@@ -60,11 +60,9 @@ public:
     // Through the class record, with the default allocator, counted under
     // graphicsAllocationCategory.
     Handle<AbstractComponent> constructComponent(const ReflectorPtr& type) override;
-    // Nothing.
+    // These three are empty: the components enter the scene themselves (above).
     void addComponentToManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
-    // Nothing.
     void removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
-    // Nothing.
     void destroyComponent(Handle<AbstractComponent> component) override;
 
     Handle<SceneGraph> getSceneGraph() const { return sceneGraph; }
@@ -125,6 +123,10 @@ private:
     // Runs the passes in order up to the first failure, which is reported
     // (once while it repeats) at the site of the same index; false then.
     bool runPasses(const Pass* passes, size_t count, const ReportSite* failureSites);
+    // The scene graph, made with this manager and living as long: a pass
+    // that finds it gone cannot go on, and the process ends with a report
+    // at that pass's site.
+    SceneGraph& liveSceneGraph(const ReportSite& site) const;
 
     Handle<SceneGraph> sceneGraph;
     std::vector<Handle<Entity>> cameraStack;

@@ -36,17 +36,8 @@ constexpr ReportSite kUnknownParameter{"SceneGraph", 372};
 constexpr ReportSite kViewportFailed{"SceneGraph", 391};
 constexpr ReportSite kCameraIncomplete{"SceneGraph", 472};
 
-const String& targetBinding() {
-    static const String text = "<target>"_s;
-    return text;
-}
-
 ErrorCode dxError(gfx::Code hr) {
     return ErrorCode(ErrorCode::DX_ERROR, hr);
-}
-
-bool isLayer(int32_t layer) {
-    return layer >= 0 && layer < SceneGraph::NUM_LAYERS;
 }
 
 // The window's extent in normalised units, and its size in pixels.

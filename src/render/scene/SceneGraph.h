@@ -96,6 +96,14 @@ public:
     static Vec4 viewportPixels(const Vec4& fractions, int windowWidth, int windowHeight);
     // The text form of a layer ("WORLD", ...).
     static String layerName(int32_t layer);
+    // True for a layer 0..7.
+    static constexpr bool isLayer(int32_t layer) noexcept { return layer >= 0 && layer < NUM_LAYERS; }
+    // The binding that makes a pass's render target its colour target
+    // (GraphicsSystem2::RenderTargetBindingMap).
+    static const String& targetBinding() {
+        static const String text = "<target>"_s;
+        return text;
+    }
 
 protected:
     SceneGraph();
