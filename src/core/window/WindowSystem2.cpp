@@ -105,6 +105,14 @@ WindowCoordinate WindowSystem2::convertWindowCoordinate(const WindowCoordinate& 
                       normalizationFactor);
 }
 
+WindowCoordinate normalizedWindowExtent() {
+    const WindowSystem2* window = getSystemDeref<WindowSystem2>();
+    if (!window)
+        return WindowCoordinate(1.0f, 1.0f);
+    return window->convertWindowCoordinate(WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT),
+                                           WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP);
+}
+
 int WindowSystem2::adapterDisplay() {
     // The display the adapter system chose ("getAdapterID"); the first one
     // when there is none.

@@ -147,3 +147,7 @@ private:
     bool relativeMouseAvailable;
     std::function<void()> modeChanged;
 };
+
+// The client area's whole extent in normalized units (1 along its longer
+// side); (1, 1) while no window system runs.
+WindowCoordinate normalizedWindowExtent();

@@ -37,19 +37,6 @@ Handle<Asset> requestAsset(const char* loader, const String& name) {
     return assets->startLoad(type, name, ReflectorPtr(), 0);
 }
 
-// The window's whole extent in normalized units (1 along its longer side).
-void windowExtent(float& w, float& h) {
-    w = h = 1.0f;
-    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
-        const WindowCoordinate full =
-            WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
-                .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
-                         float(window->getHeight()), window->getNormalizationFactor());
-        w = full.x;
-        h = full.y;
-    }
-}
-
 // The window's size in pixels, which is the shadow map's.
 void windowPixels(int& w, int& h) {
     w = h = 1;
@@ -206,9 +193,8 @@ Matrix4 LightComponent::getLightProjection() {
     if (!viewer)
         return Matrix4();
     viewer->setVerticalFieldOfViewAngle(2.0f * spotOuterAngle);
-    float w, h;
-    windowExtent(w, h);
-    return viewer->getProjectionMatrix(w, h);
+    const WindowCoordinate extent = normalizedWindowExtent();
+    return viewer->getProjectionMatrix(extent.x, extent.y);
 }
 
 GraphicsSystem2::BatchRenderParams LightComponent::makeBatchParams(const Handle<Entity>& camera) {

@@ -337,15 +337,8 @@ ErrorCode GraphicsManager2::drawScreenLayer(int32_t layer, const char* marker) {
         warned = true;
         return ErrorCode(ErrorCode::SUCCESS);
     }
-    float x = 1.0f, y = 1.0f;
-    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
-        const WindowCoordinate c = WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
-                                       .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
-                                                float(window->getHeight()), window->getNormalizationFactor());
-        x = c.x;
-        y = c.y;
-    }
-    t->setPosition(Vec4(x * 0.5f, y * 0.5f, -1.0f, 1.0f));
+    const WindowCoordinate extent = normalizedWindowExtent();
+    t->setPosition(Vec4(extent.x * 0.5f, extent.y * 0.5f, -1.0f, 1.0f));
     SceneGraph& graph =
         liveSceneGraph(layer == SceneGraph::SCREEN ? kScreenLostSceneGraph : kScreenDebugLostSceneGraph);
     Params p;

@@ -172,14 +172,8 @@ void ViewerComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc)
     IDebugDrawCollector* collector = IDebugDrawCollector::resolve(dcc);
     if (!config || !config->getDebugDrawViewerFrustums() || !collector)
         return;
-    float w = 1.0f, h = 1.0f;
-    if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
-        const WindowCoordinate c = WindowCoordinate(1.0f, 1.0f, WCS_PERCENT, WCS_PERCENT)
-                                       .convert(WCS_NORMALIZED_NOWRAP, WCS_NORMALIZED_NOWRAP, float(window->getWidth()),
-                                                float(window->getHeight()), window->getNormalizationFactor());
-        w = c.x;
-        h = c.y;
-    }
+    const WindowCoordinate extent = normalizedWindowExtent();
+    const float w = extent.x, h = extent.y;
     const Vec4 red(1, 0, 0, 1), yellow(1, 1, 0, 1), green(0, 1, 0, 1);
     auto triangle = [&](const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& color) {
         collector->addLine3D(LS_LINE, a, b, color);
