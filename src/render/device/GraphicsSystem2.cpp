@@ -3,7 +3,6 @@
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
-#include "core/base/ReportSite.h"
 #include "core/io/AssetSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
@@ -17,6 +16,7 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/DdsFile.h"
+#include "render/device/DeviceFailureSite.h"
 #include "render/device/GraphicsAdapterSystem.h"
 #include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
@@ -62,11 +62,8 @@ ErrorCode dx(gfx::Code hr) {
     return gfx::failed(hr) ? ErrorCode(ErrorCode::DX_ERROR, hr) : ErrorCode(ErrorCode::SUCCESS, hr);
 }
 
-// The report site of the device's failures that end the process.
-constexpr ReportSite kDeviceFailure{"GraphicsSystem2", 0};
-
 [[noreturn]] void critical(const String& message) {
-    KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailure, message.toCString());
+    KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailureSite, message.toCString());
     Assertions::endProcess();
 }
 

@@ -1,16 +1,8 @@
 #include "render/device/InstanceRing.h"
 
 #include "core/base/Assertions.h"
-#include "core/base/ReportSite.h"
 #include "platform/gl/GfxDevice.h"
-
-namespace {
-
-// The report sites of this file: reports keep naming the graphics system,
-// whose part the ring is.
-constexpr ReportSite kRingDeviceFailure{"GraphicsSystem2", 0};
-
-}  // namespace
+#include "render/device/DeviceFailureSite.h"
 
 ErrorReturn<void*> InstanceRing::lock(gfx::Device* device, unsigned bytes) {
     gfx::Code hr = gfx::kOk;
@@ -47,7 +39,7 @@ void InstanceRing::unlock(gfx::Device* device) {
     const gfx::Code hr = device ? device->unlock(ring) : gfx::kInvalidCall;
     if (gfx::failed(hr)) {
         KV_REPORT_AT(
-            AM_CRITICAL_ASSERT, kRingDeviceFailure,
+            AM_CRITICAL_ASSERT, kDeviceFailureSite,
             ("failed to unlock instance buffer\n\n"_s + ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString())
                 .toCString());
         Assertions::endProcess();

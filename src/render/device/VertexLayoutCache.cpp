@@ -2,17 +2,13 @@
 
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
-#include "core/base/ReportSite.h"
 #include "platform/gl/GfxDevice.h"
 #include "reflection/runtime/Enum.h"
+#include "render/device/DeviceFailureSite.h"
 
 #include <string>
 
 namespace {
-
-// The report sites of this file: reports keep naming the graphics system,
-// whose part the vertex layouts are.
-constexpr ReportSite kLayoutDeviceFailure{"GraphicsSystem2", 0};
 
 // An enumerator's name for a report; a value that no enumerator has (read
 // from a damaged file, say) shows as its number, which says more than no name.
@@ -75,7 +71,7 @@ void VertexLayoutCache::addVertexElements(MeshVertexType vertexType, int streamI
                     a.index = nextTexCoordID++;
                     break;
                 default:
-                    KV_REPORT_AT(AM_CRITICAL_ASSERT, kLayoutDeviceFailure,
+                    KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailureSite,
                                  formatText("Unknown VertexElementSemantic %s. "
                                             "GraphicsSystem2::addD3D9VertexElements probably needs to "
                                             "be updated.",
@@ -123,7 +119,7 @@ gfx::Prim VertexLayoutCache::primitiveOf(const MeshChunkHeader& header) {
         case MPT_POINTS:
             return gfx::Prim::Points;
         default:
-            KV_REPORT_AT(AM_CRITICAL_ASSERT, kLayoutDeviceFailure,
+            KV_REPORT_AT(AM_CRITICAL_ASSERT, kDeviceFailureSite,
                          formatText("Unknown MeshPrimitiveType %s. GraphicsSystem2::getD3DPrimType "
                                     "probably needs to be updated.",
                                     enumeratorName(static_cast<MeshPrimitiveType>(header.primType)))
