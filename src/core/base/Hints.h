@@ -14,3 +14,15 @@
 #define KV_COLD __attribute__((noinline, cold))
 // Every call inside the function inlined into it.
 #define KV_FLATTEN __attribute__((flatten))
+// On the functions that build engine objects. A class factory value-
+// initialises its T: for a class without a default constructor of its own
+// that clears the whole object first, and GCC's generic tuning clears
+// anything above 80 bytes (every engine object) with `rep stos`, whose
+// start-up cost was the largest single part of making a small object. Tuned
+// as below, it clears with plain vector stores (and large objects through
+// memset). Only the choice of instructions differs.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KV_OBJECT_BUILDER __attribute__((target("tune=skylake")))
+#else
+#define KV_OBJECT_BUILDER
+#endif

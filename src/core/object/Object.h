@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ErrorCode.h"
+#include "core/base/Hints.h"
 #include "core/base/IStringizable.h"
 #include "core/base/String.h"
 #include "core/memory/Allocators.h"
@@ -248,19 +249,6 @@ size_t getPendingCremationCount();
 // constructs the object in the block and answers it as an Object.
 Handle<Object> createRegisteredObject(IAllocator& allocator, AllocationCategory& category, size_t size,
                                       size_t alignment, Object* (*build)(void* block));
-
-// On the functions that build engine objects. A class factory value-
-// initialises its T: for a class without a default constructor of its own
-// that clears the whole object first, and GCC's generic tuning clears
-// anything above 80 bytes (every engine object) with `rep stos`, whose
-// start-up cost was the largest single part of making a small object. Tuned
-// as below, it clears with plain vector stores (and large objects through
-// memset). Only the choice of instructions differs.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KV_OBJECT_BUILDER [[gnu::target("tune=skylake")]]
-#else
-#define KV_OBJECT_BUILDER
-#endif
 
 namespace object_detail {
 // A class factory's `build`: a value-initialised T in `block`.

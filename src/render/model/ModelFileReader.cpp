@@ -28,7 +28,9 @@ static_assert(kSliceBytes % sizeof(DefaultMeshVertex) == 0 && kSliceBytes % size
               "slices hold whole elements");
 // Four lanes of 32 bits; the checks take 16 values a step in four such
 // accumulators, so that they run as vector code at any optimisation level
-// and no step waits on the one before.
+// and no step waits on the one before. The attribute makes the type (the
+// lane-wise operators below need it), so it is not a hint that the compiler
+// may ignore and stays here rather than in core/base/Hints.h.
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 constexpr size_t kLaneValues = 4;
 constexpr size_t kStep = 4 * kLaneValues;
