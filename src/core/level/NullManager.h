@@ -9,14 +9,13 @@
 class NullManager : public AbstractManager {
     ENABLE_REFLECTOR_AND_DC(NullManager)
 public:
-    // Nothing.
+    // Empty: the keys it serves have no per-frame work.
     void doFrame() override;
     // Through the class record, with the default allocator and the default
     // allocation category.
     Handle<AbstractComponent> constructComponent(const ReflectorPtr& type) override;
-    // Nothing.
+    // Both empty: it keeps no record of its components.
     void addComponentToManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
-    // Nothing.
     void removeComponentFromManager(Handle<AbstractComponent> component, Handle<Entity> entity) override;
     // Nothing: the component is not murdered.
     void destroyComponent(Handle<AbstractComponent> component) override;

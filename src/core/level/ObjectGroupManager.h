@@ -28,7 +28,7 @@ public:
     typedef std::deque<std::pair<ObjectGroupComponent::Group, ComponentGroup>> ComponentGroupMap;
     typedef std::deque<std::pair<ObjectGroupComponent::Group, int32_t>> GroupGenerationMap;
 
-    // Nothing.
+    // Empty: the groups change only as members join, leave or move.
     void doFrame() override;
     // The join-and-leave counter of group `g` (0 for a group never used).
     // Asking keeps nothing.

@@ -7,7 +7,7 @@
 class FormButtonComponent : public FormComponent {
     ENABLE_REFLECTOR_AND_DC(FormButtonComponent)
 public:
-    // Nothing.
+    // Empty: a button form has no step, but every simple component declares one.
     void doFrame() override;
 
 protected:

@@ -5,7 +5,7 @@
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
 
-PhysicsManager::PhysicsManager() : currentPlayer(), timeSinceLastPhysicsFrame(0.0) {}
+PhysicsManager::PhysicsManager() : currentPlayer() {}
 
 PhysicsManager::~PhysicsManager() = default;
 

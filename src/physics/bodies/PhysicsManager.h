@@ -74,6 +74,5 @@ protected:
 
 private:
     Handle<PlayerPhysics> currentPlayer;
-    double timeSinceLastPhysicsFrame;
     std::vector<Handle<SimpleComponent>> pass;  // reused snapshot of the set
 };

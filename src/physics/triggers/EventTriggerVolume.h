@@ -23,7 +23,8 @@ public:
     // The event check, then the ordinary update of the volume (which empties
     // the collider list).
     void doFrame() override;
-    // Nothing.
+    // Empty, like the volume's own: a trigger has nothing to prepare once its
+    // map has loaded.
     void onLoadComplete() override;
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
     // A null function clears it.
