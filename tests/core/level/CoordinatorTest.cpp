@@ -248,6 +248,21 @@ TEST_F(CoordinatorTest, FrameTimeAndRateAreZeroUntilTheFirstFrame) {
     EXPECT_EQ(get(level)->getTimer(str("master"))->getValue(), 68);
 }
 
+TEST_F(CoordinatorTest, ObjectsReadTheMasterTimerOfTheirOwnLevel) {
+    Handle<Coordinator> level = newLevel();
+    Handle<Coordinator> other = newLevel("Other");
+    Handle<Entity> deep = newEntity(up(newEntity(up(level), "Outer")), "Inner");
+    Handle<Entity> loose = newEntity(Handle<Object>(), "Loose");
+    owned.push_back(up(loose));
+    frame(level, 68);
+    frame(other, 100);
+    EXPECT_EQ(get(level)->getMasterTimer(), get(level)->getTimer(str("master")));
+    EXPECT_EQ(levelMasterTimer(*get(deep)), get(level)->getTimer(str("master")));
+    EXPECT_DOUBLE_EQ(levelFrameSeconds(*get(deep)), 68.0 / 4096.0);
+    EXPECT_EQ(levelMasterTimer(*get(loose)), nullptr);
+    EXPECT_EQ(levelFrameSeconds(*get(loose)), 0.0);
+}
+
 class FindMapTest : public FrameTest {
 protected:
     void SetUp() override {
