@@ -1,6 +1,7 @@
 #include "ai/flow/FlowFieldInfluencerComponent.h"
 
 #include "ai/actions/IPlayerState.h"
+#include "ai/flow/FlowPerimeter.h"
 #include "ai/path/SquareGrid.h"
 #include "core/base/Assertions.h"
 #include "core/debug/IDebugDrawCollector.h"
@@ -109,27 +110,9 @@ void FlowFieldInfluencerComponent::averageCellVector(GridCell cell, GridCell ent
 
 void FlowFieldInfluencerComponent::calculatePerimeterDebug(float radius, std::vector<Vec4>& perimeterVecs) {
     perimeterVecs.clear();
-    TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
-    if (!t)
-        return;
-    const Vec4 p = t->getPosition();
-    Vec4 u(radius, 0.0f, 0.0f, 1.0f);
-    for (float angle = 0.0f; angle < 6.2831855f; angle += 0.1308997f) {
-        perimeterVecs.emplace_back(p.x + u.x, u.y, p.z + u.z, p.w + u.w);
-        u.rotate(Vec4(0.0f, 1.0f, 0.0f, 0.0f), 0.1308997f);
-    }
+    if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get())
+        ai_detail::appendFlowPerimeter(t->getPosition(), radius, perimeterVecs);
 }
-
-namespace {
-void drawLoop(IDebugDrawCollector* collector, const std::vector<Vec4>& points, const Vec4& color) {
-    const size_t n = points.size();
-    for (size_t i = 0; i < n; ++i) {
-        Vec4 tail = points[i];
-        tail.y = 0.01f;
-        collector->addVector3D(LS_LINE, tail, points[(i + 1) % n] - points[i], color);
-    }
-}
-}  // namespace
 
 void FlowFieldInfluencerComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
     GlobalConfigSystem* config = getSystemDeref<GlobalConfigSystem>();
@@ -139,7 +122,7 @@ void FlowFieldInfluencerComponent::applyDebugDraw(const Handle<DebugCollectorCom
     if (!collector)
         return;
     calculatePerimeterDebug(influenceRadius, influencePerimeterVecs);
-    drawLoop(collector, influencePerimeterVecs, Vec4(0.75f, 0.25f, 0.0f, 1.0f));
+    ai_detail::drawFlowLoop(*collector, influencePerimeterVecs, Vec4(0.75f, 0.25f, 0.0f, 1.0f));
     calculatePerimeterDebug(averageRadius, averagePerimeterVecs);
-    drawLoop(collector, averagePerimeterVecs, Vec4(0.0f, 0.75f, 0.25f, 1.0f));
+    ai_detail::drawFlowLoop(*collector, averagePerimeterVecs, Vec4(0.0f, 0.75f, 0.25f, 1.0f));
 }

@@ -1,5 +1,6 @@
 #include "ai/flow/FlowFieldMovementComponent.h"
 
+#include "ai/flow/FlowPerimeter.h"
 #include "ai/path/SquareGrid.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Entity.h"
@@ -59,15 +60,8 @@ void FlowFieldMovementComponent::sampleFlowField() {
 
 void FlowFieldMovementComponent::calculatePerimeterDebug() {
     samplingPerimeterVecs.clear();
-    TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get();
-    if (!t)
-        return;
-    const Vec4 p = t->getPosition();
-    Vec4 u(sampleRadius, 0.0f, 0.0f, 1.0f);
-    for (float angle = 0.0f; angle < 6.2831855f; angle += 0.1308997f) {
-        samplingPerimeterVecs.emplace_back(p.x + u.x, u.y, p.z + u.z, p.w + u.w);
-        u.rotate(Vec4(0.0f, 1.0f, 0.0f, 0.0f), 0.1308997f);
-    }
+    if (TransformComponent* t = getSiblingAs<TransformComponent>("transform"_s).lookup().get())
+        ai_detail::appendFlowPerimeter(t->getPosition(), sampleRadius, samplingPerimeterVecs);
 }
 
 void FlowFieldMovementComponent::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
@@ -78,11 +72,5 @@ void FlowFieldMovementComponent::applyDebugDraw(const Handle<DebugCollectorCompo
     if (!collector)
         return;
     calculatePerimeterDebug();
-    const size_t n = samplingPerimeterVecs.size();
-    for (size_t i = 0; i < n; ++i) {
-        Vec4 tail = samplingPerimeterVecs[i];
-        tail.y = 0.01f;
-        collector->addVector3D(LS_LINE, tail, samplingPerimeterVecs[(i + 1) % n] - samplingPerimeterVecs[i],
-                               Vec4(1.0f, 0.0f, 0.0f, 1.0f));
-    }
+    ai_detail::drawFlowLoop(*collector, samplingPerimeterVecs, Vec4(1.0f, 0.0f, 0.0f, 1.0f));
 }

@@ -121,5 +121,27 @@ TEST_F(FlowFieldTest, AMoverDriftsWithTheFlowAtItsSpeed) {
     EXPECT_EQ(bodyOf(e)->getVelocity(), Vec4(0, 0, -1, 0));
 }
 
+TEST_F(FlowFieldTest, TheDebugPerimeterIsAGroundCircleAroundTheEntity) {
+    Handle<Entity> e = mover("Walker", Vec4(3, 2, -1, 1), Vec4());
+    FlowFieldInfluencerComponent* inf = get(get(e)->addComponent<FlowFieldInfluencerComponent>(str("flowInfluence")));
+    std::vector<Vec4> points(3, Vec4(9, 9, 9, 1));  // replaced, not appended to
+    inf->calculatePerimeterDebug(4.0f, points);
+    ASSERT_GE(points.size(), 48u);
+    ASSERT_LE(points.size(), 49u);
+    EXPECT_NEAR(points[0].x, 7.0f, 1e-5f);
+    EXPECT_NEAR(points[0].z, -1.0f, 1e-5f);
+    for (const Vec4& p : points) {
+        EXPECT_EQ(p.y, 0.0f);
+        EXPECT_NEAR(std::hypot(p.x - 3.0f, p.z + 1.0f), 4.0f, 1e-4f);
+    }
+    // A turn of 7.5 degrees between neighbours: a chord of 2 r sin(3.75 degrees).
+    EXPECT_NEAR((points[1] - points[0]).magnitude(), 8.0f * std::sin(0.06544985f), 1e-4f);
+    // Without a transform there is no circle.
+    get(e)->getComponentAs<TransformComponent>(str("transform")).lookup()->murder();
+    cremateDeadObjects();
+    inf->calculatePerimeterDebug(4.0f, points);
+    EXPECT_TRUE(points.empty());
+}
+
 }  // namespace
 }  // namespace bttest
