@@ -31,6 +31,9 @@ SOUNDS = {
     "flashlight_charge.wav": (1, "synth 0.5 sawtooth 300-900 tremolo 28 80 lowpass 3000 fade q 0.01 0.5 0.06 gain -9"),
     "flashlight_on.wav": (1, "synth 0.035 square 2300 fade q 0 0.035 0.03 gain -8"),
     "flashlight_off.wav": (1, "synth 0.035 square 1500 fade q 0 0.035 0.03 gain -8"),
+    # The light switch: a short click, noise in a narrow band around 3.2 kHz
+    # (above the footsteps, the breath and the drones).
+    "light_switch.wav": (1, "synth 0.12 pinknoise bandpass 3200 1200h fade q 0.001 0.12 0.1 gain 9"),
     "door_open.wav": (1, "synth 1.0 sawtooth 95-60 tremolo 17 60 lowpass 1100 fade q 0.03 1.0 0.35 gain -6"),
     "door_locked.wav": (1, "synth 0.3 brownnoise tremolo 26 95 lowpass 900 fade q 0 0.3 0.2 gain -3"),
     "blob_idle.wav": (1, "synth 3.0 brownnoise tremolo 1.7 70 lowpass 220 fade q 0.4 3.0 0.4 gain -2"),

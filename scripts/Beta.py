@@ -1,14 +1,16 @@
 """The game's first playable level: one map, "beta" (its route is told at
 the top of maps/beta.py). The player starts in the store room by its south
 wall, lit by three lamps (a spot over the crates that casts shadows, a warm
-and a cold sphere light), with the level's title on the screen. A
-flashlight lies on a crate with a spare battery beside it; the HUD counts
-the spares. A hinged door leads east into a corridor, a sliding door at its
-end into the dark cellar, where a light switch and the creature wait; the
-way out beyond the cellar ends the game.
+and a cold sphere light), with the level's title on the screen, which names
+each room as the player walks into it. A flashlight lies on a crate with a
+spare battery beside it; the HUD counts the spares. A hinged door leads
+east into a corridor, a sliding door at its end into the dark cellar, where
+a light switch and the creature wait; the way out beyond the cellar ends
+the game.
 Prompts at the bottom of the screen teach the keys as the player goes."""
 
-from engine import Layer, Obj, Vec4, VerticalAnchor, WindowCoordinateSystem, addComponent, entity
+from engine import (
+    Layer, Obj, Vec4, VerticalAnchor, VolumeType, WindowCoordinateSystem, addComponent, entity, levelOf, placed)
 import maps.beta as layout
 from objects import Console, Creature, DevBars, Doors, Lights, Menus, PathGrid, Pickups, Player, Switches, Tutorial
 from objects import World
@@ -28,8 +30,20 @@ def _lamps(level, root):
     Lights.pulse(level, cold, pulseTime=2.5)
 
 
+# The title names the room the player is in. A band across each doorway,
+# on either side of its door, names the room it lies in as the player
+# crosses it; between the bands the title keeps the last room's name.
+ROOM_NAMES = [
+    ("storeRoomName", (9.4, 1.0, 7.0), (1.2, 2.0, 2.2), "Beta - the store room"),
+    ("corridorWestName", (12.6, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the corridor"),
+    ("corridorEastName", (19.4, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the corridor"),
+    ("cellarName", (22.6, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the cellar"),
+]
+
+
 def _title(level):
-    """The level's name at the top left of the screen."""
+    """The level's name at the top left of the screen, with the room the
+    player starts in."""
     title = entity(level, "Title")
     transform = addComponent(title, "transform", "TransformComponent")
     transform.setScale(Vec4(1.0, 1.0, 1.0, 0.0))
@@ -37,7 +51,7 @@ def _title(level):
     text = addComponent(title, "graphics2", "TextComponent2")
     text.setFontName("smartestfont")
     text.setLineHeight(0.05)
-    text.setText("Beta - the store room")
+    text.setText(ROOM_NAMES[0][3])
     text.setLayer(Layer.SCREEN)
     text.setVerticalAnchorPoint(VerticalAnchor.V_TOP)
     text.onLoadComplete()
@@ -45,6 +59,24 @@ def _title(level):
     helper.setWindowCoordinateSystemX(WindowCoordinateSystem.WCS_PERCENT)
     helper.setWindowCoordinateSystemY(WindowCoordinateSystem.WCS_PERCENT)
     helper.setWindowPosition(Vec4(0.03, 0.9, 0.0, 0.0))
+
+
+def _nameRoom(sensorEntity, words):
+    """A room band's trigger: the title says `words` (set only when it says
+    something else, as the band fires in every frame the player is in it)."""
+    level = levelOf(sensorEntity)
+    title = Obj(level.getDescendantByPath("Title/graphics2")) if level else None
+    if title and title.getText() != words:
+        title.setText(words)
+
+
+def _roomNames(root):
+    for name, position, size, words in ROOM_NAMES:
+        band = placed(root, name, position, size)
+        volume = addComponent(band, "boundingVolume", "BoundingVolume")
+        volume.setVolumeType(VolumeType.BV_BOX)
+        volume.setHitBox(Vec4(*size))
+        volume.setTriggerFunc(lambda body, this, words=words: _nameRoom(this, words))
 
 
 def _pickups(root):
@@ -108,6 +140,7 @@ def build(level):
     root = Obj(level.loadMap("beta"))
     _lamps(level, root)
     _title(level)
+    _roomNames(root)
     player, camera = Player.Player(level, position=(0.0, 0.0, -8.0))
     Player.Hud(level)
     _pickups(root)

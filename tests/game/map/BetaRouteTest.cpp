@@ -1,9 +1,11 @@
 // The Beta level as a player walks it: the hinged door opens at a press and
 // lets the player through, the sliding door opens as the player walks up to
-// it, the cellar's switch works its lamp, the creature wanders, hears the
-// player, comes to them along its path and drains their sanity while it
-// touches them, leaning follows Q and C, the tutorial's prompts leave in
-// time, and the way out beyond the cellar ends the game.
+// it, the title names each room as the player walks in, the cellar's switch
+// clicks and works its lamp and its third time on wakes the pulsing corner
+// lamps, the creature wanders, hears the player, comes to them along its
+// path and drains their sanity while it touches them, leaning follows Q and
+// C, the tutorial's prompts leave in time, and the way out beyond the cellar
+// ends the game.
 
 #include "support/BetaLevelSupport.h"
 
@@ -22,10 +24,14 @@
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
 #include "render/scene/ViewerComponent.h"
+#include "render/text/TextComponent2.h"
+#include "support/SourceTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace frametest;
 
@@ -81,6 +87,51 @@ protected:
         Object* o = at<Object>(path);
         return !o || o->isDying();
     }
+    std::string title() {
+        TextComponent2* text = at<TextComponent2>("Title/graphics2");
+        return text ? std::string(text->getText().view()) : std::string("(no title)");
+    }
+    // Facing the cellar's switch on the west wall at (22.05, 1.4, 9.3),
+    // from 1.2 units.
+    void standAtTheSwitch() { stand(23.25f, 9.3f, -quarterTurn, std::atan2(0.2f, 1.2f)); }
+};
+
+// The level with the game's own sounds heard through the loopback device,
+// so that a test can listen to what the player hears.
+class BetaHeardTest : public BetaRouteTest {
+protected:
+    void SetUp() override {
+        snd::DeviceConfig device;
+        device.kind = snd::DeviceKind::Loopback;
+        device.channels = 2;
+        device.sampleRate = kRate;
+        SoundSystem::overridePlatform(device, std::string(gameTreeRoot()) + "/assets/sound/fmod/");
+        BetaRouteTest::SetUp();
+    }
+    void TearDown() override {
+        BetaRouteTest::TearDown();
+        SoundSystem::clearPlatformOverride();
+    }
+    // The next `seconds` of the mix, stereo.
+    std::vector<float> listen(double seconds) {
+        std::vector<float> mix(static_cast<size_t>(seconds * kRate) * 2);
+        if (snd::AudioLibrary* library = SoundSystem::library())
+            library->renderLoopback(mix.data(), static_cast<int>(mix.size() / 2));
+        return mix;
+    }
+    // The RMS of the left channel's second difference: it weighs a tone at
+    // 3 kHz some seventy times more than one at 400 Hz, so the level's low
+    // drones and breath hardly count.
+    static double sheen(const std::vector<float>& mix) {
+        double sum = 0.0;
+        size_t n = 0;
+        for (size_t i = 4; i < mix.size(); i += 2, ++n) {
+            const double d = mix[i] - 2.0 * mix[i - 2] + mix[i - 4];
+            sum += d * d;
+        }
+        return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+    }
+    static constexpr int kRate = 44100;
 };
 
 TEST_F(BetaRouteTest, TheHingedDoorOpensAtAPressAndLetsThePlayerThrough) {
@@ -172,6 +223,7 @@ TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {
     EXPECT_NEAR(panel->getPosition().z, shut.z - 2.4f, 1e-3f);
     EXPECT_NEAR(panel->getPosition().x, shut.x, 1e-3f);
     EXPECT_TRUE(holdUntil('W', 80, [&] { return feet().x > 23.0f; })) << feet().x;
+    EXPECT_EQ(title(), "Beta - the cellar");
 
     // Run back shut (from the cellar side, out of the sensor's reach), a
     // press on it opens it again.
@@ -184,12 +236,26 @@ TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {
     EXPECT_TRUE(door->getOpen());
 }
 
+TEST_F(BetaRouteTest, TheTitleNamesEachRoomAsThePlayerWalksIn) {
+    EXPECT_EQ(title(), "Beta - the store room");
+    // Across each doorway and on through the room: the name changes at the
+    // doorway and holds inside the room, on the way in and back out.
+    const struct {
+        float x;
+        const char* room;
+    } route[] = {{12.6f, "corridor"}, {16.0f, "corridor"},  {22.6f, "cellar"},   {30.0f, "cellar"},
+                 {19.4f, "corridor"}, {9.4f, "store room"}, {0.0f, "store room"}};
+    for (const auto& step : route) {
+        stand(step.x, 7.0f, quarterTurn);
+        EXPECT_EQ(title(), std::string("Beta - the ") + step.room) << "at x = " << step.x;
+    }
+}
+
 TEST_F(BetaRouteTest, TheCellarSwitchWorksItsLamp) {
     LightComponent* lamp = at<LightComponent>("beta/lightSwitchLight/graphics2");
     ASSERT_NE(lamp, nullptr);
     EXPECT_FALSE(lamp->getVisible());  // the cellar starts dark
-    // The switch on the west wall at (22.05, 1.4, 9.3), from 1.2 units.
-    stand(23.25f, 9.3f, -quarterTurn, std::atan2(0.2f, 1.2f));
+    standAtTheSwitch();
     for (bool on : {true, false, true}) {
         press('E');
         EXPECT_EQ(lamp->getVisible(), on);
@@ -197,6 +263,53 @@ TEST_F(BetaRouteTest, TheCellarSwitchWorksItsLamp) {
     }
     // The corner lamps wait for the switch's third time on.
     EXPECT_FALSE(at<LightComponent>("beta/cellarLamp0/graphics2")->getVisible());
+}
+
+TEST_F(BetaRouteTest, TheThirdSwitchOnWakesTheCornerLampsWhichPulse) {
+    LightComponent* corners[] = {at<LightComponent>("beta/cellarLamp0/graphics2"),
+                                 at<LightComponent>("beta/cellarLamp1/graphics2")};
+    ASSERT_TRUE(corners[0] && corners[1]);
+    const float full = corners[0]->getDiffuseColor().x;
+    standAtTheSwitch();
+    for (int use = 0; use < 4; ++use) {  // on, off, on, off: still dark
+        press('E');
+        frames(10);
+    }
+    EXPECT_FALSE(corners[0]->getVisible());
+    EXPECT_EQ(corners[0]->getDiffuseColor().x, full);  // the pulse waits, as the lamp does
+    press('E');
+    for (LightComponent* corner : corners)
+        EXPECT_TRUE(corner->getVisible());
+
+    // Over six seconds each fades to black and comes back to full strength.
+    float least[2] = {full, full}, most[2] = {0.0f, 0.0f};
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        for (int c = 0; c < 2; ++c) {
+            least[c] = std::min(least[c], corners[c]->getDiffuseColor().x);
+            most[c] = std::max(most[c], corners[c]->getDiffuseColor().x);
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_LT(least[c], 0.05f * full) << "lamp " << c;
+        EXPECT_GT(most[c], 0.95f * full) << "lamp " << c;
+    }
+}
+
+TEST_F(BetaHeardTest, TheSwitchClicksEachTimeItIsUsed) {
+    ASSERT_NE(SoundSystem::library(), nullptr);
+    standAtTheSwitch();
+    listen(0.5);  // the level's sounds under way
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        const double before = sheen(listen(0.1));
+        press('E');
+        frames(1);
+        const double click = sheen(listen(0.1));
+        EXPECT_GT(click, 10.0 * before) << click << " against " << before;
+        frames(4);
+        listen(0.2);  // the click is over
+    }
 }
 
 TEST_F(BetaRouteTest, TheCreatureHearsThePlayerComesToThemAndDrainsTheirSanity) {

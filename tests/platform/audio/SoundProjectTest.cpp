@@ -145,8 +145,9 @@ TEST(SoundProjectTest, TheGamesProjectHasEveryEventTheGamePlays) {
         return out;
     };
     std::set<std::string> sfx = names("sfx"), music = names("music");
-    for (const char* n : {"DoorOpen", "DoorLocked", "FlockWhisper", "Sprint", "WhisperSanity", "FlashLightCharge",
-                          "Footstep", "Crouch", "FlashlightOn", "FlashlightOff", "BlobIdle", "ShadowDie"})
+    for (const char* n :
+         {"DoorOpen", "DoorLocked", "FlockWhisper", "Sprint", "WhisperSanity", "FlashLightCharge", "Footstep", "Crouch",
+          "FlashlightOn", "FlashlightOff", "BlobIdle", "ShadowDie", "LightSwitch"})
         EXPECT_TRUE(sfx.count(n)) << n;
     for (const char* n : {"Ambience", "TitleMusic"})
         EXPECT_TRUE(music.count(n)) << n;
