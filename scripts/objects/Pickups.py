@@ -36,7 +36,7 @@ def Flashlight(parent, name="Flashlight", position=(0.0, 1.0, 0.0)):
     """A flashlight lying at `position`, pointing along +z. Its light, the
     child "flashlight", stays dark until the player carries it, then shines
     where the camera looks."""
-    thing = _item(parent, name or "Flashlight", position, (0.05, 0.05, 0.2), "unitCube", "betaCrate.dds",
+    thing = _item(parent, name or "Flashlight", position, (0.05, 0.05, 0.2), "flashlight", "flashlight.dds",
                   takeFlashlight)
     # Held in front of the camera, it must not shadow its own light.
     Obj(thing.getComponent("graphics2")).setCastShadows(False)

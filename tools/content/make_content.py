@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the engine's generated content: the base models ("unitsphere",
 "lightCone", "unitCube" as .KivraModel), the base textures ("flatNormal.dds",
-"black.dds") and the seed inputs of the model and texture fuzz targets.
+"black.dds"), the models and textures of the game's things (the flashlight,
+the Beta room's furniture) and the seed inputs of the model and texture fuzz
+targets.
 
     make_content.py <assets folder> <fuzz seed folder>
 
@@ -157,6 +159,77 @@ def prism(sides=8):
             e1 = m.vertex((0.5 * math.cos(a1), y, 0.5 * math.sin(a1)), (0.0, ny, 0.0), (0.5, 0.0))
             m.triangle(c, e0, e1)
     return m
+
+
+def ring(m, r0, z0, r1, z1, v0, v1, sides):
+    """The side of a frustum around the z axis, radius r0 at z0 to r1 at z1,
+    its texture rows v0 to v1 (u runs once around)."""
+    slope = (r0 - r1) / (z1 - z0)
+    for i in range(sides):
+        a0, a1 = 2 * math.pi * i / sides, 2 * math.pi * (i + 1) / sides
+        corners = []
+        for a, u in ((a0, i / sides), (a1, (i + 1) / sides)):
+            n = normalize((math.cos(a), math.sin(a), slope))
+            t = (-math.sin(a), math.cos(a), 0.0)
+            corners.append((m.vertex((r0 * math.cos(a), r0 * math.sin(a), z0), n, (u, v0), t),
+                            m.vertex((r1 * math.cos(a), r1 * math.sin(a), z1), n, (u, v1), t)))
+        (a, b), (c, d) = corners
+        m.triangle(a, b, d)
+        m.triangle(a, d, c)
+
+
+def disc(m, r_inner, r_outer, z, facing, v_inner, v_outer, sides):
+    """A flat ring (a disc when r_inner is 0) across the z axis at z, facing
+    +z or -z, its texture rows v_inner at the inner edge to v_outer at the
+    outer."""
+    n = (0.0, 0.0, float(facing))
+    for i in range(sides):
+        a0, a1 = 2 * math.pi * i / sides, 2 * math.pi * (i + 1) / sides
+        u0, u1 = i / sides, (i + 1) / sides
+        o0 = m.vertex((r_outer * math.cos(a0), r_outer * math.sin(a0), z), n, (u0, v_outer))
+        o1 = m.vertex((r_outer * math.cos(a1), r_outer * math.sin(a1), z), n, (u1, v_outer))
+        if r_inner == 0.0:
+            m.triangle(m.vertex((0.0, 0.0, z), n, ((u0 + u1) / 2, v_inner)), o0, o1)
+            continue
+        i0 = m.vertex((r_inner * math.cos(a0), r_inner * math.sin(a0), z), n, (u0, v_inner))
+        i1 = m.vertex((r_inner * math.cos(a1), r_inner * math.sin(a1), z), n, (u1, v_inner))
+        m.triangle(i0, o0, o1)
+        m.triangle(i0, o1, i1)
+
+
+def flashlight(sides=16):
+    """A flashlight along the z axis from z = -0.5 (its tail) to 0.5 (its
+    lens), 1 across at the head (so a scale gives its thickness and length):
+    a slim body, a flare up to the wider head, a rim and the lens set into
+    it. Its texture ("flashlight.dds") holds the body's grip in its top
+    half, the metal head below it and the lens in the bottom quarter."""
+    m = Mesh()
+    body, head, lens = 0.32, 0.5, 0.4
+    disc(m, 0.0, body, -0.5, -1, 0.03, 0.05, sides)          # the tail cap
+    ring(m, body, -0.5, body, 0.15, 0.03, 0.45, sides)       # the grip
+    ring(m, body, 0.15, head, 0.3, 0.53, 0.58, sides)        # the flare
+    ring(m, head, 0.3, head, 0.5, 0.58, 0.72, sides)         # the head
+    disc(m, lens, head, 0.5, 1, 0.78, 0.78, sides)           # the rim
+    disc(m, 0.0, lens, 0.47, 1, 0.98, 0.83, sides)           # the lens, just inside
+    return m
+
+
+def flashlight_texture(x, y):
+    """Rows 0-29 the body (dark, ringed grip), 32-47 the brushed metal
+    head, 48-51 the dark rim, 52-63 the lens, brightest at its middle."""
+    if y < 30:
+        ridge = 6 <= y <= 26 and y % 3 == 0
+        g = (62 if ridge else 34) + 4 * noise(x, y)
+        return (g, g, g * 1.08)
+    if y < 32:
+        return (120, 120, 125)
+    if y < 48:
+        shine = 150 + 60 * math.cos(2 * math.pi * x / 64.0) + 10 * noise(x // 8, y)
+        return (shine, shine, shine * 1.03)
+    if y < 52:
+        return (48, 46, 44)
+    k = (y - 52) / 11.0
+    return (215 + 40 * k, 210 + 40 * k, 160 + 60 * k)
 
 
 def pattern(size, texel, height=None):
@@ -344,6 +417,7 @@ def main():
         # the Beta room's furniture
         "betaPillar": model_file(prism()),
         "betaCrate": model_file(unit_cube()),
+        "flashlight": model_file(flashlight()),
     }
     for name, data in models.items():
         write(os.path.join(assets, "models", name + ".KivraModel"), data)
@@ -352,7 +426,7 @@ def main():
     write(os.path.join(assets, "textures", "black.dds"), dds(4, 4, [solid(4, 4, 0, 0, 0)]))
     # the Beta room's textures (the device makes their mip chains)
     for name, texel in (("betaFloor", stone_tiles), ("betaWall", bricks), ("betaPillar", marble),
-                        ("betaCrate", planks)):
+                        ("betaCrate", planks), ("flashlight", flashlight_texture)):
         write(os.path.join(assets, "textures", name + ".dds"), dds(64, 64, [pattern(64, texel)]))
     # the player's reticle (nothing / something to interact with) and the
     # HUD's battery meter

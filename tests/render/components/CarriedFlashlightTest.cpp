@@ -1,6 +1,7 @@
 // The player's flashlight in the game's first level, as a player meets it:
 // picked up from its crate through the level's own interaction, it lights
-// what the camera looks at, and F switches it off again.
+// what the camera looks at, F switches it off again, and the flashlight in
+// hand is drawn in its own colours.
 
 #include "support/LevelScriptsSupport.h"
 
@@ -12,9 +13,11 @@
 #include "platform/gl/GfxDevice.h"
 #include "render/components/LightComponent.h"
 #include "render/device/GraphicsSystem2.h"
+#include "render/scene/GraphicsComponent2.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace frametest;
 
@@ -70,6 +73,25 @@ protected:
         return sum / (side * side);
     }
 
+    // The whole picture, four bytes a pixel.
+    std::vector<uint8_t> picture() {
+        const auto it = graphics->getRenderTargets().find(str("screen"));
+        WindowSystem2* window = getSystemDeref<WindowSystem2>();
+        if (it == graphics->getRenderTargets().end() || !window) {
+            ADD_FAILURE() << "no screen";
+            return {};
+        }
+        return graphics->getDevice()->readPixels(it->second.surf, 0, 0, window->getWidth(), window->getHeight());
+    }
+    // Takes the flashlight from its crate.
+    void takeTheFlashlight() {
+        stand(-1.5f, 2.5f, 0.0f, std::atan2(0.54f, 1.5f));
+        frame(level);
+        frame(level);
+        KeyDownMessage.call(int64_t('E'));
+        ASSERT_TRUE(at<PlayerComponent>("Player/player")->getHasFlashlight());
+    }
+
     Handle<Coordinator> level;
     GraphicsSystem2* graphics = nullptr;
 };
@@ -104,4 +126,36 @@ TEST_F(CarriedFlashlightTest, TheCarriedFlashlightLightsWhereThePlayerLooks) {
         EXPECT_GT(litMiddle, darkMiddle + 40) << litMiddle << " against " << darkMiddle;
         EXPECT_NEAR(meanRed(0.05f, 0.1f), litCorner, 3);
     }
+}
+
+TEST_F(CarriedFlashlightTest, TheFlashlightInHandIsDrawnInItsOwnColours) {
+    takeTheFlashlight();
+    GraphicsComponent2* model = at<GraphicsComponent2>("Player/camera/flashlight/graphics2");
+    ASSERT_NE(model, nullptr);
+    // In the corridor, which no lamp lights: the model in the scene's
+    // ambient light, which has no colour of its own.
+    stand(16.0f, 7.0f, 1.5707963f, 0.0f);
+    model->setVisible(false);
+    drawnFrames();
+    const std::vector<uint8_t> without = picture();
+    model->setVisible(true);
+    drawnFrames();
+    const std::vector<uint8_t> with = picture();
+    ASSERT_EQ(with.size(), without.size());
+
+    // Its pixels are the ones that it changes: neutral greys, where the
+    // crates' planks it was once drawn in are brown (blue under half the red).
+    size_t covered = 0;
+    long red = 0, blue = 0;
+    for (size_t i = 0; i + 3 < with.size(); i += 4) {
+        if (std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) +
+                std::abs(with[i + 2] - without[i + 2]) <
+            12)
+            continue;
+        ++covered;
+        red += with[i];
+        blue += with[i + 2];
+    }
+    ASSERT_GT(covered, with.size() / 4 / 100) << "the flashlight covers too little of the picture";
+    EXPECT_GT(double(blue), 0.8 * double(red)) << blue << " against " << red;
 }
