@@ -18,8 +18,12 @@
 #include "physics/bodies/SlidingDoorPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "platform/audio/AudioLibrary.h"
+#include "render/components/LightComponent.h"
 #include "render/device/GraphicsSystem2.h"
+#include "render/scene/GraphicsManager2.h"
+#include "render/scene/SceneGraph.h"
 #include "render/scene/ViewerComponent.h"
+#include "render/text/TextComponent2.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -257,6 +261,37 @@ void writeCreatures(Line& line, Coordinator& level) {
     line.close(']');
 }
 
+// The level's title line (null when it has none) and its lamps: each one's
+// entity name, whether it shines and its colour now (a pulsing or flickering
+// lamp changes it from frame to frame).
+void writeScene(Line& line, Coordinator& level) {
+    line.key("title");
+    if (TextComponent2* title = descendant<TextComponent2>(level, "Title/graphics2"))
+        line.text(title->getText().view());
+    else
+        line.raw("null");
+    line.key("lights");
+    line.open('[');
+    auto* graphics = dynamic_cast<GraphicsManager2*>(existingManager(level, "graphics2"));
+    if (SceneGraph* graph = graphics ? graphics->getSceneGraph().lookup().get() : nullptr) {
+        for (const Handle<GraphicsComponent2>& component : graph->getLayerList(SceneGraph::LIGHT)) {
+            LightComponent* light = checked_handle_cast<LightComponent>(component).lookup().get();
+            const Object* owner = light ? light->getParent().lookup().get() : nullptr;
+            if (!owner)
+                continue;
+            line.open('{');
+            line.key("name");
+            line.text(owner->getName().view());
+            line.key("visible");
+            line.boolean(light->getVisible());
+            line.key("colour");
+            line.vector(light->getDiffuseColor());
+            line.close('}');
+        }
+    }
+    line.close(']');
+}
+
 std::set<uint64_t> shotFrames(const char* list) {
     std::set<uint64_t> frames;
     if (!list)
@@ -349,6 +384,7 @@ void StateProbe::afterFrame() {
         writePlayer(line, *level);
         writeDoors(line, *level);
         writeCreatures(line, *level);
+        writeScene(line, *level);
     }
 
     uint64_t first = 0;

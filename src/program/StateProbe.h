@@ -16,8 +16,9 @@
 //                            batteries, crouch, both sanities, whether a
 //                            creature touches it, field of view), the doors
 //                            of the level, its creatures (place and
-//                            behaviour), and the frame's span of samples in
-//                            sound.wav
+//                            behaviour), its title line and lamps (name,
+//                            shining, colour), and the frame's span of
+//                            samples in sound.wav
 //   <folder>/frame-<n>.png   the picture of frame n, for each n listed in
 //                            KIVRA_PROBE_SHOTS (comma-separated)
 //   <folder>/sound.wav       with the sound on the loopback device

@@ -6,11 +6,13 @@
                             tests/program-scripts/ in place of the game's
     <tmp>/python.zip        the interpreter's standard library (a link)
 
-and checks its exit code and the log it writes to standard error.
+and checks its exit code, the log it writes to standard error and what its
+probe (KIVRA_PROBE) writes.
 
 Usage: ProgramTest.py KIVRA_BINARY GAME_SCRIPTS_DIR FIXTURE_DIR PYTHON_ZIP
 """
 
+import json
 import os
 import re
 import shutil
@@ -197,6 +199,48 @@ def test_level_that_fails_leaves_the_game_running(binary, game_scripts, fixture,
         print(err)
 
 
+def test_probe_writes_the_title_and_the_lamps(binary, game_scripts, fixture, python_zip):
+    """The game's first level under the probe: each frame's line names the
+    title on the screen and every lamp, whether it shines, in its colour."""
+    with tempfile.TemporaryDirectory(prefix="kivra-program-") as root:
+        lay_out(root, binary, game_scripts, fixture, python_zip)
+        # The game as it is, from its first level on.
+        for name in ("GameConfig.py", "serialization.py"):
+            shutil.copy2(os.path.join(game_scripts, name), os.path.join(root, "scripts", name))
+        probe = os.path.join(root, "probe")
+        env = environment()
+        env["KIVRA_PROBE"] = probe
+        env["KIVRA_FIXED_STEP"] = "1"
+        env["KIVRA_LEVEL"] = "Beta"
+        states_path = os.path.join(probe, "state.jsonl")
+        process = subprocess.Popen(["./Kivra"], cwd=os.path.join(root, "bin"), env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + TIMEOUT_SECONDS
+        lines = []
+        while time.time() < deadline and process.poll() is None and len(lines) < 3:
+            time.sleep(0.2)
+            if os.path.exists(states_path):
+                with open(states_path) as f:
+                    lines = [line for line in f.read().splitlines() if line.strip()]
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+
+    check(len(lines) >= 3, "the probe wrote a line a frame (%d lines)" % len(lines))
+    if not lines:
+        return
+    state = json.loads(lines[-1])
+    check(state.get("title") == "Beta - the store room", "the title on the screen: %r" % (state.get("title"),))
+    lamps = {lamp.get("name"): lamp for lamp in state.get("lights") or []}
+    crate, cellar = lamps.get("crateLamp") or {}, lamps.get("lightSwitchLight") or {}
+    check(crate.get("visible") is True and len(crate.get("colour") or []) == 3,
+          "the crate lamp shines: %r" % (crate,))
+    check(cellar.get("visible") is False and cellar.get("colour") == [0.75, 0.8, 0.65],
+          "the cellar's lamp waits for its switch, in its colour: %r" % (cellar,))
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__)
@@ -206,6 +250,7 @@ def main(argv):
     test_broken_game_config_ends_with_code_1(binary, game_scripts, fixture, python_zip)
     test_non_text_first_level_reports_the_python_error(binary, game_scripts, fixture, python_zip)
     test_level_that_fails_leaves_the_game_running(binary, game_scripts, fixture, python_zip)
+    test_probe_writes_the_title_and_the_lamps(binary, game_scripts, fixture, python_zip)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
