@@ -22,8 +22,8 @@ bool exactlyOneOf(unsigned flags, unsigned a, unsigned b) {
 }  // namespace
 
 TransformComponent::TransformComponent()
-    : position(0.0f, 0.0f, 0.0f, 1.0f),
-      orientation(1.0f, 0.0f, 0.0f, 0.0f),
+    : position(Vec4(0.0f, 0.0f, 0.0f, 1.0f)),
+      orientation(Quaternion(1.0f, 0.0f, 0.0f, 0.0f)),
       scale(1.0f, 1.0f, 1.0f, 0.0f),
       // Placed in a tree or not, a transform that has not been told its
       // parent yet is taken to stand in the world.
@@ -34,9 +34,9 @@ TransformComponent::TransformComponent()
 TransformComponent::~TransformComponent() = default;
 
 Vec4 TransformComponent::getPositionWithFlags(unsigned flags) const {
-    Vec4 p = position;
+    Vec4 p = position.get();
     if (flags & USE_OFFSET)
-        p = position - scale * (orientation.generateRotation() * modelOriginOffset);
+        p = position.get() - scale * (orientation.get().generateRotation() * modelOriginOffset);
     if (flags & INVERT)
         p = -p;
     return p;
@@ -55,7 +55,7 @@ Matrix4 TransformComponent::getTransformationMatrix(unsigned flags) const {
 
     Matrix4 rot;
     if (!(flags & OMIT_ROTATE)) {
-        rot = orientation.generateRotation();
+        rot = orientation.get().generateRotation();
         if (inverseOrder)
             rot = rot.transpose();
     }
@@ -102,7 +102,7 @@ Handle<MapRootEntity> TransformComponent::findMap() {
             Coordinator* level = getAncestorOfType<Coordinator>().lookup().get();
             KV_CHECK_ERROR(level, Handle<MapRootEntity>(),
                            "Unable to look up map for a world-space transform outside any level (%s)", getName());
-            return level->findMap(position);
+            return level->findMap(position.get());
         }
         default:
             KV_ERROR(formatText("Unable to look up map for transforms with native space %s",
@@ -116,7 +116,7 @@ void TransformComponent::onHierarchyChange(Handle<Object>, Handle<Object>) {
 }
 
 Vec4 TransformComponent::getDirection() const {
-    const Matrix4 r = orientation.generateRotation();
+    const Matrix4 r = orientation.get().generateRotation();
     return Vec4(r[0][2], -r[1][2], r[2][2], 0.0f);
 }
 
@@ -125,7 +125,7 @@ Quaternion TransformComponent::getDirectionQuaternion() const {
 }
 
 Quaternion TransformComponent::getAngleQuaternion() const {
-    return orientation * getDirectionQuaternion().inverse();
+    return orientation.get() * getDirectionQuaternion().inverse();
 }
 
 float TransformComponent::getAngle() const {

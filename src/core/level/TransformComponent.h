@@ -43,21 +43,15 @@ public:
         INTO_NATIVE_SPACE = 0,  // no space change (the default)
     };
 
-    // The pose setters advance the StateRevision, by which copies of the
-    // pose kept elsewhere know they must be read again.
-    void setPosition(Vec4 val) {
-        position = val;
-        StateRevision::advance();
-    }
+    // The pose is Tracked: copies of it kept elsewhere (a volume's
+    // placement) learn from the StateRevision that it changed.
+    void setPosition(Vec4 val) { position.set(val); }
     Vec4 getPosition() const { return position; }
     // position, or with USE_OFFSET position - scale * (R * modelOriginOffset);
     // with INVERT all four components negated.
     Vec4 getPositionWithFlags(unsigned flags) const;
     // Stored as given (not normalised).
-    void setOrientation(Quaternion q) {
-        orientation = q;
-        StateRevision::advance();
-    }
+    void setOrientation(Quaternion q) { orientation.set(q); }
     Quaternion getOrientation() const { return orientation; }
     void setModelOriginOffset(Vec4 off) { modelOriginOffset = off; }
     Vec4 getModelOriginOffset() const { return modelOriginOffset; }
@@ -116,8 +110,8 @@ protected:
     ~TransformComponent() override;
 
 private:
-    Vec4 position;
-    Quaternion orientation;
+    StateRevision::Tracked<Vec4> position;
+    StateRevision::Tracked<Quaternion> orientation;
     Vec4 scale;
     CoordinateSpace nativeSpace;
     bool ready;

@@ -4,7 +4,6 @@
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
-#include "core/object/StateRevision.h"
 #include "core/system/GameLoopSystem.h"
 #include "physics/triggers/TriggerTargets.h"
 
@@ -85,11 +84,10 @@ void PhysicsComponent::setRadius(float r) {
 }
 
 void PhysicsComponent::setRestitution(float r) {
-    if (acceptsValue("setRestitution", r, 0.0f, 1.0f, "restitution is a factor from 0 to 1")) {
-        restitution = r;
-        // Bounding volumes keep their body's restitution for the contacts.
-        StateRevision::advance();
-    }
+    // Bounding volumes keep their body's restitution for the contacts: the
+    // Tracked write tells them.
+    if (acceptsValue("setRestitution", r, 0.0f, 1.0f, "restitution is a factor from 0 to 1"))
+        restitution.set(r);
 }
 
 void PhysicsComponent::addForce(const Vec4& force) {

@@ -4,6 +4,7 @@
 #include "core/level/SimpleComponent.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "core/object/StateRevision.h"
 #include "core/time/TimeTypes.h"
 #include "reflection/runtime/EnableReflector.h"
 
@@ -117,5 +118,8 @@ protected:
     float radius;       // kept for scripts; neither the step nor the tests read it
     Vec4 accLastFrame;  // the damped velocity change of the last step
     Handle<TransformComponent> transComp;
-    float restitution;
+
+private:
+    // Read by the volumes' placements (see StateRevision).
+    StateRevision::Tracked<float> restitution;
 };

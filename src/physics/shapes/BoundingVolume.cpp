@@ -300,23 +300,12 @@ void BoundingVolume::addCollider(Handle<BoundingVolume> other) {
 }
 
 void BoundingVolume::refreshPlacement() const {
-    placementRevision = StateRevision::current();
-    kept = Placement();
-    kept.self = getTypedHandle();
-    if (const TransformComponent* t = transform()) {
-        kept.placed = true;
-        kept.position = t->getPosition();
-        kept.orientation = t->getOrientation();
-    }
-    if (const PhysicsComponent* b = body()) {
-        kept.solid = true;
-        kept.restitution = b->getRestitution();
-    }
+    kept.read(getTypedHandle(), transform(), body());
 }
 
 RigidCollision* BoundingVolume::addContact(BoundingVolume& other, CollisionList& list) const {
-    const Placement& mine = placement();
-    const Placement& theirs = other.placement();
+    const VolumePlacement& mine = placement();
+    const VolumePlacement& theirs = other.placement();
     if (!mine.solid || !theirs.solid)
         return nullptr;
     RigidCollision* contact = Collision::make<RigidCollision>();

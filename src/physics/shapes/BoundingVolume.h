@@ -7,12 +7,12 @@
 #include "core/math/Random.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
-#include "core/object/StateRevision.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/contacts/Collision.h"
 #include "physics/shapes/Edge.h"
 #include "physics/shapes/Plane.h"
 #include "physics/shapes/RayCollision.h"
+#include "physics/shapes/VolumePlacement.h"
 #include "reflection/runtime/EnableReflector.h"
 #include "reflection/runtime/ReflectorPtr.h"
 
@@ -197,11 +197,10 @@ public:
     std::vector<Handle<BoundingVolume>>& getColliders() { return collisions; }
     RequestHandle getLastRequest() const { return lastRequest; }
     void setLastRequest(RequestHandle val) { lastRequest = val; }
-    // What a reader of the grid found on this volume's owner entity, kept so
-    // that it need not search the owner again in every pass: the owner's id
-    // and the component found there (the renderer's culling keeps the drawn
-    // component; an entity's component under a key never changes once
-    // registered). Owner 0: nothing kept.
+    // What a reader of the grid found on this volume's owner entity: the
+    // owner's id and the component found there (the renderer's culling keeps
+    // the drawn component here, under the rule of its DrawnComponentCache).
+    // Owner 0: nothing kept.
     uint32_t getFoundOwner() const { return foundOwner; }
     Handle<AbstractComponent> getFoundComponent() const { return foundComponent; }
     void setFound(uint32_t owner, Handle<AbstractComponent> component) {
@@ -244,23 +243,10 @@ public:
             return b;
         return findBody();
     }
-    // What the pair tests read of the entity's transform and body, kept in
-    // the volume beside its shape: a pair then reads its two volumes and
-    // nothing else. Kept from the StateRevision, so it always equals what
-    // transform() and body() would answer now: any pose, restitution or
-    // object-table change anywhere has it read again on its next use.
-    struct Placement {
-        float restitution = 0.0f;  // the body's; 0 without one
-        bool placed = false;       // the entity has a transform
-        bool solid = false;        // the entity has a body
-        Vec4 position;
-        Quaternion orientation;
-        // The volume's own handle, which a contact records: beside the rest,
-        // so that making one reads nothing else of the volume.
-        Handle<BoundingVolume> self;
-    };
-    const Placement& placement() const {
-        if (placementRevision != StateRevision::current())
+    // What the pair tests read of the entity's transform and body; always
+    // what transform() and body() would answer now (see VolumePlacement).
+    const VolumePlacement& placement() const {
+        if (!kept.current())
             refreshPlacement();
         return kept;
     }
@@ -317,14 +303,12 @@ protected:
     // Reads the placement from the transform and the body.
     void refreshPlacement() const;
 
-    // What a pair test reads of each volume sits together, so that a pair
-    // costs as few cache lines as it can: the shape, its kind, its
-    // placement and the table's direct tests (their first columns, spheres
-    // and boxes, next to the placement).
+    // What a pair test reads of each volume, together: the shape, its kind,
+    // its placement and the table's direct tests (BM_NarrowPhase measures
+    // the order).
     Vec4 hitBox;
     VolumeType volumeType;
-    mutable uint64_t placementRevision = 0;  // never current: read on first use
-    mutable Placement kept;
+    mutable VolumePlacement kept;
     PairTest pairTests[NUM_VOLUMES];  // directTest of each entry, kept with it
 
 private:

@@ -26,8 +26,8 @@ struct ShapePair {
 
     BoundingVolume& a;
     BoundingVolume& b;
-    const BoundingVolume::Placement& pa;
-    const BoundingVolume::Placement& pb;
+    const VolumePlacement& pa;
+    const VolumePlacement& pb;
 };
 
 // acc += a * s, in place.
