@@ -80,13 +80,12 @@ public:
             cullingTable.records[cullingRecord].lastRequest = val;
     }
 
-    // What culling reads of a component, kept in one dense table instead of
-    // in the component: a walk over the cells of thousands of objects then
-    // reads each cell's entry and a small record beside the others, not a
-    // cache line of every component it meets. A component takes its record
-    // the first time culling keeps it beside a grid entry and gives it back
-    // when it is destroyed; setVisible, setLayer and setLastRequest keep it
-    // current, and while it has one the record holds its request mark.
+    // What culling reads of a component, kept in one table of all the
+    // components' records (one of the places of the DrawnComponentCache). A
+    // component takes its record the first time culling keeps it beside a
+    // grid entry and gives it back when it is destroyed; setVisible, setLayer
+    // and setLastRequest keep it current, and while it has one the record
+    // holds its request mark.
     struct CullingRecord {
         uint32_t component;         // the component's id; 0 while the record is free
         RequestHandle lastRequest;  // the component's mark

@@ -12,10 +12,10 @@
 #include "core/profiler/FunctionTimeProfiler.h"
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
-#include "physics/shapes/BoundingVolume.h"
 #include "platform/gl/GfxDevice.h"
 #include "render/device/D3DPerfScopedEvent.h"
 #include "render/device/TextureAsset.h"
+#include "render/scene/DrawnComponentCache.h"
 #include "render/scene/GraphicsComponent2.h"
 #include "render/scene/ViewerComponent.h"
 
@@ -168,85 +168,21 @@ std::vector<Vec4> SceneGraph::calcFarFrustumPoints(Handle<Entity> viewer) {
 
 namespace {
 
-// The graphics component that a volume stands for: the "graphics2" of its
-// entity, or of the entity that owns the entity of a partitioning dummy.
-// Null when there is none, or it is gone. What was found is kept on the
-// volume with the owner it was found on: an entity's component under a key
-// never changes once registered, so while the volume keeps its owner the
-// kept handle is the answer (resolving to nothing once the component dies,
-// and ids are never given out again, so no class test is needed).
-KV_NOINLINE GraphicsComponent2* drawnComponentOf(BoundingVolume& volume) {
-    static const String graphicsKey = "graphics2"_s;
-    Handle<Object> owner = volume.getParent();
-    if (volume.getIsPartitioningDummy()) {
-        const Object* dummyEntity = owner.lookup().get();
-        if (!dummyEntity)
-            return nullptr;
-        owner = dummyEntity->getParent();
-    }
-    if (owner.isValid() && volume.getFoundOwner() == owner.getId())
-        return unchecked_handle_cast<GraphicsComponent2>(volume.getFoundComponent()).lookupNoCheck().get();
-    const Entity* entity = unchecked_handle_cast<Entity>(owner).lookup().get();
-    if (!entity)
-        return nullptr;
-    const Handle<AbstractComponent> found = entity->getComponent(graphicsKey);
-    GraphicsComponent2* c = unchecked_handle_cast<GraphicsComponent2>(found).lookup().get();
-    // An entity without the component may still be given one: only a found
-    // component is kept.
-    if (c)
-        volume.setFound(owner.getId(), found);
-    return c;
-}
-
-// The slow path of a cell entry: the component found for the volume, kept
-// beside the entry with its culling record; null when there is none.
-KV_NOINLINE GraphicsComponent2* keepComponentOf(GridEntry& entry) {
-    // The volume must still resolve; a component kept before is what
-    // drawnComponentOf found for it (ids are never given out again).
-    BoundingVolume* volume = entry.lookup().get();
-    if (!volume)
-        return nullptr;
-    GraphicsComponent2* c = nullptr;
-    if (entry.kept.isValid())
-        c = unchecked_handle_cast<GraphicsComponent2>(entry.kept).lookupNoCheck().get();
-    if (!c)
-        c = drawnComponentOf(*volume);
-    if (!c)
-        return nullptr;
-    entry.kept = unchecked_handle_cast<AbstractComponent>(c->getTypedHandle());
-    entry.keptIndex = c->cullingRecordIndex();
-    return c;
-}
-
 // The visible components of one cell's volumes on the layer; see
 // collectObjectsFromGridVolumeList. Inlined into the walk over the cells.
 KV_ALWAYS_INLINE inline void collectFromCell(VolumeList& volumes, RequestHandle request,
                                              SceneGraph::LayerComponentList& objectsToDraw, int32_t layer) {
     for (GridEntry& entry : volumes) {
-        // An entry that keeps its component's record reads the record alone:
-        // the record answers for the component while it carries the kept id
-        // (a destroyed component's record is freed, and ids are never given
-        // out again). The volume is still asked to resolve, as the slow path
-        // does.
-        GraphicsComponent2::CullingRecords& table = GraphicsComponent2::cullingRecords();
-        const uint32_t kept = entry.kept.getId();
-        GraphicsComponent2::CullingRecord* r;
-        if (entry.keptIndex < table.size && table.records[entry.keptIndex].component == kept && kept != 0 &&
-            entry.lookupNoCheck()) {
-            r = &table.records[entry.keptIndex];
-        } else {
-            GraphicsComponent2* c = keepComponentOf(entry);
-            if (!c)
-                continue;
-            if (entry.keptIndex == GridEntry::kNothingKept) {
-                // No record could be had: the component answers itself.
-                if (c->getLastRequest() != request && c->getVisible() && c->getLayer() == layer) {
-                    objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
-                    c->setLastRequest(request);
-                }
-                continue;
+        GraphicsComponent2* unrecorded = nullptr;
+        GraphicsComponent2::CullingRecord* r = DrawnComponentCache::recordOf(entry, unrecorded);
+        if (!r) {
+            // No record could be had: the component answers itself.
+            if (unrecorded && unrecorded->getLastRequest() != request && unrecorded->getVisible() &&
+                unrecorded->getLayer() == layer) {
+                objectsToDraw.push_back(unchecked_handle_cast<GraphicsComponent2>(entry.kept));
+                unrecorded->setLastRequest(request);
             }
-            r = &table.records[entry.keptIndex];
+            continue;
         }
         // A volume over several cells, or several volumes of one entity, meet
         // the component more than once: its mark lets it in once. Only a

@@ -72,9 +72,8 @@ public:
     ErrorCode collectVisibleObjectsInMap(Handle<MapRootEntity> map, const std::vector<Vec4>& triangles,
                                          LayerComponentList& objectsToDraw, RequestHandle request, int32_t layer);
     // One cell: each component once per request (a component is marked only
-    // when it is collected). The component that draws a volume, and where its
-    // culling record is, are kept beside the volume's entry, so that the next
-    // pass reads the entry and the record, not the volume or the component.
+    // when it is collected). Which component draws each volume is answered
+    // by the DrawnComponentCache.
     void collectObjectsFromGridVolumeList(VolumeList& volumes, RequestHandle request, LayerComponentList& objectsToDraw,
                                           int32_t layer);
     // Sorts the list by batch order (dead entries dropped first) and draws
