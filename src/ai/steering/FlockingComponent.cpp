@@ -5,6 +5,7 @@
 #include "audio/sound/SoundComponent.h"
 #include "core/base/Assertions.h"
 #include "core/base/Check.h"
+#include "core/base/Hints.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
@@ -99,72 +100,6 @@ inline bool sees(const Vec4& f, const Vec4& d, const Sight& sight) {
     return !(f.x * (d.x / l) + f.y * (d.y / l) + f.z * (d.z / l) < COS_HALF_NEIGHBORHOOD_ANGLE);
 }
 
-bool finitePoint(const Vec4& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
-}
-
-// The grid's cells are this fraction of the neighbourhood's size: a query
-// then looks at a block of about five by five cells, of which the cone and
-// the range leave a third or less.
-constexpr float kCellsPerRange = 2.0f;
-
-// Which cells a query can skip. The test a boid passes to be a neighbour
-// (sees) needs its offset d within range and f.d >= c |d| (c the cosine of
-// the half cone, |d| over four components); then the horizontal part dh of
-// d satisfies fh.dh >= |dh| sqrt(c^2 - fy^2), the least that c |d| - fy dy
-// can be whatever the vertical offset. So, seen from above, every neighbour
-// lies within range inside a cone about fh's direction, as long as |fy| < c.
-// The cone is widened a little, and cells are tested grown by the grid's
-// slack, so rounding never skips a cell that holds a neighbour.
-struct CellFilter {
-    float reachSq;
-    bool cone = false;
-    // The cone as three half-planes n.d >= 0: its two sides, and ahead.
-    float n1x = 0, n1z = 0, n2x = 0, n2z = 0, ux = 0, uz = 0;
-
-    CellFilter(const Vec4& f, float reach) : reachSq(reach * reach) {
-        const float c = COS_HALF_NEIGHBORHOOD_ANGLE;
-        if (!finitePoint(f) || !(f.y * f.y < c * c - 0.01f))
-            return;
-        const float hLenSq = f.x * f.x + f.z * f.z;
-        if (!(hLenSq > 1e-4f))
-            return;
-        const float hLen = std::sqrt(hLenSq);
-        // The cosine of the widened half cone; a cone near half a turn wide
-        // is not worth testing.
-        const float k = std::min(std::sqrt(c * c - f.y * f.y) / hLen, 0.99f) - 0.01f;
-        if (!(k > 0.05f))
-            return;
-        const float sn = std::sqrt(1.0f - k * k);
-        ux = f.x / hLen;
-        uz = f.z / hLen;
-        // v = (-uz, ux) is the axis to the left of u; the sides' inward
-        // normals are sn u -+ k v.
-        n1x = sn * ux + k * uz;
-        n1z = sn * uz - k * ux;
-        n2x = sn * ux - k * uz;
-        n2z = sn * uz + k * ux;
-        cone = true;
-    }
-
-    // The largest n.d over the box [x0, x1] x [z0, z1].
-    static float most(float nx, float nz, float x0, float x1, float z0, float z1) {
-        return nx * (nx > 0.0f ? x1 : x0) + nz * (nz > 0.0f ? z1 : z0);
-    }
-
-    // Whether the box of offsets [x0, x1] x [z0, z1] may hold a neighbour.
-    bool mayHold(float x0, float x1, float z0, float z1) const {
-        const float nx = x0 > 0.0f ? x0 : (x1 < 0.0f ? x1 : 0.0f);
-        const float nz = z0 > 0.0f ? z0 : (z1 < 0.0f ? z1 : 0.0f);
-        if (nx * nx + nz * nz > reachSq)
-            return false;
-        if (!cone)
-            return true;
-        return most(ux, uz, x0, x1, z0, z1) >= 0.0f && most(n1x, n1z, x0, x1, z0, z1) >= 0.0f &&
-               most(n2x, n2z, x0, x1, z0, z1) >= 0.0f;
-    }
-};
-
 Handle<Entity> playerOf(const Coordinator& level) {
     return checked_handle_cast<Entity>(level.getDescendantByPath("Player"_s));
 }
@@ -209,14 +144,6 @@ FlockingComponent::FlockingComponent()
       cohesionWeight(0.0f),
       targetRadius(0.0f),
       cacheValid(false),
-      gridMinX(0.0f),
-      gridMinZ(0.0f),
-      gridCell(0.0f),
-      gridInvCell(0.0f),
-      gridColumns(0),
-      gridRows(0),
-      gridSlack(0.0f),
-      gridValid(false),
       markedValid(false),
       reportedNoPlayer(false) {}
 
@@ -250,7 +177,7 @@ void FlockingComponent::addBoid(Handle<Entity> boid) {
     boids.push_back(boid);
     inNeighborhood.resize(boids.size(), false);
     cacheValid = false;
-    gridValid = false;
+    grid.invalidate();
     markedValid = false;
 }
 
@@ -258,12 +185,6 @@ TransformComponent* FlockingComponent::boidTransform(size_t slot) {
     if (cacheValid && slot < transformCache.size())
         return transformCache[slot];
     return transformOf(boids[slot].lookup().get());
-}
-
-PhysicsComponent* FlockingComponent::boidBody(size_t slot) {
-    if (cacheValid && slot < bodyCache.size())
-        return bodyCache[slot];
-    return bodyOf(boids[slot].lookup().get());
 }
 
 bool FlockingComponent::boidPosition(size_t slot, Vec4& out) {
@@ -312,111 +233,8 @@ void FlockingComponent::beginFrameCache() {
     buildGrid();
 }
 
-int32_t FlockingComponent::gridColumn(float x) const {
-    const float v = (x - gridMinX) * gridInvCell;
-    if (!(v >= 0.0f))
-        return 0;
-    return v >= static_cast<float>(gridColumns - 1) ? gridColumns - 1 : static_cast<int32_t>(v);
-}
-
-int32_t FlockingComponent::gridRow(float z) const {
-    const float v = (z - gridMinZ) * gridInvCell;
-    if (!(v >= 0.0f))
-        return 0;
-    return v >= static_cast<float>(gridRows - 1) ? gridRows - 1 : static_cast<int32_t>(v);
-}
-
 void FlockingComponent::buildGrid() {
-    gridEntries.clear();
-    looseSlots.clear();
-    gridEntryOf.assign(transformCache.size(), kNoEntry);
-    gridValid = false;
-    const float range = neighborhoodSize;
-    if (!(range > 0.0f) || !std::isfinite(range))
-        return;
-    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    size_t placed = 0;
-    for (size_t i = 0; i < transformCache.size(); ++i) {
-        if (!transformCache[i])
-            continue;
-        const Vec4& p = positionCache[i];
-        if (!finitePoint(p)) {
-            looseSlots.push_back(static_cast<uint32_t>(i));
-            continue;
-        }
-        if (placed++ == 0) {
-            minX = maxX = p.x;
-            minZ = maxZ = p.z;
-        } else {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minZ = std::min(minZ, p.z);
-            maxZ = std::max(maxZ, p.z);
-        }
-    }
-    // Cells of a fraction of the range, grown while the grid would hold
-    // more cells than a few per boid (a stray far from the flock).
-    const double spanX = static_cast<double>(maxX) - minX, spanZ = static_cast<double>(maxZ) - minZ;
-    const double mostCells = std::max(256.0, 4.0 * static_cast<double>(placed));
-    double cell = static_cast<double>(range) / kCellsPerRange;
-    double columns = std::floor(spanX / cell) + 1.0, rows = std::floor(spanZ / cell) + 1.0;
-    while (columns * rows > mostCells) {
-        cell *= 2.0;
-        columns = std::floor(spanX / cell) + 1.0;
-        rows = std::floor(spanZ / cell) + 1.0;
-    }
-    gridCell = static_cast<float>(cell);
-    gridInvCell = static_cast<float>(1.0 / cell);
-    if (!(gridCell > 0.0f) || !std::isfinite(gridCell) || !(gridInvCell > 0.0f) || !std::isfinite(gridInvCell))
-        return;
-    gridMinX = minX;
-    gridMinZ = minZ;
-    gridColumns = static_cast<int32_t>(columns);
-    gridRows = static_cast<int32_t>(rows);
-    const float extent =
-        std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minZ), std::fabs(maxZ)));
-    gridSlack = 0.02f * gridCell + 1e-6f * (extent + gridCell * static_cast<float>(gridColumns + gridRows));
-
-    // A counting sort of the boids into their cells, in slot order within
-    // a cell. gridEntryOf holds each boid's cell until its entry is placed.
-    const size_t cells = static_cast<size_t>(gridColumns) * static_cast<size_t>(gridRows);
-    cellStart.assign(cells + 1, 0);
-    for (size_t i = 0; i < transformCache.size(); ++i) {
-        if (!transformCache[i] || !finitePoint(positionCache[i]))
-            continue;
-        const Vec4& p = positionCache[i];
-        const uint32_t c = static_cast<uint32_t>(gridRow(p.z)) * static_cast<uint32_t>(gridColumns) +
-                           static_cast<uint32_t>(gridColumn(p.x));
-        gridEntryOf[i] = c;
-        ++cellStart[c + 1];
-    }
-    for (size_t c = 0; c < cells; ++c)
-        cellStart[c + 1] += cellStart[c];
-    gridEntries.resize(placed);
-    for (size_t i = 0; i < gridEntryOf.size(); ++i) {
-        if (gridEntryOf[i] == kNoEntry)
-            continue;
-        // cellStart[c] serves as the cell's fill position, and is moved back
-        // below.
-        const uint32_t e = cellStart[gridEntryOf[i]]++;
-        gridEntries[e] = Gridded{static_cast<uint32_t>(i), boids[i].getId(), positionCache[i]};
-        gridEntryOf[i] = e;
-    }
-    for (size_t c = cells; c > 0; --c)
-        cellStart[c] = cellStart[c - 1];
-    cellStart[0] = 0;
-    gridValid = true;
-}
-
-void FlockingComponent::moveOutOfGrid(uint32_t slot) {
-    if (!gridValid || slot >= gridEntryOf.size())
-        return;
-    const uint32_t e = gridEntryOf[slot];
-    if (e == kNoEntry)
-        return;  // loose already
-    gridEntries[e].slot = kNoEntry;
-    gridEntryOf[slot] = kNoEntry;
-    looseSlots.push_back(slot);
+    grid.build(neighborhoodSize, transformCache, positionCache, boids);
 }
 
 void FlockingComponent::clearFlags() {
@@ -446,7 +264,7 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, const Vec4& p,
     const uint32_t boidId = boid.getId();
     const float range = neighborhoodSize;
     const Sight sight(range);
-    const bool throughGrid = cacheValid && gridValid && finitePoint(p);
+    const bool throughGrid = cacheValid && grid.valid() && BoidGrid::finitePoint(p);
     // The grid finds neighbours out of slot order: they are gathered as
     // bits, which give the marked list in order afterwards.
     uint32_t lowWord = 0xFFFFFFFFu, highWord = 0;
@@ -478,45 +296,20 @@ unsigned FlockingComponent::markNeighborhood(Handle<Entity> boid, const Vec4& p,
         }
     };
     if (throughGrid) {
-        for (uint32_t i : looseSlots)
-            if (i < flags)
-                considerSlot(i);
-        // Anything within range lies in the block of cells that the range
-        // about the boid touches (the four-component distance is never
-        // shorter than the horizontal one); a little more is taken, so that
-        // rounding cannot leave a neighbour's cell out.
-        const float reach = range * 1.001f;
-        const int32_t c0 = gridColumn(p.x - reach), c1 = gridColumn(p.x + reach);
-        const int32_t r0 = gridRow(p.z - reach), r1 = gridRow(p.z + reach);
-        const CellFilter filter(f, reach);
-        const float slack = gridSlack + 1e-6f * (std::fabs(p.x) + std::fabs(p.z));
-        // The outermost cells hold everything beyond them.
-        constexpr float beyond = 1e30f;
-        for (int32_t r = r0; r <= r1; ++r) {
-            const float z0 = r == 0 ? -beyond : gridMinZ + static_cast<float>(r) * gridCell - p.z - slack;
-            const float z1 = r == gridRows - 1 ? beyond : gridMinZ + static_cast<float>(r + 1) * gridCell - p.z + slack;
-            const uint32_t rowStart = static_cast<uint32_t>(r) * static_cast<uint32_t>(gridColumns);
-            for (int32_t c = c0; c <= c1; ++c) {
-                const uint32_t begin = cellStart[rowStart + static_cast<uint32_t>(c)];
-                const uint32_t end = cellStart[rowStart + static_cast<uint32_t>(c) + 1];
-                if (begin == end)
-                    continue;
-                const float x0 = c == 0 ? -beyond : gridMinX + static_cast<float>(c) * gridCell - p.x - slack;
-                const float x1 =
-                    c == gridColumns - 1 ? beyond : gridMinX + static_cast<float>(c + 1) * gridCell - p.x + slack;
-                if (!filter.mayHold(x0, x1, z0, z1))
-                    continue;
-                for (uint32_t e = begin; e < end; ++e) {
-                    const Gridded& h = gridEntries[e];
-                    if (h.slot >= flags)
-                        continue;
-                    if (h.id == boidId)
-                        noteSelf(h.slot);
-                    else if (sees(f, h.pos - p, sight))
-                        mark(h.slot);
-                }
-            }
-        }
+        grid.forEachCandidate(
+            p, f, range,
+            [&](uint32_t i) KV_ALWAYS_INLINE {
+                if (i < flags)
+                    considerSlot(i);
+            },
+            [&](const BoidGrid::Gridded& h) KV_ALWAYS_INLINE {
+                if (h.slot >= flags)
+                    return;
+                if (h.id == boidId)
+                    noteSelf(h.slot);
+                else if (sees(f, h.pos - p, sight))
+                    mark(h.slot);
+            });
         for (uint32_t word = lowWord; word <= highWord && word < markBits.size(); ++word) {
             uint64_t bits = markBits[word];
             markBits[word] = 0;
@@ -633,7 +426,7 @@ void FlockingComponent::doFrame() {
                 for (size_t k = 0; k < transformCache.size(); ++k)
                     if (transformCache[k] == t) {
                         positionCache[k] = centre;
-                        moveOutOfGrid(static_cast<uint32_t>(k));
+                        grid.moveOut(static_cast<uint32_t>(k));
                     }
             }
             cohesionAt(i);
@@ -664,11 +457,11 @@ void FlockingComponent::doFrame() {
     }
     own->setPosition(centre);
 
-    SquareGrid* grid =
+    SquareGrid* pathGrid =
         checked_handle_cast<SquareGrid>(map->getDescendantByPath(".MapData_mainPathGrid/grid"_s)).lookup().get();
-    if (!grid)
+    if (!pathGrid)
         return;
-    const GridCell cell = grid->getCellFromPoint(centre);
+    const GridCell cell = pathGrid->getCellFromPoint(centre);
     if (cell.isValid() && !isWalkable(cell) && !boids.empty()) {
         const size_t slot = static_cast<size_t>(rand15()) % boids.size();
         if (TransformComponent* t = transformOf(boids[slot].lookup().get()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/steering/BoidGrid.h"
 #include "core/level/SimpleComponent.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
@@ -76,13 +77,10 @@ protected:
     ~FlockingComponent() override;
 
 private:
-    // During a frame the boids' transforms and bodies are resolved once, and
-    // the boids are sorted by position into a flat grid of cells over the
-    // flock's bounds, so a neighbourhood query looks only at the cells that
-    // can hold a boid within range and inside the cone. Outside a frame
-    // every query walks the flock.
+    // During a frame the boids' components are resolved once and the
+    // boids are sorted into the BoidGrid; outside a frame every query walks
+    // the flock.
     TransformComponent* boidTransform(size_t slot);
-    PhysicsComponent* boidBody(size_t slot);
     // The boid's position (velocity); false when it has no transform (body).
     bool boidPosition(size_t slot, Vec4& out);
     bool boidVelocity(size_t slot, Vec4& out);
@@ -95,13 +93,6 @@ private:
     void steer(SteeringComponent& steering, unsigned neighbours);
     void beginFrameCache();
     void buildGrid();
-    // The grid column (row) holding coordinate x (z), clamped to the grid:
-    // the outermost cells hold everything beyond them.
-    int32_t gridColumn(float x) const;
-    int32_t gridRow(float z) const;
-    // A boid whose position changed during the frame leaves its cell and is
-    // looked at by every query from then on.
-    void moveOutOfGrid(uint32_t slot);
     void clearFlags();
 
     BoidContainer boids;
@@ -128,31 +119,11 @@ private:
     // a boid during the flock's frame).
     std::vector<Vec4> facingCache;
     bool cacheValid;
-    // A boid in a cell of the grid: its slot, its entity's id and its
-    // position (kept with it, so a query reads the cell's entries in a row).
-    struct Gridded {
-        uint32_t slot;
-        uint32_t id;
-        Vec4 pos;
-    };
-    // The grid: gridEntries sorted by cell (row by row), the entries of cell
-    // c at [cellStart[c], cellStart[c + 1]).
-    std::vector<Gridded> gridEntries;
-    std::vector<uint32_t> cellStart;
-    // Each slot's index in gridEntries, or kNoEntry.
-    std::vector<uint32_t> gridEntryOf;
-    static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-    // Boids that every query looks at: those whose position is not a finite
-    // point, and those moved during the frame.
-    std::vector<uint32_t> looseSlots;
-    // One bit per slot, set while a query gathers its neighbours (all clear
-    // between queries).
+    // The frame's boids by position; see BoidGrid for when it holds.
+    BoidGrid grid;
+    // One bit per slot, set while a query through the grid gathers its
+    // neighbours (all clear between queries).
     std::vector<uint64_t> markBits;
-    float gridMinX, gridMinZ, gridCell, gridInvCell;
-    int32_t gridColumns, gridRows;
-    // How far a position may sit outside its cell's bounds through rounding.
-    float gridSlack;
-    bool gridValid;
     // The slots whose flag is set, in order, while markedValid.
     std::vector<uint32_t> marked;
     bool markedValid;
