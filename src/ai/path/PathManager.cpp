@@ -2,6 +2,7 @@
 
 #include "ai/path/PathComponent.h"
 #include "ai/path/SquareGrid.h"
+#include "core/base/Hints.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
 #include "core/level/MapRootEntity.h"
@@ -188,14 +189,7 @@ PathNode* PathManager::createNode() {
 }
 
 float PathManager::calculateNodeHeuristic(GridCell start, GridCell target) const {
-    return static_cast<float>(std::abs(start.getX() - target.getX()) + std::abs(start.getZ() - target.getZ()));
-}
-
-void PathManager::calculateNodeCost(SquareGrid* pSatMap, PathNode* node, float parentCost) {
-    float s = pSatMap->getCellFloatValue(node->hex.getX(), node->hex.getZ());
-    node->movementCost = (s + parentCost) + 1.0f;
-    node->heuristic = calculateNodeHeuristic(node->hex, currRequest.destination);
-    node->totalCost = node->movementCost + node->heuristic;
+    return cellDistance(start.getX(), start.getZ(), target.getX(), target.getZ());
 }
 
 PathManager::CellState& PathManager::stateOf(const GridCell& cell) {
@@ -213,118 +207,156 @@ PathNode* PathManager::popOpen() {
     return index < 0 ? nullptr : &nodePool[index];
 }
 
-PathStatus PathManager::doAStar() {
-    Entity* entity = currRequest.hEntity.lookup().get();
-    if (!entity)
-        return PS_Failed;
-    SquareGrid* mainGrid = nullptr;
-    SquareGrid* satGrid = nullptr;
+// The grids of the search: those found when it started, as long as they
+// live, or those of the entity's map for a new search; false when either is
+// missing.
+bool PathManager::findSearchGrids(Entity& entity, SquareGrid*& mainGrid, SquareGrid*& satGrid) {
+    mainGrid = nullptr;
+    satGrid = nullptr;
     if (searchStarted) {
-        // The grids found when the search started, as long as they live.
         mainGrid = searchMainGrid.lookup().get();
         satGrid = searchSatGrid.lookup().get();
-    } else if (MapRootEntity* map = entity->getAncestorOfType<MapRootEntity>().lookup().get()) {
+    } else if (MapRootEntity* map = entity.getAncestorOfType<MapRootEntity>().lookup().get()) {
         mainGrid = gridBelow(*map, ".MapData_mainPathGrid/grid");
         satGrid = gridBelow(*map, ".MapData_pathSaturationGrid/grid");
     }
-    if (!mainGrid || !satGrid)
-        return PS_Failed;
-    if (!searchStarted) {
-        searchStarted = true;
-        searchMainGrid = mainGrid->getTypedHandle();
-        searchSatGrid = satGrid->getTypedHandle();
-        expansions = 0;
-        const size_t n = static_cast<size_t>(mainGrid->getGridRows()) * mainGrid->getGridCols();
-        if (cells.size() < n)
-            cells.resize(n, CellState{0, 0});
-        cellCols = mainGrid->getGridCols();
-        if (++searchStamp == 0) {
-            std::fill(cells.begin(), cells.end(), CellState{0, 0});
-            searchStamp = 1;
-        }
-        if (std::find(saturationGrids.begin(), saturationGrids.end(), satGrid->getTypedHandle()) ==
-            saturationGrids.end())
-            saturationGrids.push_back(satGrid->getTypedHandle());
-        if (TransformComponent* t = entity->getComponentAs<TransformComponent>("transform"_s).lookup().get()) {
-            GridCell start = mainGrid->getCellFromPoint(t->getPosition());
-            if (!start.isValid())
-                return PS_Failed;
-            PathNode* node = createNode();
-            node->hex = start;
-            node->movementCost = 0.0f;
-            node->heuristic = node->totalCost = calculateNodeHeuristic(start, currRequest.destination);
-            node->parent = nullptr;
-            CellState& st = stateOf(start);
-            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
-            pushOpen(node);
-        }
+    return mainGrid && satGrid;
+}
+
+// Keeps the grids, sizes and stamps the cell records, and opens the start
+// node at the entity's cell (none without a transform); false when that
+// cell lies outside the grid.
+bool PathManager::startSearch(Entity& entity, SquareGrid& mainGrid, SquareGrid& satGrid) {
+    searchStarted = true;
+    searchMainGrid = mainGrid.getTypedHandle();
+    searchSatGrid = satGrid.getTypedHandle();
+    expansions = 0;
+    const size_t n = static_cast<size_t>(mainGrid.getGridRows()) * mainGrid.getGridCols();
+    if (cells.size() < n)
+        cells.resize(n, CellState{0, 0});
+    cellCols = mainGrid.getGridCols();
+    if (++searchStamp == 0) {
+        std::fill(cells.begin(), cells.end(), CellState{0, 0});
+        searchStamp = 1;
     }
-    if (singleStep) {
-        if (frameCount < stepFrameCount) {
-            ++frameCount;
-            return PS_InProgress;
-        }
-        frameCount = 0;
+    if (std::find(saturationGrids.begin(), saturationGrids.end(), satGrid.getTypedHandle()) == saturationGrids.end())
+        saturationGrids.push_back(satGrid.getTypedHandle());
+    TransformComponent* t = entity.getComponentAs<TransformComponent>("transform"_s).lookup().get();
+    if (!t)
+        return true;
+    GridCell start = mainGrid.getCellFromPoint(t->getPosition());
+    if (!start.isValid())
+        return false;
+    PathNode* node = createNode();
+    node->hex = start;
+    node->movementCost = 0.0f;
+    node->heuristic = node->totalCost = calculateNodeHeuristic(start, currRequest.destination);
+    node->parent = nullptr;
+    stateOf(start) = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
+    pushOpen(node);
+    return true;
+}
+
+// In single-step mode: true while this frame is one of the frames waited
+// between steps.
+bool PathManager::waitsForStep() {
+    if (!singleStep)
+        return false;
+    if (frameCount < stepFrameCount) {
+        ++frameCount;
+        return true;
     }
-    const int cols = mainGrid->getGridCols();
-    const int rows = mainGrid->getGridRows();
+    frameCount = 0;
+    return false;
+}
+
+// Opens or improves every walkable neighbour of current; false when the
+// pool is exhausted (the search fails rather than write past it).
+KV_ALWAYS_INLINE inline bool PathManager::openNeighbours(PathNode* current, const SearchArea& area) {
+    const int cx = current->hex.getX(), cz = current->hex.getZ();
+    for (const auto& d : SquareGrid::neighborOffsets) {
+        const int nx = cx + d[0], nz = cz + d[1];
+        if (nx < 0 || nz < 0 || nx >= area.cols || nz >= area.rows)
+            continue;
+        const size_t at = static_cast<size_t>(area.cols) * static_cast<size_t>(nz) + static_cast<size_t>(nx);
+        if (area.walk[at].x != 0.0f)
+            continue;
+        CellState& st = cells[at];
+        const float s = area.sat ? area.sat[at].x : area.satGrid->getCellFloatValue(nx, nz);
+        const float movement = stepCost(s, current->movementCost);
+        const float heuristic = cellDistance(nx, nz, area.destX, area.destZ);
+        const float total = movement + heuristic;
+        if (st.stamp == searchStamp) {
+            PathNode* listed = &nodePool[st.node];
+            if (listed->totalCost > total) {
+                listed->movementCost = movement;
+                listed->heuristic = heuristic;
+                listed->totalCost = total;
+                listed->parent = current;
+                pushOpen(listed);
+            }
+            continue;
+        }
+        PathNode* node = createNode();
+        if (!node)
+            return false;
+        node->hex = GridCell(nx, nz, current->hex.getGrid());
+        node->parent = current;
+        node->movementCost = movement;
+        node->heuristic = heuristic;
+        node->totalCost = total;
+        st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
+        pushOpen(node);
+    }
+    return true;
+}
+
+// Up to MAX_PASSES_PER_FRAME expansions (one in single-step mode).
+PathStatus PathManager::expand(SquareGrid& mainGrid, SquareGrid& satGrid) {
+    SearchArea area;
+    area.cols = mainGrid.getGridCols();
+    area.rows = mainGrid.getGridRows();
     // A grid resized under a search no longer matches its records.
-    if (cols != cellCols || static_cast<size_t>(cols) * static_cast<size_t>(rows) > cells.size())
+    if (area.cols != cellCols || static_cast<size_t>(area.cols) * static_cast<size_t>(area.rows) > cells.size())
         return PS_Failed;
-    const Vec4* walk = mainGrid->cellData(0, 0);
+    area.walk = mainGrid.cellData(0, 0);
     // Saturation is read at the same cell; a saturation grid of another
     // shape is read cell by cell (NaN outside it).
-    const Vec4* sat =
-        (satGrid->getGridCols() == cols && satGrid->getGridRows() == rows) ? satGrid->cellData(0, 0) : nullptr;
-    const int destX = currRequest.destination.getX(), destZ = currRequest.destination.getZ();
+    area.sat =
+        (satGrid.getGridCols() == area.cols && satGrid.getGridRows() == area.rows) ? satGrid.cellData(0, 0) : nullptr;
+    area.satGrid = &satGrid;
+    area.destX = currRequest.destination.getX();
+    area.destZ = currRequest.destination.getZ();
     for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
         PathNode* current = popOpen();
         if (!current)
             break;
         ++expansions;
         if (current->hex == currRequest.destination) {
-            finishPath(mainGrid, satGrid, current);
+            finishPath(&mainGrid, &satGrid, current);
             return PS_Succeeded;
         }
-        const int cx = current->hex.getX(), cz = current->hex.getZ();
-        for (const auto& d : SquareGrid::neighborOffsets) {
-            const int nx = cx + d[0], nz = cz + d[1];
-            if (nx < 0 || nz < 0 || nx >= cols || nz >= rows)
-                continue;
-            const size_t at = static_cast<size_t>(cols) * static_cast<size_t>(nz) + static_cast<size_t>(nx);
-            if (walk[at].x != 0.0f)
-                continue;
-            CellState& st = cells[at];
-            const float s = sat ? sat[at].x : satGrid->getCellFloatValue(nx, nz);
-            const float movement = (s + current->movementCost) + 1.0f;
-            const float heuristic = static_cast<float>(std::abs(nx - destX) + std::abs(nz - destZ));
-            const float total = movement + heuristic;
-            if (st.stamp == searchStamp) {
-                PathNode* listed = &nodePool[st.node];
-                if (listed->totalCost > total) {
-                    listed->movementCost = movement;
-                    listed->heuristic = heuristic;
-                    listed->totalCost = total;
-                    listed->parent = current;
-                    pushOpen(listed);
-                }
-                continue;
-            }
-            PathNode* node = createNode();
-            if (!node)
-                return PS_Failed;  // the pool is exhausted: fail, never write past it
-            node->hex = GridCell(nx, nz, current->hex.getGrid());
-            node->parent = current;
-            node->movementCost = movement;
-            node->heuristic = heuristic;
-            node->totalCost = total;
-            st = CellState{searchStamp, static_cast<int32_t>(node - nodePool.get())};
-            pushOpen(node);
-        }
+        if (!openNeighbours(current, area))
+            return PS_Failed;
         if (singleStep)
             return PS_InProgress;
     }
     return openList.empty() ? PS_Failed : PS_InProgress;
+}
+
+PathStatus PathManager::doAStar() {
+    Entity* entity = currRequest.hEntity.lookup().get();
+    if (!entity)
+        return PS_Failed;
+    SquareGrid* mainGrid = nullptr;
+    SquareGrid* satGrid = nullptr;
+    if (!findSearchGrids(*entity, mainGrid, satGrid))
+        return PS_Failed;
+    if (!searchStarted && !startSearch(*entity, *mainGrid, *satGrid))
+        return PS_Failed;
+    if (waitsForStep())
+        return PS_InProgress;
+    return expand(*mainGrid, *satGrid);
 }
 
 void PathManager::finishPath(SquareGrid* mainGrid, SquareGrid* satGrid, PathNode* found) {

@@ -7,6 +7,7 @@
 #include "reflection/runtime/EnableReflector.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -94,8 +95,30 @@ private:
         int32_t node;  // pool index
     };
 
+    // What the expansion of one frame reads of the grids.
+    struct SearchArea {
+        const Vec4* walk;  // the main grid's cells: walkable where x is 0
+        const Vec4* sat;   // the saturation grid's cells, or null when its shape differs
+        SquareGrid* satGrid;
+        int cols, rows;
+        int destX, destZ;
+    };
+
+    // The cost rule: a step costs 1 plus the saturation of the cell entered;
+    // the estimate is the Manhattan distance in cells.
+    static float stepCost(float saturation, float parentMovement) { return (saturation + parentMovement) + 1.0f; }
+    static float cellDistance(int x0, int z0, int x1, int z1) {
+        return static_cast<float>(std::abs(x0 - x1) + std::abs(z0 - z1));
+    }
+
+    // The steps of doAStar.
+    bool findSearchGrids(Entity& entity, SquareGrid*& mainGrid, SquareGrid*& satGrid);
+    bool startSearch(Entity& entity, SquareGrid& mainGrid, SquareGrid& satGrid);
+    bool waitsForStep();
+    PathStatus expand(SquareGrid& mainGrid, SquareGrid& satGrid);
+    bool openNeighbours(PathNode* current, const SearchArea& area);
+
     PathNode* createNode();
-    void calculateNodeCost(SquareGrid* pSatMap, PathNode* node, float parentCost);
     void pushOpen(PathNode* node);
     PathNode* popOpen();
     CellState& stateOf(const GridCell& cell);
