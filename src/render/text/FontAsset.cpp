@@ -59,10 +59,30 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
     block.params = params;
     block.width = 0.0f;
     block.height = 0.0f;
-    block.glyphCount = 0;
-    // The vertex storage keeps its contents until it is resized below, so a
-    // block laid out again at about the same size is not cleared and filled
-    // twice.
+    const float lineHeight = params.lineHeight;
+    // A full cell is half a line wide; a space is one cell.
+    const float cellWidth = glyphTexWidth / glyphTexHeight * lineHeight;
+    const float space = cellWidth;
+    float advance[fontglyphs::kGlyphCount];
+    float pageAdvance[fontglyphs::kGlyphCount];
+    measureGlyphs(cellWidth, advance, pageAdvance);
+
+    block.glyphCount = static_cast<int32_t>(breakIntoLines(str, params.maxWidth, space, advance));
+    block.height = static_cast<float>(lines.size()) * lineHeight;
+    for (const Line& l : lines)
+        block.width = std::max(block.width, l.totalWidth(space));
+    writeQuads(params, space, advance, pageAdvance, block);
+}
+
+void FontAsset::measureGlyphs(float cellWidth, float* advance, float* pageAdvance) const {
+    for (int g = 0; g < fontglyphs::kGlyphCount; ++g) {
+        const float wc = static_cast<float>(fontglyphs::kWidths64[g]) / 64.0f;
+        advance[g] = wc * cellWidth;
+        pageAdvance[g] = wc * glyphTexWidth;
+    }
+}
+
+uint32_t FontAsset::breakIntoLines(const String& str, float maxWidth, float space, const float* advance) {
     words.clear();
     lines.clear();
     // At most one cell per byte; sized up front so the scan writes without
@@ -71,28 +91,13 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
         cells.resize(str.size());
     uint8_t* const cellOut = cells.data();
     uint32_t cellCount = 0;
-
-    const float lineHeight = params.lineHeight;
-    const float cw = glyphTexWidth / glyphTexHeight * lineHeight;
-    const float s = cw;
-    // Each character's advance in layout units and in page units, for this
-    // call's line height.
-    float advance[fontglyphs::kGlyphCount];
-    float pageAdvance[fontglyphs::kGlyphCount];
-    for (int g = 0; g < fontglyphs::kGlyphCount; ++g) {
-        const float wc = static_cast<float>(fontglyphs::kWidths64[g]) / 64.0f;
-        advance[g] = wc * cw;
-        pageAdvance[g] = wc * glyphTexWidth;
-    }
-
-    // ---- breaking into words and lines ----
     Line line{0, 0, 0.0f};
     Word word{0, 0, 0.0f};
     bool inWord = false;
     auto placeWord = [&] {
         // A line without words always takes the word, so a word wider than
         // maxWidth stands alone on its line and is never split.
-        if (line.wordCount != 0 && !(params.maxWidth > line.totalWidth(s, word.width))) {
+        if (line.wordCount != 0 && !(maxWidth > line.totalWidth(space, word.width))) {
             lines.push_back(line);
             line = Line{static_cast<uint32_t>(words.size()), 0, 0.0f};
         }
@@ -125,16 +130,13 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
         placeWord();
     if (line.wordCount != 0)
         lines.push_back(line);
+    return cellCount;
+}
 
-    block.glyphCount = static_cast<int32_t>(cellCount);
-
-    // ---- size ----
+void FontAsset::writeQuads(const TextParameters& params, float space, const float* advance, const float* pageAdvance,
+                           TextBlock& block) const {
+    const float lineHeight = params.lineHeight;
     const size_t n = lines.size();
-    block.height = static_cast<float>(n) * lineHeight;
-    for (const Line& l : lines)
-        block.width = std::max(block.width, l.totalWidth(s));
-
-    // ---- placement and quads ----
     const unsigned v = (params.flags & ANCHOR_V_MASK) >> ANCHOR_V_SHIFT;
     const unsigned h = (params.flags & ANCHOR_H_MASK) >> ANCHOR_H_SHIFT;
     const unsigned a = (params.flags & ALIGN_MASK) >> ALIGN_SHIFT;
@@ -142,12 +144,14 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
     const float top = (1.0f - static_cast<float>(v) * 0.5f) * static_cast<float>(n) * lineHeight;
     const unsigned perRow = glyphsPerRow > 0 ? static_cast<unsigned>(glyphsPerRow) : 1u;
 
+    // The vertex storage keeps its contents until it is resized, so a block
+    // laid out again at about the same size is not cleared and filled twice.
     block.vertices.resize(static_cast<size_t>(block.glyphCount) * 6);
     GlyphVertex* out = block.vertices.data();
     for (size_t k = 0; k < n; ++k) {
         const Line& l = lines[k];
         const float y = top - static_cast<float>(k) * lineHeight;
-        float x = static_cast<float>(a) * (params.maxWidth - l.totalWidth(s)) * 0.5f - hShift;
+        float x = static_cast<float>(a) * (params.maxWidth - l.totalWidth(space)) * 0.5f - hShift;
         for (uint32_t wi = l.firstWord; wi < l.firstWord + l.wordCount; ++wi) {
             const Word& wd = words[wi];
             for (uint32_t ci = wd.firstCell; ci < wd.firstCell + wd.cellCount; ++ci) {
@@ -168,7 +172,7 @@ void FontAsset::layoutInto(const String& str, const TextParameters& params, Text
                 out += 6;
                 x = x1;
             }
-            x += s;
+            x += space;
         }
     }
 }

@@ -146,6 +146,15 @@ private:
         float totalWidth(float s, float addWord = 0.0f) const;
     };
 
+    // The steps of layoutInto. Each glyph's advance in layout units (for
+    // cells cellWidth wide) and in page units, kGlyphCount of each.
+    void measureGlyphs(float cellWidth, float* advance, float* pageAdvance) const;
+    // Fills cells, words and lines from str; answers the number of cells.
+    uint32_t breakIntoLines(const String& str, float maxWidth, float space, const float* advance);
+    // Anchors and aligns the lines and writes six vertices per cell.
+    void writeQuads(const TextParameters& params, float space, const float* advance, const float* pageAdvance,
+                    TextBlock& block) const;
+
     Handle<TextureAsset> texture;
     String fontName;
     float glyphTexWidth;
