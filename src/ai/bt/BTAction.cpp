@@ -80,20 +80,20 @@ void BTAction::setAction(Handle<Action> action) {
     if (Action* a = action.lookup().get()) {
         a->setParentTask(getHandle(static_cast<BTTask*>(this)));
         type = T_Action;
-        leafFunction = nullptr;
+        leafFunction.clear();
     }
 }
 
 void BTAction::setActionFn(BTActionFn func) {
     actionFn = func;
     type = T_Function;
-    leafFunction = func;
+    leafFunction.set(func);
 }
 
 void BTAction::setReflectorPtr(ReflectorPtr func) {
     reflectorPtr = func;
     type = T_ReflectorPtr;
-    leafFunction = nullptr;
+    leafFunction.clear();
 }
 
 ErrorReturn<Handle<BTTask>> BTAction::clone() {

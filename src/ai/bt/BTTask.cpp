@@ -23,7 +23,7 @@ bool BTDepthGuard::refuse() {
     return true;
 }
 
-BTTask::BTTask() : terminated(false), activeTask(kNoPosition), leafFunction(nullptr) {}
+BTTask::BTTask() : terminated(false), activeTask(kNoPosition) {}
 
 BTTask::~BTTask() = default;
 
@@ -92,15 +92,6 @@ bool BTTask::levelFrameTime(double& seconds) const {
         return false;
     seconds = master->getFrameTimeSeconds();
     return true;
-}
-
-BTTask* BTTask::resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept {
-    BTTask* task = h.lookup().get();
-    ResolvedNode& entry = resolvedNodes[h.getId() & (kResolvedSlots - 1)];
-    entry.id = h.getId();
-    entry.obj = obj;
-    entry.task = task;
-    return task;
 }
 
 BTTask* BTTask::firstChild() const {

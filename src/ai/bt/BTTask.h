@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ai/bt/BTLeafFunction.h"
+#include "ai/bt/BTNodeResolver.h"
+#include "ai/bt/BTStatus.h"
 #include "core/base/ErrorCode.h"
 #include "core/memory/Allocators.h"
 #include "core/object/Handle.h"
@@ -12,43 +15,6 @@
 
 class BTLib;
 class Entity;
-
-// What a behaviour-tree node answers for one tick.
-enum StatusCode : int64_t {
-    SC_Success = 0,        // finished and succeeded
-    SC_Failure = 1,        // finished and failed
-    SC_NeedMoreTime = 2,   // still running: run it again next tick
-    SC_Undefined = 3,      // no result (undecided, or a status the node does not map)
-    SC_InvalidHandle = 4,  // something the node needed did not resolve
-};
-
-// What an action's update answers; the action leaf maps it to a StatusCode.
-enum ActionStatus : int32_t {
-    AS_InProgress = 0,
-    AS_Complete = 1,
-    AS_Failed = 2,
-    AS_InvalidHandle = 3,
-};
-
-// Plain functions of the entity that owns the tree, run by the leaves.
-typedef ActionStatus (*BTActionFn)(Handle<Entity> hEntity);
-typedef StatusCode (*BTConditionFn)(Handle<Entity> hEntity);
-
-// What an action leaf answers for an action's status: in progress
-// SC_NeedMoreTime, complete SC_Success, failed SC_Failure, anything else
-// SC_Undefined.
-inline StatusCode statusOfAction(int64_t s) {
-    switch (s) {
-        case AS_InProgress:
-            return SC_NeedMoreTime;
-        case AS_Complete:
-            return SC_Success;
-        case AS_Failed:
-            return SC_Failure;
-        default:
-            return SC_Undefined;
-    }
-}
 
 // Every node and action that the behaviour-tree code creates is charged here.
 extern AllocationCategory btAllocationCategory;
@@ -121,8 +87,7 @@ protected:
     ~BTTask() override;
 
     // Runs `child` one level deeper; SC_Failure (reported once per tick) when
-    // that would exceed kMaxTreeDepth. Inline: every node of every tick
-    // passes through here.
+    // that would exceed kMaxTreeDepth.
     static inline StatusCode runChild(BTTask& child);
     // terminate(), setTreeParent() on `child` one level deeper; nothing
     // beyond the limit.
@@ -132,19 +97,8 @@ protected:
     // node belongs to (its nearest Coordinator ancestor); false when it
     // belongs to none.
     bool levelFrameTime(double& seconds) const;
-    // `h` resolved as a node, or null: Handle<BTTask>::lookup with the class
-    // test remembered per id. An id names one object for that object's
-    // whole life, so once an id's object has been found to be a node, the
-    // same object under the same id needs no second test. Inline: the
-    // remembered entry is read beside the table, not after it.
-    static BTTask* resolve(const Handle<BTTask>& h) noexcept {
-        const uint32_t id = h.getId();
-        const ResolvedNode& entry = resolvedNodes[id & (kResolvedSlots - 1)];
-        Object* obj = ObjectMap().lookupId(id);
-        if (obj && entry.id == id && entry.obj == obj)
-            return entry.task;
-        return obj ? resolveAndRemember(h, obj) : nullptr;
-    }
+    // `h` resolved as a node, or null (see BTNodeResolver).
+    static BTTask* resolve(const Handle<BTTask>& h) noexcept { return BTNodeResolver::resolve(h); }
     // The first child resolved, or null.
     BTTask* firstChild() const;
     // A new node of the same class as T, with its constructor defaults, or
@@ -162,17 +116,6 @@ protected:
     // answers BT_FAILURE with the invalid handle.
     static ErrorReturn<Handle<BTTask>> cloneResult(BTTask* copy, bool ok);
 
-    // The remembered class tests, direct-mapped by id; trees are built at
-    // one time, so their ids are close.
-    struct ResolvedNode {
-        uint32_t id;
-        const Object* obj;
-        BTTask* task;
-    };
-    static constexpr uint32_t kResolvedSlots = 1024;
-    static inline ResolvedNode resolvedNodes[kResolvedSlots];
-    static BTTask* resolveAndRemember(const Handle<BTTask>& h, const Object* obj) noexcept;
-
     // Called by DeleteTree on each node it murders: nodes that own objects
     // outside the child lists (the action of an action leaf) murder them
     // here, so they go in the same cremation.
@@ -181,12 +124,10 @@ protected:
     bool terminated;
     TaskList children;
     TaskListIt activeTask;
-    // Set only on an action leaf that runs a plain function: its run is
-    // then that function of the node's parent, status mapped, and runChild
-    // calls it directly instead of through run (most leaves of most trees).
-    // Not in the class records.
+    // Set only on an action leaf that runs a plain function, which runChild
+    // then calls itself (see BTLeafFunction). Not in the class records.
     //! \cond
-    BTActionFn leafFunction;
+    BTLeafFunction leafFunction;
     //! \endcond
 };
 
@@ -227,6 +168,6 @@ inline StatusCode BTTask::runChild(BTTask& child) {
     if (guard.exceeded())
         return SC_Failure;
     if (child.leafFunction)
-        return statusOfAction(child.leafFunction(unchecked_handle_cast<Entity>(child.getParent())));
+        return child.leafFunction.run(child.getParent());
     return child.run();
 }
