@@ -6,8 +6,8 @@
 #                      also the layer check) and its tests, the format check
 #   make layer-check   every layer a shared library linked with -z defs
 #   make sanitize      every layer a shared library linked with -z defs, built with
-#                      AddressSanitizer + UndefinedBehaviorSanitizer, and the tests
-#                      under them (leaks included)
+#                      AddressSanitizer + UndefinedBehaviorSanitizer, every file
+#                      compiled alone, and the tests under them (leaks included)
 #   make release       the -O3 build
 #   make format / format-check
 JOBS ?= $(shell nproc)
@@ -69,7 +69,9 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # The sanitizer build links every layer with -z defs, so it is the layer
-# check too: CI builds the engine twice, not three times.
+# check too: CI builds the engine twice, not three times. It also compiles
+# every file alone, so a name clash that the default build's merged units
+# hide fails there.
 ci: test sanitize format-check
 
 clean:

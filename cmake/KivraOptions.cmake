@@ -83,37 +83,35 @@ if(KIVRA_LAYER_CHECK)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
-# kivra_merge_units(<target> <size>)
+# Merged units: the layers and the tests compile up to eight files of one
+# folder (tests/game, src/render/...: the first two folders) in one unit, so
+# that the headers, inline functions and templates that its files share are
+# parsed and compiled once per unit instead of once per file, and the
+# precompiled header is loaded once per unit. Adding or removing a file
+# regroups only its folder, and editing one file recompiles at most eight.
+# Sources with flags of their own (the generated records, the unit that names
+# the source folder) stay units of their own.
 #
-# Compiles the target's sources in merged units of at most <size> files each,
-# so that the headers, inline functions and templates that its files share
-# are parsed and compiled once per merged unit instead of once per file, and
-# the precompiled header is loaded once per merged unit. A merged unit holds
-# files of one top folder (tests/game/..., src/render/...) in path order:
-# adding or removing a file rewrites only its folder's units, and editing one
-# file recompiles at most <size> files. The merged units take the places of
-# their files in the target, so static initialisers (and the tests that they
-# register) keep their order. Sources with flags of their own (generated
-# files, the unit that names the source folder) stay units of their own.
-#
-# KIVRA_MERGED_UNITS=OFF compiles every file alone again (to compare, or to
-# find which file a name clash comes from).
+# KIVRA_MERGED_UNITS=OFF compiles every file alone (the sanitizer build does,
+# so that a name clash that merging hides fails there; or to find which file
+# a clash comes from).
 option(KIVRA_MERGED_UNITS "Compile the tests' and the layers' files in merged units" ON)
-function(kivra_merge_units target size)
-    if(NOT KIVRA_MERGED_UNITS)
-        return()
-    endif()
+set(KIVRA_MERGED_UNIT_SIZE 8)
+
+# kivra_merge_groups(<target> <result variable>)
+#
+# Splits the target's mergeable sources, in their order, into runs of at most
+# KIVRA_MERGED_UNIT_SIZE files of one folder; sets <result variable>_names to
+# the runs' names (<folder>_<index>, index from 0 in each folder) and
+# <result variable>_<name> to each run's files (absolute paths).
+function(kivra_merge_groups target result)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
-    set(merged_dir ${CMAKE_CURRENT_BINARY_DIR}/merged/${target})
-    file(MAKE_DIRECTORY ${merged_dir})
-    set(result)
-    set(files)
-    set(units)
+    set(names)
     set(folder "")
     set(count 0)
     set(index 0)
-    set(unit "")
+    set(name "")
     foreach(source IN LISTS sources)
         set(path ${source})
         if(NOT IS_ABSOLUTE ${path})
@@ -125,14 +123,12 @@ function(kivra_merge_units target size)
         string(FIND ${path} ${CMAKE_BINARY_DIR}/ in_build)
         if(NOT path MATCHES "\\.cpp$" OR own_definitions OR own_options OR NOT in_sources EQUAL 0
            OR in_build EQUAL 0)
-            list(APPEND result ${source})
             continue()
         endif()
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
-        # The first two folders: tests/game, src/render, bench/core...
         get_filename_component(top ${relative} DIRECTORY)
         string(REGEX REPLACE "^([^/]+/[^/]+)/.*$" "\\1" top ${top})
-        if(NOT top STREQUAL folder OR count EQUAL size)
+        if(NOT top STREQUAL folder OR count EQUAL KIVRA_MERGED_UNIT_SIZE)
             if(NOT top STREQUAL folder)
                 set(index 0)
             else()
@@ -141,22 +137,86 @@ function(kivra_merge_units target size)
             set(folder ${top})
             set(count 0)
             string(REPLACE "/" "_" name "${top}_${index}")
-            set(unit ${merged_dir}/${name}.cpp)
-            list(APPEND result ${unit})
-            list(APPEND units ${unit})
-            set(text_${name} "// Generated: the files of ${target} compiled as one unit.\n")
+            list(APPEND names ${name})
+            set(files_${name})
         endif()
         math(EXPR count "${count} + 1")
-        string(APPEND text_${name} "#include \"${path}\"\n")
-        list(APPEND files ${path})
+        list(APPEND files_${name} ${path})
     endforeach()
-    foreach(unit IN LISTS units)
-        get_filename_component(name ${unit} NAME_WE)
+    set(${result}_names ${names} PARENT_SCOPE)
+    foreach(name IN LISTS names)
+        set(${result}_${name} ${files_${name}} PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+# kivra_unity_build(<target>)
+#
+# Merges a library's files with CMake's own unity build, one group per run of
+# kivra_merge_groups. CMake orders a target's group units by a hash of their
+# names, which a layer does not mind: no file of a layer relies on another's
+# static initialisers having run (a program takes a static library's objects
+# in the order its links need them in any case).
+function(kivra_unity_build target)
+    if(NOT KIVRA_MERGED_UNITS)
+        return()
+    endif()
+    kivra_merge_groups(${target} merge)
+    foreach(name IN LISTS merge_names)
+        set_source_files_properties(${merge_${name}} PROPERTIES UNITY_GROUP ${name})
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# kivra_merge_units(<target>)
+#
+# Merges a program's files in units written here, each taking the place of
+# its files in the target, so that their static initialisers run in the
+# files' order: GoogleTest registers (and lists, runs and shards) the tests
+# in that order. CMake's unity build cannot keep it: its group units are
+# ordered by a hash of their names, and its batch units in reverse.
+function(kivra_merge_units target)
+    if(NOT KIVRA_MERGED_UNITS)
+        return()
+    endif()
+    kivra_merge_groups(${target} merge)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(merged_dir ${CMAKE_CURRENT_BINARY_DIR}/merged/${target})
+    set(unit_of)
+    set(all_files)
+    foreach(name IN LISTS merge_names)
+        set(text "// Generated: the files of ${target} compiled as one unit.\n")
+        foreach(path IN LISTS merge_${name})
+            string(APPEND text "#include \"${path}\"\n")
+        endforeach()
         # Written only when its text changes, as the precompiled header's unit.
-        file(CONFIGURE OUTPUT ${unit} CONTENT "${text_${name}}" @ONLY)
+        file(CONFIGURE OUTPUT ${merged_dir}/${name}.cpp CONTENT "${text}" @ONLY)
+        list(APPEND all_files ${merge_${name}})
+    endforeach()
+    # Each unit replaces its first file; the others drop out of the list.
+    set(result)
+    foreach(name IN LISTS merge_names)
+        list(GET merge_${name} 0 first)
+        set(first_of_${name} ${first})
+    endforeach()
+    foreach(source IN LISTS sources)
+        set(path ${source})
+        if(NOT IS_ABSOLUTE ${path})
+            set(path ${source_dir}/${path})
+        endif()
+        if(NOT path IN_LIST all_files)
+            list(APPEND result ${source})
+            continue()
+        endif()
+        foreach(name IN LISTS merge_names)
+            if(path STREQUAL first_of_${name})
+                list(APPEND result ${merged_dir}/${name}.cpp)
+                break()
+            endif()
+        endforeach()
     endforeach()
     # The files stay in the target (editors and the include check see them),
     # compiled through their merged units only.
-    set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
-    set_target_properties(${target} PROPERTIES SOURCES "${result};${files}")
+    set_source_files_properties(${all_files} PROPERTIES HEADER_FILE_ONLY ON)
+    set_target_properties(${target} PROPERTIES SOURCES "${result};${all_files}")
 endfunction()

@@ -83,9 +83,10 @@ foreach(_kivra_file IN LISTS KIVRA_REFLECTION_ENGINE_SOURCES KIVRA_REFLECTION_TE
 endforeach()
 
 # Tables and template instances only: without debug information they build
-# in about half the time.
+# in about half the time. Each already holds the records of a whole folder,
+# so none is merged with a layer's files.
 set_source_files_properties(${KIVRA_REFLECTION_ENGINE_SOURCES} PROPERTIES COMPILE_OPTIONS "-g0"
-    SKIP_PRECOMPILE_HEADERS ON)
+    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Each layer compiles the units of its own headers (named after the layer by
 # the generator); the binding unit goes into every program through
