@@ -47,8 +47,11 @@ class PlayerPhysics;
 // settled positions; everything before 3000 (player input at 200, behaviour
 // trees at 2500) sets velocities and forces that this step integrates.
 //
-// A new body type derives from PhysicsComponent (PlayerPhysics, DoorPhysics
-// show how) and overrides doFrame(Seconds); the step above reaches it
+// A new body type derives from RigidBody, as every body of the game does
+// (the player and the force volumes reach a body as a RigidBody; contacts
+// see only its PhysicsComponent part). A body with a step of its own
+// overrides doFrame(Seconds) (PlayerPhysics, DoorPhysics show how), one that
+// never moves overrides nothing (WallPhysics); the step above reaches it
 // unchanged.
 class PhysicsManager : public SimpleManager {
     ENABLE_REFLECTOR_AND_DC(PhysicsManager)
