@@ -1,11 +1,13 @@
 #include "platform/audio/AudioLibrary.h"
 
+#include "platform/audio/SoundDecoder.h"
+#include "platform/audio/SoundPicker.h"
 #include "platform/audio/SoundProject.h"
+#include "platform/audio/SoundRandom.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +43,6 @@ void toDevice(const Vec3& v, float out[3]) {
 }
 
 constexpr size_t kMaxProjectBytes = 4u << 20;
-constexpr sf_count_t kMaxSoundSamples = sf_count_t(48000) * 2 * 600;  // ten minutes of stereo
 
 }  // namespace
 
@@ -60,8 +61,7 @@ struct AudioLibrary::Impl {
         float jitterGain = 1.0f;
         float jitterPitch = 1.0f;
         const SoundFileDesc* sound = nullptr;  // the one chosen at the last start
-        uint32_t nextSound = 0;                // sequential and shuffle selection
-        std::vector<uint32_t> order;           // shuffle order
+        SoundPicker picker;
     };
     struct Voice {
         ALuint source = 0;
@@ -95,7 +95,7 @@ struct AudioLibrary::Impl {
     std::vector<Instance> instances;
     std::vector<uint32_t> freeInstances;
     std::vector<Dsp> dsps;
-    uint32_t rng = 0x2545F491u;
+    SoundRandom random;
 
     void say(Severity s, const std::string& text) {
         if (log)
@@ -106,14 +106,6 @@ struct AudioLibrary::Impl {
         if (warned.insert(text).second)
             say(Severity::Warning, text);
     }
-
-    uint32_t random() {
-        rng ^= rng << 13;
-        rng ^= rng >> 17;
-        rng ^= rng << 5;
-        return rng;
-    }
-    float random01() { return static_cast<float>(random() & 0xFFFFFF) / 16777216.0f; }
 
     Instance* find(EventHandle e) {
         if (!e.isValid() || e.index >= instances.size())
@@ -166,46 +158,6 @@ struct AudioLibrary::Impl {
         return best;
     }
 
-    const SoundFileDesc* chooseSound(Instance& inst) {
-        const auto& list = inst.desc->sounds;
-        if (list.empty())
-            return nullptr;
-        size_t n = list.size();
-        size_t pick = 0;
-        switch (inst.desc->select) {
-            case SelectMode::Sequential:
-                pick = inst.nextSound++ % n;
-                break;
-            case SelectMode::Shuffle:
-                if (inst.order.size() != n || inst.nextSound >= n) {
-                    inst.order.resize(n);
-                    for (size_t k = 0; k < n; ++k)
-                        inst.order[k] = static_cast<uint32_t>(k);
-                    for (size_t k = n; k > 1; --k)
-                        std::swap(inst.order[k - 1], inst.order[random() % k]);
-                    inst.nextSound = 0;
-                }
-                pick = inst.order[inst.nextSound++];
-                break;
-            case SelectMode::Random: {
-                float total = 0.0f;
-                for (const SoundFileDesc& s : list)
-                    total += s.weight;
-                float r = random01() * total;
-                pick = n - 1;
-                for (size_t k = 0; k < n; ++k) {
-                    if (r < list[k].weight) {
-                        pick = k;
-                        break;
-                    }
-                    r -= list[k].weight;
-                }
-                break;
-            }
-        }
-        return &list[pick];
-    }
-
     float gainOf(const Instance& inst) const {
         float g = inst.desc->volume * inst.volume * inst.jitterGain;
         if (inst.sound)
@@ -245,35 +197,10 @@ struct AudioLibrary::Impl {
     }
 
     ALuint decode(const std::string& file) {
-        std::string path = mediaFile(file);
-        SF_INFO info{};
-        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-        if (!f) {
-            warnOnce("Sound file '" + path + "' cannot be read: " + sf_strerror(nullptr));
-            return 0;
-        }
-        ALuint buffer = 0;
-        if ((info.channels != 1 && info.channels != 2) || info.samplerate <= 0 || info.samplerate > 384000 ||
-            info.frames <= 0 || info.frames * info.channels > kMaxSoundSamples) {
-            warnOnce("Sound file '" + path + "' has an unsupported layout (1 or 2 channels, up to ten minutes)");
-        } else {
-            std::vector<short> samples(static_cast<size_t>(info.frames * info.channels));
-            sf_count_t got = sf_readf_short(f, samples.data(), info.frames);
-            if (got <= 0) {
-                warnOnce("Sound file '" + path + "' holds no samples");
-            } else {
-                alGetError();
-                alGenBuffers(1, &buffer);
-                alBufferData(buffer, info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-                             static_cast<ALsizei>(got * info.channels * sizeof(short)), info.samplerate);
-                if (alGetError() != AL_NO_ERROR) {
-                    warnOnce("Sound file '" + path + "' could not be handed to the device");
-                    alDeleteBuffers(1, &buffer);
-                    buffer = 0;
-                }
-            }
-        }
-        sf_close(f);
+        std::string why;
+        const ALuint buffer = SoundDecoder::decode(mediaFile(file), why);
+        if (!buffer)
+            warnOnce(why);
         return buffer;
     }
 
@@ -564,7 +491,7 @@ bool AudioLibrary::start(EventHandle e) {
         return false;
     if (!impl->context)
         return true;  // silent, but the instance exists
-    const SoundFileDesc* sound = impl->chooseSound(*inst);
+    const SoundFileDesc* sound = inst->picker.pick(*inst->desc, impl->random);
     ALuint buffer = 0;
     if (sound) {
         auto it = impl->sounds.find(sound->file);
@@ -592,8 +519,8 @@ bool AudioLibrary::start(EventHandle e) {
     voice.priority = inst->desc->priority;
     inst->voice = v;
     inst->sound = sound;
-    inst->jitterGain = 1.0f + inst->desc->volumeJitter * (2.0f * impl->random01() - 1.0f);
-    inst->jitterPitch = 1.0f + inst->desc->pitchJitter * (2.0f * impl->random01() - 1.0f);
+    inst->jitterGain = 1.0f + inst->desc->volumeJitter * (2.0f * impl->random.unit() - 1.0f);
+    inst->jitterPitch = 1.0f + inst->desc->pitchJitter * (2.0f * impl->random.unit() - 1.0f);
     ALuint s = voice.source;
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcei(s, AL_LOOPING, inst->desc->loop ? AL_TRUE : AL_FALSE);
