@@ -1,5 +1,7 @@
 #include "platform/devbar/BarRegistry.h"
 
+#include "platform/devbar/BarDefinitionText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,9 +10,6 @@
 #include <sstream>
 
 namespace {
-
-// Enum and struct types are numbered from here, clear of the built-in ones.
-constexpr int kFirstCustomType = 100;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -29,66 +28,6 @@ bool parseBool(const BarRegistry::ParamValue& v, bool& out) {
         return true;
     }
     return false;
-}
-
-bool isBuiltIn(int type) {
-    switch (type) {
-        case TW_TYPE_BOOLCPP:
-        case TW_TYPE_INT32:
-        case TW_TYPE_FLOAT:
-        case TW_TYPE_CDSTRING:
-        case TW_TYPE_QUAT4F:
-        case TW_TYPE_INT64:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Splits "a=b c='d e'" into (key, value) pairs; false on an unterminated
-// quote or an empty key.
-bool splitDefinitions(const std::string& text, std::vector<std::pair<std::string, std::string>>& out,
-                      std::string& why) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (true) {
-        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i >= n)
-            return true;
-        std::string key;
-        while (i < n && text[i] != '=' && !std::isspace(static_cast<unsigned char>(text[i])))
-            key += text[i++];
-        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (key.empty()) {
-            why = "a definition has no key";
-            return false;
-        }
-        if (i >= n || text[i] != '=') {
-            // A bare key switches a flag on ("readonly").
-            out.emplace_back(key, "true");
-            continue;
-        }
-        ++i;
-        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        std::string value;
-        if (i < n && (text[i] == '\'' || text[i] == '"' || text[i] == '`')) {
-            const char quote = text[i++];
-            const size_t end = text.find(quote, i);
-            if (end == std::string::npos) {
-                why = "the value of " + key + " has no closing quote";
-                return false;
-            }
-            value = text.substr(i, end - i);
-            i = end + 1;
-        } else {
-            while (i < n && !std::isspace(static_cast<unsigned char>(text[i])))
-                value += text[i++];
-        }
-        out.emplace_back(key, value);
-    }
 }
 
 BarRegistry::ParamValue textValue(const std::string& text) {
@@ -204,127 +143,19 @@ void BarRegistry::endDrawing() {
 // ---- types --------------------------------------------------------------------------
 
 TwType BarRegistry::defineEnum(const std::string& name, const TwEnumVal* values, unsigned count) {
-    if (name.empty() || (count > 0 && !values)) {
-        setError("an enum needs a name and its values");
-        return TW_TYPE_UNDEF;
-    }
-    TypeDef def;
-    def.name = name;
-    def.size = sizeof(int32_t);
-    for (unsigned i = 0; i < count; ++i)
-        def.values.emplace_back(values[i].Value, values[i].Label ? values[i].Label : "");
-    for (size_t i = 0; i < types.size(); ++i) {
-        if (types[i].name != name)
-            continue;
-        if (types[i].isStruct) {
-            setError("the type " + name + " is a struct");
-            return TW_TYPE_UNDEF;
-        }
-        // Redefined: the same number, so the variables of this type show the
-        // new list from now on.
-        types[i] = std::move(def);
-        return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
-    }
-    types.push_back(std::move(def));
-    return static_cast<TwType>(kFirstCustomType + static_cast<int>(types.size() - 1));
+    std::string why;
+    const TwType type = types.defineEnum(name, values, count, why);
+    if (type == TW_TYPE_UNDEF)
+        setError(why);
+    return type;
 }
 
 TwType BarRegistry::defineStruct(const std::string& name, const TwStructMember* members, unsigned count, size_t size) {
-    if (name.empty() || count == 0 || !members || size == 0) {
-        setError("a struct needs a name, members and a size");
-        return TW_TYPE_UNDEF;
-    }
-    TypeDef def;
-    def.name = name;
-    def.isStruct = true;
-    def.size = size;
-    for (unsigned i = 0; i < count; ++i) {
-        const TwStructMember& m = members[i];
-        const std::string memberName = m.Name ? m.Name : "";
-        const size_t memberSize = typeSize(m.Type);
-        if (memberName.empty() || memberName.find('.') != std::string::npos ||
-            !(m.Type == TW_TYPE_FLOAT || m.Type == TW_TYPE_INT32 || m.Type == TW_TYPE_BOOLCPP ||
-              m.Type == TW_TYPE_INT64) ||
-            m.Offset + memberSize > size) {
-            setError("member " + std::to_string(i) + " of struct " + name + " is not a named number inside it");
-            return TW_TYPE_UNDEF;
-        }
-        for (const Member& other : def.members)
-            if (other.name == memberName) {
-                setError("struct " + name + " has two members named " + memberName);
-                return TW_TYPE_UNDEF;
-            }
-        Member member;
-        member.name = memberName;
-        member.type = m.Type;
-        member.offset = m.Offset;
-        if (m.DefString && *m.DefString) {
-            std::vector<std::pair<std::string, std::string>> defs;
-            std::string why;
-            if (!splitDefinitions(m.DefString, defs, why)) {
-                setError(why);
-                return TW_TYPE_UNDEF;
-            }
-            for (auto& [key, value] : defs) {
-                if (key == "step")
-                    member.step = std::max(0.0f, std::strtof(value.c_str(), nullptr));
-                else if (key == "label")
-                    member.label = value;
-            }
-        }
-        def.members.push_back(member);
-    }
-    for (size_t i = 0; i < types.size(); ++i) {
-        if (types[i].name != name)
-            continue;
-        if (!types[i].isStruct) {
-            setError("the type " + name + " is an enum");
-            return TW_TYPE_UNDEF;
-        }
-        types[i] = std::move(def);
-        return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
-    }
-    types.push_back(std::move(def));
-    return static_cast<TwType>(kFirstCustomType + static_cast<int>(types.size() - 1));
-}
-
-const BarRegistry::TypeDef* BarRegistry::typeDef(TwType type) const {
-    const int index = static_cast<int>(type) - kFirstCustomType;
-    if (index < 0 || index >= static_cast<int>(types.size()))
-        return nullptr;
-    return &types[index];
-}
-
-TwType BarRegistry::findType(const std::string& name) const {
-    for (size_t i = 0; i < types.size(); ++i)
-        if (types[i].name == name)
-            return static_cast<TwType>(kFirstCustomType + static_cast<int>(i));
-    return TW_TYPE_UNDEF;
-}
-
-size_t BarRegistry::typeSize(TwType type) const {
-    switch (type) {
-        case TW_TYPE_BOOLCPP:
-            return sizeof(bool);
-        case TW_TYPE_INT32:
-            return sizeof(int32_t);
-        case TW_TYPE_INT64:
-            return sizeof(int64_t);
-        case TW_TYPE_FLOAT:
-            return sizeof(float);
-        case TW_TYPE_QUAT4F:
-            return 4 * sizeof(float);
-        case TW_TYPE_CDSTRING:
-            return sizeof(char*);
-        default:
-            break;
-    }
-    const TypeDef* def = typeDef(type);
-    return def ? def->size : 0;
-}
-
-bool BarRegistry::isKnownType(TwType type) const {
-    return isBuiltIn(type) || typeDef(type) != nullptr;
+    std::string why;
+    const TwType type = types.defineStruct(name, members, count, size, why);
+    if (type == TW_TYPE_UNDEF)
+        setError(why);
+    return type;
 }
 
 // ---- variables ----------------------------------------------------------------------
@@ -621,9 +452,9 @@ bool BarRegistry::setGroupParam(Bar& bar, const std::string& group, const std::s
 }
 
 bool BarRegistry::applyDefinitions(Bar& bar, Var* var, const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> defs;
+    BarDefinitionText::Pairs defs;
     std::string why;
-    if (!splitDefinitions(text, defs, why)) {
+    if (!BarDefinitionText::split(text, defs, why)) {
         setError(why);
         return false;
     }

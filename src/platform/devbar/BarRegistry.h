@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/devbar/BarTypeTable.h"
 #include "platform/devbar/DevBar.h"
 
 #include <cstdint>
@@ -9,25 +10,13 @@
 #include <vector>
 
 // Everything the developer bars hold, without any drawing: bars by name,
-// their variables, separators and groups, the enum and struct types, the
-// parameters and the definition strings. The drawing back end walks it and
-// reads and writes values through it.
+// their variables, separators and groups, the enum and struct types (kept
+// in a BarTypeTable), the parameters and the definition strings. The
+// drawing back end walks it and reads and writes values through it.
 class BarRegistry {
 public:
-    struct Member {
-        std::string name;
-        TwType type = TW_TYPE_FLOAT;
-        size_t offset = 0;
-        float step = 0;
-        std::string label;
-    };
-    struct TypeDef {
-        std::string name;
-        bool isStruct = false;
-        std::vector<std::pair<int, std::string>> values;  // an enum's, in display order
-        std::vector<Member> members;                      // a struct's
-        size_t size = 0;
-    };
+    using Member = BarTypeTable::Member;
+    using TypeDef = BarTypeTable::TypeDef;
     struct Var {
         uint64_t serial = 0;  // unique for the library's life (drawing ids, edit buffers)
         std::string name;
@@ -94,10 +83,10 @@ public:
     // ---- types
     TwType defineEnum(const std::string& name, const TwEnumVal* values, unsigned count);
     TwType defineStruct(const std::string& name, const TwStructMember* members, unsigned count, size_t size);
-    const TypeDef* typeDef(TwType type) const;
-    TwType findType(const std::string& name) const;
-    size_t typeSize(TwType type) const;
-    bool isKnownType(TwType type) const;
+    const TypeDef* typeDef(TwType type) const { return types.typeDef(type); }
+    TwType findType(const std::string& name) const { return types.findType(name); }
+    size_t typeSize(TwType type) const { return types.typeSize(type); }
+    bool isKnownType(TwType type) const { return types.isKnownType(type); }
 
     // ---- variables
     // Where a variable's value lives: an address, or a pair of callbacks.
@@ -151,7 +140,7 @@ private:
     bool applyDefinitions(Bar& bar, Var* var, const std::string& text);
 
     std::vector<std::unique_ptr<Bar>> bars;
-    std::vector<TypeDef> types;  // type number = firstCustomType + index
+    BarTypeTable types;
     uint64_t nextBarId = 1;
     uint64_t nextVarSerial = 1;
     bool drawing = false;
