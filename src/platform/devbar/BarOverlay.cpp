@@ -1,5 +1,7 @@
 #include "platform/devbar/BarOverlay.h"
 
+#include "platform/devbar/BarGroupTree.h"
+#include "platform/devbar/BarInput.h"
 #include "platform/devbar/BarRegistry.h"
 
 #include <SDL.h>
@@ -10,10 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,23 +27,6 @@ void* currentGraphicsContext() {
         return sdl;
     EGLContext egl = eglGetCurrentContext();
     return egl == EGL_NO_CONTEXT ? nullptr : egl;
-}
-
-int mouseIndex(uint8_t sdlButton) {
-    switch (sdlButton) {
-        case SDL_BUTTON_LEFT:
-            return 0;
-        case SDL_BUTTON_RIGHT:
-            return 1;
-        case SDL_BUTTON_MIDDLE:
-            return 2;
-        case SDL_BUTTON_X1:
-            return 3;
-        case SDL_BUTTON_X2:
-            return 4;
-        default:
-            return -1;
-    }
 }
 
 const char* clipboardText(void*) {
@@ -87,10 +70,7 @@ struct BarOverlay::State {
     int height = 0;
     Clock::time_point start = Clock::now();
     Clock::time_point lastFrame = Clock::now();
-    bool held[5] = {};
-    bool pressedSinceFrame[5] = {};
-    bool buttonTaken[5] = {};
-    std::array<bool, 512> keyTaken{};
+    BarInput input;
     bool drawn = false;
     Clock::time_point lastDraw{};
     // The text being typed into a string variable, kept while its field
@@ -186,145 +166,20 @@ bool BarOverlay::handleEvent(const void* nativeEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(nativeEvent);
     // Bars that are not being drawn (switched off, no device) take nothing.
     if (!state->drawn || Clock::now() - state->lastDraw > std::chrono::milliseconds(500)) {
-        std::fill(std::begin(state->buttonTaken), std::end(state->buttonTaken), false);
-        state->keyTaken.fill(false);
+        state->input.forgetTaken();
         return false;
     }
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(state->context);
-    const bool taken = takeEvent(&e);
+    const bool taken = state->input.take(&e);
     if (previous && previous != state->context)
         ImGui::SetCurrentContext(previous);
     return taken;
 }
 
-bool BarOverlay::takeEvent(const void* nativeEvent) {
-    const SDL_Event& e = *static_cast<const SDL_Event*>(nativeEvent);
-    ImGuiIO& io = ImGui::GetIO();
-    // While the pointer is held for mouse look the bars never see it.
-    const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    switch (e.type) {
-        case SDL_MOUSEMOTION:
-            if (relative)
-                return false;
-            io.MousePos = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            return io.WantCaptureMouse;
-        case SDL_MOUSEBUTTONDOWN: {
-            const int b = mouseIndex(e.button.button);
-            if (relative || b < 0)
-                return false;
-            io.MousePos = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            state->held[b] = true;
-            state->pressedSinceFrame[b] = true;
-            state->buttonTaken[b] = io.WantCaptureMouse;
-            return state->buttonTaken[b];
-        }
-        case SDL_MOUSEBUTTONUP: {
-            const int b = mouseIndex(e.button.button);
-            if (b < 0)
-                return false;
-            state->held[b] = false;
-            // The release goes where the press went, so neither side is
-            // left with a button held.
-            const bool taken = state->buttonTaken[b];
-            state->buttonTaken[b] = false;
-            return taken;
-        }
-        case SDL_MOUSEWHEEL:
-            if (relative)
-                return false;
-            io.MouseWheel += static_cast<float>(e.wheel.y);
-            io.MouseWheelH += static_cast<float>(e.wheel.x);
-            return io.WantCaptureMouse;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const int sc = e.key.keysym.scancode;
-            const bool down = e.type == SDL_KEYDOWN;
-            const uint16_t mod = e.key.keysym.mod;
-            io.KeyShift = (mod & KMOD_SHIFT) != 0;
-            io.KeyCtrl = (mod & KMOD_CTRL) != 0;
-            io.KeyAlt = (mod & KMOD_ALT) != 0;
-            io.KeySuper = (mod & KMOD_GUI) != 0;
-            if (sc < 0 || sc >= 512)
-                return false;
-            io.KeysDown[sc] = down;
-            if (down) {
-                state->keyTaken[sc] = io.WantCaptureKeyboard;
-                return state->keyTaken[sc];
-            }
-            const bool taken = state->keyTaken[sc];
-            state->keyTaken[sc] = false;
-            return taken;
-        }
-        case SDL_TEXTINPUT:
-            if (!io.WantTextInput)
-                return false;
-            io.AddInputCharactersUTF8(e.text.text);
-            return true;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
-                std::fill(std::begin(state->held), std::end(state->held), false);
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
 // ---- drawing --------------------------------------------------------------------------
 
-// Its variables and sub-groups in the order they first appear on the bar.
-struct BarOverlay::Node {
-    std::string name;
-    std::string label;
-    bool opened = true;
-    struct Item {
-        size_t var = 0;  // index into the bar's variables
-        int child = -1;  // or a sub-group's node
-    };
-    std::vector<Item> items;
-};
-
 namespace {
-
-using Node = BarOverlay::Node;
-
-std::vector<Node> buildTree(BarRegistry::Bar& bar) {
-    std::vector<Node> nodes(1);
-    std::map<std::string, int> nodeOf;
-    for (size_t i = 0; i < bar.vars.size(); ++i) {
-        const BarRegistry::Var& v = *bar.vars[i];
-        if (v.removed || !v.visible)
-            continue;
-        std::vector<const BarRegistry::Group*> chain;  // innermost first
-        std::string at = v.group;
-        while (!at.empty() && chain.size() <= bar.groups.size()) {
-            const BarRegistry::Group* g = bar.findGroup(at);
-            if (!g)
-                break;
-            chain.push_back(g);
-            at = g->parent;
-        }
-        int parent = 0;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            auto found = nodeOf.find((*it)->name);
-            if (found == nodeOf.end()) {
-                Node n;
-                n.name = (*it)->name;
-                n.label = (*it)->label.empty() ? (*it)->name : (*it)->label;
-                n.opened = (*it)->opened;
-                nodes.push_back(std::move(n));
-                const int index = static_cast<int>(nodes.size() - 1);
-                nodes[parent].items.push_back(Node::Item{0, index});
-                found = nodeOf.emplace((*it)->name, index).first;
-            }
-            parent = found->second;
-        }
-        nodes[parent].items.push_back(Node::Item{i, -1});
-    }
-    return nodes;
-}
 
 template <typename T>
 T load(const std::vector<unsigned char>& bytes, size_t offset = 0) {
@@ -367,12 +222,7 @@ void BarOverlay::draw() {
     state->lastFrame = now;
     io.DisplaySize = ImVec2(static_cast<float>(state->width), static_cast<float>(state->height));
     const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    for (int b = 0; b < 5; ++b) {
-        io.MouseDown[b] = !relative && (state->held[b] || state->pressedSinceFrame[b]);
-        state->pressedSinceFrame[b] = false;
-    }
-    if (relative)
-        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    state->input.beginFrame(relative);
     // The game hides the system pointer; over the bars the UI draws its own.
     io.MouseDrawCursor = !relative && SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
 
@@ -432,7 +282,7 @@ void BarOverlay::drawBar(BarRegistry::Bar& bar, int index, double now) {
         ImGui::PopStyleColor(pushed);
     bar.iconified = ImGui::IsWindowCollapsed();
     if (open) {
-        const std::vector<Node> tree = buildTree(bar);
+        const std::vector<BarGroupTree::Node> tree = BarGroupTree::build(bar);
         // The labels sit right of the fields, in a column of their own.
         ImGui::PushItemWidth(-std::min(140.0f, ImGui::GetWindowWidth() * 0.4f));
         drawNode(bar, tree, 0, now);
@@ -441,10 +291,10 @@ void BarOverlay::drawBar(BarRegistry::Bar& bar, int index, double now) {
     ImGui::End();
 }
 
-void BarOverlay::drawNode(BarRegistry::Bar& bar, const std::vector<Node>& tree, int node, double now) {
-    for (const Node::Item& item : tree[node].items) {
+void BarOverlay::drawNode(BarRegistry::Bar& bar, const std::vector<BarGroupTree::Node>& tree, int node, double now) {
+    for (const BarGroupTree::Node::Item& item : tree[node].items) {
         if (item.child >= 0) {
-            const Node& child = tree[item.child];
+            const BarGroupTree::Node& child = tree[item.child];
             ImGui::SetNextItemOpen(child.opened, ImGuiCond_Once);
             const std::string label = child.label + "###" + child.name;
             if (ImGui::TreeNode(label.c_str())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/devbar/BarGroupTree.h"
 #include "platform/devbar/BarRegistry.h"
 
 #include <vector>
@@ -24,15 +25,11 @@ public:
     // True when a bar took the event (the platform's native event record).
     bool handleEvent(const void* nativeEvent);
 
-    // One level of a bar's group tree as drawn in a frame.
-    struct Node;
-
 private:
     BarOverlay() = default;
     struct State;
-    bool takeEvent(const void* nativeEvent);
     void drawBar(BarRegistry::Bar& bar, int index, double now);
-    void drawNode(BarRegistry::Bar& bar, const std::vector<Node>& tree, int node, double now);
+    void drawNode(BarRegistry::Bar& bar, const std::vector<BarGroupTree::Node>& tree, int node, double now);
     void drawVar(BarRegistry::Bar& bar, BarRegistry::Var& var, double now);
     void drawCustom(BarRegistry::Var& var, const char* label);
     State* state = nullptr;
