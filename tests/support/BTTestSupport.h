@@ -117,7 +117,7 @@ protected:
     // The next master frame of the level lasts `seconds`.
     void masterFrame(double seconds) {
         TimerTicks t = getSystemDeref<TimeSystem>()->toTicks(seconds);
-        get(level)->getTimer(str("master"))->newFrame(t);
+        get(level)->getMasterTimer()->newFrame(t);
     }
     std::vector<std::string>& journal() { return BTScriptedTask::journal(); }
 

@@ -142,7 +142,7 @@ protected:
     // One frame of `seconds` on the level's "master" clock: the player's
     // frame, then the camera follows the body.
     void step(double seconds) {
-        get(get(level)->getTimerHandle(str("master")))->newFrame(TimerTicks(std::llround(seconds * ticksPerSecond)));
+        get(level)->getMasterTimer()->newFrame(TimerTicks(std::llround(seconds * ticksPerSecond)));
         p()->doFrame();
         get(follower)->doFrame();
     }
