@@ -6,6 +6,7 @@
 #include "core/base/Check.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
+#include "core/system/SystemSystem.h"
 #include "core/time/TimeKeeper.h"
 
 #include <algorithm>
