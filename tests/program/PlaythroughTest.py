@@ -103,13 +103,30 @@ class Route:
         return "\n".join(self.lines) + "\n"
 
 
-# Frames at 60 a second. The logo waits 2 s, so Beta's first frame is 121.
+# Frames at 60 a second. The logo waits 2 s, so Beta's first frame is 121;
+# a key at LOGO_SKIP_FRAME ends it at once: Beta's first frame is then the
+# key's.
 BETA_FIRST_FRAME = 121
+LOGO_SKIP_FRAME = 43
 # The pause menu's "Quit" button, in the mouse messages' units: normalised by
 # the window's width, y up from the bottom edge.
 QUIT_BUTTON = (0.5, 0.21)
+RESUME_BUTTON = (0.5, 0.30)
 # Mouse movement per radian of turn (yaw; pitch is alike, down for +y).
 PIXELS_PER_RADIAN = 85.5
+
+
+# Turns and walks of the route past the store door, measured in runs.
+DOOR_LOOK = 30            # left from the doorway to the open door's face
+CORRIDOR_WALK = 92        # frames of W from the door to its battery
+CORRIDOR_BATTERY_LOOK = (12, 92)  # right and down at the battery on the floor
+CORRIDOR_RUN = 20         # frames of Shift on the way to the sliding door
+SENSOR_WALK = 140         # frames of W up to the sliding door, while it slides
+CELLAR_WALK = (25, 32)    # through it into the cellar, before and after
+CELLAR_TURN = 43          # a turn left towards the light switch
+SWITCH_LOOK = (132, 6)    # and further left and down at it
+PULSE_SPAN = 40           # nearly half a fade down of the corner lamps
+MEETING_FRAMES = 720
 
 
 def turn(radians):
@@ -119,14 +136,23 @@ def turn(radians):
 def build_route(broken=False, short=False, window=(1024, 768)):
     """The walk through Beta (see the level's route notes): from the start at
     (0, 0, -8) facing +z to the flashlight on the crate at (-1.5, 1.06, 4.0),
-    then to the battery on the crate at (1.2, 1.31, 3.5), to the hinged door
-    in the east wall (its centre at (11, 1.2, 7)), down the corridor through
-    the sliding door and into the cellar, where the creature comes. The short
-    route walks, pauses and quits: the whole way for a slow (sanitizer)
-    build."""
+    then to the battery on the crate at (1.2, 1.31, 3.5), at a run to the
+    hinged door in the east wall (its centre at (11, 1.2, 7)), which is shut
+    and opened again, down the corridor past its battery at (15, 0.11, 6.2)
+    in the dark, through the sliding door into the cellar, to its light
+    switch at (22.05, 1.4, 9.3), and facing south while the creature comes;
+    then away from it. The full route skips the logo with a key; the others
+    wait for it. The short route walks, pauses and quits: the whole way for
+    a slow (sanitizer) build."""
     r = Route(broken)
-    r.phase("logo", 60)
-    r.frame = BETA_FIRST_FRAME + 9
+    skip = not (broken or short)
+    if skip:
+        r.phase("logo", LOGO_SKIP_FRAME - 1)
+        r.tap("Return", 1)
+        r.frame = LOGO_SKIP_FRAME + 9
+    else:
+        r.phase("logo", 60)
+        r.frame = BETA_FIRST_FRAME + 9
     # Standing still with nothing in hand: the quiet, dark reference.
     r.phase("stand", 45)
     # To (-1.5, 0, ~2.3): a little left of straight ahead, about 10 units.
@@ -162,39 +188,92 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.look(0, turn(0.234), 2)
     r.wait(6)
     r.tap("E")
-    r.phase("battery", 10, shot=False)
+    r.phase("battery", 10)
     r.tap("R")
-    r.phase("loading", 30, shot=False)
+    r.phase("loading", 30)
     # To the store door in the east wall, about (9.3, 0, 6.3) facing +x,
-    # at a run (nothing is checked on the way), and E on it.
+    # at a run, and E on it.
     r.look(0, turn(-0.234), 2)
     r.look(85, 0, 5)
     r.at(r.frame, "keydown Left Shift")
     r.at(r.frame + 57, "keyup Left Shift")
+    first = r.frame
     r.hold("W", 57)
+    r.phases["sprint"] = (first, r.frame - 1)
     r.wait(45)
     r.look(49, 0, 4)
     r.phase("atdoor", 30, shot=False)
     r.tap("E")
     r.phase("dooropen", 60, shot=False)
-    # Crouching and up again.
+    # A look left at the open door (it stands across the doorway's middle)
+    # and E, which shuts it; meanwhile a crouch and up again; and E, which
+    # opens it again.
+    r.look(-DOOR_LOOK, 0, 2)
+    r.wait(2)
+    r.tap("E")
     r.tap("Left Ctrl")
     r.phase("crouched", 40)
     r.tap("Left Ctrl")
     r.phase("standing", 40, shot=False)
-    # Past the door's side, a sprint down the corridor into the sliding
-    # door's sensor, through the door once it has slid open and a few steps
-    # into the dark cellar.
+    r.tap("E")
+    r.phase("dooragain", 56, shot=False)
+    r.look(DOOR_LOOK, 0, 2)
+    # Past the door's side and down the corridor to its battery, a look down
+    # at it and E.
     r.hold("D", 5)
+    r.hold("W", CORRIDOR_WALK)
+    r.wait(20)
+    r.look(CORRIDOR_BATTERY_LOOK[0], CORRIDOR_BATTERY_LOOK[1], 2)
+    r.wait(6)
+    r.phase("nearbattery", 1, shot=False)
+    r.tap("E")
+    r.phase("corridorbattery", 8)
+    r.look(-CORRIDOR_BATTERY_LOOK[0], -CORRIDOR_BATTERY_LOOK[1], 2)
+    # The flashlight off (in the dark the creature sees the player only
+    # near), a run into the sliding door's sensor, where the door slides
+    # open while the player waits at it, and a few steps into the cellar.
+    r.at(r.frame, "keydown F")
+    r.at(r.frame + 3, "keyup F")
     r.at(r.frame, "keydown Left Shift")
-    r.at(r.frame + 60, "keyup Left Shift")
-    first = r.frame
-    r.hold("W", 215)
-    r.phases["cellar"] = (first, r.frame - 1)
-    # Facing south, the flashlight on the far wall, while the creature
-    # comes: first at full sanity, then in its touch until the sanity has
-    # fallen below 80. The time it takes is spent leaning too.
-    r.look(turn(1.5708), 0, 4)
+    r.at(r.frame + CORRIDOR_RUN, "keyup Left Shift")
+    r.at(r.frame, "keydown W")
+    r.phase("sensor", SENSOR_WALK, shot=False)
+    # Half way through the doorway a turn to the left, towards the light
+    # switch beside it on the cellar's west wall.
+    r.at(r.frame + CELLAR_WALK[0], "motion %d 0" % -CELLAR_TURN)
+    r.phase("cellar", sum(CELLAR_WALK), shot=False)
+    r.at(r.frame, "keyup W")
+    r.wait(15)
+    # A look at the switch: E turns the lamp on, off, on and off, and on a
+    # third time, which wakes the corner lamps. The view stays while their
+    # pulse fades down, and as long before.
+    r.look(-SWITCH_LOOK[0], 0, 4)
+    r.look(0, SWITCH_LOOK[1], 2)
+    r.wait(6)
+    r.phase("switchdark", 8)
+    r.tap("E")
+    r.phase("switchon", 12)
+    r.tap("E")
+    r.phase("switchoff", 12)
+    r.tap("E")
+    r.phase("asleep", 3)
+    r.phase("asleep2", PULSE_SPAN)
+    r.tap("E")
+    r.wait(4)
+    r.tap("E")
+    r.phase("awake", 3)
+    r.phase("awake2", PULSE_SPAN)
+    r.look(0, -SWITCH_LOOK[1], 2)
+    r.look(SWITCH_LOOK[0] + CELLAR_TURN + turn(1.5708), 0, 4)
+    # Facing south, a short run, which the creature hears, and the
+    # flashlight on again on the far wall while it comes: first at full
+    # sanity, then in its touch until the sanity has fallen below 80. The
+    # time it takes is spent leaning too.
+    r.at(r.frame, "keydown Left Shift")
+    r.at(r.frame + 10, "keyup Left Shift")
+    r.hold("W", 10)
+    r.tap("F")
+    r.wait(16)
     r.phase("calm", 20)
     r.phase("calm2", 30)
     first = r.frame
@@ -209,18 +288,40 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("leanright", 95)
     r.at(r.frame, "keyup C")
     r.frame = first
-    r.phase("meeting", 560)
-    return pause_and_quit(r, window)
+    r.phase("meeting", MEETING_FRAMES)
+    # Away from it at a run, south-east across the cellar: out of its touch
+    # the sanity comes back.
+    r.look(-turn(0.785), 0, 2)
+    r.at(r.frame, "keydown Left Shift")
+    r.at(r.frame + 60, "keyup Left Shift")
+    r.hold("W", 60)
+    r.phase("recovering", 60, shot=False)
+    return pause_and_quit(r, window, resume=True)
 
 
-def pause_and_quit(r, window):
-    """The pause menu, and its Quit button clicked."""
-    r.tap("Escape")
-    r.phase("paused", 20)
+def pause_and_quit(r, window, resume=False):
+    """The pause menu, its Resume button clicked and the menu again, and its
+    Quit button clicked."""
     width, height = window
-    r.moveto(int(QUIT_BUTTON[0] * width), int(height - QUIT_BUTTON[1] * width))
-    r.wait(2)
-    r.click()
+
+    def press(button):
+        r.moveto(int(button[0] * width), int(height - button[1] * width))
+        r.wait(2)
+        r.click()
+
+    if resume:
+        r.phase("playing", 1)
+        r.tap("Escape")
+        r.phase("paused", 20)
+        press(RESUME_BUTTON)
+        r.phase("resumed", 20)
+    else:
+        r.tap("Escape")
+        r.phase("paused", 20)
+    if resume:
+        r.tap("Escape")
+        r.wait(20)
+    press(QUIT_BUTTON)
     r.phase("quitting", 15, shot=False)
     return r
 
@@ -330,10 +431,62 @@ def picture_difference(path_a, path_b):
     return total / max(count, 1)
 
 
+def region_difference(path_a, path_b, box=(0.0, 0.0, 1.0, 1.0), channel=1):
+    """Mean absolute difference of one channel (0 red, 1 green, 2 blue) of
+    two pictures over `box` (left, top, right, bottom as fractions), 0..255."""
+    width, height, rows_a = read_png(path_a)
+    _, _, rows_b = read_png(path_b)
+    x0, x1 = int(box[0] * width), int(box[2] * width)
+    y0, y1 = int(box[1] * height), int(box[3] * height)
+    total = 0
+    count = 0
+    for ra, rb in zip(rows_a[y0:y1:2], rows_b[y0:y1:2]):
+        ca, cb = ra[x0 * 3 + channel:x1 * 3:6], rb[x0 * 3 + channel:x1 * 3:6]
+        total += sum(abs(x - y) for x, y in zip(ca, cb))
+        count += len(ca)
+    return total / max(count, 1)
+
+
+def changed_fraction(path_a, path_b, box, level=12):
+    """The fraction of the pixels of `box` whose brightness (luma) differs
+    by more than `level` between two pictures."""
+    width, height, rows_a = read_png(path_a)
+    _, _, rows_b = read_png(path_b)
+    x0, x1 = int(box[0] * width), int(box[2] * width)
+    changed = 0
+    count = 0
+    for y in range(int(box[1] * height), int(box[3] * height), 2):
+        ra, rb = rows_a[y], rows_b[y]
+        for x in range(x0, x1, 2):
+            i = 3 * x
+            da = 299 * ra[i] + 587 * ra[i + 1] + 114 * ra[i + 2]
+            db = 299 * rb[i] + 587 * rb[i + 1] + 114 * rb[i + 2]
+            changed += abs(da - db) > level * 1000
+            count += 1
+    return changed / max(count, 1)
+
+
+def white_pixels(path, box):
+    """The pixels of `box` (fractions, as above) that are near white in all
+    three channels: the HUD's letters over the darker scene."""
+    width, height, rows = read_png(path)
+    found = set()
+    for y in range(int(box[1] * height), int(box[3] * height)):
+        row = rows[y]
+        for x in range(int(box[0] * width), int(box[2] * width)):
+            if min(row[3 * x], row[3 * x + 1], row[3 * x + 2]) > 200:
+                found.add((x, y))
+    return found
+
+
 # Rows that the HUD's texts cover (the level's title at the top, the
 # tutorial's prompts near the bottom), as fractions of the height: their
 # letters stand upright whatever the camera does.
 HUD_ROWS = ((0.0, 0.13), (0.72, 0.80))
+# The HUD's count of spare batteries, bottom right, and the pause menu's
+# panel, as (left, top, right, bottom) fractions of the picture.
+HUD_COUNT = (0.76, 0.86, 0.84, 0.92)
+PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
 
 
 def edge_figures(path, scale=1.0):
@@ -588,8 +741,17 @@ def check_run(route, code, log, probe, checks):
     checks.check("the logo comes first", states.get(logo_first, {}).get("level") == "Logo",
                  states.get(logo_first, {}).get("level"))
     stand_first, stand_last = route.phases["stand"]
-    checks.check("Beta follows the logo without input", states.get(stand_first, {}).get("level") == "Beta",
-                 states.get(stand_first, {}).get("level"))
+    if logo_last < LOGO_SKIP_FRAME:
+        # A key ends the logo in the next frame or so, long before its wait.
+        beta = first_frame(states, range(1, stand_first + 1), lambda s: s.get("level") == "Beta")
+        checks.check("a key ends the logo at once",
+                     states.get(logo_last, {}).get("level") == "Logo" and beta is not None and
+                     beta <= LOGO_SKIP_FRAME + 4,
+                     "%s before the key at frame %d, Beta from frame %s" %
+                     (states.get(logo_last, {}).get("level"), LOGO_SKIP_FRAME, beta))
+    else:
+        checks.check("Beta follows the logo without input", states.get(stand_first, {}).get("level") == "Beta",
+                     states.get(stand_first, {}).get("level"))
     logo = shot("logo")
     stand = shot("stand")
     if logo:
@@ -610,16 +772,39 @@ def check_run(route, code, log, probe, checks):
 
     if "taken" in route.phases:
         check_items(route, states, checks, shot, record_sound)
+    if "sensor" in route.phases:
+        check_corridor(route, states, checks, shot)
+        check_cellar(route, states, checks, shot)
     if "meeting" in route.phases:
         check_lean(route, states, checks, shot)
         check_creature(route, states, checks, shot, record_sound)
+        check_recovery(route, states, checks)
 
     # Escape stops the level behind the pause menu; its Quit button ends the
     # game within a few frames of the click.
     paused = states.get(route.phases["paused"][1], {})
     checks.check("Escape pauses the game", paused.get("loop") is not None and paused.get("loop") != 3,
                  "loop state %s" % paused.get("loop"))
-    shot("paused")
+    menu = shot("paused")
+    if "resumed" in route.phases:
+        playing = shot("playing")
+        resumed = shot("resumed")
+        if playing and menu and resumed:
+            # The menu's panel, in picture fractions: it covers the middle
+            # third, the game stands still around it.
+            inside = changed_fraction(playing["path"], menu["path"], PAUSE_PANEL)
+            around = region_difference(playing["path"], menu["path"], (0.0, 0.0, 1.0, PAUSE_PANEL[1]))
+            gone = changed_fraction(playing["path"], resumed["path"], PAUSE_PANEL)
+            checks.check("the pause menu shows over the stopped game", inside > 0.6 and around < 3.0,
+                         "%.2f of the panel's part changes, the rest by %.1f" % (inside, around))
+        else:
+            inside = around = gone = None
+            checks.check("the pause menu shows over the stopped game", False, "no pictures")
+        back = states.get(route.phases["resumed"][1], {})
+        checks.check("Resume closes the menu and the game goes on",
+                     back.get("loop") == 3 and gone is not None and gone < 0.3 * inside,
+                     "loop state %s; %s of the panel's part differs from before the pause" %
+                     (back.get("loop"), gone))
     last = max(states)
     quit_first, quit_last = route.phases["quitting"]
     checks.check("the menu's Quit ends the game", quit_first - 3 <= last < quit_last,
@@ -676,12 +861,34 @@ def check_items(route, states, checks, shot, record_sound):
         return None
 
     before, after = door_angle(closed), door_angle(opened)
-    checks.check("E swings the store door open", before == 0 and (after or 0) > 1.2,
+    # The door swings away from the player, whichever way that is: its
+    # distance from the closed angle counts.
+    checks.check("E swings the store door open", before == 0 and abs(after or 0) > 1.2,
                  "angle %s before E, %s a second after" % (before, after))
+    if "dooragain" in route.phases:
+        # E on the open door shut it while the player crouched.
+        shut = door_angle(states.get(route.phases["standing"][1], {}))
+        again = door_angle(states.get(route.phases["dooragain"][1], {}))
+        checks.check("E shuts the store door and opens it again",
+                     shut is not None and abs(shut) < 0.1 and abs(again or 0) > 1.2,
+                     "angle %s after the second E, %s after the third" % (shut, again))
     quiet = record_sound("atdoor")
     swing = record_sound("dooropen")
     checks.check("the door is heard opening", swing["high"] > 2.5 * quiet["high"],
                  "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"]))
+
+    # Shift runs: the sprint to the door covers ground much faster than the
+    # first walk did once under way.
+    def speed(first, last):
+        a, b = player(states, first).get("position"), player(states, last).get("position")
+        return math.hypot(b[0] - a[0], b[2] - a[2]) / (last - first) * 60.0 if a and b else 0.0
+
+    sprint_first, sprint_last = route.phases["sprint"]
+    walk_first, walk_last = route.phases["walk"]
+    walking = speed(walk_first + 30, walk_last)
+    running = speed(sprint_first + 10, sprint_last)
+    checks.check("Shift sprints", running > 1.8 * walking,
+                 "%.2f units a second at a run, %.2f walking" % (running, walking))
 
     # Crouching lowers the eyes; Ctrl again stands up.
     shot("crouched")
@@ -729,6 +936,110 @@ def check_lean(route, states, checks, shot):
                  "edges at %.1f / %.1f / %.1f degrees (upright / Q / C)" % tuple(tilts))
 
 
+def check_corridor(route, states, checks, shot):
+    """The corridor's battery and the HUD's count of the spares, the
+    sliding door and the way into the cellar."""
+    near = player(states, route.phases["nearbattery"][1])
+    taken = player(states, route.phases["corridorbattery"][1])
+    checks.check("the corridor's battery is picked up", near.get("batteries") == 0 and taken.get("batteries") == 1,
+                 "batteries %s before E, %s after, from %s" % (near.get("batteries"), taken.get("batteries"),
+                                                              near.get("position")))
+
+    # The count shows when it changes: "x 1" with the first spare, "x 0"
+    # once it is loaded, "x 1" again with the corridor's; at the start the
+    # HUD is hidden. Its letters are the white pixels of their corner.
+    pictures = [shot(name) for name in ("stand", "battery", "loading", "corridorbattery")]
+    if all(pictures):
+        hidden, one, zero, again = [white_pixels(fig["path"], HUD_COUNT) for fig in pictures]
+        checks.check("the HUD counts the spare batteries",
+                     len(hidden) < 20 and len(one ^ zero) > 40 and len(one ^ again) < 0.2 * len(one ^ zero),
+                     "white pixels: %d hidden, %d at x 1, %d at x 0, %d at x 1 again; %d differ between x 1 and "
+                     "x 0, %d between the two x 1" % (len(hidden), len(one), len(zero), len(again),
+                                                     len(one ^ zero), len(one ^ again)))
+    else:
+        checks.check("the HUD counts the spare batteries", False, "no pictures")
+
+    def door(state, name):
+        for d in state.get("doors") or []:
+            if d.get("name") == name:
+                return d
+        return {}
+
+    sensor_first, sensor_last = route.phases["sensor"]
+    shut = door(states.get(sensor_first) or {}, "cellarDoor")
+    slid = door(states.get(sensor_last) or {}, "cellarDoor")
+    checks.check("the sliding door slides open as the player comes",
+                 shut.get("offset") == 0 and shut.get("open") is False and (slid.get("offset") or 0) > 1.5 and
+                 slid.get("open") is True,
+                 "offset %s (open %s) in the corridor, %s (open %s) at the door" %
+                 (shut.get("offset"), shut.get("open"), slid.get("offset"), slid.get("open")))
+    outside = player(states, sensor_first).get("position") or [0, 0, 0]
+    inside = player(states, route.phases["cellar"][1]).get("position") or [0, 0, 0]
+    checks.check("the player walks into the cellar", outside[0] < 21.0 and inside[0] > 22.3,
+                 "x %.2f in the corridor, %.2f after the door" % (outside[0], inside[0]))
+
+
+def check_cellar(route, states, checks, shot):
+    """The light switch works the cellar's lamp; switched on a third time it
+    wakes the corner lamps, which pulse. Seen in the pictures, with the
+    flashlight off."""
+    dark, on, off = shot("switchdark"), shot("switchon"), shot("switchoff")
+    if dark and on and off:
+        checks.check("the switch turns the cellar's lamp on and off",
+                     on["mean"] > dark["mean"] + 5.0 and off["mean"] < on["mean"] - 5.0,
+                     "mean green %.1f before, %.1f on, %.1f off" % (dark["mean"], on["mean"], off["mean"]))
+    else:
+        checks.check("the switch turns the cellar's lamp on and off", False, "no pictures")
+    # The probe's lamps: the corner lamps stay dark until the third
+    # switching on, then shine in a colour that fades over the span.
+    def lamp(frame, name):
+        for light in (states.get(frame) or {}).get("lights") or []:
+            if light.get("name") == name:
+                return light
+        return {}
+
+    corners = ("cellarLamp0", "cellarLamp1")
+    asleep = [lamp(route.phases["asleep2"][1], name) for name in corners]
+    woken = [lamp(route.phases["awake"][1], name) for name in corners]
+    later = [lamp(route.phases["awake2"][1], name) for name in corners]
+    faded = [abs(a["colour"][0] - b["colour"][0]) if a.get("colour") and b.get("colour") else 0.0
+             for a, b in zip(woken, later)]
+    checks.check("the corner lamps wake at the third switching on and their colour pulses",
+                 all(a.get("visible") is False for a in asleep) and all(w.get("visible") is True for w in woken) and
+                 all(f > 0.1 for f in faded),
+                 "shining %s before, %s after; red %s -> %s" %
+                 ([a.get("visible") for a in asleep], [w.get("visible") for w in woken],
+                  [w.get("colour", [None])[0] for w in woken], [w.get("colour", [None])[0] for w in later]))
+    pictures = [shot(name) for name in ("asleep", "asleep2", "awake", "awake2")]
+    if all(pictures):
+        # The red of the picture over the span of a fade, with the switch's
+        # lamp on both times: still before the third switching on, fading
+        # after it.
+        still = region_difference(pictures[0]["path"], pictures[1]["path"], channel=0)
+        fading = region_difference(pictures[2]["path"], pictures[3]["path"], channel=0)
+        pictures[2]["red"] = fading
+        checks.check("the corner lamps' pulse is seen",
+                     fading > 2.0 and fading > 5.0 * still,
+                     "red changes by %.2f over a fade, %.2f before they wake" % (fading, still))
+    else:
+        checks.check("the corner lamps' pulse is seen", False, "no pictures")
+
+
+def check_recovery(route, states, checks):
+    """Away from the creature both sanities come back: the one the view
+    follows with the flashlight, the one the picture follows by itself."""
+    first, last = route.phases["recovering"]
+    a, b = player(states, first), player(states, last)
+    gained = (b.get("audioSanity") or 0) - (a.get("audioSanity") or 0)
+    gained_scripted = (b.get("sanity") or 0) - (a.get("sanity") or 0)
+    checks.check("the sanity comes back once the creature lets go",
+                 b.get("blobColliding") is False and gained > 0.5 and gained_scripted > 0.5 and
+                 (b.get("sanity") or 100) < 100,
+                 "%.2f -> %.2f (scripted %.2f -> %.2f) over %d frames away from it" %
+                 (a.get("audioSanity") or 0, b.get("audioSanity") or 0, a.get("sanity") or 0,
+                  b.get("sanity") or 0, last - first))
+
+
 def first_frame(states, frames, test):
     for frame in frames:
         if test(states.get(frame) or {}):
@@ -763,8 +1074,9 @@ def check_creature(route, states, checks, shot, record_sound):
                  "from frame %s, at %s" % (hunt, creature(states.get(hunt) or {}).get("position")))
     if hunt is None:
         return
-    # Its sound as the hunt starts, against the moment before (sprint, door).
-    before = record_sound("before hunt", (hunt - 90, hunt - 1))
+    # Its sound as the hunt starts, against the moment before (the run that
+    # it hears).
+    before = record_sound("before hunt", (hunt - 45, hunt - 1))
     calls = record_sound("hunt", (hunt, hunt + 89))
     checks.check("the creature is heard as it starts the hunt", calls["top"] > 4.0 * before["top"],
                  "top-band RMS %.5f, %.5f before" % (calls["top"], before["top"]))
