@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libegl-dev libgl-dev \
 libgl1-mesa-dri libegl-mesa0 libepoxy-dev libopenal-dev libboost-dev \
 libboost-python-dev libboost-stacktrace-dev libpython3.11-dev python3.11 \
-libimgui-dev libstb-dev libgtest-dev libbenchmark-dev doxygen xvfb xauth sox zip clang-format \
+libimgui-dev libstb-dev libgtest-dev libbenchmark-dev doxygen xvfb xauth sox zip clang-format python3-pil \
 nlohmann-json3-dev libsndfile1-dev fonts-dejavu-core clang libclang-rt-14-dev \
 libbox2d-dev libbullet-dev libboost-graph-dev ccache lld"
 

@@ -8,8 +8,10 @@ layer pushes into SDL's queue at given frames. The game advances a fixed
 1/60 s a frame (KIVRA_FIXED_STEP), so a frame number means the same moment
 every run. A read-only probe (KIVRA_PROBE) writes the game's state after
 every frame, the pictures of chosen frames and the sound of the loopback
-device; the checks below read those, phase by phase, each against a phase
-where the thing looked for is absent.
+device. The checks read those from a table (CHECKS at the end): each row
+names a phase of the route, what a player meets there, the figure taken
+from the run, its bound, and the phase it is compared against, where the
+thing looked for is absent.
 
 Usage: PlaythroughTest.py KIVRA_BINARY GAME_SCRIPTS_DIR PYTHON_ZIP ARTEFACT_DIR [--broken] [--short]
 
@@ -31,16 +33,20 @@ import json
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import wave
-import zlib
+
+try:
+    from PIL import Image, ImageChops, ImageStat
+except ImportError:
+    sys.exit("PlaythroughTest.py reads the pictures with Pillow: install python3-pil (make deps)")
 
 TIMEOUT_SECONDS = 840
 RATE = 44100
+WAV_HEADER_BYTES = 44  # the probe's sound.wav: RIFF, fmt and data headers
 
 
 # ---- the route ------------------------------------------------------------------------------
@@ -340,143 +346,62 @@ def read_states(path):
     return states
 
 
-def read_png(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s is no PNG file" % path)
-    pos = 8
-    idat = []
-    width = height = 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour != 2:
-                raise ValueError("%s: only 8-bit RGB pictures are read" % path)
-        elif kind == b"IDAT":
-            idat.append(body)
-        pos += 12 + length
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * 3
-    rows = []
-    previous = bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind = raw[start]
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        if kind != 0:
-            row = unfilter(kind, row, previous)
-        rows.append(bytes(row))
-        previous = row
-    return width, height, rows
-
-
-def unfilter(kind, row, previous):
-    """Undoes one PNG row filter (the program writes unfiltered rows; this is
-    the slow path for pictures from elsewhere)."""
-    out = bytearray(len(row))
-    for i, v in enumerate(row):
-        a = out[i - 3] if i >= 3 else 0
-        b = previous[i]
-        c = previous[i - 3] if i >= 3 else 0
-        if kind == 1:
-            p = a
-        elif kind == 2:
-            p = b
-        elif kind == 3:
-            p = (a + b) // 2
-        else:
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-        out[i] = (v + p) & 0xFF
-    return out
-
-
 LIT_LEVEL = 40  # a channel above this counts the pixel as lit
-_LIT_TABLE = bytes(1 if v > LIT_LEVEL else 0 for v in range(256))
+WHITE_LEVEL = 200  # all three channels above this: the HUD's white letters
 
 
-def picture_figures(path, band=None):
-    """Lit fraction and mean brightness of a picture, over the rows of `band`
-    (a fraction range of the height, default all), every second pixel."""
-    width, height, rows = read_png(path)
-    top, bottom = band or (0.0, 1.0)
-    chosen = rows[int(top * height):int(bottom * height):2]
-    lit = 0
-    total = 0
-    brightness = 0
-    for row in chosen:
-        r, g, b = row[0::6], row[1::6], row[2::6]
-        mask = (int.from_bytes(r.translate(_LIT_TABLE), "big") | int.from_bytes(g.translate(_LIT_TABLE), "big") |
-                int.from_bytes(b.translate(_LIT_TABLE), "big"))
-        lit += bin(mask).count("1")
-        total += len(g)
-        brightness += sum(g)
-    return {"lit": lit / max(total, 1), "mean": brightness / max(total, 1), "size": (width, height)}
+def _box(image, box):
+    """The part of `image` in `box`, (left, top, right, bottom) as fractions."""
+    width, height = image.size
+    return image.crop((int(box[0] * width), int(box[1] * height), int(box[2] * width), int(box[3] * height)))
 
 
-def picture_difference(path_a, path_b):
-    """Mean absolute difference of the green channel of two pictures, 0..255."""
-    _, _, rows_a = read_png(path_a)
-    _, _, rows_b = read_png(path_b)
-    total = 0
-    count = 0
-    for ra, rb in zip(rows_a[::4], rows_b[::4]):
-        ga, gb = ra[1::12], rb[1::12]
-        total += sum(abs(x - y) for x, y in zip(ga, gb))
-        count += len(ga)
-    return total / max(count, 1)
+class Picture:
+    """A picture the probe took, read with Pillow, and its figures."""
+
+    def __init__(self, path):
+        self.path = path
+        with Image.open(path) as image:
+            self.image = image.convert("RGB")
+        self.width, self.height = self.image.size
+        red, green, blue = self.image.split()
+        lit = ImageChops.lighter(ImageChops.lighter(_above(red, LIT_LEVEL), _above(green, LIT_LEVEL)),
+                                 _above(blue, LIT_LEVEL))
+        self.figures = {"lit": ImageStat.Stat(lit).mean[0] / 255.0, "mean": ImageStat.Stat(green).mean[0]}
+
+    def difference(self, other, box=(0.0, 0.0, 1.0, 1.0), channel=1):
+        """Mean absolute difference of one channel (0 red, 1 green, 2 blue)
+        over `box`, 0..255."""
+        a, b = _box(self.image, box), _box(other.image, box)
+        return ImageStat.Stat(ImageChops.difference(a, b)).mean[channel]
+
+    def changed(self, other, box, level=12):
+        """The fraction of the pixels of `box` whose brightness (luma)
+        differs by more than `level` from `other`'s."""
+        a, b = _box(self.image.convert("L"), box), _box(other.image.convert("L"), box)
+        return ImageStat.Stat(_above(ImageChops.difference(a, b), level)).mean[0] / 255.0
+
+    def white(self, box):
+        """The near-white pixels of `box`, as indices into it."""
+        red, green, blue = _box(self.image, box).split()
+        mask = ImageChops.darker(ImageChops.darker(_above(red, WHITE_LEVEL), _above(green, WHITE_LEVEL)),
+                                 _above(blue, WHITE_LEVEL))
+        return {i for i, v in enumerate(mask.getdata()) if v}
+
+    def green_rows(self):
+        data = self.image.getchannel(1).tobytes()
+        return [data[y * self.width:(y + 1) * self.width] for y in range(self.height)]
+
+    def blocks(self, size=8):
+        """The green channel averaged over size x size blocks: small shifts
+        (the picture's wobble) blur away, the scale of the scene stays."""
+        small = self.image.getchannel(1).reduce(size)
+        data = list(small.getdata())
+        return [data[y * small.width:(y + 1) * small.width] for y in range(small.height)]
 
 
-def region_difference(path_a, path_b, box=(0.0, 0.0, 1.0, 1.0), channel=1):
-    """Mean absolute difference of one channel (0 red, 1 green, 2 blue) of
-    two pictures over `box` (left, top, right, bottom as fractions), 0..255."""
-    width, height, rows_a = read_png(path_a)
-    _, _, rows_b = read_png(path_b)
-    x0, x1 = int(box[0] * width), int(box[2] * width)
-    y0, y1 = int(box[1] * height), int(box[3] * height)
-    total = 0
-    count = 0
-    for ra, rb in zip(rows_a[y0:y1:2], rows_b[y0:y1:2]):
-        ca, cb = ra[x0 * 3 + channel:x1 * 3:6], rb[x0 * 3 + channel:x1 * 3:6]
-        total += sum(abs(x - y) for x, y in zip(ca, cb))
-        count += len(ca)
-    return total / max(count, 1)
-
-
-def changed_fraction(path_a, path_b, box, level=12):
-    """The fraction of the pixels of `box` whose brightness (luma) differs
-    by more than `level` between two pictures."""
-    width, height, rows_a = read_png(path_a)
-    _, _, rows_b = read_png(path_b)
-    x0, x1 = int(box[0] * width), int(box[2] * width)
-    changed = 0
-    count = 0
-    for y in range(int(box[1] * height), int(box[3] * height), 2):
-        ra, rb = rows_a[y], rows_b[y]
-        for x in range(x0, x1, 2):
-            i = 3 * x
-            da = 299 * ra[i] + 587 * ra[i + 1] + 114 * ra[i + 2]
-            db = 299 * rb[i] + 587 * rb[i + 1] + 114 * rb[i + 2]
-            changed += abs(da - db) > level * 1000
-            count += 1
-    return changed / max(count, 1)
-
-
-def white_pixels(path, box):
-    """The pixels of `box` (fractions, as above) that are near white in all
-    three channels: the HUD's letters over the darker scene."""
-    width, height, rows = read_png(path)
-    found = set()
-    for y in range(int(box[1] * height), int(box[3] * height)):
-        row = rows[y]
-        for x in range(int(box[0] * width), int(box[2] * width)):
-            if min(row[3 * x], row[3 * x + 1], row[3 * x + 2]) > 200:
-                found.add((x, y))
-    return found
+def _above(channel, level):
+    return channel.point(lambda v: 255 if v > level else 0)
 
 
 # Rows that the HUD's texts cover (the level's title at the top, the
@@ -489,15 +414,15 @@ HUD_COUNT = (0.76, 0.86, 0.84, 0.92)
 PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
 
 
-def edge_figures(path, scale=1.0):
+def edge_figures(picture, scale=1.0):
     """(tilt in degrees, straightness) of the edges in a picture. Every
     pixel with a clear brightness gradient votes with its direction, taken
     modulo 90 degrees: a level camera sees the room's upright and level
     edges at 0 and 90, so the circular mean is the picture's tilt, and its
     length (0..1) says how straight the edges are. Only the central `scale`
     of the picture is read, and not the HUD's rows."""
-    width, height, rows = read_png(path)
-    green = [row[1::3] for row in rows]
+    width, height = picture.width, picture.height
+    green = picture.green_rows()
     cx, cy = width / 2.0, height / 2.0
     sx = sy = 0.0
     votes = 0
@@ -523,27 +448,12 @@ def edge_figures(path, scale=1.0):
     return math.degrees(math.atan2(sy, sx)) / 4.0, math.hypot(sx, sy) / votes
 
 
-def _blocks(path, size=8):
-    """The green channel averaged over size x size blocks: small shifts (the
-    picture's wobble) blur away, the scale of the scene stays."""
-    width, height, rows = read_png(path)
-    out = []
-    for by in range(height // size):
-        sums = [0] * (width // size)
-        for row in rows[by * size:(by + 1) * size]:
-            g = row[1::3]
-            for bx in range(width // size):
-                sums[bx] += sum(g[bx * size:(bx + 1) * size])
-        out.append([v / (size * size) for v in sums])
-    return out
-
-
 def best_scale(before, after, scales):
     """The factor about the picture's middle by which the scene of `before`
     shrank (or grew) to look as it does in `after`: the candidate whose
     scaled copy of `before` differs least from `after`. Answers (factor,
     its mean difference, the difference at 1)."""
-    a, b = _blocks(before), _blocks(after)
+    a, b = before.blocks(), after.blocks()
     h, w = len(a), len(a[0])
     cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
 
@@ -581,6 +491,13 @@ class Sound:
                 raise ValueError("%s: 16-bit sound at %d Hz expected" % (path, RATE))
             channels = w.getnchannels()
             data = array.array("h", w.readframes(w.getnframes()))
+        if not data:
+            # The probe writes the sizes into the header as the program
+            # ends: a run cut short (a time-out) leaves them at 0, its
+            # samples following the 44 bytes of the header all the same.
+            with open(path, "rb") as f:
+                raw = f.read()[WAV_HEADER_BYTES:]
+            data = array.array("h", raw[:len(raw) - len(raw) % (2 * channels)])
         if sys.byteorder == "big":
             data.byteswap()
         scale = 1.0 / (32768.0 * channels)
@@ -614,7 +531,6 @@ def top_band_rms(samples):
 
 def low_band_rms(samples, cutoff=400.0):
     """RMS after a one-pole low-pass at `cutoff` Hz."""
-    import math
     k = 1.0 - math.exp(-2.0 * math.pi * cutoff / RATE)
     y = 0.0
     out = []
@@ -685,7 +601,565 @@ def run(root, route):
     return code, log, probe, time.time() - started
 
 
-# ---- the checks ------------------------------------------------------------------------------
+# ---- what a run left behind --------------------------------------------------------------------
+
+
+class Missing(Exception):
+    """A figure cannot be taken: a picture, a state or an event of the run
+    is not there. The check that needs it fails with this reason."""
+
+
+class Run:
+    """The probe's output of one run, read by phase: states, pictures and
+    sound, and the moments the checks look for (the creature's hunt, its
+    touch, the sanity below 80). Figures are kept for the report."""
+
+    def __init__(self, route, code, probe):
+        self.route = route
+        self.code = code
+        path = os.path.join(probe, "state.jsonl")
+        self.states = read_states(path) if os.path.exists(path) else {}
+        sound = os.path.join(probe, "sound.wav")
+        self.sound = Sound(sound) if self.states and os.path.exists(sound) else None
+        self.figures = {}  # phase (or found span) -> its picture and sound figures
+        self._pictures = {}
+
+    def first(self, phase):
+        return self.route.phases[phase][0]
+
+    def last(self, phase):
+        return self.route.phases[phase][1]
+
+    def state(self, frame):
+        return self.states.get(frame) or {}
+
+    def player(self, frame):
+        return self.state(frame).get("player") or {}
+
+    def door(self, frame, name):
+        for door in self.state(frame).get("doors") or []:
+            if door.get("name") == name:
+                return door
+        return {}
+
+    def creature(self, frame):
+        return self.creature_in(self.state(frame))
+
+    @staticmethod
+    def creature_in(state, name="Creature"):
+        for c in state.get("creatures") or []:
+            if c.get("name") == name:
+                return c
+        return {}
+
+    def lamp(self, frame, name):
+        for light in self.state(frame).get("lights") or []:
+            if light.get("name") == name:
+                return light
+        return {}
+
+    def first_frame(self, frames, test):
+        for frame in frames:
+            if test(self.state(frame)):
+                return frame
+        return None
+
+    def picture(self, phase):
+        """The picture of the phase's last frame."""
+        if phase not in self._pictures:
+            path = self.state(self.last(phase)).get("shot")
+            if not path or not os.path.exists(path):
+                raise Missing("no picture of %s" % phase)
+            self._pictures[phase] = Picture(path)
+            self.figures.setdefault(phase, {}).update(self._pictures[phase].figures)
+        return self._pictures[phase]
+
+    def note(self, phase, **figures):
+        self.figures.setdefault(phase, {}).update(figures)
+
+    def heard(self, name, frames=None):
+        """The sound figures of a phase, or of the frames (first, last) found
+        in the run, kept under `name` for the report."""
+        if self.sound is None:
+            raise Missing("no sound")
+        first, last = frames or self.route.phases[name]
+        samples = self.sound.span(self.states, first, last)
+        fig = self.figures.setdefault(name, {})
+        if "rms" not in fig:
+            fig.update({"frames": (first, last), "rms": rms(samples), "high": high_band_rms(samples),
+                        "top": top_band_rms(samples), "low": low_band_rms(samples), "onsets": onsets(samples)})
+        return fig
+
+    # The moments of the meeting, found in the run.
+
+    def hunt(self):
+        frames = range(self.first("cellar"), self.last("meeting") + 1)
+        found = self.first_frame(frames, lambda s: self.creature_in(s).get("behavior") == "CreatureHunt")
+        if found is None:
+            raise Missing("no hunt until frame %d" % self.last("meeting"))
+        return found
+
+    def touch(self):
+        frames = range(self.hunt(), self.last("meeting") + 1)
+        found = self.first_frame(frames, lambda s: (s.get("player") or {}).get("blobColliding") is True)
+        if found is None:
+            raise Missing("no touch; it is at %s at the end" % self.creature(self.last("meeting")).get("position"))
+        return found
+
+    def below80(self):
+        frames = range(self.touch(), self.last("meeting") + 1)
+        found = self.first_frame(frames, lambda s: ((s.get("player") or {}).get("audioSanity") or 100.0) < 80.0)
+        if found is None:
+            raise Missing("the sanity stays above 80 (%s at the end)" %
+                          self.player(self.last("meeting")).get("audioSanity"))
+        return found
+
+
+# ---- the checks --------------------------------------------------------------------------------
+#
+# Each check is a row: the phase it looks at, what a player would meet
+# there, the figure taken from the run, its bound, and the phase the figure
+# is compared against (the moment the thing looked for is absent). A figure
+# is a function of the run that answers (value, detail); it raises Missing
+# when the run lacks what it reads.
+
+
+class Bound:
+    def __init__(self, text, holds):
+        self.text = text
+        self.holds = holds
+
+    def __str__(self):
+        return self.text
+
+
+def above(limit):
+    return Bound("> %g" % limit, lambda v: v > limit)
+
+
+def below(limit):
+    return Bound("< %g" % limit, lambda v: v < limit)
+
+
+def between(low, high):
+    return Bound("in %g..%g" % (low, high), lambda v: low < v < high)
+
+
+def equals(value):
+    return Bound("= %r" % (value,), lambda v: v == value)
+
+
+def all_true():
+    return Bound("all hold", lambda v: all(v))
+
+
+class Row:
+    def __init__(self, phase, what, figure, bound, against=None, needs=(), when=None):
+        self.phase = phase
+        self.what = what
+        self.figure = figure
+        self.bound = bound
+        self.against = against
+        # Phases of the route that the row reads besides its own: without
+        # them (a shorter route) the row does not apply; nor does it when
+        # `when`, given the route, says no.
+        self.needs = (phase, ) + ((against, ) if against else ()) + tuple(needs)
+        self.when = when
+
+    def applies(self, route):
+        return all(p in route.phases for p in self.needs) and (self.when is None or self.when(route))
+
+
+def logo_skipped_route(route):
+    """Whether the route ends the logo with a key (or waits for it)."""
+    return route.phases["logo"][1] < LOGO_SKIP_FRAME
+
+
+def _moved(run, first, last):
+    """How far the player's feet went over the floor between two frames."""
+    a, b = run.player(first).get("position"), run.player(last).get("position")
+    if not (a and b):
+        raise Missing("no position at frame %d or %d" % (first, last))
+    return math.hypot(b[0] - a[0], b[2] - a[2])
+
+
+def _speed(run, first, last):
+    return _moved(run, first, last) / (last - first) * 60.0
+
+
+def _aside(state):
+    """How far the eyes stand left of the feet, across the facing."""
+    eyes, feet, facing = state.get("eyes"), state.get("position"), state.get("facing")
+    if not (eyes and feet and facing):
+        return 0.0
+    norm = math.hypot(facing[0], facing[2]) or 1.0
+    return ((eyes[0] - feet[0]) * -facing[2] + (eyes[2] - feet[2]) * facing[0]) / norm
+
+
+def _tilt(run, phase, scale=1.0):
+    picture = run.picture(phase)
+    tilt, straight = edge_figures(picture, scale)
+    run.note(phase, tilt=tilt, straight=straight)
+    return tilt, straight
+
+
+# The figures, one function per row, in the order of the route.
+
+
+def logo_level(run):
+    level = run.state(run.first("logo")).get("level")
+    return level, level
+
+
+def logo_picture(run):
+    lit = run.picture("logo").figures["lit"]
+    return lit, "lit %.4f" % lit
+
+
+def logo_skipped(run):
+    beta = run.first_frame(range(1, run.first("stand") + 1), lambda s: s.get("level") == "Beta")
+    before = run.state(run.last("logo")).get("level")
+    if before != "Logo" or beta is None:
+        return 99, "%s before the key at frame %d, Beta from frame %s" % (before, LOGO_SKIP_FRAME, beta)
+    return beta - LOGO_SKIP_FRAME, "Beta from frame %d, the key at %d" % (beta, LOGO_SKIP_FRAME)
+
+
+def logo_waited(run):
+    level = run.state(run.first("stand")).get("level")
+    return level, level
+
+
+def walk_distance(run):
+    moved = _moved(run, run.first("walk"), run.last("walk"))
+    return moved, "moved %.2f" % moved
+
+
+def footsteps(run):
+    quiet, steps = run.heard("stand"), run.heard("walk")
+    return (steps["onsets"] >= 3, quiet["onsets"] <= 1), \
+        "walk: %d onsets, low RMS %.5f; standing: %d onsets, low RMS %.5f" % (
+            steps["onsets"], steps["low"], quiet["onsets"], quiet["low"])
+
+
+def flashlight_taken(run):
+    aimed = run.player(run.first("aimed"))
+    return run.player(run.last("taken")).get("hasFlashlight"), \
+        "aimed at %s from %s" % (aimed.get("interactor"), aimed.get("position"))
+
+
+def flashlight_switched(run):
+    states = [run.player(run.last(p)).get("flashlightOn") for p in ("taken", "dark", "lit")]
+    return tuple(states), "on / off / on: %s" % (states, )
+
+
+def flashlight_lights(run):
+    dark, lit = run.picture("dark").figures["lit"], run.picture("lit").figures["lit"]
+    return lit - dark, "%.4f -> %.4f" % (dark, lit)
+
+
+def battery_taken(run):
+    battery = run.player(run.last("battery"))
+    return battery.get("batteries"), "from %s" % battery.get("position")
+
+
+def battery_loaded(run):
+    before, after = run.player(run.last("battery")), run.player(run.last("loading"))
+    # The light burns its battery down meanwhile; loading the spare fills it.
+    return (after.get("batteries") == 0, (after.get("batteryLeft") or 0) > (before.get("batteryLeft") or 0)), \
+        "batteries %s, charge %s s before R, %s s after" % (after.get("batteries"), before.get("batteryLeft"),
+                                                           after.get("batteryLeft"))
+
+
+def sprint_speed(run):
+    walking = _speed(run, run.first("walk") + 30, run.last("walk"))
+    running = _speed(run, run.first("sprint") + 10, run.last("sprint"))
+    return running / max(walking, 1e-6), "%.2f units a second at a run, %.2f walking" % (running, walking)
+
+
+def _store_door(run, phase):
+    return run.door(run.last(phase), "storeDoor").get("angle")
+
+
+def door_opened(run):
+    # The door swings away from the player, whichever way that is: its
+    # distance from the closed angle counts.
+    before, after = _store_door(run, "atdoor"), _store_door(run, "dooropen")
+    swing = abs(after) if before == 0 and after is not None else 0.0
+    return swing, "angle %s before E, %s a second after" % (before, after)
+
+
+def door_heard(run):
+    quiet, swing = run.heard("atdoor"), run.heard("dooropen")
+    return swing["high"] / max(quiet["high"], 1e-9), \
+        "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"])
+
+
+def crouch_eyes(run):
+    run.picture("crouched")
+    crouched, standing = run.player(run.last("crouched")), run.player(run.last("standing"))
+    low, high = crouched.get("eyes", [0, 0, 0])[1], standing.get("eyes", [0, 0, 0])[1]
+    return (crouched.get("crouched") is True, standing.get("crouched") is False, high - low > 0.2), \
+        "eyes at %.2f crouched, %.2f standing" % (low, high)
+
+
+def door_shut(run):
+    # E on the open door shut it while the player crouched.
+    shut = _store_door(run, "standing")
+    return (abs(shut) if shut is not None else 9.0), "angle %s after the second E" % shut
+
+
+def door_reopened(run):
+    again = _store_door(run, "dooragain")
+    return abs(again or 0), "angle %s after the third E" % again
+
+
+def corridor_battery(run):
+    near, taken = run.player(run.last("nearbattery")), run.player(run.last("corridorbattery"))
+    return taken.get("batteries", 0) - near.get("batteries", 0), \
+        "batteries %s before E, %s after, from %s" % (near.get("batteries"), taken.get("batteries"),
+                                                     near.get("position"))
+
+
+def hud_count(run):
+    # The count shows when it changes: "x 1" with the first spare, "x 0"
+    # once it is loaded, "x 1" again with the corridor's; at the start the
+    # HUD is hidden. Its letters are the white pixels of their corner.
+    hidden, one, zero, again = [run.picture(p).white(HUD_COUNT)
+                                for p in ("stand", "battery", "loading", "corridorbattery")]
+    return (len(hidden) < 20, len(one ^ zero) > 40, len(one ^ again) < 0.2 * len(one ^ zero)), \
+        "white pixels: %d hidden, %d at x 1, %d at x 0, %d at x 1 again; %d differ between x 1 and x 0, " \
+        "%d between the two x 1" % (len(hidden), len(one), len(zero), len(again), len(one ^ zero),
+                                    len(one ^ again))
+
+
+def door_slid(run):
+    shut, slid = run.door(run.first("sensor"), "cellarDoor"), run.door(run.last("sensor"), "cellarDoor")
+    closed = shut.get("offset") == 0 and shut.get("open") is False and slid.get("open") is True
+    return (slid.get("offset") or 0) if closed else 0.0, \
+        "offset %s (open %s) in the corridor, %s (open %s) at the door" % (
+            shut.get("offset"), shut.get("open"), slid.get("offset"), slid.get("open"))
+
+
+def cellar_reached(run):
+    outside = run.player(run.first("sensor")).get("position") or [0, 0, 0]
+    inside = run.player(run.last("cellar")).get("position") or [0, 0, 0]
+    return (outside[0] < 21.0, inside[0] > 22.3), "x %.2f in the corridor, %.2f after the door" % (outside[0],
+                                                                                                 inside[0])
+
+
+def lamp_switched(run):
+    dark, on, off = [run.picture(p).figures["mean"] for p in ("switchdark", "switchon", "switchoff")]
+    return (on - dark > 5.0, on - off > 5.0), "mean green %.1f before, %.1f on, %.1f off" % (dark, on, off)
+
+
+def lamps_wake(run):
+    # The probe's lamps: the corner lamps stay dark until the third
+    # switching on, then shine in a colour that fades over the span.
+    corners = ("cellarLamp0", "cellarLamp1")
+    asleep = [run.lamp(run.last("asleep2"), name) for name in corners]
+    woken = [run.lamp(run.last("awake"), name) for name in corners]
+    later = [run.lamp(run.last("awake2"), name) for name in corners]
+    faded = [abs(a["colour"][0] - b["colour"][0]) if a.get("colour") and b.get("colour") else 0.0
+             for a, b in zip(woken, later)]
+    return (all(a.get("visible") is False for a in asleep), all(w.get("visible") is True for w in woken),
+            all(f > 0.1 for f in faded)), "shining %s before, %s after; red %s -> %s" % (
+                [a.get("visible") for a in asleep], [w.get("visible") for w in woken],
+                [w.get("colour", [None])[0] for w in woken], [w.get("colour", [None])[0] for w in later])
+
+
+def lamps_pulse(run):
+    # The red of the picture over the span of a fade, with the switch's lamp
+    # on both times: still before the third switching on, fading after it.
+    still = run.picture("asleep").difference(run.picture("asleep2"), channel=0)
+    fading = run.picture("awake").difference(run.picture("awake2"), channel=0)
+    run.note("awake", red=fading)
+    run.note("asleep", red=still)
+    return fading / max(still, 0.2), "red changes by %.2f over a fade, %.2f before they wake" % (fading, still)
+
+
+def lean_rolls(run):
+    rolls = [run.player(run.last(p)).get("roll") or 0.0 for p in ("calm", "leanleft", "leanright")]
+    steps = [_aside(run.player(run.last(p))) for p in ("calm", "leanleft", "leanright")]
+    return (abs(rolls[0]) < 0.01, 0.45 < rolls[1] < 0.6, -0.6 < rolls[2] < -0.45, abs(steps[0]) < 0.1,
+            steps[1] > 0.5, steps[2] < -0.5), \
+        "roll %.3f / %.3f / %.3f rad, eyes %.2f / %.2f / %.2f to the left (upright / Q / C)" % (tuple(rolls) +
+                                                                                                 tuple(steps))
+
+
+def lean_tilts(run):
+    tilts = [_tilt(run, p)[0] for p in ("calm", "leanleft", "leanright")]
+    return (abs(tilts[0]) < 5, 15 < tilts[1] < 45, -45 < tilts[2] < -15), \
+        "edges at %.1f / %.1f / %.1f degrees (upright / Q / C)" % tuple(tilts)
+
+
+def creature_wanders(run):
+    start, later = run.creature(run.first("stand")), run.creature(run.first("cellar"))
+    wandered = math.dist(start["position"], later["position"]) if start and later else 0.0
+    prowling = start.get("behavior") == "CreatureProwl" and later.get("behavior") == "CreatureProwl"
+    return (wandered if prowling else 0.0), "%.2f units from %s, %s" % (wandered, start.get("position"),
+                                                                        later.get("behavior"))
+
+
+def creature_hunts(run):
+    hunt = run.hunt()
+    return hunt, "from frame %d, at %s" % (hunt, run.creature(hunt).get("position"))
+
+
+def creature_heard(run):
+    hunt = run.hunt()
+    before = run.heard("before hunt", (hunt - 45, hunt - 1))
+    calls = run.heard("hunt", (hunt, hunt + 89))
+    return calls["top"] / max(before["top"], 1e-9), "top-band RMS %.5f, %.5f before" % (calls["top"], before["top"])
+
+
+def creature_touches(run):
+    touch = run.touch()
+    them, feet = run.creature(touch).get("position"), run.player(touch).get("position")
+    if not (them and feet):
+        raise Missing("no positions at frame %d" % touch)
+    apart = math.dist(them, feet)
+    return apart, "frame %d, %.2f units apart" % (touch, apart)
+
+
+def sanity_falls(run):
+    calm, end = run.player(run.last("calm")), run.player(run.last("meeting"))
+    below = run.below80()
+    return (calm.get("audioSanity") == 100, end.get("blobColliding") is True), \
+        "%s at full sanity, %s at the end, below 80 from frame %d" % (calm.get("audioSanity"),
+                                                                      end.get("audioSanity"), below)
+
+
+def whisper(run):
+    touch, below, last = run.touch(), run.below80(), run.last("meeting")
+    quiet = run.heard("touch above 80", (max(touch, below - 120), below - 1))
+    loud = run.heard("whisper", (below + 5, min(below + 64, last)))
+    return loud["high"] / max(quiet["high"], 1e-9), "high-band RMS %.5f, %.5f above 80" % (loud["high"],
+                                                                                           quiet["high"])
+
+
+def _fovs(run):
+    fov0 = run.player(run.last("calm")).get("fov") or 0.0
+    fov1 = run.player(run.last("meeting")).get("fov") or 0.0
+    if not (fov0 > 0 and fov1 > 0):
+        raise Missing("no field of view")
+    return fov0, fov1
+
+
+def view_widens(run):
+    # The probe's field of view, and the picture's scene shrunk by the ratio
+    # of the two views' tangents.
+    fov0, fov1 = _fovs(run)
+    expected = math.tan(fov0 / 2) / math.tan(fov1 / 2)
+    found, diff_found, diff_one = best_scale(run.picture("calm"), run.picture("meeting"),
+                                             [0.5 + 0.02 * i for i in range(31)])
+    run.note("meeting", scale=found)
+    return (fov1 > fov0 + 0.1, abs(found - expected) < 0.06, diff_found < 0.75 * diff_one), \
+        "field of view %.3f -> %.3f rad; the scene shrinks by %.2f in the picture (%.2f expected), " \
+        "difference %.1f against %.1f unscaled" % (fov0, fov1, found, expected, diff_found, diff_one)
+
+
+def picture_wobbles(run):
+    # The edges that stood straight at full sanity bend. Widening the view
+    # keeps lines straight, so the same part of the scene is compared: the
+    # wide picture's middle.
+    fov0, fov1 = _fovs(run)
+    expected = math.tan(fov0 / 2) / math.tan(fov1 / 2)
+    narrow, still = _tilt(run, "calm")[1], _tilt(run, "calm2")[1]
+    wide = _tilt(run, "meeting", expected)[1]
+    sanity = run.player(run.last("meeting")).get("sanity")
+    return ((sanity or 100.0) < 90.0, abs(still - narrow) < 0.05, wide < narrow - 0.15), \
+        "edge straightness %.3f at full sanity (%.3f a moment later), %.3f at sanity %s" % (narrow, still, wide,
+                                                                                            sanity)
+
+
+def sanity_recovers(run):
+    a, b = run.player(run.first("recovering")), run.player(run.last("recovering"))
+    gained = (b.get("audioSanity") or 0) - (a.get("audioSanity") or 0)
+    gained_scripted = (b.get("sanity") or 0) - (a.get("sanity") or 0)
+    return (b.get("blobColliding") is False, gained > 0.5, gained_scripted > 0.5), \
+        "%.2f -> %.2f (scripted %.2f -> %.2f) over %d frames away from it" % (
+            a.get("audioSanity") or 0, b.get("audioSanity") or 0, a.get("sanity") or 0, b.get("sanity") or 0,
+            run.last("recovering") - run.first("recovering"))
+
+
+def paused(run):
+    loop = run.state(run.last("paused")).get("loop")
+    run.picture("paused")
+    return loop is not None and loop != 3, "loop state %s" % loop
+
+
+def menu_shown(run):
+    # The panel covers the middle third; the game stands still around it.
+    playing, menu = run.picture("playing"), run.picture("paused")
+    inside = playing.changed(menu, PAUSE_PANEL)
+    around = playing.difference(menu, (0.0, 0.0, 1.0, PAUSE_PANEL[1]))
+    return (inside > 0.5, around < 3.0), "%.2f of the panel's part changes, the rest by %.1f" % (inside, around)
+
+
+def resumed(run):
+    # The game runs on behind the menu's part, which changes again as much
+    # as it did when the menu came.
+    playing, menu, back = run.picture("playing"), run.picture("paused"), run.picture("resumed")
+    shown, gone = playing.changed(menu, PAUSE_PANEL), menu.changed(back, PAUSE_PANEL)
+    loop = run.state(run.last("resumed")).get("loop")
+    return (loop == 3, gone > 0.5 * shown), \
+        "loop state %s; %.2f of the panel's part changes as the menu goes, %.2f as it came" % (loop, gone, shown)
+
+
+def quit_frame(run):
+    last = max(run.states) if run.states else 0
+    click = run.first("quitting") - 3
+    return last - click, "last frame %d, click at %d" % (last, click)
+
+
+CHECKS = [
+    Row("logo", "the logo comes first", logo_level, equals("Logo")),
+    Row("logo", "the logo shows its emblem on black", logo_picture, between(0.002, 0.5)),
+    Row("stand", "a key ends the logo at once", logo_skipped, between(-1, 4), "logo", when=logo_skipped_route),
+    Row("stand", "Beta follows the logo without input", logo_waited, equals("Beta"), "logo",
+        when=lambda route: not logo_skipped_route(route)),
+    Row("walk", "W walks the player forward", walk_distance, above(4.0)),
+    Row("walk", "footsteps are heard while walking", footsteps, all_true(), "stand"),
+    Row("taken", "the flashlight is picked up", flashlight_taken, equals(True), "aimed"),
+    Row("dark", "F switches the flashlight off and on", flashlight_switched, equals((True, False, True)), "lit",
+        needs=("taken", )),
+    Row("lit", "the lit fraction rises when the flashlight comes on", flashlight_lights, above(0.03), "dark"),
+    Row("battery", "the battery is picked up", battery_taken, equals(1)),
+    Row("loading", "R loads the spare battery", battery_loaded, all_true(), "battery"),
+    Row("sprint", "Shift sprints", sprint_speed, above(1.8), "walk"),
+    Row("dooropen", "E swings the store door open", door_opened, above(1.2), "atdoor"),
+    Row("dooropen", "the door is heard opening", door_heard, above(2.5), "atdoor"),
+    Row("crouched", "Ctrl crouches and stands up again", crouch_eyes, all_true(), "standing"),
+    Row("standing", "E shuts the store door", door_shut, below(0.1), "dooropen"),
+    Row("dooragain", "E opens the store door again", door_reopened, above(1.2), "standing"),
+    Row("corridorbattery", "the corridor's battery is picked up", corridor_battery, equals(1), "nearbattery"),
+    Row("corridorbattery", "the HUD counts the spare batteries", hud_count, all_true(), "stand",
+        needs=("battery", "loading")),
+    Row("sensor", "the sliding door slides open as the player comes", door_slid, above(1.5)),
+    Row("cellar", "the player walks into the cellar", cellar_reached, all_true(), "sensor"),
+    Row("switchon", "the switch turns the cellar's lamp on and off", lamp_switched, all_true(), "switchdark",
+        needs=("switchoff", )),
+    Row("awake", "the corner lamps wake at the third switching on and their colour pulses", lamps_wake,
+        all_true(), "asleep", needs=("awake2", "asleep2")),
+    Row("awake", "the corner lamps' pulse is seen", lamps_pulse, above(5.0), "asleep", needs=("awake2", "asleep2")),
+    Row("leanleft", "Q leans left and C leans right", lean_rolls, all_true(), "calm", needs=("leanright", )),
+    Row("leanleft", "the picture tilts with the lean", lean_tilts, all_true(), "calm", needs=("leanright", )),
+    Row("cellar", "the creature wanders until it senses the player", creature_wanders, above(1.0), "stand"),
+    Row("meeting", "the creature hears or sees the player and hunts them", creature_hunts, above(0), "cellar"),
+    Row("meeting", "the creature is heard as it starts the hunt", creature_heard, above(4.0)),
+    Row("meeting", "the creature touches the player", creature_touches, below(1.2)),
+    Row("meeting", "the sanity falls below 80 in the creature's touch", sanity_falls, all_true(), "calm"),
+    Row("meeting", "the whisper is heard once the sanity is below 80", whisper, above(4.0)),
+    Row("meeting", "the view widens as the sanity falls", view_widens, all_true(), "calm"),
+    Row("meeting", "the picture wobbles as the sanity falls", picture_wobbles, all_true(), "calm",
+        needs=("calm2", )),
+    Row("recovering", "the sanity comes back once the creature lets go", sanity_recovers, all_true(), "meeting"),
+    Row("paused", "Escape pauses the game", paused, equals(True)),
+    Row("paused", "the pause menu shows over the stopped game", menu_shown, all_true(), "playing"),
+    Row("resumed", "Resume closes the menu and the game goes on", resumed, all_true(), "paused",
+        needs=("playing", )),
+    Row("quitting", "the menu's Quit ends the game", quit_frame, between(-1, 15)),
+]
 
 
 class Checks:
@@ -698,444 +1172,24 @@ class Checks:
         print("%s: %s%s" % ("ok" if condition else "FAILED", name, (" (%s)" % detail) if detail else ""))
 
 
-def player(states, frame):
-    return (states.get(frame) or {}).get("player") or {}
-
-
-def check_run(route, code, log, probe, checks):
-    states_path = os.path.join(probe, "state.jsonl")
-    checks.check("the program ends with code 0 at Quit", code == 0, "code %r" % (code,))
-    if not os.path.exists(states_path):
+def check_run(route, code, probe, checks):
+    """Every row that the route plays, in order; answers the run's figures."""
+    checks.check("the program ends with code 0 at Quit", code == 0, "code %r" % (code, ))
+    run = Run(route, code, probe)
+    if not run.states:
         checks.check("the probe wrote the game's state", False)
         return {}
-    states = read_states(states_path)
-    sound = Sound(os.path.join(probe, "sound.wav"))
-    figures = {}
-
-    def shot(name):
-        frame = route.phases[name][1]
-        path = (states.get(frame) or {}).get("shot")
-        if not path or not os.path.exists(path):
-            return None
-        if name not in figures:
-            figures[name] = picture_figures(path)
-            figures[name]["path"] = path
-        return figures[name]
-
-    def record_sound(name, frames=None):
-        """The figures of the sound of a phase, or of the frames (first,
-        last) found in the run, kept under `name` for the table."""
-        first, last = frames or route.phases[name]
-        samples = sound.span(states, first, last)
-        fig = figures.setdefault(name, {})
-        fig["frames"] = (first, last)
-        fig["rms"] = rms(samples)
-        fig["high"] = high_band_rms(samples)
-        fig["top"] = top_band_rms(samples)
-        fig["low"] = low_band_rms(samples)
-        fig["onsets"] = onsets(samples)
-        return fig
-
-    # The logo, then Beta by itself.
-    logo_first, logo_last = route.phases["logo"]
-    checks.check("the logo comes first", states.get(logo_first, {}).get("level") == "Logo",
-                 states.get(logo_first, {}).get("level"))
-    stand_first, stand_last = route.phases["stand"]
-    if logo_last < LOGO_SKIP_FRAME:
-        # A key ends the logo in the next frame or so, long before its wait.
-        beta = first_frame(states, range(1, stand_first + 1), lambda s: s.get("level") == "Beta")
-        checks.check("a key ends the logo at once",
-                     states.get(logo_last, {}).get("level") == "Logo" and beta is not None and
-                     beta <= LOGO_SKIP_FRAME + 4,
-                     "%s before the key at frame %d, Beta from frame %s" %
-                     (states.get(logo_last, {}).get("level"), LOGO_SKIP_FRAME, beta))
-    else:
-        checks.check("Beta follows the logo without input", states.get(stand_first, {}).get("level") == "Beta",
-                     states.get(stand_first, {}).get("level"))
-    logo = shot("logo")
-    stand = shot("stand")
-    if logo:
-        checks.check("the logo shows its emblem on black", 0.002 < logo["lit"] < 0.5, "lit %.4f" % logo["lit"])
-
-    # Walking: the player moves, and its steps are heard against standing.
-    walk_first, walk_last = route.phases["walk"]
-    p0 = player(states, walk_first).get("position")
-    p1 = player(states, walk_last).get("position")
-    moved = ((p1[0] - p0[0]) ** 2 + (p1[2] - p0[2]) ** 2) ** 0.5 if p0 and p1 else 0.0
-    checks.check("W walks the player forward", moved > 4.0, "moved %.2f" % moved)
-    quiet = record_sound("stand")
-    steps = record_sound("walk")
-    checks.check("footsteps are heard while walking",
-                 steps["onsets"] >= 3 and quiet["onsets"] <= 1,
-                 "walk: %d onsets, low RMS %.5f; standing: %d onsets, low RMS %.5f" %
-                 (steps["onsets"], steps["low"], quiet["onsets"], quiet["low"]))
-
-    if "taken" in route.phases:
-        check_items(route, states, checks, shot, record_sound)
-    if "sensor" in route.phases:
-        check_corridor(route, states, checks, shot)
-        check_cellar(route, states, checks, shot)
-    if "meeting" in route.phases:
-        check_lean(route, states, checks, shot)
-        check_creature(route, states, checks, shot, record_sound)
-        check_recovery(route, states, checks)
-
-    # Escape stops the level behind the pause menu; its Quit button ends the
-    # game within a few frames of the click.
-    paused = states.get(route.phases["paused"][1], {})
-    checks.check("Escape pauses the game", paused.get("loop") is not None and paused.get("loop") != 3,
-                 "loop state %s" % paused.get("loop"))
-    menu = shot("paused")
-    if "resumed" in route.phases:
-        playing = shot("playing")
-        resumed = shot("resumed")
-        if playing and menu and resumed:
-            # The menu's panel, in picture fractions: it covers the middle
-            # third, the game stands still around it.
-            inside = changed_fraction(playing["path"], menu["path"], PAUSE_PANEL)
-            around = region_difference(playing["path"], menu["path"], (0.0, 0.0, 1.0, PAUSE_PANEL[1]))
-            gone = changed_fraction(playing["path"], resumed["path"], PAUSE_PANEL)
-            checks.check("the pause menu shows over the stopped game", inside > 0.6 and around < 3.0,
-                         "%.2f of the panel's part changes, the rest by %.1f" % (inside, around))
-        else:
-            inside = around = gone = None
-            checks.check("the pause menu shows over the stopped game", False, "no pictures")
-        back = states.get(route.phases["resumed"][1], {})
-        checks.check("Resume closes the menu and the game goes on",
-                     back.get("loop") == 3 and gone is not None and gone < 0.3 * inside,
-                     "loop state %s; %s of the panel's part differs from before the pause" %
-                     (back.get("loop"), gone))
-    last = max(states)
-    quit_first, quit_last = route.phases["quitting"]
-    checks.check("the menu's Quit ends the game", quit_first - 3 <= last < quit_last,
-                 "last frame %d, click at %d" % (last, quit_first - 3))
-    return figures
-
-
-def check_items(route, states, checks, shot, record_sound):
-    """The flashlight, the battery, the store door and the crouch."""
-    # The flashlight: taken (it comes on), switched off and on again with F,
-    # which darkens and lights the picture.
-    taken = player(states, route.phases["taken"][1])
-    dark_state = player(states, route.phases["dark"][1])
-    lit_state = player(states, route.phases["lit"][1])
-    aimed = player(states, route.phases["aimed"][0])
-    checks.check("the flashlight is picked up", taken.get("hasFlashlight") is True,
-                 "aimed at %s from %s" % (aimed.get("interactor"), aimed.get("position")))
-    checks.check("F switches the flashlight off and on",
-                 taken.get("flashlightOn") is True and dark_state.get("flashlightOn") is False and
-                 lit_state.get("flashlightOn") is True)
-    dark = shot("dark")
-    lit = shot("lit")
-    if dark and lit:
-        checks.check("the lit fraction rises when the flashlight comes on", lit["lit"] > dark["lit"] + 0.03,
-                     "%.4f -> %.4f" % (dark["lit"], lit["lit"]))
-    else:
-        checks.check("the lit fraction rises when the flashlight comes on", False, "no pictures")
-
-    if "battery" not in route.phases:
-        return
-    # A spare battery picked up, then loaded with R.
-    battery = player(states, route.phases["battery"][1])
-    loading_first, loading_last = route.phases["loading"]
-    loading = [player(states, f) for f in range(loading_first, loading_last + 1)]
-    checks.check("the battery is picked up", battery.get("batteries") == 1,
-                 "from %s" % battery.get("position"))
-    # The light burns its battery down meanwhile; loading the spare fills it.
-    checks.check("R loads the spare battery",
-                 loading[-1].get("batteries") == 0 and
-                 (loading[-1].get("batteryLeft") or 0) > (battery.get("batteryLeft") or 0),
-                 "batteries %s, charge %s s before R, %s s after" % (loading[-1].get("batteries"),
-                                                                     battery.get("batteryLeft"),
-                                                                     loading[-1].get("batteryLeft")))
-
-    # The store door swings open at E, and is heard doing so against the
-    # moment before.
-    closed = states.get(route.phases["atdoor"][1], {})
-    opened = states.get(route.phases["dooropen"][1], {})
-
-    def door_angle(state):
-        for door in state.get("doors") or []:
-            if door.get("name") == "storeDoor":
-                return door.get("angle")
-        return None
-
-    before, after = door_angle(closed), door_angle(opened)
-    # The door swings away from the player, whichever way that is: its
-    # distance from the closed angle counts.
-    checks.check("E swings the store door open", before == 0 and abs(after or 0) > 1.2,
-                 "angle %s before E, %s a second after" % (before, after))
-    if "dooragain" in route.phases:
-        # E on the open door shut it while the player crouched.
-        shut = door_angle(states.get(route.phases["standing"][1], {}))
-        again = door_angle(states.get(route.phases["dooragain"][1], {}))
-        checks.check("E shuts the store door and opens it again",
-                     shut is not None and abs(shut) < 0.1 and abs(again or 0) > 1.2,
-                     "angle %s after the second E, %s after the third" % (shut, again))
-    quiet = record_sound("atdoor")
-    swing = record_sound("dooropen")
-    checks.check("the door is heard opening", swing["high"] > 2.5 * quiet["high"],
-                 "high-band RMS %.5f opening, %.5f before" % (swing["high"], quiet["high"]))
-
-    # Shift runs: the sprint to the door covers ground much faster than the
-    # first walk did once under way.
-    def speed(first, last):
-        a, b = player(states, first).get("position"), player(states, last).get("position")
-        return math.hypot(b[0] - a[0], b[2] - a[2]) / (last - first) * 60.0 if a and b else 0.0
-
-    sprint_first, sprint_last = route.phases["sprint"]
-    walk_first, walk_last = route.phases["walk"]
-    walking = speed(walk_first + 30, walk_last)
-    running = speed(sprint_first + 10, sprint_last)
-    checks.check("Shift sprints", running > 1.8 * walking,
-                 "%.2f units a second at a run, %.2f walking" % (running, walking))
-
-    # Crouching lowers the eyes; Ctrl again stands up.
-    shot("crouched")
-    crouched = player(states, route.phases["crouched"][1])
-    standing = player(states, route.phases["standing"][1])
-    low = crouched.get("eyes", [0, 0, 0])[1]
-    high = standing.get("eyes", [0, 0, 0])[1]
-    checks.check("Ctrl crouches and stands up again",
-                 crouched.get("crouched") is True and standing.get("crouched") is False and high - low > 0.2,
-                 "eyes at %.2f crouched, %.2f standing" % (low, high))
-
-
-def check_lean(route, states, checks, shot):
-    """Q and C lean the camera: the probe's roll and the eyes' sideways
-    step, and the picture's edges tilting, against the same view upright
-    (in the cellar, before the creature comes)."""
-    upright = player(states, route.phases["calm"][1])
-    left = player(states, route.phases["leanleft"][1])
-    right = player(states, route.phases["leanright"][1])
-
-    def aside(state):
-        """How far the eyes stand left of the feet, across the facing."""
-        eyes, feet, facing = state.get("eyes"), state.get("position"), state.get("facing")
-        if not (eyes and feet and facing):
-            return 0.0
-        norm = math.hypot(facing[0], facing[2]) or 1.0
-        return ((eyes[0] - feet[0]) * -facing[2] + (eyes[2] - feet[2]) * facing[0]) / norm
-
-    rolls = [s.get("roll") or 0.0 for s in (upright, left, right)]
-    steps = [aside(s) for s in (upright, left, right)]
-    checks.check("Q leans left and C leans right",
-                 abs(rolls[0]) < 0.01 and 0.45 < rolls[1] < 0.6 and -0.6 < rolls[2] < -0.45 and
-                 abs(steps[0]) < 0.1 and steps[1] > 0.5 and steps[2] < -0.5,
-                 "roll %.3f / %.3f / %.3f rad, eyes %.2f / %.2f / %.2f to the left (upright / Q / C)" %
-                 (rolls[0], rolls[1], rolls[2], steps[0], steps[1], steps[2]))
-    pictures = [shot(name) for name in ("calm", "leanleft", "leanright")]
-    if not all(pictures):
-        checks.check("the picture tilts with the lean", False, "no pictures")
-        return
-    for fig in pictures:
-        fig["tilt"], fig["straight"] = edge_figures(fig["path"])
-    tilts = [fig["tilt"] for fig in pictures]
-    checks.check("the picture tilts with the lean",
-                 abs(tilts[0]) < 5 and 15 < tilts[1] < 45 and -45 < tilts[2] < -15,
-                 "edges at %.1f / %.1f / %.1f degrees (upright / Q / C)" % tuple(tilts))
-
-
-def check_corridor(route, states, checks, shot):
-    """The corridor's battery and the HUD's count of the spares, the
-    sliding door and the way into the cellar."""
-    near = player(states, route.phases["nearbattery"][1])
-    taken = player(states, route.phases["corridorbattery"][1])
-    checks.check("the corridor's battery is picked up", near.get("batteries") == 0 and taken.get("batteries") == 1,
-                 "batteries %s before E, %s after, from %s" % (near.get("batteries"), taken.get("batteries"),
-                                                              near.get("position")))
-
-    # The count shows when it changes: "x 1" with the first spare, "x 0"
-    # once it is loaded, "x 1" again with the corridor's; at the start the
-    # HUD is hidden. Its letters are the white pixels of their corner.
-    pictures = [shot(name) for name in ("stand", "battery", "loading", "corridorbattery")]
-    if all(pictures):
-        hidden, one, zero, again = [white_pixels(fig["path"], HUD_COUNT) for fig in pictures]
-        checks.check("the HUD counts the spare batteries",
-                     len(hidden) < 20 and len(one ^ zero) > 40 and len(one ^ again) < 0.2 * len(one ^ zero),
-                     "white pixels: %d hidden, %d at x 1, %d at x 0, %d at x 1 again; %d differ between x 1 and "
-                     "x 0, %d between the two x 1" % (len(hidden), len(one), len(zero), len(again),
-                                                     len(one ^ zero), len(one ^ again)))
-    else:
-        checks.check("the HUD counts the spare batteries", False, "no pictures")
-
-    def door(state, name):
-        for d in state.get("doors") or []:
-            if d.get("name") == name:
-                return d
-        return {}
-
-    sensor_first, sensor_last = route.phases["sensor"]
-    shut = door(states.get(sensor_first) or {}, "cellarDoor")
-    slid = door(states.get(sensor_last) or {}, "cellarDoor")
-    checks.check("the sliding door slides open as the player comes",
-                 shut.get("offset") == 0 and shut.get("open") is False and (slid.get("offset") or 0) > 1.5 and
-                 slid.get("open") is True,
-                 "offset %s (open %s) in the corridor, %s (open %s) at the door" %
-                 (shut.get("offset"), shut.get("open"), slid.get("offset"), slid.get("open")))
-    outside = player(states, sensor_first).get("position") or [0, 0, 0]
-    inside = player(states, route.phases["cellar"][1]).get("position") or [0, 0, 0]
-    checks.check("the player walks into the cellar", outside[0] < 21.0 and inside[0] > 22.3,
-                 "x %.2f in the corridor, %.2f after the door" % (outside[0], inside[0]))
-
-
-def check_cellar(route, states, checks, shot):
-    """The light switch works the cellar's lamp; switched on a third time it
-    wakes the corner lamps, which pulse. Seen in the pictures, with the
-    flashlight off."""
-    dark, on, off = shot("switchdark"), shot("switchon"), shot("switchoff")
-    if dark and on and off:
-        checks.check("the switch turns the cellar's lamp on and off",
-                     on["mean"] > dark["mean"] + 5.0 and off["mean"] < on["mean"] - 5.0,
-                     "mean green %.1f before, %.1f on, %.1f off" % (dark["mean"], on["mean"], off["mean"]))
-    else:
-        checks.check("the switch turns the cellar's lamp on and off", False, "no pictures")
-    # The probe's lamps: the corner lamps stay dark until the third
-    # switching on, then shine in a colour that fades over the span.
-    def lamp(frame, name):
-        for light in (states.get(frame) or {}).get("lights") or []:
-            if light.get("name") == name:
-                return light
-        return {}
-
-    corners = ("cellarLamp0", "cellarLamp1")
-    asleep = [lamp(route.phases["asleep2"][1], name) for name in corners]
-    woken = [lamp(route.phases["awake"][1], name) for name in corners]
-    later = [lamp(route.phases["awake2"][1], name) for name in corners]
-    faded = [abs(a["colour"][0] - b["colour"][0]) if a.get("colour") and b.get("colour") else 0.0
-             for a, b in zip(woken, later)]
-    checks.check("the corner lamps wake at the third switching on and their colour pulses",
-                 all(a.get("visible") is False for a in asleep) and all(w.get("visible") is True for w in woken) and
-                 all(f > 0.1 for f in faded),
-                 "shining %s before, %s after; red %s -> %s" %
-                 ([a.get("visible") for a in asleep], [w.get("visible") for w in woken],
-                  [w.get("colour", [None])[0] for w in woken], [w.get("colour", [None])[0] for w in later]))
-    pictures = [shot(name) for name in ("asleep", "asleep2", "awake", "awake2")]
-    if all(pictures):
-        # The red of the picture over the span of a fade, with the switch's
-        # lamp on both times: still before the third switching on, fading
-        # after it.
-        still = region_difference(pictures[0]["path"], pictures[1]["path"], channel=0)
-        fading = region_difference(pictures[2]["path"], pictures[3]["path"], channel=0)
-        pictures[2]["red"] = fading
-        checks.check("the corner lamps' pulse is seen",
-                     fading > 2.0 and fading > 5.0 * still,
-                     "red changes by %.2f over a fade, %.2f before they wake" % (fading, still))
-    else:
-        checks.check("the corner lamps' pulse is seen", False, "no pictures")
-
-
-def check_recovery(route, states, checks):
-    """Away from the creature both sanities come back: the one the view
-    follows with the flashlight, the one the picture follows by itself."""
-    first, last = route.phases["recovering"]
-    a, b = player(states, first), player(states, last)
-    gained = (b.get("audioSanity") or 0) - (a.get("audioSanity") or 0)
-    gained_scripted = (b.get("sanity") or 0) - (a.get("sanity") or 0)
-    checks.check("the sanity comes back once the creature lets go",
-                 b.get("blobColliding") is False and gained > 0.5 and gained_scripted > 0.5 and
-                 (b.get("sanity") or 100) < 100,
-                 "%.2f -> %.2f (scripted %.2f -> %.2f) over %d frames away from it" %
-                 (a.get("audioSanity") or 0, b.get("audioSanity") or 0, a.get("sanity") or 0,
-                  b.get("sanity") or 0, last - first))
-
-
-def first_frame(states, frames, test):
-    for frame in frames:
-        if test(states.get(frame) or {}):
-            return frame
-    return None
-
-
-def check_creature(route, states, checks, shot, record_sound):
-    """The creature wanders, hears or sees the player in the cellar, hunts
-    them down and touches them; the sanity falls, the whisper rises below
-    80, and the picture widens and wobbles, each against the moment before."""
-    def creature(state):
-        for c in state.get("creatures") or []:
-            if c.get("name") == "Creature":
-                return c
-        return {}
-
-    stand_first = route.phases["stand"][0]
-    cellar_first = route.phases["cellar"][0]
-    meeting_first, meeting_last = route.phases["meeting"]
-    start = creature(states.get(stand_first) or {})
-    later = creature(states.get(cellar_first) or {})
-    wandered = math.dist(start["position"], later["position"]) if start and later else 0.0
-    checks.check("the creature wanders until it senses the player",
-                 start.get("behavior") == "CreatureProwl" and later.get("behavior") == "CreatureProwl" and wandered > 1.0,
-                 "%.2f units from %s, %s" % (wandered, start.get("position"), later.get("behavior")))
-
-    frames = range(cellar_first, meeting_last + 1)
-    hunt = first_frame(states, frames, lambda s: creature(s).get("behavior") == "CreatureHunt")
-    touch = first_frame(states, frames, lambda s: (s.get("player") or {}).get("blobColliding") is True)
-    checks.check("the creature hears or sees the player and hunts them", hunt is not None,
-                 "from frame %s, at %s" % (hunt, creature(states.get(hunt) or {}).get("position")))
-    if hunt is None:
-        return
-    # Its sound as the hunt starts, against the moment before (the run that
-    # it hears).
-    before = record_sound("before hunt", (hunt - 45, hunt - 1))
-    calls = record_sound("hunt", (hunt, hunt + 89))
-    checks.check("the creature is heard as it starts the hunt", calls["top"] > 4.0 * before["top"],
-                 "top-band RMS %.5f, %.5f before" % (calls["top"], before["top"]))
-    if touch is None:
-        checks.check("the creature touches the player", False,
-                     "it is at %s at the end" % creature(states.get(meeting_last) or {}).get("position"))
-        return
-    them = creature(states.get(touch) or {}).get("position")
-    feet = player(states, touch).get("position")
-    checks.check("the creature touches the player", touch > hunt and them and feet and math.dist(them, feet) < 1.2,
-                 "frame %d, %.2f units apart" % (touch, math.dist(them, feet) if them and feet else -1))
-
-    # The sanity falls in its touch, below 80 before the meeting's end.
-    calm = player(states, route.phases["calm"][1])
-    end = player(states, meeting_last)
-    below = first_frame(states, range(touch, meeting_last + 1),
-                        lambda s: ((s.get("player") or {}).get("audioSanity") or 100.0) < 80.0)
-    checks.check("the sanity falls below 80 in the creature's touch",
-                 calm.get("audioSanity") == 100 and below is not None and end.get("blobColliding") is True,
-                 "%s at full sanity, %s at the end, below 80 from frame %s" %
-                 (calm.get("audioSanity"), end.get("audioSanity"), below))
-    if below is None:
-        return
-
-    # The whisper: high, noisy, continuous, once below 80; in the touch
-    # above 80 it is silent.
-    quiet = record_sound("touch above 80", (max(touch, below - 120), below - 1))
-    whisper = record_sound("whisper", (below + 5, min(below + 64, meeting_last)))
-    checks.check("the whisper is heard once the sanity is below 80", whisper["high"] > 4.0 * quiet["high"],
-                 "high-band RMS %.5f, %.5f above 80" % (whisper["high"], quiet["high"]))
-
-    # The field of view widens: the probe's, and the picture's scene shrunk
-    # by the ratio of the two views' tangents.
-    wide = shot("meeting")
-    narrow = shot("calm")
-    still = shot("calm2")
-    fov0, fov1 = calm.get("fov") or 0.0, end.get("fov") or 0.0
-    if not (wide and narrow and still and fov0 > 0 and fov1 > 0):
-        checks.check("the view widens as the sanity falls", False, "no pictures or field of view")
-        return
-    expected = math.tan(fov0 / 2) / math.tan(fov1 / 2)
-    found, diff_found, diff_one = best_scale(narrow["path"], wide["path"], [0.5 + 0.02 * i for i in range(31)])
-    wide["scale"] = found
-    checks.check("the view widens as the sanity falls",
-                 fov1 > fov0 + 0.1 and abs(found - expected) < 0.06 and diff_found < 0.75 * diff_one,
-                 "field of view %.3f -> %.3f rad; the scene shrinks by %.2f in the picture (%.2f expected), "
-                 "difference %.1f against %.1f unscaled" % (fov0, fov1, found, expected, diff_found, diff_one))
-
-    # The post-processing wobbles the picture: the edges that stood
-    # straight at full sanity bend. Widening the view keeps lines straight,
-    # so the same part of the scene is compared: the wide picture's middle.
-    for fig in (narrow, still):
-        fig["tilt"], fig["straight"] = edge_figures(fig["path"])
-    wide["tilt"], wide["straight"] = edge_figures(wide["path"], expected)
-    checks.check("the picture wobbles as the sanity falls",
-                 (end.get("sanity") or 100.0) < 90.0 and abs(still["straight"] - narrow["straight"]) < 0.05 and
-                 wide["straight"] < narrow["straight"] - 0.15,
-                 "edge straightness %.3f at full sanity (%.3f a moment later), %.3f at sanity %s" %
-                 (narrow["straight"], still["straight"], wide["straight"], end.get("sanity")))
+    for row in CHECKS:
+        if not row.applies(route):
+            continue
+        try:
+            value, detail = row.figure(run)
+            holds = row.bound.holds(value)
+        except Missing as e:
+            value, detail, holds = None, str(e), False
+        against = " against %s" % row.against if row.against else ""
+        checks.check(row.what, holds, "%s: %s, bound %s%s" % (row.phase, detail, row.bound, against))
+    return run.figures
 
 
 def report(figures, route):
@@ -1145,9 +1199,10 @@ def report(figures, route):
     for name, f in figures.items():
         rows.setdefault(name, f.get("frames"))
     print("phase figures: frames; picture: lit fraction, mean green, edge tilt (degrees), edge straightness, "
-          "scene scale; sound: RMS, low-band RMS, high-band RMS, top-band RMS, onsets")
+          "scene scale, red change; sound: RMS, low-band RMS, high-band RMS, top-band RMS, onsets")
     columns = (("lit", "%.4f"), ("mean", "%.1f"), ("tilt", "%.1f"), ("straight", "%.3f"), ("scale", "%.2f"),
-               ("rms", "%.5f"), ("low", "%.5f"), ("high", "%.5f"), ("top", "%.5f"), ("onsets", "%d"))
+               ("red", "%.2f"), ("rms", "%.5f"), ("low", "%.5f"), ("high", "%.5f"), ("top", "%.5f"),
+               ("onsets", "%d"))
     print("  %-15s %-11s" % ("phase", "frames") + "".join(" %-8s" % c for c, _ in columns))
     for name, (first, last) in sorted(rows.items(), key=lambda kv: kv[1][0]):
         f = figures.get(name, {})
@@ -1179,7 +1234,7 @@ def main(argv):
         lay_out(root, binary, game_scripts, python_zip)
         code, log, probe, seconds = run(root, route)
         print("the playthrough took %.1f s for %d frames" % (seconds, route.frame))
-        figures = check_run(route, code, log, probe, checks)
+        figures = check_run(route, code, probe, checks)
         report(figures, route)
         if broken:
             wrongly_passed = BROKEN_MUST_FAIL & set(checks.passed)
