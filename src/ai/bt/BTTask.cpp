@@ -189,6 +189,23 @@ CopyMeasure measureCopy(const BTTask& root, uint64_t limit, const BTLib* lib) {
     measure.walk(root, 0);
     return measure;
 }
+
+String copyRefusalReason(CopyRefusal why) {
+    switch (why) {
+        case CopyRefusal::TooManyNodes:
+            return formatText(
+                "the copy would hold more than %u nodes, counting the trees its subtree lookups fetch "
+                "(a node listed under several parents is copied once for each place).",
+                unsigned(BTTask::kMaxCopiedNodes));
+        case CopyRefusal::TooDeep:
+            return formatText("it nests deeper than %d levels, counting the trees its subtree lookups fetch.",
+                              int(BTTask::kMaxTreeDepth));
+        case CopyRefusal::Cycle:
+        case CopyRefusal::None:
+            break;
+    }
+    return "its child lists form a cycle, which would never end."_s;
+}
 }  // namespace
 
 uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
@@ -197,30 +214,11 @@ uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
 }
 
 bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
-    const CopyMeasure measure = measureCopy(*this, kMaxCopiedNodes, lib);
-    switch (measure.refusal) {
-        case CopyRefusal::None:
-            return true;
-        case CopyRefusal::TooManyNodes:
-            KV_LOG(Logger_::I_ERROR,
-                   formatText("Behaviour tree %s cannot be copied: the copy would hold more than %u nodes, counting "
-                              "the trees its subtree lookups fetch (a node listed under several parents is copied "
-                              "once for each place).",
-                              treeName, unsigned(kMaxCopiedNodes)));
-            return false;
-        case CopyRefusal::TooDeep:
-            KV_LOG(Logger_::I_ERROR,
-                   formatText("Behaviour tree %s cannot be copied: it nests deeper than %d levels, counting the "
-                              "trees its subtree lookups fetch.",
-                              treeName, int(kMaxTreeDepth)));
-            return false;
-        case CopyRefusal::Cycle:
-            KV_LOG(Logger_::I_ERROR,
-                   formatText("Behaviour tree %s cannot be copied: its child lists form a cycle, which would never "
-                              "end.",
-                              treeName));
-            return false;
-    }
+    const CopyRefusal refusal = measureCopy(*this, kMaxCopiedNodes, lib).refusal;
+    if (refusal == CopyRefusal::None)
+        return true;
+    KV_LOG(Logger_::I_ERROR,
+           formatText("Behaviour tree %s cannot be copied: %s", treeName, copyRefusalReason(refusal)));
     return false;
 }
 

@@ -25,7 +25,7 @@ class TransformComponent;
 // moves it through the object table.
 //
 // Who must tell it: nobody by hand. A value added here must be Tracked where
-// it is stored (PlacementCacheTest walks every reflected setter of the
+// it is stored (VolumePlacementTest walks every reflected setter of the
 // transform and the body and fails when one leaves the placement stale).
 //
 // What shows that it pays: BM_NarrowPhase (bench/physics/NarrowPhaseBench.cpp)

@@ -38,13 +38,8 @@ void DebugTextGraphicsComponent::addText(const String& text, float lineHeight, c
     // The collector hands the same texts again every frame: a long one is
     // reported the first time only.
     String kept = text;
-    if (kept.size() > render_detail::kMaxTextLength) {
-        if (longTextReported)
-            kept = String::copyFrom(kept.toCString(),
-                                    render_detail::utf8PrefixLength(kept.view(), render_detail::kMaxTextLength));
-        else
-            longTextReported = render_detail::cutLongText(kept, "Debug text drawer", *this);
-    }
+    if (render_detail::cutLongText(kept, "Debug text drawer", *this, !longTextReported))
+        longTextReported = true;
     f->layoutInto(
         kept,
         FontAsset::TextParameters(lineHeight, 1.0f,

@@ -20,12 +20,13 @@ size_t utf8PrefixLength(std::string_view text, size_t maxBytes) {
     return maxBytes;
 }
 
-bool cutLongText(String& text, const char* kind, const IStringizable& owner) {
+bool cutLongText(String& text, const char* kind, const IStringizable& owner, bool report) {
     if (text.size() <= kMaxTextLength)
         return false;
     const size_t kept = utf8PrefixLength(text.view(), kMaxTextLength);
-    KV_LOG(Logger_::I_WARNING, formatText("%s %s: a text of %zu bytes is cut to its first %zu.", kind, owner.toString(),
-                                          text.size(), kept));
+    if (report)
+        KV_LOG(Logger_::I_WARNING, formatText("%s %s: a text of %zu bytes is cut to its first %zu.", kind,
+                                              owner.toString(), text.size(), kept));
     text = String::copyFrom(text.toCString(), kept);
     return true;
 }

@@ -20,10 +20,10 @@ constexpr size_t kMaxTextLength = 65536;
 // are cut where the limit falls.
 size_t utf8PrefixLength(std::string_view text, size_t maxBytes);
 
-// Cuts `text` to its first whole characters within kMaxTextLength bytes and
-// logs a warning that names `owner` ("<kind> <owner>: a text of N bytes is
-// cut to its first M."). False, with nothing changed, for a text within the
-// limit.
-bool cutLongText(String& text, const char* kind, const IStringizable& owner);
+// Cuts `text` to its first whole characters within kMaxTextLength bytes and,
+// when `report` is set, logs a warning that names `owner` ("<kind> <owner>: a
+// text of N bytes is cut to its first M."). False, with nothing changed, for
+// a text within the limit.
+bool cutLongText(String& text, const char* kind, const IStringizable& owner, bool report = true);
 
 }  // namespace render_detail
