@@ -9,16 +9,13 @@
 #include "platform/devbar/DevBar.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/GfxEffect.h"
-#include "platform/gl/PngFile.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/PlatformFailure.h"
 #include "platform/window/SdlVideo.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "render/device/D3DPerfScopedEvent.h"
-#include "render/device/DdsFile.h"
 #include "render/device/DeviceFailureSite.h"
 #include "render/device/GraphicsAdapterSystem.h"
-#include "render/device/TextureAsset.h"
 #include "render/model/DynamicMeshAsset.h"
 #include "render/model/DynamicMeshAssetLoader.h"
 #include "render/model/MeshBuilder.h"
@@ -27,34 +24,9 @@
 #include "render/scene/ViewerComponent.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace {
-
-// The whole of a texture file; false for anything that is not a regular
-// file that reads to its end (a folder, a device, a read error). Never
-// throws: the stream reports failures by state only.
-bool readTextureFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.good())
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length))
-        return false;
-    return true;
-}
 
 GraphicsSystem2* runningSystem = nullptr;
 
@@ -206,17 +178,7 @@ void GraphicsSystem2::releaseDevice() {
     if (!device)
         return;
     destroyRenderTargets();
-    for (auto& [asset, texture] : staticTextures)
-        device->release(texture);
-    staticTextures.clear();
-    for (auto& [asset, mesh] : staticMeshes) {
-        device->release(mesh.indices);
-        device->release(mesh.vertices);
-    }
-    staticMeshes.clear();
-    if (fallbackTexture)
-        device->release(fallbackTexture);
-    fallbackTexture = nullptr;
+    deviceAssets.releaseAll(device.get());
     shaders.shutdown();
     vertexLayouts.releaseLayouts(device.get());
     releaseInstanceBuffer();
@@ -296,33 +258,11 @@ ErrorCode GraphicsSystem2::present() {
 }
 
 void GraphicsSystem2::takeScreenshotIfAsked() {
-    // KIVRA_SCREENSHOT=<file.png> writes the back buffer of one frame
-    // (KIVRA_SCREENSHOT_FRAME, the 120th by default) to that file.
-    static const char* path = std::getenv("KIVRA_SCREENSHOT");
-    if (!path || !*path)
-        return;
-    static const long wanted = [] {
-        const char* frame = std::getenv("KIVRA_SCREENSHOT_FRAME");
-        return frame ? std::max(1L, std::atol(frame)) : 120L;
-    }();
-    if (++presentedFrames != wanted)
-        return;
-    if (writeScreenshot(path))
-        KV_LOG(Logger_::I_INFO, formatText("Screenshot of frame %d written to %s.", wanted, path));
+    screenshot.takeIfAsked(device.get());
 }
 
 bool GraphicsSystem2::writeScreenshot(const std::string& path) {
-    if (!device) {
-        KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be taken: no graphics device.", path));
-        return false;
-    }
-    gfx::Surface* back = device->backBuffer();
-    const gfx::SurfaceDesc desc = device->describe(back);
-    const std::vector<uint8_t> pixels = device->readPixels(back, 0, 0, desc.width, desc.height);
-    if (gfx::writePng(path, desc.width, desc.height, pixels))
-        return true;
-    KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be written.", path));
-    return false;
+    return FrameScreenshot::write(device.get(), path);
 }
 
 void GraphicsSystem2::uploadShader(Handle<ShaderAsset>) {}
@@ -409,120 +349,27 @@ gfx::Prim GraphicsSystem2::getPrimType(const MeshData& mesh) const {
 // ---- meshes and textures ---------------------------------------------------------------
 
 void GraphicsSystem2::uploadMesh(Handle<MeshAsset> asset) {
-    MeshAsset* mesh = asset.lookup().get();
-    if (!mesh || !device)
-        return;
-    D3DPerfScopedEvent marker("uploadMesh"_s);
-    MeshData data;
-    auto cached = staticMeshes.find(asset);
-    if (cached != staticMeshes.end())
-        data = cached->second;
-    const Mesh& m = mesh->getMeshData();
-    const MeshChunkHeader header = m.getChunkHeader();
-    gfx::Code hr = gfx::kOk;
-    auto fill = [&](gfx::Buffer*& buffer, unsigned& capacity, uint32_t bytes, const void* src, bool index,
-                    const char* createText, const char* lockText) {
-        if (!buffer || capacity < bytes) {
-            device->release(buffer);
-            buffer = device->createBuffer(bytes, false, index, &hr);
-            if (!buffer)
-                critical(String::copyFrom(std::string(createText) + "\n\n" +
-                                          ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
-            capacity = bytes;
-        }
-        void* p = device->lock(buffer, 0, bytes, gfx::Device::Lock::Whole, &hr);
-        if (!p)
-            critical(String::copyFrom(std::string(lockText) + "\n\n" +
-                                      ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
-        std::memcpy(p, src, bytes);
-        hr = device->unlock(buffer);
-        if (gfx::failed(hr))
-            critical(String::copyFrom(
-                std::string(index ? "Could not unlock index buffer." : "Could not unlock vertex buffer.") + "\n\n" +
-                ErrorCode(ErrorCode::DX_ERROR, hr).getLongErrorString().toCString()));
-    };
-    if (header.vertCount)
-        fill(data.vertices, data.maxVertexSize, header.totalVertexSize, m.getVertexBufferData(), false,
-             "Could not create vertex buffer.", "Could not lock vertex buffer to load data.");
-    if (header.indexCount)
-        fill(data.indices, data.maxIndexSize, header.totalIndexSize, m.getIndexBufferData(), true,
-             "Could not create index buffer.", "Could not lock index buffer to load data.");
-    data.meshHeader = header;
-    staticMeshes[asset] = data;
-    // The outcome without telling the listeners (they hear of the first load
-    // only).
-    mesh->setStatus(ErrorCode(ErrorCode::SUCCESS, hr));
+    deviceAssets.uploadMesh(device.get(), asset);
 }
 
 ErrorReturn<GraphicsSystem2::MeshData> GraphicsSystem2::getMeshData(Handle<MeshAsset> mesh) {
-    auto it = staticMeshes.find(mesh);
-    if (it == staticMeshes.end())
-        return ErrorReturn<MeshData>(ErrorCode::UNKNOWN_KEY);
-    return ErrorReturn<MeshData>(it->second);
+    return deviceAssets.getMeshData(mesh);
 }
 
 void GraphicsSystem2::uploadTexture(Handle<TextureAsset> asset) {
-    TextureAsset* texture = asset.lookup().get();
-    if (!texture)
-        return;
-    D3DPerfScopedEvent marker("uploadTexture"_s);
-    const std::string path = texture->getFileName().toCString();
-    std::vector<uint8_t> bytes;
-    if (!readTextureFile(path, bytes)) {
-        KV_LOG(Logger_::I_ERROR, formatText("The texture file %s cannot be opened.", path));
-        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kNotFound));
-        return;
-    }
-    DdsFile dds;
-    std::string why;
-    if (!dds.parse(bytes.data(), bytes.size(), &why)) {
-        KV_LOG(Logger_::I_ERROR, formatText("The texture file %s is broken: %s.", path, why));
-        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::kInvalidData));
-        return;
-    }
-    std::vector<gfx::ImageLevel> levels;
-    for (const DdsFile::Level& l : dds.levels)
-        levels.push_back(gfx::ImageLevel{l.width, l.height, bytes.data() + l.offset, l.size});
-    gfx::Code hr = gfx::kOk;
-    gfx::Texture* created =
-        device ? device->createTexture(dds.format, levels, true, texture->getFileName().view(), &hr) : nullptr;
-    if (!created) {
-        texture->onUploadComplete(ErrorCode(ErrorCode::DX_ERROR, gfx::failed(hr) ? hr : gfx::kFail));
-        return;
-    }
-    // A second upload of the same asset gives back the texture it replaces.
-    auto old = staticTextures.find(asset);
-    if (old != staticTextures.end())
-        device->release(old->second);
-    staticTextures[asset] = created;
-    texture->onUploadComplete(ErrorCode(ErrorCode::SUCCESS, hr));
+    deviceAssets.uploadTexture(device.get(), asset);
 }
 
 ErrorReturn<gfx::Texture*> GraphicsSystem2::getTexturePtr(const Handle<TextureAsset>& value) {
-    auto it = staticTextures.find(value);
-    if (it == staticTextures.end())
-        return ErrorReturn<gfx::Texture*>(ErrorCode::UNKNOWN_KEY);
-    return ErrorReturn<gfx::Texture*>(it->second);
+    return deviceAssets.getTexturePtr(value);
 }
 
 void GraphicsSystem2::forgetMesh(Handle<MeshAsset> asset) {
-    auto it = staticMeshes.find(asset);
-    if (it == staticMeshes.end())
-        return;
-    if (device) {
-        device->release(it->second.indices);
-        device->release(it->second.vertices);
-    }
-    staticMeshes.erase(it);
+    deviceAssets.forgetMesh(device.get(), asset);
 }
 
 void GraphicsSystem2::forgetTexture(Handle<TextureAsset> asset) {
-    auto it = staticTextures.find(asset);
-    if (it == staticTextures.end())
-        return;
-    if (device)
-        device->release(it->second);
-    staticTextures.erase(it);
+    deviceAssets.forgetTexture(device.get(), asset);
 }
 
 Handle<MeshAsset> GraphicsSystem2::getFullScreenQuad() {
@@ -540,13 +387,7 @@ Handle<SceneGraph> GraphicsSystem2::getNewSceneGraph() {
 }
 
 gfx::Texture* GraphicsSystem2::getFallbackTexture() {
-    if (!fallbackTexture && device) {
-        static const uint8_t grey[4] = {128, 128, 128, 255};
-        gfx::Code hr = gfx::kOk;
-        fallbackTexture = device->createTexture(gfx::Format::RGBA8, {gfx::ImageLevel{1, 1, grey, sizeof grey}}, false,
-                                                "fallback", &hr);
-    }
-    return fallbackTexture;
+    return deviceAssets.getFallbackTexture(device.get());
 }
 
 void GraphicsSystem2::updateFullScreenQuad() {

@@ -9,6 +9,8 @@
 #include "core/system/System.h"
 #include "platform/gl/GfxTypes.h"
 #include "reflection/runtime/EnableReflector.h"
+#include "render/device/DeviceAssetCache.h"
+#include "render/device/FrameScreenshot.h"
 #include "render/device/InstanceRing.h"
 #include "render/device/RenderTargetTable.h"
 #include "render/device/VertexLayoutCache.h"
@@ -38,10 +40,10 @@ class SceneGraph;
 // drawing: it creates the device (on the game window, or offscreen when the
 // video driver has no display), loads the effects "ff.fx", "lights.fx" and
 // "test.fx", keeps the named render targets (RenderTargetTable), the device
-// copies of every mesh and texture asset, the vertex layouts
-// (VertexLayoutCache) and the instance buffer (InstanceRing), and runs
-// three updaters per frame: beginFrame (1000001), endFrame (90000000) and
-// present (91000000), also while the level is stopped.
+// copies of every mesh and texture asset (DeviceAssetCache), the vertex
+// layouts (VertexLayoutCache) and the instance buffer (InstanceRing), and
+// runs three updaters per frame: beginFrame (1000001), endFrame (90000000)
+// and present (91000000), also while the level is stopped.
 //
 // A lost device (present reports it) releases the render targets and the
 // instance buffer; frames are skipped until the device can be reset, which
@@ -62,13 +64,7 @@ public:
     typedef RenderTargetTable::DepthTargetMap DepthTargetMap;
 
     // ---- meshes, effects, batches
-    struct MeshData {
-        gfx::Buffer* vertices = nullptr;
-        gfx::Buffer* indices = nullptr;
-        unsigned maxVertexSize = 0;
-        unsigned maxIndexSize = 0;
-        MeshChunkHeader meshHeader{};
-    };
+    typedef DeviceAssetCache::MeshData MeshData;
     struct ShaderID {
         ShaderID() = default;
         ShaderID(const String& effect_, const String& technique_) : effect(effect_), technique(technique_) {}
@@ -98,8 +94,8 @@ public:
 
     typedef VertexLayoutCache::VertexDescriptionMap VertexDescriptionMap;
     typedef VertexLayoutCache::LayoutMap D3DVertexDeclarationMap;
-    typedef std::map<Handle<TextureAsset>, gfx::Texture*> TextureCache;
-    typedef std::map<Handle<MeshAsset>, MeshData> MeshCache;
+    typedef DeviceAssetCache::TextureMap TextureCache;
+    typedef DeviceAssetCache::MeshMap MeshCache;
 
     // ---- system
     void systemStartup() override;
@@ -207,12 +203,10 @@ private:
 
     RenderTargetTable renderTargetTable;
     std::unique_ptr<gfx::Device> device;
-    TextureCache staticTextures;
-    MeshCache staticMeshes;
+    DeviceAssetCache deviceAssets;
     Handle<Entity> lastFrameCamera;
     Handle<DynamicMeshAsset> fullScreenQuad;
-    gfx::Texture* fallbackTexture = nullptr;
-    long presentedFrames = 0;
+    FrameScreenshot screenshot;
     ShaderBank shaders;
     bool deviceIsLost;
     bool showAntTweakBar;
