@@ -6,19 +6,18 @@
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/Entity.h"
-#include "core/level/MapRootEntity.h"
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/math/Matrix4.h"
 #include "core/message/PostOffice.h"
 #include "core/time/TimeKeeper.h"
+#include "game/player/FlashlightMount.h"
+#include "game/player/InteractorSearch.h"
+#include "game/player/SanityCurve.h"
 #include "physics/bodies/RigidBody.h"
-#include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "reflection/runtime/Variant.h"
-#include "render/components/LightComponent.h"
-#include "render/drawables/QuadComponent2.h"
 #include "render/scene/ViewerComponent.h"
 #include "render/text/TextComponent2.h"
 
@@ -68,12 +67,6 @@ constexpr MovementKey kWalkingKeys[] = {
     {KEY_A, PlayerComponent::MT_StrafeLeft},
     {KEY_D, PlayerComponent::MT_StrafeRight},
 };
-
-const char* const reticleTexture = "reticle.dds";
-const char* const reticleObjectTexture = "reticleObject.dds";
-
-// Where a picked-up flashlight hangs from the camera: right, below, in front.
-const Vec4 flashlightOffset(0.15f, -0.1f, 0.25f, 0.0f);
 
 float degreesToRadians(float degrees) {
     return degrees * 0.0174533f;
@@ -475,87 +468,15 @@ void PlayerComponent::updateSanity(Seconds frameTime) {
 }
 
 float PlayerComponent::getSanityValue(float t1, float t2, float minValue, float maxValue) {
-    // An empty range is a step at its one value.
-    if (!(maxValue != minValue))
-        return audioSanity >= maxValue ? 1.0f : 0.0f;
-    const float t = (audioSanity - minValue) / (maxValue - minValue);
-    if (t <= 0.0f)
-        return 0.0f;
-    if (t >= 1.0f)
-        return 1.0f;
-    const float pi = std::numbers::pi_v<float>;
-    const float s = 1.0f + (t2 - t1) * (kHalfPi - 1.0f);
-    if (t <= t1)
-        return (t1 / s) * (1.0f + std::sin(kHalfPi * (t - t1) / t1));
-    if (t < t2)
-        return (pi / (2.0f * s)) * (t - t1) + t1 / s;
-    return 1.0f - (1.0f - t2) / s + ((1.0f - t2) / s) * std::sin(kHalfPi * (t - t2) / (1.0f - t2));
+    return SanityCurve(t1, t2, minValue, maxValue).at(audioSanity);
 }
 
 // ---- interaction and pick-ups --------------------------------------------------------
 
-namespace {
-
-// The map the camera looks from. A level without maps (or a camera outside
-// any level) has nothing to interact with; that is no fault, so the lookup,
-// which reports a missing map as one, is not asked every frame then.
-Handle<MapRootEntity> cameraMap(TransformComponent& camera) {
-    if (camera.getAncestorOfType<MapRootEntity>().lookup())
-        return camera.findMap();
-    const Coordinator* level = camera.getAncestorOfType<Coordinator>().lookup().get();
-    if (!level)
-        return Handle<MapRootEntity>();
-    for (const Handle<Object>& child : level->getChildren())
-        if (checked_handle_cast<MapRootEntity>(child).lookup())
-            return camera.findMap();
-    return Handle<MapRootEntity>();
-}
-
-}  // namespace
-
 void PlayerComponent::findInteractor() {
     interactor = Handle<BoundingVolume>();
-    const Object* entity = getParent().lookup().get();
-    if (!entity)
-        return;
-    QuadComponent2* reticle =
-        checked_handle_cast<QuadComponent2>(entity->getDescendantByPath("reticle/graphics2"_s)).lookup().get();
-    BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
-    TransformComponent* camera =
-        checked_handle_cast<TransformComponent>(entity->getDescendantByPath("camera/transform"_s)).lookup().get();
-    PartitioningGrid* grid = nullptr;
-    if (camera)
-        if (const MapRootEntity* map = cameraMap(*camera).lookup().get())
-            grid = checked_handle_cast<PartitioningGrid>(
-                       map->getDescendantByPath(".MapData_partitioningGrid/partitioning"_s))
-                       .lookup()
-                       .get();
-
-    // The texture is only requested again when it changes.
-    auto showReticle = [reticle](const char* texture) {
-        const String name = String::fromStaticCString(texture);
-        if (reticle && !(reticle->getTextureName() == name))
-            reticle->setTexture(name);
-    };
-
-    if (!volume || !camera || !grid) {
-        showReticle(reticleTexture);
-        return;
-    }
-
-    const Vec4 forward = camera->getOrientation().generateRotation() * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
-    const Vec4 eye = camera->getPosition();
-    const float startDistance = volume->getHitBox().z / 2.0f;
-    const Vec4 begin(eye.x + forward.x * startDistance, eye.y + forward.y * startDistance,
-                     eye.z + forward.z * startDistance, eye.w);
-    const Vec4 dir = forward * 2.0f;
-    const SegmentHit hit = grid->checkSegment(begin, dir, true);
-    if (hit.first.collided && hit.second.lookup().get()) {
-        interactor = hit.second;
-        showReticle(reticleObjectTexture);
-    } else {
-        showReticle(reticleTexture);
-    }
+    if (const Object* entity = getParent().lookup().get())
+        interactor = InteractorSearch::find(*entity, getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get());
 }
 
 void PlayerComponent::pickupFlashlight(Handle<PhysicsComponent> flashlight) {
@@ -569,25 +490,10 @@ void PlayerComponent::pickupFlashlight(Handle<PhysicsComponent> flashlight) {
     hasFlashlight = true;
     flashlightOn = true;
 
-    // Recorded under the object's map path (before the rename), so the
-    // object is removed again whenever the map is loaded later.
-    item->addToPersistentStateNoArgs("murder"_s);
-    item->setName("flashlight"_s);
-    Handle<TransformOffsetComponent> follower = checked_handle_cast<TransformOffsetComponent>(
-        item->addComponent("parentFollower"_s, ReflectorPtr(TransformOffsetComponent::staticType)));
-    if (TransformOffsetComponent* f = follower.lookup().get())
-        f->setPositionOffset(flashlightOffset);
-    item->setParent(camera->getHandle());
-    if (!body->isDying())
-        body->murder();
-    if (BoundingVolume* volume = item->getComponentAs<BoundingVolume>("boundingVolume"_s).lookup().get())
-        volume->setVolumeType(BV_NONE);
+    FlashlightMount::hang(*body, *item, *camera);
 
     // The flashlight comes with a full battery.
     currBatteryLife = batteryLifetime;
-    if (LightComponent* light =
-            checked_handle_cast<LightComponent>(item->getDescendantByPath("flashlight/graphics2"_s)).lookup().get())
-        light->setCastShadows(true);
     send(DisplayHUDMessage);
 }
 

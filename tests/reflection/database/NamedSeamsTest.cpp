@@ -102,7 +102,7 @@ const std::vector<Seam>& seams() {
         {"ai/bt/BTLib.cpp", "ActUpdateBatteryMeter", isA("ActUpdateBatteryMeter", "Action")},
 
         {"game/events/ObjectSpawner.cpp", "murder", member("Entity")},
-        {"game/player/PlayerComponent.cpp", "murder", member("Entity")},
+        {"game/player/FlashlightMount.cpp", "murder", member("Entity")},
         {"physics/triggers/EventTriggerVolume.cpp", "murder", member("Entity")},
     };
     return table;
