@@ -1,22 +1,21 @@
 #include "platform/audio/AudioLibrary.h"
 
-#include "platform/audio/SoundDecoder.h"
-#include "platform/audio/SoundPicker.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/EventInstance.h"
+#include "platform/audio/EventInstanceTable.h"
+#include "platform/audio/SoundBufferCache.h"
 #include "platform/audio/SoundProject.h"
 #include "platform/audio/SoundRandom.h"
+#include "platform/audio/VoicePool.h"
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace snd {
@@ -47,29 +46,7 @@ constexpr size_t kMaxProjectBytes = 4u << 20;
 }  // namespace
 
 struct AudioLibrary::Impl {
-    struct Sound {
-        ALuint buffer = 0;  // 0: nothing to play (missing or undecodable)
-    };
-    struct Instance {
-        uint32_t generation = 0;  // 0: free slot
-        const EventDesc* desc = nullptr;
-        float volume = 1.0f;
-        bool paused = false;
-        Vec3 position, velocity, orientation;
-        std::vector<float> params;
-        int voice = -1;
-        float jitterGain = 1.0f;
-        float jitterPitch = 1.0f;
-        const SoundFileDesc* sound = nullptr;  // the one chosen at the last start
-        SoundPicker picker;
-    };
-    struct Voice {
-        ALuint source = 0;
-        uint32_t instance = 0;
-        uint32_t generation = 0;  // of the instance; 0: free voice
-        uint64_t serial = 0;      // start order, for stealing the oldest
-        int priority = 128;
-    };
+    using Instance = EventInstance;
     struct Dsp {
         uint32_t generation = 0;
         float cutoff = 5000.0f;
@@ -79,21 +56,14 @@ struct AudioLibrary::Impl {
 
     LogSink log;
     std::set<std::string> warned;
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    bool loopback = false;
-    int channels = 2;
-    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
-    std::vector<Voice> voices;
-    uint64_t startSerial = 0;
-    int steals = 0;
+    AudioDevice device;
+    VoicePool voices;
     float rolloffScale = 1.0f;
     std::string mediaPath;
     SoundProject project;
     uint32_t projectGeneration = 0;
-    std::map<std::string, Sound> sounds;  // by file name
-    std::vector<Instance> instances;
-    std::vector<uint32_t> freeInstances;
+    SoundBufferCache sounds;
+    EventInstanceTable instances;
     std::vector<Dsp> dsps;
     SoundRandom random;
 
@@ -107,13 +77,8 @@ struct AudioLibrary::Impl {
             say(Severity::Warning, text);
     }
 
-    Instance* find(EventHandle e) {
-        if (!e.isValid() || e.index >= instances.size())
-            return nullptr;
-        Instance& i = instances[e.index];
-        return i.generation == e.generation ? &i : nullptr;
-    }
-    const Instance* find(EventHandle e) const { return const_cast<Impl*>(this)->find(e); }
+    Instance* find(EventHandle e) { return instances.find(e); }
+    const Instance* find(EventHandle e) const { return instances.find(e); }
 
     std::string mediaFile(const std::string& name) const {
         if (mediaPath.empty())
@@ -121,72 +86,33 @@ struct AudioLibrary::Impl {
         return mediaPath.back() == '/' ? mediaPath + name : mediaPath + "/" + name;
     }
 
+    ALuint sourceOf(int v) const { return voices.at(v).source; }
+
+    // Frees the voice and tells the instance it sounded for, if that is
+    // still alive.
     void freeVoice(int v) {
-        Voice& voice = voices[static_cast<size_t>(v)];
-        if (voice.generation != 0 && voice.instance < instances.size() &&
-            instances[voice.instance].generation == voice.generation)
-            instances[voice.instance].voice = -1;
-        if (context) {
-            alSourceStop(voice.source);
-            alSourcei(voice.source, AL_BUFFER, 0);
-        }
-        voice.generation = 0;
+        const VoicePool::Voice& voice = voices.at(v);
+        if (Instance* owner = find(EventHandle{voice.instance, voice.generation}))
+            owner->voice = -1;
+        voices.release(v);
     }
 
     int acquireVoice(int priority) {
-        if (voices.empty())
-            return -1;
-        int best = -1;
-        for (size_t v = 0; v < voices.size(); ++v)
-            if (voices[v].generation == 0)
-                return static_cast<int>(v);
-        // All busy: the least important gives way, among equals the oldest;
-        // never one more important than the newcomer.
-        for (size_t v = 0; v < voices.size(); ++v) {
-            const Voice& c = voices[v];
-            if (c.priority < priority)
-                continue;
-            if (best < 0 || c.priority > voices[static_cast<size_t>(best)].priority ||
-                (c.priority == voices[static_cast<size_t>(best)].priority &&
-                 c.serial < voices[static_cast<size_t>(best)].serial))
-                best = static_cast<int>(v);
+        const int v = voices.choose(priority);
+        if (v >= 0 && voices.at(v).generation != 0) {
+            freeVoice(v);
+            voices.countSteal();
         }
-        if (best >= 0) {
-            freeVoice(best);
-            ++steals;
-        }
-        return best;
-    }
-
-    float gainOf(const Instance& inst) const {
-        float g = inst.desc->volume * inst.volume * inst.jitterGain;
-        if (inst.sound)
-            g *= inst.sound->volume;
-        for (size_t p = 0; p < inst.desc->parameters.size(); ++p)
-            for (const Curve& c : inst.desc->parameters[p].curves)
-                if (c.target == CurveTarget::Volume)
-                    g *= c.evaluate(inst.params[p]);
-        return std::max(g, 0.0f);
-    }
-
-    float pitchOf(const Instance& inst) const {
-        float f = inst.desc->pitch * inst.jitterPitch;
-        if (inst.sound)
-            f *= inst.sound->pitch;
-        for (size_t p = 0; p < inst.desc->parameters.size(); ++p)
-            for (const Curve& c : inst.desc->parameters[p].curves)
-                if (c.target == CurveTarget::Pitch)
-                    f *= c.evaluate(inst.params[p]);
-        return std::clamp(f, 0.01f, 16.0f);
+        return v;
     }
 
     // Sends the instance's current state to its voice.
     void apply(const Instance& inst) {
-        if (inst.voice < 0 || !context)
+        if (inst.voice < 0 || !device.isOpen())
             return;
-        ALuint s = voices[static_cast<size_t>(inst.voice)].source;
-        alSourcef(s, AL_GAIN, gainOf(inst));
-        alSourcef(s, AL_PITCH, pitchOf(inst));
+        ALuint s = sourceOf(inst.voice);
+        alSourcef(s, AL_GAIN, inst.gain());
+        alSourcef(s, AL_PITCH, inst.pitch());
         if (inst.desc->positional) {
             float p[3], v[3];
             toDevice(inst.position, p);
@@ -196,25 +122,12 @@ struct AudioLibrary::Impl {
         }
     }
 
-    ALuint decode(const std::string& file) {
-        std::string why;
-        const ALuint buffer = SoundDecoder::decode(mediaFile(file), why);
-        if (!buffer)
-            warnOnce(why);
-        return buffer;
-    }
-
     void releaseAll() {
-        for (size_t v = 0; v < voices.size(); ++v)
-            if (voices[v].generation != 0)
-                freeVoice(static_cast<int>(v));
-        if (context)
-            for (auto& [name, sound] : sounds)
-                if (sound.buffer)
-                    alDeleteBuffers(1, &sound.buffer);
+        for (int v = 0; v < voices.size(); ++v)
+            if (voices.at(v).generation != 0)
+                freeVoice(v);
         sounds.clear();
         instances.clear();
-        freeInstances.clear();
         project = SoundProject();
         projectGeneration = 0;
     }
@@ -226,91 +139,34 @@ AudioLibrary::AudioLibrary(LogSink log) : impl(std::make_unique<Impl>()) {
 
 AudioLibrary::~AudioLibrary() {
     impl->releaseAll();
-    if (impl->context) {
-        for (Impl::Voice& v : impl->voices)
-            alDeleteSources(1, &v.source);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(impl->context);
-    }
-    if (impl->device)
-        alcCloseDevice(impl->device);
+    impl->voices.destroy();
+    impl->device.close();
 }
 
 bool AudioLibrary::open(const DeviceConfig& config) {
-    if (impl->device)
+    std::string why;
+    if (impl->device.open(config, why))
         return true;
-    if (config.kind == DeviceKind::None) {
-        impl->say(Severity::Warning, "Audio output is switched off: sound is silent.");
-        return false;
-    }
-    std::vector<ALCint> attributes;
-    if (config.kind == DeviceKind::Loopback) {
-        auto openLoopback =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        impl->renderSamples =
-            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        if (!openLoopback || !impl->renderSamples) {
-            impl->say(Severity::Warning, "No loopback audio device: sound is silent.");
-            return false;
-        }
-        impl->device = openLoopback(nullptr);
-        impl->loopback = true;
-        impl->channels = config.channels == 1 ? 1 : config.channels == 4 ? 4 : 2;
-        attributes = {ALC_FORMAT_CHANNELS_SOFT,
-                      impl->channels == 1   ? ALC_MONO_SOFT
-                      : impl->channels == 4 ? ALC_QUAD_SOFT
-                                            : ALC_STEREO_SOFT,
-                      ALC_FORMAT_TYPE_SOFT,
-                      ALC_FLOAT_SOFT,
-                      ALC_FREQUENCY,
-                      std::clamp(config.sampleRate, 8000, 192000),
-                      ALC_HRTF_SOFT,
-                      ALC_FALSE};
-    } else {
-        impl->device = alcOpenDevice(nullptr);
-    }
-    if (!impl->device) {
-        impl->say(Severity::Warning, "No audio device could be opened: sound is silent.");
-        return false;
-    }
-    attributes.push_back(0);
-    impl->context = alcCreateContext(impl->device, attributes.data());
-    if (!impl->context || !alcMakeContextCurrent(impl->context)) {
-        impl->say(Severity::Warning, "The audio device refused a context: sound is silent.");
-        if (impl->context)
-            alcDestroyContext(impl->context);
-        impl->context = nullptr;
-        alcCloseDevice(impl->device);
-        impl->device = nullptr;
-        return false;
-    }
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    return true;
+    impl->say(Severity::Warning, why);
+    return false;
 }
 
 bool AudioLibrary::hasDevice() const {
-    return impl->context != nullptr;
+    return impl->device.isOpen();
 }
 
 void AudioLibrary::init(int maxVoices) {
-    if (!impl->context || !impl->voices.empty())
+    if (!impl->device.isOpen() || impl->voices.size() > 0)
         return;
     maxVoices = std::clamp(maxVoices, 0, 256);
-    for (int v = 0; v < maxVoices; ++v) {
-        Impl::Voice voice;
-        alGetError();
-        alGenSources(1, &voice.source);
-        if (alGetError() != AL_NO_ERROR)
-            break;  // the device has fewer; work with what there is
-        impl->voices.push_back(voice);
-    }
-    if (static_cast<int>(impl->voices.size()) < maxVoices)
-        impl->say(Severity::Info, "The audio device offers " + std::to_string(impl->voices.size()) + " voices.");
+    const int made = impl->voices.create(maxVoices);
+    if (made < maxVoices)
+        impl->say(Severity::Info, "The audio device offers " + std::to_string(made) + " voices.");
 }
 
 void AudioLibrary::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
     impl->rolloffScale = std::max(rolloffScale, 0.0f);
-    if (!impl->context)
+    if (!impl->device.isOpen())
         return;
     alDopplerFactor(std::max(dopplerScale, 0.0f));
     // Speed of sound in world units per second.
@@ -354,12 +210,15 @@ bool AudioLibrary::loadProject(const std::string& fileName) {
     }
     impl->project = std::move(project);
     impl->projectGeneration = newGeneration();
-    if (impl->context) {
+    if (impl->device.isOpen()) {
         for (const GroupDesc& g : impl->project.groups)
             for (const EventDesc& e : g.events)
                 for (const SoundFileDesc& s : e.sounds)
-                    if (s.found && !impl->sounds.count(s.file))
-                        impl->sounds[s.file].buffer = impl->decode(s.file);
+                    if (s.found) {
+                        std::string why;
+                        if (!impl->sounds.load(s.file, impl->mediaFile(s.file), why))
+                            impl->warnOnce(why);
+                    }
     }
     return true;
 }
@@ -395,23 +254,12 @@ EventHandle AudioLibrary::getEvent(GroupHandle group, const std::string& name) {
         }
     if (!desc)
         return h;
-    uint32_t index;
-    if (!impl->freeInstances.empty()) {
-        index = impl->freeInstances.back();
-        impl->freeInstances.pop_back();
-    } else {
-        index = static_cast<uint32_t>(impl->instances.size());
-        impl->instances.emplace_back();
-    }
-    Impl::Instance& inst = impl->instances[index];
-    inst = Impl::Instance();
-    inst.generation = newGeneration();
+    h = impl->instances.add(newGeneration());
+    Impl::Instance& inst = *impl->find(h);
     inst.desc = desc;
     inst.orientation = Vec3{0.0f, 0.0f, 1.0f};
     for (const ParameterDesc& p : desc->parameters)
         inst.params.push_back(p.initial);
-    h.index = index;
-    h.generation = inst.generation;
     return h;
 }
 
@@ -421,9 +269,7 @@ bool AudioLibrary::releaseEvent(EventHandle e) {
         return false;
     if (inst->voice >= 0)
         impl->freeVoice(inst->voice);
-    *inst = Impl::Instance();
-    impl->freeInstances.push_back(e.index);
-    return true;
+    return impl->instances.remove(e);
 }
 
 void AudioLibrary::unloadAll() {
@@ -431,7 +277,7 @@ void AudioLibrary::unloadAll() {
 }
 
 void AudioLibrary::setListener(const Vec3& position, const Vec3& velocity, const Vec3& forward, const Vec3& up) {
-    if (!impl->context)
+    if (!impl->device.isOpen())
         return;
     float p[3], v[3], o[6];
     toDevice(position, p);
@@ -444,17 +290,17 @@ void AudioLibrary::setListener(const Vec3& position, const Vec3& velocity, const
 }
 
 void AudioLibrary::update() {
-    if (!impl->context)
+    if (!impl->device.isOpen())
         return;
-    for (size_t v = 0; v < impl->voices.size(); ++v) {
-        Impl::Voice& voice = impl->voices[v];
+    for (int v = 0; v < impl->voices.size(); ++v) {
+        const VoicePool::Voice& voice = impl->voices.at(v);
         if (voice.generation == 0)
             continue;
-        const Impl::Instance& inst = impl->instances[voice.instance];
+        const Impl::Instance& inst = impl->instances.at(voice.instance);
         ALint state = AL_STOPPED;
         alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED) {
-            impl->freeVoice(static_cast<int>(v));
+            impl->freeVoice(v);
             continue;
         }
         impl->apply(inst);
@@ -489,15 +335,10 @@ bool AudioLibrary::start(EventHandle e) {
     Impl::Instance* inst = impl->find(e);
     if (!inst)
         return false;
-    if (!impl->context)
+    if (!impl->device.isOpen())
         return true;  // silent, but the instance exists
     const SoundFileDesc* sound = inst->picker.pick(*inst->desc, impl->random);
-    ALuint buffer = 0;
-    if (sound) {
-        auto it = impl->sounds.find(sound->file);
-        if (it != impl->sounds.end())
-            buffer = it->second.buffer;
-    }
+    const ALuint buffer = sound ? impl->sounds.buffer(sound->file) : 0;
     if (!buffer) {
         if (inst->voice >= 0)
             impl->freeVoice(inst->voice);
@@ -505,23 +346,19 @@ bool AudioLibrary::start(EventHandle e) {
     }
     int v = inst->voice;
     if (v >= 0) {
-        alSourceStop(impl->voices[static_cast<size_t>(v)].source);
+        alSourceStop(impl->sourceOf(v));
     } else {
         v = impl->acquireVoice(inst->desc->priority);
         if (v < 0)
             return true;       // every voice busy with something more important
         inst = impl->find(e);  // stealing never moves instances, but stay honest
     }
-    Impl::Voice& voice = impl->voices[static_cast<size_t>(v)];
-    voice.instance = e.index;
-    voice.generation = e.generation;
-    voice.serial = ++impl->startSerial;
-    voice.priority = inst->desc->priority;
+    impl->voices.assign(v, e.index, e.generation, inst->desc->priority);
     inst->voice = v;
     inst->sound = sound;
     inst->jitterGain = 1.0f + inst->desc->volumeJitter * (2.0f * impl->random.unit() - 1.0f);
     inst->jitterPitch = 1.0f + inst->desc->pitchJitter * (2.0f * impl->random.unit() - 1.0f);
-    ALuint s = voice.source;
+    ALuint s = impl->sourceOf(v);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcei(s, AL_LOOPING, inst->desc->loop ? AL_TRUE : AL_FALSE);
     alSourcef(s, AL_ROLLOFF_FACTOR, inst->desc->rolloff * impl->rolloffScale);
@@ -554,8 +391,8 @@ bool AudioLibrary::setPaused(EventHandle e, bool paused) {
     if (!inst)
         return false;
     inst->paused = paused;
-    if (inst->voice >= 0 && impl->context) {
-        ALuint s = impl->voices[static_cast<size_t>(inst->voice)].source;
+    if (inst->voice >= 0 && impl->device.isOpen()) {
+        ALuint s = impl->sourceOf(inst->voice);
         if (paused)
             alSourcePause(s);
         else
@@ -571,10 +408,10 @@ bool AudioLibrary::getPaused(EventHandle e) const {
 
 bool AudioLibrary::isPlaying(EventHandle e) const {
     const Impl::Instance* inst = impl->find(e);
-    if (!inst || inst->voice < 0 || !impl->context)
+    if (!inst || inst->voice < 0 || !impl->device.isOpen())
         return false;
     ALint state = AL_STOPPED;
-    alGetSourcei(impl->voices[static_cast<size_t>(inst->voice)].source, AL_SOURCE_STATE, &state);
+    alGetSourcei(impl->sourceOf(inst->voice), AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
 }
 
@@ -638,27 +475,18 @@ float AudioLibrary::getParameterValue(ParamHandle p) const {
 
 float AudioLibrary::effectiveGain(EventHandle e) const {
     const Impl::Instance* inst = impl->find(e);
-    return inst ? impl->gainOf(*inst) : 0.0f;
+    return inst ? inst->gain() : 0.0f;
 }
 
 void AudioLibrary::renderLoopback(float* out, int frames) {
-    if (frames <= 0)
-        return;
-    if (impl->loopback && impl->device && impl->renderSamples)
-        impl->renderSamples(impl->device, out, frames);
-    else
-        std::fill(out, out + static_cast<size_t>(frames) * static_cast<size_t>(impl->channels), 0.0f);
+    impl->device.render(out, frames);
 }
 
 Stats AudioLibrary::stats() const {
     Stats s;
-    for (const Impl::Voice& v : impl->voices)
-        if (v.generation != 0)
-            ++s.voicesInUse;
-    for (const Impl::Instance& i : impl->instances)
-        if (i.generation != 0)
-            ++s.instances;
-    s.steals = impl->steals;
+    s.voicesInUse = impl->voices.inUse();
+    s.instances = impl->instances.count();
+    s.steals = impl->voices.steals();
     return s;
 }
 
