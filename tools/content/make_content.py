@@ -74,6 +74,13 @@ def loose_vertices(count):
     return m
 
 
+def with_indices(mesh, indices):
+    """The mesh drawn through these indices (which may end in a part of a
+    triangle)."""
+    mesh.indices = list(indices)
+    return mesh
+
+
 def model_file(*meshes):
     return struct.pack("<4sI", b"0MVk", len(meshes)) + b"".join(m.chunk() for m in meshes)
 
@@ -458,12 +465,17 @@ def main():
         "two": model_file(unit_cube(), light_cone()),
         "cut": cube[: len(cube) - 20],
         "badtotal": cube[:8 + 24] + struct.pack("<I", 7) + cube[8 + 28:],
-        # what the reader refuses because the renderer cannot draw it
+        # refused: a vertex kind the renderer cannot draw, bytes after the
+        # last chunk, an index past the vertices
         "vertextype": cube[:8 + 8] + struct.pack("<I", 1) + cube[8 + 12:],
-        "primcount": cube[:8 + 16] + struct.pack("<i", 1) + cube[8 + 20:],
         "trailing": cube + b"\0",
+        "indexbeyond": model_file(with_indices(loose_vertices(3), [0, 1, 3])),
+        # loaded and drawn as the whole primitives they hold, whatever
+        # primitive count the file stores
+        "primcount": cube[:8 + 16] + struct.pack("<i", 1) + cube[8 + 20:],
         "twovertices": model_file(loose_vertices(2)),
         "novertices": model_file(loose_vertices(0)),
+        "sevenindices": model_file(with_indices(loose_vertices(3), [0, 1, 2, 2, 1, 0, 1])),
     }
     for name, data in model_seeds.items():
         write(os.path.join(seeds, "ModelFileFuzz", name), data)

@@ -15,13 +15,15 @@ class ModelFile {
 public:
     typedef std::vector<Mesh> MeshVec;
 
-    // Appends the file's meshes. A file that cannot be drawn as it stands
-    // (cut short or with bytes after its last chunk, totals or indices that
-    // disagree with its counts, a kind of vertex or primitive the renderer
-    // does not draw, a mesh without vertices or with a part of a primitive,
-    // vertices that are not finite numbers) is refused as "error reading
-    // file". `why`, when given, gets the reason of a refusal in a few words
-    // and nothing is written to the standard error stream.
+    // Appends the file's meshes. A broken file (cut short or with bytes
+    // after its last chunk, totals that disagree with its counts, an index
+    // past the vertices, a kind of vertex or primitive the renderer does not
+    // draw, vertices that are not finite numbers) is refused as "error
+    // reading file". A mesh without vertices, or whose indices (or
+    // vertices, without indices) end in a part of a primitive, loads: it is
+    // drawn as the whole primitives it holds, whatever primitive count the
+    // file stores. `why`, when given, gets the reason of a refusal in a few
+    // words and nothing is written to the standard error stream.
     bool load(const String& filename, std::string* why = nullptr);
     // Writes every mesh; false when the file cannot be written completely.
     bool save(const String& filename) const;

@@ -211,16 +211,11 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         const uint64_t vertexBytes = uint64_t(h.vertCount) * sizeof(DefaultMeshVertex);
         if (h.totalIndexSize != indexBytes || h.totalVertexSize != vertexBytes)
             return fail(BAD_DATA, why, "byte totals disagree with the counts");
-        if (h.vertCount == 0)
-            return fail(BAD_DATA, why, "a mesh without vertices");
-        // What is drawn (the indices, or the vertices in order when there are
-        // none) must make whole primitives, as many as the header says.
-        const uint32_t drawn = h.indexCount ? h.indexCount : h.vertCount;
-        const uint32_t corners = h.primType == MPT_TRIANGLES ? 3u : h.primType == MPT_LINES ? 2u : 1u;
-        if (drawn % corners != 0)
-            return fail(BAD_DATA, why, "indices or vertices that do not make whole primitives");
-        if (h.primCount != Mesh::calculatePrimCount(MeshPrimitiveType(h.primType), h.vertCount, h.indexCount))
-            return fail(BAD_DATA, why, "a primitive count that disagrees with the indices");
+        // The stored primitive count is left alone: the draw counts whole
+        // primitives from the indices (or vertices) it really has, so a
+        // mesh without vertices or with a part of a primitive at its end is
+        // drawn as far as it goes, and a wrong stored count cannot make it
+        // read past them.
         if (indexBytes + vertexBytes > size - pos)
             return fail(BAD_DATA, why, "chunk data cut short");
 

@@ -11,17 +11,18 @@
 // Reads a model file. Nothing in the file is trusted: every count and byte
 // total is checked against the bytes that are really there before anything
 // is allocated or copied, and every index against its mesh's vertex count, so
-// a broken file is refused, never read past its end. What could be read but
-// not drawn as it stands (a vertex kind other than the default, a mesh
-// without vertices or with a part of a primitive, a primitive count that is
-// not the mesh's) is refused too.
+// a broken file is refused, never read past its end. A kind of vertex or
+// primitive that the renderer cannot draw is refused too. A mesh without
+// vertices or whose indices (or vertices) end in a part of a primitive loads:
+// it is drawn as the whole primitives it holds (Mesh::calculatePrimCount), and
+// the primitive count stored in the file is not used.
 class ModelFileReader {
 public:
     enum Result : int32_t {
         OK,
         BAD_MAGIC,        // the file does not start with the model magic
         BAD_CHUNK_MAGIC,  // a chunk does not start with the chunk magic
-        BAD_DATA,         // cut short or too long, counts that disagree, bad kinds or indices, no vertices
+        BAD_DATA,         // cut short or too long, totals that disagree, bad kinds, indices or values
     };
 
     // Where the bytes come from: a length and reads at increasing offsets.

@@ -14,6 +14,7 @@
 #include "render/model/ModelFile.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
@@ -459,6 +460,84 @@ TEST_F(GraphicsSystemTest, ARefusedModelFileIsLoggedWithItsNameAndWhy) {
     }
 }
 
+// Model files that hold no whole primitive, or whose indices end in a part of
+// one, load and draw what they hold: the draw counts whole primitives itself,
+// so nothing is read past the indices even when the file stores a larger
+// count, and a model with nothing to draw draws nothing, without an error.
+TEST_F(GraphicsSystemTest, AModelWithoutWholePrimitivesDrawsWhatItHolds) {
+    Handle<TextureAsset> tex = texture("orange.dds", ddstest::bgraFile(4, 4, {ddstest::solid(4, 4, 0, 128, 255, 255)}));
+    ASSERT_TRUE(tex.lookup()->getStatus().succeeded());
+    auto save = [&](const char* name, const Mesh::VertexBufferType& vertices, const Mesh::IndexBufferType& indices,
+                    int32_t storedPrimitives) {
+        Mesh mesh;
+        mesh.setData(vertices, indices);
+        ModelFile file;
+        file.addMesh(mesh);
+        const std::string path = "../assets/models/" + std::string(name) + ".KivraModel";
+        ASSERT_TRUE(file.save(String::copyFrom(path)));
+        std::fstream patch(path, std::ios::binary | std::ios::in | std::ios::out);
+        patch.seekp(sizeof(ModelFileHeader) + offsetof(MeshChunkHeader, primCount));
+        patch.write(reinterpret_cast<const char*>(&storedPrimitives), sizeof storedPrimitives);
+    };
+    // The left half of the screen, its two triangles and one index more
+    // (naming a vertex on the right half), stored as three triangles.
+    Mesh::VertexBufferType left = quad(-1, 1, 0, -1);
+    left.push_back(v(1, 1, 0, 0));
+    Mesh::IndexBufferType sevenIndices = quadIndices;
+    sevenIndices.push_back(4);
+    save("sevenIndices", left, sevenIndices, 3);
+    save("noVertices", {}, {}, 1);
+    save("twoVertices", {v(-1, 1, 0, 0), v(1, -1, 0, 0)}, {}, 1);
+    save("twoIndices", quad(-1, 1, 1, -1), {0, 1}, 1);
+
+    struct Case {
+        const char* name;
+        int draws;
+        bool leftHalfDrawn;
+    };
+    for (const Case& c : {Case{"sevenIndices", 1, true}, Case{"noVertices", 0, false}, Case{"twoVertices", 0, false},
+                          Case{"twoIndices", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Handle<MeshAsset> mesh = checked_handle_cast<MeshAsset>(getSystemDeref<AssetSystem>()->startLoad(
+            ReflectorPtr(MeshAssetLoader::staticType), String::copyFrom(c.name), ReflectorPtr(), 0));
+        ASSERT_TRUE(mesh.lookup());
+        ASSERT_TRUE(mesh.lookup()->getStatus().succeeded());
+
+        // Drawn as a model is: instanced, through the world's technique.
+        ASSERT_TRUE(graphics->beginFrame().succeeded());
+        ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
+        ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+        const float black[4] = {0, 0, 0, 0};
+        device->clear(gfx::ClearColor, black, 1.0f, 0);
+        ShaderBank& bank = graphics->getShaderBank();
+        identityCamera("ff.fx"_s);
+        bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
+        ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, 1);
+        ASSERT_TRUE(locked.code.succeeded());
+        DefaultInstanceVertex r{};
+        r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
+        r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
+        std::memcpy(locked.value, &r, sizeof r);
+        graphics->unlockInstanceBuffer();
+        GraphicsSystem2::BatchRenderParams params;
+        params.instanceType = MVT_DEFAULT_INSTANCE;
+        params.mesh = mesh;
+        params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
+        ASSERT_TRUE(bank.setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+        const uint64_t drawsBefore = device->drawCallCount();
+        ASSERT_EQ(bank.BeginShader("ff.fx"_s), 1u);
+        EXPECT_EQ(graphics->renderBatch(params, "Default"_s, 0, MVT_DEFAULT_INSTANCE, 1).getCode(), ErrorCode::SUCCESS);
+        bank.EndShader("ff.fx"_s);
+        EXPECT_EQ(device->drawCallCount(), drawsBefore + uint64_t(c.draws));
+        for (const LogCapture::Line& line : log.lines)
+            EXPECT_GT(line.level, Logger_::I_WARNING) << line.message;
+
+        EXPECT_NEAR(pixelF("GBuffer1", 40, 60)[0], c.leftHalfDrawn ? 1.0f : 0.0f, 0.01f);
+        EXPECT_NEAR(pixelF("GBuffer1", 120, 60)[0], 0.0f, 0.01f);
+    }
+}
+
 TEST_F(GraphicsSystemTest, ATexturePathThatIsAFolderIsAnUnreadableTexture) {
     std::filesystem::create_directories(root / "assets" / "textures" / "folder.dds");
     LogCapture log;
@@ -473,7 +552,7 @@ TEST_F(GraphicsSystemTest, ATexturePathThatIsAFolderIsAnUnreadableTexture) {
 
 TEST_F(GraphicsSystemTest, TheGeneratedBaseContentLoads) {
     // The content tool's models and textures, as the game finds them.
-    for (const char* name : {"unitsphere", "lightCone", "unitCube"}) {
+    for (const char* name : {"unitsphere", "lightCone", "unitCube", "betaPillar", "betaCrate", "flashlight"}) {
         std::filesystem::copy_file(gameRoot() / "assets" / "models" / (std::string(name) + ".KivraModel"),
                                    root / "assets" / "models" / (std::string(name) + ".KivraModel"));
         Handle<Asset> asset = getSystemDeref<AssetSystem>()->startLoad(ReflectorPtr(MeshAssetLoader::staticType),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -158,12 +159,6 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
         "unknown vertices", [&](auto& b) { putWord(b, chunk + 8, 9); }, ModelFileReader::BAD_DATA,
         "unknown vertex type");
     with(
-        "primitive count above the indices", [&](auto& b) { putWord(b, chunk + 16, 2); }, ModelFileReader::BAD_DATA,
-        "a primitive count that disagrees with the indices");
-    with(
-        "no primitive counted", [&](auto& b) { putWord(b, chunk + 16, 0); }, ModelFileReader::BAD_DATA,
-        "a primitive count that disagrees with the indices");
-    with(
         "a byte after the last chunk", [](auto& b) { b.push_back(0); }, ModelFileReader::BAD_DATA,
         "bytes after the last chunk");
     with(
@@ -173,12 +168,11 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
             b.insert(b.end(), more.begin() + sizeof(ModelFileHeader), more.end());
         },
         ModelFileReader::BAD_DATA, "bytes after the last chunk");
-    single("two vertices as triangles", 2, {}, MPT_TRIANGLES, "indices or vertices that do not make whole primitives");
-    single("four indices as triangles", 3, {0, 1, 2, 0}, MPT_TRIANGLES,
-           "indices or vertices that do not make whole primitives");
-    single("three vertices as lines", 3, {}, MPT_LINES, "indices or vertices that do not make whole primitives");
-    single("no vertices", 0, {}, MPT_TRIANGLES, "a mesh without vertices");
-    single("no vertices, as points", 0, {}, MPT_POINTS, "a mesh without vertices");
+    // An index past the vertices is refused wherever it stands: with no
+    // vertices at all, and in a part of a primitive that the draw leaves out.
+    single("an index but no vertices", 0, {0}, MPT_POINTS, "an index beyond the vertices");
+    single("an index beyond, in the part left out", 3, {0, 1, 2, 0, 1, 2, 3}, MPT_TRIANGLES,
+           "an index beyond the vertices");
 
     for (const Case& c : cases) {
         std::vector<Mesh> meshes;
@@ -191,25 +185,97 @@ TEST(ModelFileTest, BrokenFilesAreRefused) {
     }
 }
 
-// Every kind of primitive the renderer draws, with and without indices, in
-// whole primitives, loads.
-TEST(ModelFileTest, WholePrimitivesOfEveryKindLoad) {
+// Every mesh that save writes loads back as it was, whatever its counts: with
+// no vertices or no indices, and with a part of a primitive at the end, which
+// the draw leaves out (it counts whole primitives). The primitive count
+// stored in the file is not what the mesh is drawn with.
+TEST(ModelFileTest, EveryMeshThatSaveWritesLoadsBackWithItsWholePrimitives) {
     struct Case {
         MeshPrimitiveType type;
         size_t vertices;
         Mesh::IndexBufferType indices;
+        int primitives;  // what the draw takes
     };
-    for (const Case& c :
-         {Case{MPT_TRIANGLES, 6, {}}, Case{MPT_TRIANGLES, 2, {0, 1, 1, 1, 0, 0}}, Case{MPT_LINES, 4, {}},
-          Case{MPT_LINES, 3, {0, 1, 1, 2}}, Case{MPT_POINTS, 5, {}}, Case{MPT_POINTS, 1, {0, 0, 0}}}) {
+    const Case cases[] = {
+        // whole primitives of every kind, with and without indices
+        {MPT_TRIANGLES, 4, {0, 1, 2, 0, 2, 3}, 2},
+        {MPT_TRIANGLES, 6, {}, 2},
+        {MPT_TRIANGLES, 2, {0, 1, 1, 1, 0, 0}, 2},
+        {MPT_LINES, 4, {}, 2},
+        {MPT_LINES, 3, {0, 1, 1, 2}, 2},
+        {MPT_POINTS, 5, {}, 5},
+        {MPT_POINTS, 1, {0, 0, 0}, 3},
+        // no vertices, no indices
+        {MPT_TRIANGLES, 0, {}, 0},
+        {MPT_LINES, 0, {}, 0},
+        {MPT_POINTS, 0, {}, 0},
+        // a part of a primitive at the end, left out
+        {MPT_TRIANGLES, 9, {0, 1, 2, 3, 4, 5, 6}, 2},
+        {MPT_TRIANGLES, 3, {0, 1, 2, 0}, 1},
+        {MPT_TRIANGLES, 3, {0, 1}, 0},
+        {MPT_TRIANGLES, 2, {}, 0},
+        {MPT_TRIANGLES, 7, {}, 2},
+        {MPT_LINES, 3, {}, 1},
+        {MPT_LINES, 1, {}, 0},
+        {MPT_LINES, 2, {0, 1, 1, 0, 1}, 2},
+        {MPT_LINES, 2, {1}, 0},
+    };
+    const String path = String::copyFrom(tempPath("kivra_every_shape.KivraModel"));
+    ModelFile all;
+    // Each case alone (a failed one does not hide the next).
+    auto loadsBack = [&](const Case& c) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.vertices << " vertices, " << c.indices.size()
+                                        << " indices");
         Mesh mesh;
-        mesh.setData(Mesh::VertexBufferType(c.vertices, vertexAt(0, 0, 0)), c.indices, c.type);
-        const std::vector<uint8_t> bytes = fileBytes({mesh});
-        std::vector<Mesh> meshes;
+        Mesh::VertexBufferType vertices;
+        for (size_t i = 0; i < c.vertices; ++i)
+            vertices.push_back(vertexAt(float(i), 0.5f, -float(i), 0.25f, float(i)));
+        mesh.setData(vertices, c.indices, c.type);
+        all.addMesh(mesh);
+        ModelFile file;
+        file.addMesh(mesh);
+        ASSERT_TRUE(file.save(path));
+
+        ModelFile loaded;
         std::string why;
-        EXPECT_EQ(ModelFileReader::parse(bytes.data(), bytes.size(), meshes, &why), ModelFileReader::OK)
-            << c.type << " " << c.vertices << " " << c.indices.size() << ": " << why;
+        ASSERT_TRUE(loaded.load(path, &why)) << why;
+        ASSERT_EQ(loaded.getMeshCount(), 1);
+        const Mesh& back = loaded.getMesh(0);
+        EXPECT_EQ(back.primType, c.type);
+        EXPECT_EQ(back.indexBuffer, c.indices);
+        ASSERT_EQ(back.vertexBuffer.size(), c.vertices);
+        EXPECT_EQ(std::memcmp(back.vertexBuffer.data(), vertices.data(), c.vertices * sizeof(DefaultMeshVertex)), 0);
+        EXPECT_EQ(back.calculatePrimCount(), c.primitives);
+        EXPECT_EQ(back.getChunkHeader().primCount, c.primitives);
+
+        // Whatever count the file stores, the mesh read is the same.
+        std::vector<uint8_t> bytes = fileBytes({mesh});
+        for (uint32_t stored : {0u, 1u, uint32_t(c.primitives + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            putWord(bytes, 8 + 16, stored);
+            std::vector<Mesh> meshes;
+            EXPECT_EQ(ModelFileReader::parse(bytes.data(), bytes.size(), meshes, &why), ModelFileReader::OK)
+                << stored << ": " << why;
+            if (meshes.size() == 1) {
+                EXPECT_EQ(meshes[0].indexBuffer, c.indices);
+                EXPECT_EQ(meshes[0].getChunkHeader().primCount, c.primitives) << stored;
+            }
+        }
+    };
+    for (const Case& c : cases)
+        loadsBack(c);
+    // All of them one after another in one file: each chunk starts where the
+    // one before ends, whatever its counts.
+    ASSERT_TRUE(all.save(path));
+    ModelFile loaded;
+    std::string why;
+    ASSERT_TRUE(loaded.load(path, &why)) << why;
+    ASSERT_EQ(loaded.getMeshCount(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(loaded.getMesh(int(i)).vertexBuffer.size(), cases[i].vertices) << i;
+        EXPECT_EQ(loaded.getMesh(int(i)).indexBuffer, cases[i].indices) << i;
+        EXPECT_EQ(loaded.getMesh(int(i)).calculatePrimCount(), cases[i].primitives) << i;
     }
+    std::remove(path.toCString());
 }
 
 TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
