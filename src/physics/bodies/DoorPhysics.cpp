@@ -6,6 +6,7 @@
 #include "core/level/TransformComponent.h"
 #include "physics/triggers/NamedCalls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -131,25 +132,28 @@ void DoorPhysics::doFrame(Seconds frameTime) {
     angularVelocity = axis * spin;
 
     float angle = prevAngle + t * spin;
-    bool turn = false;
     if (opening) {
-        if (angle > kQuarterTurn || angle < -kQuarterTurn)
-            angle = prevAngle;
-        if (angle == prevAngle)
+        // A step that would carry the door past its open limit stops it at
+        // the limit, where its motion ends. However long the frame, the door
+        // ends it open: left where it was, a frame longer than the whole
+        // swing would leave it shut but flagged open.
+        const float limited = std::clamp(angle, -kQuarterTurn, kQuarterTurn);
+        if (limited != angle || limited == prevAngle)
             angularVelocity = Vec4();
-        else
-            turn = true;
+        angle = limited;
     } else {
         // A door never swings through its closed angle: it stops at its last
         // angle before it. One that stands exactly closed has nowhere to go
         // (without this it would swing away from closed without limit).
         if ((prevAngle < 0.0f && angle >= 0.0f) || (prevAngle > 0.0f && angle <= 0.0f) || prevAngle == 0.0f)
             angle = prevAngle;
-        turn = angle != prevAngle;
     }
-    if (turn) {
-        Quaternion q = tc->getOrientation();
-        q.update(angularVelocity, t);
+    if (angle != prevAngle) {
+        // Turned about the hinge by exactly what the swing angle moved: a
+        // step of the angular velocity over the frame would stray from it in
+        // a long frame, and overshoot a limit the step stopped at.
+        Quaternion q = rotationAboutPivot(angle - prevAngle) * tc->getOrientation();
+        q.normalize();
         tc->setOrientation(q);
     }
     prevAngle = angle;

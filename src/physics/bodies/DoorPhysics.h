@@ -31,9 +31,10 @@ class DoorPhysics : public RigidBody {
 public:
     // The door step: integrates the torque into the angular velocity (only
     // its part along the hinge axis survives), advances the swing angle and
-    // turns the transform about the hinge, stopping at the open limit (the
-    // angular velocity then becomes 0) or at the last angle before the
-    // closed one. No linear motion.
+    // turns the transform about the hinge by as much, stopping at the open
+    // limit (a step that would pass it ends at it, and the angular velocity
+    // becomes 0) or at the last angle before the closed one. No linear
+    // motion.
     void doFrame(Seconds frameTime) override;
     // Caches the transform and turns it by closedAngle + prevAngle about the
     // pivot, so a door saved half open comes back half open.

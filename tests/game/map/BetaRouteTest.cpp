@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,7 @@ TEST_F(BetaRouteTest, TheHingedDoorOpensAtAPressAndLetsThePlayerThrough) {
     EXPECT_EQ(played("beta/storeDoor/sound", "DoorOpen"), soundsHeard());
     frames(40);
     EXPECT_GT(std::fabs(door->getPrevAngle()), 1.4f);
-    EXPECT_LT(std::fabs(door->getPrevAngle()), quarterTurn);
+    EXPECT_LE(std::fabs(door->getPrevAngle()), std::numbers::pi_v<float> / 2.0f);
     // Open, it stands across the doorway's middle, with room on either side.
     stand(9.3f, 6.3f, quarterTurn);
     EXPECT_TRUE(holdUntil('W', 60, [&] { return feet().x > 12.5f; })) << feet().x << ", " << feet().z;
@@ -188,7 +189,7 @@ TEST_F(BetaRouteTest, DoorTriggersOpenAndCloseTheirDoorWhileThePlayerStandsInThe
     frames(40);
     EXPECT_TRUE(door->getOpen());
     EXPECT_GT(std::fabs(door->getPrevAngle()), 1.4f);
-    EXPECT_LT(std::fabs(door->getPrevAngle()), quarterTurn);
+    EXPECT_LE(std::fabs(door->getPrevAngle()), std::numbers::pi_v<float> / 2.0f);
     EXPECT_EQ(body->getDoorInteractList().size(), 1u);
 
     // In the closer it swings back to its frame.

@@ -1,5 +1,7 @@
 #include "support/SpecialBodiesTestSupport.h"
 
+#include "support/LogCapture.h"
+
 #include "physics/bodies/DoorPhysics.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@ namespace {
 
 constexpr float step = 1.0f / 60.0f;
 constexpr float quarter = std::numbers::pi_v<float> / 2.0f;
+// Just past the open stop, for ranges that hold the stop itself.
+const float beyondStop = std::nextafter(quarter, 2.0f);
 
 class DoorPhysicsTest : public SpecialBodiesTest {
 protected:
@@ -30,6 +34,14 @@ protected:
     }
 
     DoorPhysics& d() { return *get(door); }
+    // A door of its own at the origin, not yet loaded.
+    DoorPhysics& freshDoor(const std::string& name) {
+        return *get(add<DoorPhysics>(entityAt(name.c_str(), Vec4(0, 0, 0, 1)), "physics"));
+    }
+    static TransformComponent* transformOf(DoorPhysics& door) {
+        return get(
+            get(checked_handle_cast<Entity>(door.getParent()))->getComponentAs<TransformComponent>(str("transform")));
+    }
 
     // Steps until the angle stops changing (at most `limit` steps); returns
     // the number of steps that changed it. Fails if the angle ever leaves
@@ -63,7 +75,7 @@ TEST_F(DoorPhysicsTest, NewDoorIsClosedWithTheDefaultSwing) {
     EXPECT_EQ(d().getAngularVelocity(), Vec4());
 }
 
-TEST_F(DoorPhysicsTest, SwingsOpenToItsStopBelowARightAngleAndClosesWithoutPassingZero) {
+TEST_F(DoorPhysicsTest, SwingsOpenToItsStopAtARightAngleAndClosesWithoutPassingZero) {
     // The door's x axis is +x; a player at -z stands on the side where
     // x cross (player - door) points up, so the swing angle grows.
     Handle<AbstractComponent> player = playerAt(Vec4(0.3f, 0, -2, 1));
@@ -75,9 +87,9 @@ TEST_F(DoorPhysicsTest, SwingsOpenToItsStopBelowARightAngleAndClosesWithoutPassi
     d().doFrame(Seconds(step));
     EXPECT_NEAR(d().getPrevAngle(), 1.5315264f / 60.0f, 1e-6);  // about 0.0255 per step
 
-    const int moved = settle(0.0f, quarter);
-    EXPECT_EQ(moved, 60);  // 61 steps of 0.0255 reach 1.557; the 62nd would pass pi/2
-    EXPECT_GT(d().getPrevAngle(), quarter - 1.5315264f / 60.0f);
+    const int moved = settle(0.0f, beyondStop);
+    EXPECT_EQ(moved, 61);  // 61 steps of 0.0255 reach 1.557; the 62nd stops at pi/2
+    EXPECT_EQ(d().getPrevAngle(), quarter);
     EXPECT_EQ(d().getAngularVelocity(), Vec4());
     // The transform turned with the swing: the door's x axis now points
     // about along -z... turned by the angle about -y.
@@ -102,8 +114,8 @@ TEST_F(DoorPhysicsTest, SwingsOpenToItsStopBelowARightAngleAndClosesWithoutPassi
 TEST_F(DoorPhysicsTest, APlayerOnTheOtherSideSwingsItTheOtherWay) {
     d().openDoor(playerAt(Vec4(0, 0, 2, 1)));
     EXPECT_FLOAT_EQ(d().getAngularVelocity().y, 1.5315264f);
-    settle(-quarter, 0.0f);
-    EXPECT_LT(d().getPrevAngle(), -quarter + 1.5315264f / 60.0f);
+    settle(-beyondStop, 0.0f);
+    EXPECT_EQ(d().getPrevAngle(), -quarter);
     d().closeDoor(Handle<AbstractComponent>());
     EXPECT_FLOAT_EQ(d().getAngularVelocity().y, -1.5315264f);
     settle(-quarter, 0.0f);
@@ -270,6 +282,49 @@ TEST_F(DoorPhysicsTest, LoadingTurnsTheDoorToItsSavedAngle) {
     EXPECT_NEAR(q.j, -std::sin(0.25f), 1e-6);
     EXPECT_NEAR(q.i, 0.0f, 1e-6);
     EXPECT_NEAR(q.k, 0.0f, 1e-6);
+}
+
+TEST_F(DoorPhysicsTest, OneLongFrameAsTheDoorOpensCarriesItToItsStopAndOnePressShutsIt) {
+    // However long the frame, the door ends it open as far as it goes (or
+    // as far as the frame took it), turned as far as its angle says.
+    const float perStep = 1.5315264f * step;
+    const struct {
+        const char* name;
+        float from;
+        double seconds;
+        float playerZ;  // -2: the swing angle grows, 2: it shrinks
+        float reached;
+    } cases[] = {
+        {"1.03 s from shut", 0.0f, 1.03, -2.0f, quarter},
+        {"1.1 s from shut, from the other side", 0.0f, 1.1, 2.0f, -quarter},
+        {"10 s from shut", 0.0f, 10.0, -2.0f, quarter},
+        {"0.5 s from half open", 1.0f, 0.5, -2.0f, quarter},
+        {"0.9 s from shut, short of the stop", 0.0f, 0.9, -2.0f, 0.9f * 1.5315264f},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Long" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        door.setPrevAngle(c.from);
+        door.onLoadComplete();
+        TransformComponent* t = transformOf(door);
+        door.openDoor(playerAt(Vec4(0.3f, 0, c.playerZ, 1)));
+        door.doFrame(Seconds(c.seconds));
+        EXPECT_TRUE(door.getOpen());
+        EXPECT_NEAR(door.getPrevAngle(), c.reached, 1e-5f);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, -1, 0, 0), c.reached)), 2e-3f);
+        // At the stop its motion has ended; short of it, it goes on.
+        EXPECT_EQ(door.getAngularVelocity() == Vec4(), std::fabs(c.reached) == quarter);
+
+        // One press shuts it.
+        door.interact(Handle<AbstractComponent>());
+        EXPECT_FALSE(door.getOpen());
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion()), perStep + 2e-3f);
+    }
 }
 
 }  // namespace
