@@ -1,5 +1,8 @@
 #include "physics/bodies/DoorPhysics.h"
 
+#include "core/base/Check.h"
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
 #include "core/debug/IDebugDrawCollector.h"
 #include "core/level/AbstractComponent.h"
 #include "core/level/Entity.h"
@@ -14,6 +17,13 @@
 namespace {
 
 constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+
+// A hinge axis is a direction only, but its length must be more than
+// EPSILON, below which the engine's normalising leaves a vector as it is
+// (the door would hardly turn), and at most this, well short of where its
+// squared length overflows a float (from about 1.8e19; the axis then
+// normalises to zero and the door stands still).
+constexpr double kLongestPivot = 1e18;
 
 }  // namespace
 
@@ -32,6 +42,8 @@ DoorPhysics::DoorPhysics()
 DoorPhysics::~DoorPhysics() = default;
 
 Vec4 DoorPhysics::hingeAxis() const {
+    // setPivot keeps the axis long enough to normalise and short enough not
+    // to overflow on the way.
     Vec4 axis(pivot.x, pivot.y, pivot.z, 0.0f);
     axis.normalize();
     return axis;
@@ -176,8 +188,20 @@ void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
 }
 
 void DoorPhysics::setPivot(Vec4 v) {
-    if (acceptsVector("setPivot", v))
-        pivot = v;
+    if (!acceptsVector("setPivot", v))
+        return;
+    // The short end is measured as the normalising measures it; the length
+    // reported in double precision, where no float's square overflows. The
+    // axis the door had stays (a new door's is the default one), so it still
+    // swings as a door.
+    const Vec4 axis(v.x, v.y, v.z, 0.0f);
+    const double x = v.x, y = v.y, z = v.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    KV_CHECK_LOG(axis.magnitude() > EPSILON && length <= kLongestPivot, Logger_::I_ERROR, ,
+                 "%s: setPivot(%g, %g, %g, %g) refused; the hinge axis is %g long, and only its direction counts, "
+                 "so its length must be more than %g and at most %g. The door keeps its axis (%g, %g, %g).",
+                 bodyName(), v.x, v.y, v.z, v.w, length, EPSILON, kLongestPivot, pivot.x, pivot.y, pivot.z);
+    pivot = v;
 }
 
 void DoorPhysics::setPivotPosition(Vec4 v) {

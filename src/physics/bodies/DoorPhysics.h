@@ -20,11 +20,11 @@ class DebugCollectorComponent;
 // there is one.
 //
 // Angles are in radians about `pivot` (its direction: the door turns about
-// the normalised axis, whatever its length); prevAngle is how far the door
-// stands open (signed). The player's side decides the swing: a player on the
-// side where the door's x axis crossed with the way to the player points up
-// turns the door about -y (the swing angle of the default -y hinge grows),
-// one on the other side about +y. A hinge that is not vertical swings the
+// the normalised axis, whatever its length within setPivot's bounds);
+// prevAngle is how far the door stands open (signed). The player's side
+// decides the swing: a player on the side where the door's x axis crossed
+// with the way to the player points up turns the door about -y (the swing
+// angle of the default -y hinge grows), one on the other side about +y. A hinge that is not vertical swings the
 // same way about its own axis taken pointing up.
 class DoorPhysics : public RigidBody {
     ENABLE_REFLECTOR_AND_DC(DoorPhysics)
@@ -40,7 +40,9 @@ public:
     // pivot, so a door saved half open comes back half open.
     void onLoadComplete() override;
     // The numeric setters refuse values that are not finite with a warning
-    // (see PhysicsComponent).
+    // (see PhysicsComponent). setPivot also refuses, with an error, an axis
+    // of length 1e-6 or less or more than 1e18, about which the door would
+    // not swing; the door keeps the axis it had.
     void setPivot(Vec4 piv);
     void setPivotPosition(Vec4 pivPos);
     // Stores the flag only; no motion starts.
@@ -79,7 +81,7 @@ protected:
     ~DoorPhysics() override;
 
 private:
-    // The pivot with w 0, normalised (zero for a zero pivot: no swing).
+    // The pivot with w 0, normalised.
     Vec4 hingeAxis() const;
     // The rotation by `angle` about the normalised pivot.
     Quaternion rotationAboutPivot(float angle) const;

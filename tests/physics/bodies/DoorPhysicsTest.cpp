@@ -284,6 +284,45 @@ TEST_F(DoorPhysicsTest, LoadingTurnsTheDoorToItsSavedAngle) {
     EXPECT_NEAR(q.k, 0.0f, 1e-6);
 }
 
+TEST_F(DoorPhysicsTest, AHingeAxisTooShortOrTooLongToSwingIsRefusedWithAnErrorAndTheDoorKeepsItsOwn) {
+    const float perStep = 1.5315264f * step;
+    const struct {
+        const char* name;
+        Vec4 pivot;
+        bool refused;
+    } cases[] = {
+        {"zero", Vec4(0, 0, 0, 0), true},
+        {"shorter than 1e-6", Vec4(0, -9e-7f, 0, 0), true},
+        {"slanted, 1.7e-7 long", Vec4(1e-7f, -1e-7f, 1e-7f, 0), true},
+        {"1e20 long", Vec4(0, -1e20f, 0, 0), true},
+        {"1e20 long over two components", Vec4(7e19f, -7e19f, 0, 0), true},
+        {"the largest floats", Vec4(3e38f, -3e38f, 3e38f, 0), true},
+        {"2e-6 long", Vec4(0, -2e-6f, 0, 0), false},
+        {"5e17 long, pointing up", Vec4(0, 5e17f, 0, 0), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Axis" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        LogCapture log;
+        door.setPivot(c.pivot);
+        door.onLoadComplete();
+        EXPECT_EQ(log.count(name + "/physics: setPivot(", Logger_::I_ERROR), c.refused ? 1u : 0u);
+
+        // Either way the door swings to its stop: about the axis it was
+        // given, or about the one it kept (a new door's, -y).
+        door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        const float open = door.getPrevAngle();
+        EXPECT_GT(std::fabs(open), quarter - perStep);
+        Vec4 axis = c.refused ? Vec4(0, -1, 0, 0) : c.pivot;
+        axis.normalize();
+        EXPECT_LT(turnBetween(transformOf(door)->getOrientation(), Quaternion::fromAxisAngle(axis, open)), 2e-3f);
+    }
+}
+
 TEST_F(DoorPhysicsTest, OneLongFrameAsTheDoorOpensCarriesItToItsStopAndOnePressShutsIt) {
     // However long the frame, the door ends it open as far as it goes (or
     // as far as the frame took it), turned as far as its angle says.
