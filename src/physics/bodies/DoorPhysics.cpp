@@ -25,6 +25,14 @@ constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
 // normalises to zero and the door stands still).
 constexpr double kLongestPivot = 1e18;
 
+// The swing angle that stands where `angle` does, a whole number of turns
+// off, brought within the swing's range: a quarter turn either way of the
+// closed angle, the limits of the opening.
+float swingAngleInRange(float angle) {
+    const double place = std::remainder(static_cast<double>(angle), 2.0 * std::numbers::pi);
+    return std::clamp(static_cast<float>(place), -kQuarterTurn, kQuarterTurn);
+}
+
 }  // namespace
 
 DoorPhysics::DoorPhysics()
@@ -61,6 +69,17 @@ void DoorPhysics::playDoorSound(const String& sound) {
 
 void DoorPhysics::onLoadComplete() {
     setTransformComponent();
+    // A door never stands further open than its open limits, so a saved
+    // angle beyond them is a broken value: closing from 100 rad would spin
+    // the door back for a minute. It is brought into the range, to the same
+    // place when it is a whole number of turns off.
+    const float inRange = swingAngleInRange(prevAngle);
+    if (inRange != prevAngle) {
+        KV_LOG(Logger_::I_WARNING,
+               formatText("%s: the swing angle %g is outside the door's swing, from %g to %g; the door stands at %g.",
+                          bodyName(), prevAngle, -kQuarterTurn, kQuarterTurn, inRange));
+        prevAngle = inRange;
+    }
     if (TransformComponent* tc = transComp.lookup().get())
         tc->setOrientation(rotationAboutPivot(closedAngle + prevAngle));
 }

@@ -37,7 +37,10 @@ public:
     // motion.
     void doFrame(Seconds frameTime) override;
     // Caches the transform and turns it by closedAngle + prevAngle about the
-    // pivot, so a door saved half open comes back half open.
+    // pivot, so a door saved half open comes back half open. A swing angle
+    // beyond the open limits is first brought within them (to the same
+    // place when it is whole turns off, else to the nearer limit), with a
+    // warning.
     void onLoadComplete() override;
     // The numeric setters refuse values that are not finite with a warning
     // (see PhysicsComponent). setPivot also refuses, with an error, an axis

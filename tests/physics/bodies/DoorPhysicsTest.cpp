@@ -284,6 +284,48 @@ TEST_F(DoorPhysicsTest, LoadingTurnsTheDoorToItsSavedAngle) {
     EXPECT_NEAR(q.k, 0.0f, 1e-6);
 }
 
+TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithAWarning) {
+    const float perStep = 1.5315264f * step;
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    const struct {
+        const char* name;
+        float saved;
+        float loaded;
+    } cases[] = {
+        {"100 rad, whole turns off -0.531", 100.0f, static_cast<float>(std::remainder(100.0, 2.0 * std::numbers::pi))},
+        {"-100 rad", -100.0f, static_cast<float>(std::remainder(-100.0, 2.0 * std::numbers::pi))},
+        {"a whole turn and 0.3", twoPi + 0.3f, 0.3f},
+        {"2 rad, past the stop", 2.0f, quarter},
+        {"-3 rad, past the other stop", -3.0f, -quarter},
+        {"at the stop", quarter, quarter},
+        {"half open", -0.4f, -0.4f},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Saved" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        door.setClosedAngle(0.3f);
+        door.setPrevAngle(c.saved);
+        LogCapture log;
+        door.onLoadComplete();
+        EXPECT_NEAR(door.getPrevAngle(), c.loaded, 1e-5f);
+        EXPECT_EQ(log.count(name + "/physics: the swing angle", Logger_::I_WARNING), c.saved == c.loaded ? 0u : 1u);
+        TransformComponent* t = transformOf(door);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, -1, 0, 0), 0.3f + c.loaded)),
+                  2e-3f);
+
+        // Closed, it is shut in a second or so, not a minute.
+        door.setOpen(true);
+        door.closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, -1, 0, 0), 0.3f)),
+                  perStep + 2e-3f);
+    }
+}
+
 TEST_F(DoorPhysicsTest, AHingeAxisTooShortOrTooLongToSwingIsRefusedWithAnErrorAndTheDoorKeepsItsOwn) {
     const float perStep = 1.5315264f * step;
     const struct {
