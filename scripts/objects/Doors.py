@@ -45,7 +45,10 @@ def HingedDoor(parent, name, position, width=2.2, height=2.4, thickness=0.15, ya
     side to pass."""
     door, body = _door(parent, name, position, (thickness, height, width), yaw, "DoorPhysics", _swing)
     body.setInverseMass(0.0)  # the player's push does not move it off its hinge
-    # The body keeps its own hinge axis, (0, -1, 0), through its middle.
+    # The body keeps its own hinge axis, (0, -1, 0), through its middle. Its
+    # load turns the door to its closed angle about that axis, so the yaw
+    # (about +y) is its closed angle the other way round.
+    body.setClosedAngle(-yaw)
     body.setLocked(locked)
     body.onLoadComplete()
     return door
