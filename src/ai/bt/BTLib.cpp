@@ -4,6 +4,7 @@
 #include "ai/actions/Action.h"
 #include "ai/actions/BTFunctions.h"
 #include "ai/bt/BTCondition.h"
+#include "ai/bt/BTCopyBudget.h"
 #include "ai/bt/BTFailFilter.h"
 #include "ai/bt/BTInterrupter.h"
 #include "ai/bt/BTInverter.h"
@@ -25,6 +26,8 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
 
+#include <unordered_set>
+
 namespace {
 
 // A new node of class T as a Handle<BTTask>, or invalid after the report.
@@ -36,6 +39,48 @@ Handle<BTTask> createNode(const char* failure, T** made = nullptr) {
     if (made)
         *made = node;
     return unchecked_handle_cast<BTTask>(h);
+}
+
+// Charges the nodes of a new copy to `budget` and gives the budget to the
+// copy's subtree lookups, whose fetches then count against it.
+void chargeCopy(BTTask& copy, const std::shared_ptr<BTCopyBudget>& budget) {
+    std::unordered_set<uint32_t> visited;
+    std::vector<BTTask*> pending{&copy};
+    uint64_t nodes = 0;
+    while (!pending.empty()) {
+        BTTask* node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(node->getHandle().getId()).second)
+            continue;
+        ++nodes;
+        if (BTSubtreeLookup* lookup = dynamic_cast<BTSubtreeLookup*>(node))
+            lookup->setCopyBudget(budget);
+        for (const Handle<BTTask>& h : node->getChildren())
+            if (BTTask* child = h.lookup().get())
+                pending.push_back(child);
+    }
+    budget->add(nodes);
+}
+
+// Why a copy fetched into a running tree that holds `held` nodes, with its
+// root `depth` levels below that tree's root, is refused.
+String fetchRefusalReason(BTTask::CopyRefusal why, uint64_t held, int32_t depth) {
+    switch (why) {
+        case BTTask::CopyRefusal::TooManyNodes:
+            return formatText(
+                "the running tree would then hold more than %u nodes (it holds %llu already), counting the trees "
+                "the copy's own subtree lookups fetch.",
+                unsigned(BTTask::kMaxCopiedNodes), static_cast<unsigned long long>(held));
+        case BTTask::CopyRefusal::TooDeep:
+            return formatText(
+                "its root would run %d levels below the running tree's root, so that tree would then nest deeper "
+                "than %d levels, counting the trees the copy's own subtree lookups fetch.",
+                int(depth), int(BTTask::kMaxTreeDepth));
+        case BTTask::CopyRefusal::Cycle:
+        case BTTask::CopyRefusal::None:
+            break;
+    }
+    return "its child lists form a cycle, which would never end."_s;
 }
 
 }  // namespace
@@ -74,10 +119,33 @@ ErrorReturn<Handle<BTTask>> BTLib::BTLookUp(BTType behavior) {
     BTTask* root = it->second.lookup().get();
     if (!root)
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
-    // Measured here as well as in the copy so that a refusal names the tree.
+    // Measured here rather than in the copy so that a refusal names the tree.
     if (!root->copyWithinLimits("\""_s + behavior + "\""_s, this))
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
-    return root->clone();
+    ErrorReturn<Handle<BTTask>> copy = root->cloneMeasured();
+    if (BTTask* made = copy.value.lookup().get(); made && copy.code.succeeded())
+        chargeCopy(*made, std::make_shared<BTCopyBudget>());
+    return copy;
+}
+
+ErrorReturn<Handle<BTTask>> BTLib::fetchSubtree(const BTType& behavior, const std::shared_ptr<BTCopyBudget>& budget,
+                                                int32_t depth, const std::vector<BTType>& lookupsAround) {
+    auto it = behaviorTrees.find(behavior);
+    BTTask* root = it == behaviorTrees.end() ? nullptr : it->second.lookup().get();
+    if (!root)
+        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
+    const BTTask::CopyRefusal refusal = root->measureCopy(budget->room(), depth, lookupsAround, this);
+    if (refusal != BTTask::CopyRefusal::None) {
+        if (budget->firstReport("too large or deep: "_s + behavior))
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("Behaviour tree \"%s\" cannot be copied into a running tree for its subtree lookup: %s",
+                              behavior, fetchRefusalReason(refusal, budget->held(), depth)));
+        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
+    }
+    ErrorReturn<Handle<BTTask>> copy = root->cloneMeasured();
+    if (BTTask* made = copy.value.lookup().get(); made && copy.code.succeeded())
+        chargeCopy(*made, budget);
+    return copy;
 }
 
 void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {

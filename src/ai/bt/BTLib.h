@@ -8,9 +8,12 @@
 #include "reflection/runtime/EnableReflector.h"
 #include "reflection/runtime/ReflectorPtr.h"
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 class Action;
+class BTCopyBudget;
 
 // The game's named behaviour trees. The library builds the built-in trees
 // when it starts (one of them through the Python module "BehaviorLib.Wander")
@@ -27,8 +30,19 @@ public:
     // when there is none (the registry is not changed, so a tree registered
     // later is found), BT_FAILURE (reported by name) when the copy with what
     // its subtree lookups fetch would pass the copy limits, or the copy's own
-    // error.
+    // error. The copy is a running tree of its own: what its lookups fetch
+    // later counts against its limits (see fetchSubtree).
     ErrorReturn<Handle<BTTask>> BTLookUp(BTType behavior);
+    //! \cond
+    // A copy of the tree registered under the name for a subtree lookup of a
+    // running tree whose nodes `budget` counts. The copy's root will run
+    // `depth` levels below that tree's root, inside running lookups of the
+    // names `lookupsAround`; it joins the budget. As BTLookUp, except that
+    // the copy is refused (BT_FAILURE) when the running tree would then pass
+    // the copy limits, and reported once for that tree and name.
+    ErrorReturn<Handle<BTTask>> fetchSubtree(const BTType& behavior, const std::shared_ptr<BTCopyBudget>& budget,
+                                             int32_t depth, const std::vector<BTType>& lookupsAround);
+    //! \endcond
 
     // Builds the built-in trees.
     void systemStartup() override;

@@ -1,12 +1,14 @@
 #include "ai/bt/BTSubtreeLookup.h"
 
+#include "ai/bt/BTCopyBudget.h"
 #include "ai/bt/BTLib.h"
-#include "core/base/Assertions.h"
-#include "core/base/Check.h"
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
 #include "core/level/Entity.h"
 #include "core/system/SystemSystem.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,13 +33,28 @@ StatusCode BTSubtreeLookup::run() {
     if (children.empty()) {
         if (fetchRefused)
             return SC_Failure;
-        KV_CHECK_ERROR(std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) == subtreesRunning.end(),
-                       SC_Failure, "Behaviour tree \"%s\" names itself as a subtree; the lookup is refused.",
-                       subtreeType);
+        if (!copyBudget) {
+            copyBudget = std::make_shared<BTCopyBudget>();
+            copyBudget->add(1);
+        }
+        if (std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) != subtreesRunning.end()) {
+            fetchRefused = true;
+            if (copyBudget->firstReport("names itself: "_s + subtreeType))
+                KV_LOG(Logger_::I_ERROR,
+                       formatText("Behaviour tree \"%s\" names itself as a subtree (directly or through the "
+                                  "subtree lookups that run it); the lookup is refused.",
+                                  subtreeType));
+            return SC_Failure;
+        }
         BTLib* lib = getSystemDeref<BTLib>();
         if (!lib)
             return SC_InvalidHandle;
-        ErrorReturn<Handle<BTTask>> fetched = lib->BTLookUp(subtreeType);
+        // The copy runs one level below this node, inside the lookups that
+        // run it and this one.
+        std::vector<BTType> around = subtreesRunning;
+        around.push_back(subtreeType);
+        ErrorReturn<Handle<BTTask>> fetched =
+            lib->fetchSubtree(subtreeType, copyBudget, BTDepthGuard::current() + 1, around);
         if (!fetched.code.succeeded()) {
             fetchRefused = fetched.code.getCode() == ErrorCode::BT_FAILURE;
             return SC_Failure;
@@ -66,6 +83,10 @@ ErrorReturn<Handle<BTTask>> BTSubtreeLookup::clone() {
 void BTSubtreeLookup::terminate() {
     if (BTTask* child = firstChild())
         terminateChild(*child);
+}
+
+void BTSubtreeLookup::setCopyBudget(std::shared_ptr<BTCopyBudget> budget) {
+    copyBudget = std::move(budget);
 }
 
 void BTSubtreeLookup::setBehvaior(BTType behavior) {

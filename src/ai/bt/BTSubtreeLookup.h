@@ -3,6 +3,10 @@
 #include "ai/bt/BTTask.h"
 #include "core/base/String.h"
 
+#include <memory>
+
+class BTCopyBudget;
+
 typedef String BTType;
 
 // Stands for a named tree of the tree library: at its first run it fetches
@@ -10,11 +14,19 @@ typedef String BTType;
 // runs it as its child. A name the library does not hold yet fails the run
 // and is tried again at the next, so a tree added late is found.
 //
+// A lookup fetches into the running tree that holds it: the copy that the
+// tree library handed out, which it shares a BTCopyBudget with, so that the
+// copy limits of BTTask hold for that whole tree with everything its lookups
+// fetch, however late the fetched trees were registered. A lookup outside
+// any such copy (built by hand and run as it is) counts as a tree of its
+// own.
+//
 // A subtree that names itself, directly or through other trees, is refused
-// (reported, SC_Failure) instead of fetching copies without end. A tree that
-// the library refuses to copy (past the copy limits of BTTask, counting what
-// its own lookups fetch) is reported once and fails every run: asking again
-// would only report it again every tick.
+// (SC_Failure) instead of fetching copies without end; so is a tree that
+// would take the running tree past the copy limits. Either refusal is for
+// good (the lookups around it and the nodes held never change) and is
+// reported once per running tree and name: asking again would only report
+// it again every tick.
 class BTSubtreeLookup : public BTTask {
     ENABLE_REFLECTOR_AND_DC(BTSubtreeLookup)
 public:
@@ -27,6 +39,10 @@ public:
     void setBehvaior(BTType behavior);
 
     BTType getSubtreeType() const { return subtreeType; }
+    //! \cond
+    // The budget of the running tree that holds this lookup (see BTLib).
+    void setCopyBudget(std::shared_ptr<BTCopyBudget> budget);
+    //! \endcond
 
 protected:
     BTSubtreeLookup();
@@ -34,6 +50,11 @@ protected:
 
 private:
     BTType subtreeType;
-    // The library refused to copy the tree; running state, not copied.
+    // The fetch was refused for good; running state, not copied.
     bool fetchRefused = false;
+    //! \cond
+    // Shared with the other lookups of the running tree; running state, not
+    // copied (the library gives a copy the budget of the tree it joins).
+    std::shared_ptr<BTCopyBudget> copyBudget;
+    //! \endcond
 };

@@ -112,8 +112,7 @@ struct CloneNesting {
     CloneNesting& operator=(const CloneNesting&) = delete;
 };
 
-// Why a copy of a tree is refused, if it is.
-enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
+using CopyRefusal = BTTask::CopyRefusal;
 
 // Walks what a copy of a tree will become once its subtree lookups have
 // fetched their trees, one step for every node of that copy, and stops at
@@ -122,7 +121,8 @@ enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
 // would fetch.
 class CopyMeasure {
 public:
-    CopyMeasure(uint64_t limit, const BTLib* lib) : limit(limit), lib(lib) {}
+    CopyMeasure(uint64_t limit, const BTLib* lib, const std::vector<String>& lookupsAround)
+        : limit(limit), lib(lib), lookupsOnPath(lookupsAround) {}
 
     void walk(const BTTask& node, int32_t depth) {
         if (refusal != CopyRefusal::None)
@@ -184,9 +184,10 @@ private:
     std::vector<BTType> lookupsOnPath;
 };
 
-CopyMeasure measureCopy(const BTTask& root, uint64_t limit, const BTLib* lib) {
-    CopyMeasure measure(limit, lib);
-    measure.walk(root, 0);
+CopyMeasure measureCopyOf(const BTTask& root, uint64_t limit, int32_t depth, const std::vector<String>& lookupsAround,
+                          const BTLib* lib) {
+    CopyMeasure measure(limit, lib, lookupsAround);
+    measure.walk(root, depth);
     return measure;
 }
 
@@ -209,17 +210,27 @@ String copyRefusalReason(CopyRefusal why) {
 }  // namespace
 
 uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
-    const CopyMeasure measure = measureCopy(*this, limit, nullptr);
+    const CopyMeasure measure = measureCopyOf(*this, limit, 0, {}, nullptr);
     return measure.refusal == CopyRefusal::None ? measure.count : limit + 1;
 }
 
+BTTask::CopyRefusal BTTask::measureCopy(uint64_t room, int32_t depth, const std::vector<String>& lookupsAround,
+                                        const BTLib* lib) const {
+    return measureCopyOf(*this, room, depth, lookupsAround, lib).refusal;
+}
+
 bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
-    const CopyRefusal refusal = measureCopy(*this, kMaxCopiedNodes, lib).refusal;
+    const CopyRefusal refusal = measureCopy(kMaxCopiedNodes, 0, {}, lib);
     if (refusal == CopyRefusal::None)
         return true;
     KV_LOG(Logger_::I_ERROR,
            formatText("Behaviour tree %s cannot be copied: %s", treeName, copyRefusalReason(refusal)));
     return false;
+}
+
+ErrorReturn<Handle<BTTask>> BTTask::cloneMeasured() {
+    CloneNesting nesting;
+    return clone();
 }
 
 bool BTTask::cloneChildrenInto(BTTask& copy) const {

@@ -46,7 +46,9 @@ public:
     // every place it is listed, so a tree whose nodes list the same child
     // twice (or hold two lookups of the same tree) stands for twice as many
     // nodes at every level; such a tree is refused rather than grown into
-    // millions of nodes.
+    // millions of nodes. A tree registered only after the copy was made is
+    // measured when a lookup fetches it, against what the running copy
+    // holds by then (see BTSubtreeLookup); so is the depth.
     static constexpr uint64_t kMaxCopiedNodes = 10000;
 
     // Appends `child` and moves the position back to the first child; answers
@@ -72,6 +74,20 @@ public:
     // no cycle; otherwise reports why, naming the tree `treeName`. `lib` is
     // the tree library the lookups fetch from (null: the running one).
     bool copyWithinLimits(const String& treeName, const BTLib* lib) const;
+    //! \cond
+    // Why a copy of this tree would be refused, if it would. The copy is
+    // measured as it will run: its root `depth` levels below the root of its
+    // running tree, inside running subtree lookups of the names
+    // `lookupsAround` (which its own lookups of those names refuse rather
+    // than fetch), with room for `room` more nodes in that tree. Reports
+    // nothing; costs at most room + 1 steps.
+    enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
+    CopyRefusal measureCopy(uint64_t room, int32_t depth, const std::vector<String>& lookupsAround,
+                            const BTLib* lib) const;
+    // clone() for a caller that has measured the copy already: the copy is
+    // not measured again.
+    ErrorReturn<Handle<BTTask>> cloneMeasured();
+    //! \endcond
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
     virtual void setTreeParent(Handle<Entity> baseEntity);

@@ -4,6 +4,7 @@
 #include "ai/bt/BTComponent.h"
 #include "ai/bt/BTInterrupter.h"
 #include "ai/bt/BTLib.h"
+#include "ai/bt/BTParallelSelector.h"
 #include "ai/bt/BTParallelSequence.h"
 #include "ai/bt/BTSequence.h"
 #include "ai/bt/BTSubtreeLookup.h"
@@ -26,6 +27,14 @@ protected:
         lib->BTAddChild(root, leaf(label, script));
         lib->addBehaviorTree(str(name), root);
         return root;
+    }
+    // The nodes of a tree, through the child lists.
+    size_t nodesOf(Handle<BTTask> root) {
+        std::vector<Handle<BTTask>> nodes{root};
+        for (size_t i = 0; i < nodes.size(); ++i)
+            for (const Handle<BTTask>& child : get(nodes[i])->getChildren())
+                nodes.push_back(child);
+        return nodes.size();
     }
     BTLib* lib = nullptr;
 };
@@ -114,16 +123,36 @@ TEST_F(BTLibTest, SubtreeFetchedOnTheFirstRunAfterItWasAdded) {
     EXPECT_NE(get(copy.value)->getChildren()[0], fetched);
 }
 
-TEST_F(BTLibTest, SubtreeThatNamesItselfFails) {
-    frametest::LogLines log;
-    Handle<BTTask> root = lib->BTCreateSequence();
-    lib->BTAddChild(root, lib->BTCreateSubtreeLookup(str("Loop")));
-    lib->addBehaviorTree(str("Loop"), root);
-    Handle<BTTask> mine = keep(lib->BTLookUp(str("Loop")).value);
-    get(mine)->setTreeParent(entity);
-    EXPECT_EQ(get(mine)->run(), SC_Failure);
-    EXPECT_EQ(get(mine)->run(), SC_Failure);
-    EXPECT_GE(log.count("names itself as a subtree"), 1u);
+// "Loop" looks itself up; "Ping" and "Pong" look each other up. Each running
+// copy fetches until a lookup would fetch a tree it already runs inside, and
+// that lookup is refused for good: one line per running copy, however many
+// ticks follow.
+TEST_F(BTLibTest, SubtreesThatNameThemselvesAreRefusedOncePerRunningTree) {
+    auto registerLookupTree = [&](const char* name, const char* target) {
+        Handle<BTTask> root = lib->BTCreateSequence();
+        lib->BTAddChild(root, lib->BTCreateSubtreeLookup(str(target)));
+        lib->addBehaviorTree(str(name), root);
+    };
+    registerLookupTree("Loop", "Loop");
+    registerLookupTree("Ping", "Pong");
+    registerLookupTree("Pong", "Ping");
+    struct Case {
+        const char* tree;
+        const char* refused;  // the name the innermost lookup asks for
+    };
+    for (const Case& c : {Case{"Loop", "Loop"}, Case{"Ping", "Pong"}}) {
+        SCOPED_TRACE(c.tree);
+        frametest::LogLines log;
+        frametest::boxes().clear();
+        for (int copyNumber = 0; copyNumber < 2; ++copyNumber) {
+            Handle<BTTask> mine = keep(lib->BTLookUp(str(c.tree)).value);
+            get(mine)->setTreeParent(entity);
+            EXPECT_EQ(statusText(ticks(mine, 60)), statusText(std::vector<StatusCode>(60, SC_Failure)));
+        }
+        EXPECT_EQ(log.count("Behaviour tree \"" + std::string(c.refused) + "\" names itself as a subtree"), 2u);
+        EXPECT_EQ(log.lines.size(), 2u);
+        EXPECT_TRUE(frametest::boxes().empty());
+    }
 }
 
 // "Ladder<n>" is a parallel sequence of two lookups of "Ladder<n-1>", and
@@ -162,7 +191,11 @@ TEST_F(BTLibTest, WhatSubtreeLookupsFetchCountsTowardsTheCopyLimit) {
             EXPECT_EQ(log.count("Behaviour tree \"" + prefix +
                                 "11\" cannot be copied: the copy would hold more than "
                                 "10000 nodes"),
-                      2u);
+                      1u);
+            EXPECT_EQ(log.count("Behaviour tree \"" + prefix +
+                                "11\" cannot be copied into a running tree for its subtree lookup: the running tree "
+                                "would then hold more than 10000 nodes (it holds 1 already)"),
+                      1u);
             continue;
         }
         ASSERT_TRUE(copy.code.succeeded());
@@ -195,6 +228,83 @@ TEST_F(BTLibTest, TreesNestedThroughLookupsPastTheDepthLimitAreRefusedAsTooDeep)
     EXPECT_EQ(lib->BTLookUp(str("Chain128")).code.getCode(), ErrorCode::BT_FAILURE);
     EXPECT_EQ(log.count("Behaviour tree \"Chain128\" cannot be copied: it nests deeper than 256 levels"), 1u);
     EXPECT_EQ(log.count("10000 nodes"), 0u);
+}
+
+// "Wide" is a parallel selector over 100 lookups of "Late", which is
+// registered only after "Wide" has been copied: a parallel sequence over 999
+// leaves. The copy's 101 nodes leave room for 9 fetches of its 1000 nodes;
+// the tenth lookup is refused, and so are the ones after it, silently.
+TEST_F(BTLibTest, TreesRegisteredAfterTheCopyCountAgainstTheNodesOfTheRunningTree) {
+    frametest::LogLines log;
+    Handle<BTTask> wide = unchecked_handle_cast<BTTask>(node<BTParallelSelector>());
+    for (int i = 0; i < 100; ++i)
+        lib->BTAddChild(wide, lib->BTCreateSubtreeLookup(str("Late")));
+    lib->addBehaviorTree(str("Wide"), wide);
+    Handle<BTTask> mine = keep(lib->BTLookUp(str("Wide")).value);
+    ASSERT_TRUE(mine.lookup());
+    get(mine)->setTreeParent(entity);
+    Handle<BTTask> late = lib->BTCreateParallelSequence();
+    for (int i = 0; i < 999; ++i)
+        lib->BTAddChild(late, leaf("late", {SC_NeedMoreTime}));
+    lib->addBehaviorTree(str("Late"), late);
+
+    for (int tick = 0; tick < 3; ++tick) {
+        journal().clear();
+        EXPECT_EQ(get(mine)->run(), SC_NeedMoreTime);
+        EXPECT_EQ(journal().size(), size_t(9 * 999)) << "leaves run in tick " << tick;
+    }
+    EXPECT_EQ(nodesOf(mine), size_t(101 + 9 * 1000));
+    EXPECT_EQ(log.count("Behaviour tree \"Late\" cannot be copied into a running tree for its subtree lookup: the "
+                        "running tree would then hold more than 10000 nodes (it holds 9101 already)"),
+              1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// "Pit" is a chain of 200 sequences whose last holds a lookup of "Shaft",
+// 200 levels down; "Shaft", registered only after "Pit" has been copied, is
+// a chain of sequences over a leaf. The fetched root runs 201 levels down,
+// so the leaf may lie at most 55 levels below it.
+TEST_F(BTLibTest, TreesRegisteredAfterTheCopyCountAgainstTheDepthOfTheRunningTree) {
+    auto chain = [&](int sequences, Handle<BTTask> bottom) {
+        Handle<BTTask> root = lib->BTCreateSequence();
+        Handle<BTTask> last = root;
+        for (int i = 1; i < sequences; ++i)
+            last = lib->BTAddChild(last, lib->BTCreateSequence());
+        lib->BTAddChild(last, bottom);
+        return root;
+    };
+    struct Case {
+        int shaftSequences;
+        bool fetched;
+    };
+    for (const Case& c : {Case{55, true}, Case{56, false}}) {
+        SCOPED_TRACE(c.shaftSequences);
+        frametest::LogLines log;
+        journal().clear();
+        const std::string pit = "Pit" + std::to_string(c.shaftSequences);
+        const std::string shaft = "Shaft" + std::to_string(c.shaftSequences);
+        lib->addBehaviorTree(str(pit.c_str()), chain(200, lib->BTCreateSubtreeLookup(str(shaft.c_str()))));
+        Handle<BTTask> mine = keep(lib->BTLookUp(str(pit.c_str())).value);
+        ASSERT_TRUE(mine.lookup());
+        get(mine)->setTreeParent(entity);
+        lib->addBehaviorTree(str(shaft.c_str()), chain(c.shaftSequences, leaf("bottom", {SC_NeedMoreTime})));
+
+        const std::vector<StatusCode> three = ticks(mine, 3);
+        if (c.fetched) {
+            EXPECT_EQ(statusText(three), "N N N");
+            EXPECT_EQ(joined(journal()), "bottom:run bottom:run bottom:run");
+            EXPECT_TRUE(log.lines.empty());
+            continue;
+        }
+        EXPECT_EQ(statusText(three), "F F F");
+        EXPECT_TRUE(journal().empty());
+        EXPECT_EQ(log.count("Behaviour tree \"" + shaft +
+                            "\" cannot be copied into a running tree for its subtree lookup: its root would run 201 "
+                            "levels below the running tree's root, so that tree would then nest deeper than 256 "
+                            "levels"),
+                  1u);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
 }
 
 TEST_F(BTLibTest, ShutdownDeletesEveryTemplate) {
