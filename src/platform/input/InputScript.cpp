@@ -1,12 +1,14 @@
 #include "platform/input/InputScript.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -33,6 +35,28 @@ std::string inputScriptQuoted(const std::string& text) {
     if (text.size() <= shown)
         return "\"" + text + "\"";
     return "\"" + text.substr(0, shown) + "...\" (" + std::to_string(text.size()) + " characters)";
+}
+
+// Closes the script's file however reading it ends.
+struct InputScriptFile {
+    explicit InputScriptFile(int fd) : fd(fd) {}
+    int fd;
+    InputScriptFile(const InputScriptFile&) = delete;
+    InputScriptFile& operator=(const InputScriptFile&) = delete;
+    ~InputScriptFile() { ::close(fd); }
+};
+
+// Why a path that is not a regular file is refused.
+std::string inputScriptNotAFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "is a named pipe, not a regular file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a regular file";
+    return "is not a regular file";
 }
 
 uint8_t buttonFromName(const std::string& name) {
@@ -149,32 +173,45 @@ size_t InputScript::parse(const std::string& text, const std::string& name, std:
 }
 
 bool InputScript::load(const std::string& path, std::vector<std::string>& messages) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        messages.push_back("the input script \"" + path + "\" is a folder, not a file");
+    auto refuse = [&](const std::string& why) {
+        messages.push_back("the input script \"" + path + "\" " + why);
         return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        messages.push_back("the input script \"" + path + "\" cannot be read");
-        return false;
-    }
-    // Read in slices up to the limit, so that a huge file (or an endless
-    // one, such as a device) is refused without being read whole.
+    };
+    // Only a regular file is read, and anything else is refused before it is
+    // opened: opening a named pipe waits for a writer that may never come, and
+    // a device may never end.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return refuse("cannot be read");
+    if (!S_ISREG(info.st_mode))
+        return refuse(inputScriptNotAFile(info.st_mode));
+    // Something else may take the path's place between the look and the open:
+    // O_NONBLOCK keeps a pipe from blocking the open, and what was opened is
+    // looked at again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse("cannot be read");
+    const InputScriptFile file(fd);
+    if (::fstat(fd, &info) != 0)
+        return refuse("cannot be read");
+    if (!S_ISREG(info.st_mode))
+        return refuse(inputScriptNotAFile(info.st_mode));
+    // Read in slices up to the limit, so that a huge file (or one that grows
+    // while it is read) is refused without being read whole.
     std::string text;
     std::vector<char> slice(size_t(1) << 16);
-    while (file.read(slice.data(), std::streamsize(slice.size())) || file.gcount() > 0) {
-        text.append(slice.data(), size_t(file.gcount()));
-        if (text.size() > kMaxFileBytes) {
-            messages.push_back("the input script \"" + path + "\" is larger than " +
-                               std::to_string(kMaxFileBytes >> 20) + " MiB (" + std::to_string(kMaxFileBytes) +
-                               " bytes)");
-            return false;
-        }
-    }
-    if (file.bad()) {
-        messages.push_back("the input script \"" + path + "\" cannot be read");
-        return false;
+    for (;;) {
+        const ssize_t got = ::read(fd, slice.data(), slice.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return refuse("cannot be read");
+        if (got == 0)
+            break;
+        text.append(slice.data(), size_t(got));
+        if (text.size() > kMaxFileBytes)
+            return refuse("is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB (" +
+                          std::to_string(kMaxFileBytes) + " bytes)");
     }
     std::vector<std::string> errors;
     const size_t refused = parse(text, path, errors);
@@ -189,6 +226,7 @@ bool InputScript::load(const std::string& path, std::vector<std::string>& messag
 void InputScript::push(uint64_t round) {
     // Rounds that were never polled (none are skipped by the main loop, but a
     // program may start polling late) still play, in order.
+    size_t unreported = 0;
     while (next_ < steps_.size() && steps_[next_].round <= round) {
         const Step& step = steps_[next_++];
         SDL_Event event{};
@@ -236,10 +274,19 @@ void InputScript::push(uint64_t round) {
                 break;
         }
         event.common.timestamp = SDL_GetTicks();
-        if (SDL_PushEvent(&event) != 1)
+        if (SDL_PushEvent(&event) == 1)
+            continue;
+        // SDL's queue holds some 65000 events: a script that asks for more in
+        // one round must not write a line for each one that does not fit.
+        if (unqueued_++ < kMaxReportedErrors)
             std::fprintf(stderr, "InputScript: an event of round %llu could not be queued: %s\n",
                          static_cast<unsigned long long>(step.round), SDL_GetError());
+        else
+            ++unreported;
     }
+    if (unreported > 0)
+        std::fprintf(stderr, "InputScript: %zu more events up to round %llu could not be queued (%zu in all so far).\n",
+                     unreported, static_cast<unsigned long long>(round), unqueued_);
 }
 
 InputScript* InputScript::fromEnvironment() {

@@ -31,8 +31,14 @@
 // though each motion event still carries its whole movement.
 //
 // A file larger than kMaxFileBytes (8 MiB, hours of scripted input), a
-// folder or a file that cannot be read is refused whole: it is reported and
-// no input plays.
+// file that cannot be read and anything that is not a regular file (a
+// folder, a named pipe, a device) is refused whole: it is reported and no
+// input plays. Refusing never waits: a named pipe without a writer is not
+// opened.
+//
+// Events that SDL's queue cannot take are left out: the first
+// kMaxReportedErrors of the script's are reported in full, then one line
+// per round of polling counts the others.
 class InputScript {
 public:
     enum class Kind : uint8_t { KeyDown, KeyUp, Motion, MoveTo, ButtonDown, ButtonUp };
@@ -63,7 +69,8 @@ public:
     // out, one text with their count.
     bool load(const std::string& path, std::vector<std::string>& messages);
 
-    // Pushes the events of `round` into SDL's queue.
+    // Pushes the events of `round` into SDL's queue; those it cannot take
+    // are reported on standard error (see above).
     void push(uint64_t round);
 
     const std::vector<Step>& steps() const { return steps_; }
@@ -82,4 +89,5 @@ private:
     int32_t pointerX_ = 0;
     int32_t pointerY_ = 0;
     uint32_t heldButtons_ = 0;  // SDL's button mask, for motion events
+    size_t unqueued_ = 0;       // events SDL's queue could not take
 };

@@ -5,13 +5,22 @@
 #include "platform/window/SdlVideo.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,6 +141,44 @@ TEST(InputScriptTest, LoadsAFileAndRefusesWhatIsNotOne) {
     fs::remove_all(folder);
 }
 
+// A named pipe with no writer would hold an open for reading until a writer
+// came: it is refused at once, as a folder is. Should the open wait all the
+// same, a writer comes after two seconds, so that the test fails instead of
+// hanging.
+TEST(InputScriptTest, RefusesANamedPipeWithoutWaitingForAWriter) {
+    namespace fs = std::filesystem;
+    const fs::path fifo = fs::temp_directory_path() / ("kivra-input-fifo-" + std::to_string(getpid()));
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!returned && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Without blocking: this open succeeds only while a reader waits in
+        // its own open, which it then lets return.
+        while (!returned) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    InputScript script;
+    std::vector<std::string> messages;
+    const bool loaded = script.load(fifo.string(), messages);
+    const auto took = std::chrono::steady_clock::now() - start;
+    returned = true;
+    writer.join();
+    fs::remove(fifo);
+
+    EXPECT_FALSE(loaded);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "the input script \"" + fifo.string() + "\" is a named pipe, not a regular file");
+}
+
 class InputScriptPumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,6 +285,54 @@ TEST_F(InputScriptPumpTest, MotionsSaturateThePointerWithoutOverflow) {
     EXPECT_EQ(events[0].x, -InputScript::kMaxPixels);
     EXPECT_EQ(events[0].dx, -2000000);
     EXPECT_EQ(events[0].dy, 2000000);
+}
+
+// SDL's queue holds some 65000 events. A script with 70000 in each of two
+// rounds loses the rest of each round: the first 20 of the script's are
+// reported in full, then one line a round counts the others.
+TEST_F(InputScriptPumpTest, EventsTheQueueCannotTakeAreReportedInAFewLines) {
+    std::string text;
+    for (int round = 1; round <= 2; ++round)
+        for (int i = 0; i < 70000; ++i)
+            text += std::to_string(round) + " motion 1 1\n";
+    InputScript script;
+    std::vector<std::string> errors;
+    script.parse(text, "flood", errors);
+    ASSERT_TRUE(errors.empty());
+
+    size_t queued = 0;
+    testing::internal::CaptureStderr();
+    for (uint64_t round = 1; round <= 2; ++round) {
+        script.push(round);
+        queued += size_t(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(script.finished());
+
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), InputScript::kMaxReportedErrors + 2) << output.substr(0, 2000);
+    for (size_t i = 0; i < InputScript::kMaxReportedErrors; ++i)
+        EXPECT_EQ(lines[i].rfind("InputScript: an event of round 1 could not be queued", 0), 0u) << lines[i];
+    // The two counts add up to every event that was not queued.
+    const size_t lost = 140000 - queued;
+    ASSERT_GT(queued, 0u);
+    size_t more[2] = {0, 0};
+    size_t inAll[2] = {0, 0};
+    for (int round = 1; round <= 2; ++round) {
+        const std::string& line = lines[InputScript::kMaxReportedErrors + size_t(round) - 1];
+        SCOPED_TRACE(line);
+        ASSERT_EQ(
+            std::sscanf(line.c_str(), "InputScript: %zu more events up to round %*d could not be queued (%zu in all",
+                        &more[round - 1], &inAll[round - 1]),
+            2);
+        EXPECT_NE(line.find("up to round " + std::to_string(round) + " "), std::string::npos);
+    }
+    EXPECT_EQ(inAll[1], lost);
+    EXPECT_EQ(InputScript::kMaxReportedErrors + more[0] + more[1], lost);
 }
 
 }  // namespace
