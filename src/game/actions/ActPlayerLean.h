@@ -12,6 +12,15 @@
 // second and stopping by itself at its end; "StopLeaningMessage" stops where
 // it is and forgets the roll (the body stays rolled). The roll turns the
 // "transform" of the action's entity. Never ends.
+//
+// The roll swings the camera out past the body's shoulders, so next to a
+// wall the body rolls only as far as the wall lets the eyes go
+// (LeanClearance): the lean (currAngle) runs its course as in open space,
+// and the body follows it short of the wall, back at once when a wall comes
+// near and on again, at a quarter of the lean's pace while a wall still
+// holds it back, when it has gone. A return or a lean the other way starts
+// from where the body is. Away from walls the body follows the lean
+// exactly.
 class ActPlayerLean : public Action {
     ENABLE_REFLECTOR_AND_DC(ActPlayerLean)
 public:
@@ -38,8 +47,8 @@ public:
     void handleLeanMessage(const ReflectorPtr& messageType);
 
     LeanDirection getLeanDir() const { return leanDir; }
-    // The roll applied since the last stop, within -pi/6 .. pi/6; left is
-    // positive.
+    // The lean since the last stop, within -pi/6 .. pi/6; left is positive.
+    // The body's roll follows it short of the walls.
     float getCurrAngle() const { return currAngle; }
 
 protected:
@@ -47,12 +56,18 @@ protected:
     ~ActPlayerLean() override;
 
 private:
-    // Turns the entity's transform by `angle` radians about its own z axis;
+    //! \cond
+    // Turns the entity's transform about its own z axis so that its roll
+    // since the last stop follows `wanted` as far as the walls let it;
     // false when there is no transform.
-    bool roll(float angle);
+    bool follow(float wanted, Seconds frameTime);
+    //! \endcond
 
     LeanDirection leanDir;
     float currAngle;
+    // The roll of the body since the last stop: currAngle, or less next to
+    // a wall.
+    float appliedAngle;
     // The handlers are subscribed (a first update of no time comes again,
     // and must not subscribe twice).
     bool subscribed;

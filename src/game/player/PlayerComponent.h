@@ -66,8 +66,11 @@ class TransformComponent;
 //   2500 "behaviors"  the player's tree ("PlayerTree"): footsteps, the head
 //                     bob, crouch and lean, which move the camera's offset;
 //                     the flashlight's tree bobs the held light. They read
-//                     the held keys and the state above. Leaves: the camera's
-//                     offset for this frame.
+//                     the held keys and the state above; the lean, which
+//                     rolls the body, keeps the eyes off the solids of the
+//                     grid as the last frame left it, where this frame's
+//                     forces will carry the body. Leaves: the camera's
+//                     offset and the body's roll for this frame.
 //   3000 "physics"    integrates the forces into the body's motion and moves
 //                     "transform"; 3001-3002 bring the bounding volumes up
 //                     to date and resolve contacts against the walls and

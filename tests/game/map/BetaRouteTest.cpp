@@ -4,8 +4,8 @@
 // clicks and works its lamp and its third time on wakes the pulsing corner
 // lamps, the creature wanders, hears the player, comes to them along its
 // path and drains their sanity while it touches them, leaning follows Q and
-// C, the tutorial's prompts leave in time, and the way out beyond the cellar
-// ends the game.
+// C and stops short of the walls, the tutorial's prompts leave in time, and
+// the way out beyond the cellar ends the game.
 
 #include "support/BetaLevelSupport.h"
 
@@ -15,11 +15,14 @@
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
+#include "core/window/WindowSystem2.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/bodies/RigidBody.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
+#include "physics/shapes/BoundingVolume.h"
+#include "physics/shapes/BoxFrame.h"
 #include "platform/audio/AudioLibrary.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
@@ -371,10 +374,117 @@ TEST_F(BetaRouteTest, QAndCLeanThePlayerWhileHeld) {
         press(key);
         frames(20);  // a full lean takes about 0.77 s
         EXPECT_NEAR(roll(), side * 0.5235988f, 1e-3f);
+        // In the open the eyes swing the whole way: 1.6 * sin(pi/6) to the
+        // side (west for Q, as the player faces north), 1.6 * cos(pi/6) up.
+        const Vec4 eye = at<TransformComponent>("Player/camera/transform")->getPosition();
+        EXPECT_NEAR(eye.x - feet().x, -side * 0.8f, 1e-3f);
+        EXPECT_NEAR(eye.y - feet().y, 1.3856406f, 1e-3f);
         release(key);
         frames(20);
         EXPECT_NEAR(roll(), 0.0f, 1e-3f);
     }
+}
+
+TEST_F(BetaRouteTest, LeaningStopsShortOfAWall) {
+    TransformComponent* camera = at<TransformComponent>("Player/camera/transform");
+    ViewerComponent* viewer = at<ViewerComponent>("Player/camera/viewer");
+    ASSERT_TRUE(camera && viewer);
+    WindowSystem2* window = getSystemDeref<WindowSystem2>();
+    const float width = window ? float(window->getWidth()) : float(WindowSystem2::kFallbackWidth);
+    const float height = window ? float(window->getHeight()) : float(WindowSystem2::kFallbackHeight);
+    // The distance from a point to a volume's box (0 inside it).
+    auto distance = [&](const char* volumePath, const Vec4& p) {
+        BoundingVolume* volume = at<BoundingVolume>(volumePath);
+        if (!volume || !volume->transform()) {
+            ADD_FAILURE() << "no volume " << volumePath;
+            return 0.0f;
+        }
+        const Vec4 local = shapes::BoxFrame(*volume->transform()).toLocal(Vec4(p.x, p.y, p.z, 1.0f));
+        const Vec4 box = volume->getHitBox();
+        const float dx = std::max(std::fabs(local.x) - box.x / 2, 0.0f);
+        const float dy = std::max(std::fabs(local.y) - box.y / 2, 0.0f);
+        const float dz = std::max(std::fabs(local.z) - box.z / 2, 0.0f);
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    // How far the eye stands off the solid, less the reach of the near
+    // plane, which cuts the picture: below 0, the picture shows what lies
+    // inside the solid, or behind it.
+    auto clearance = [&](const char* solid) {
+        const Vec4 eye = camera->getPosition();
+        const std::vector<Vec4> frustum = viewer->calcFarFrustumPoints(width, height);
+        float reach = 0.0f;
+        for (int corner = 0; corner < 4; ++corner) {
+            const Vec4 d = frustum[size_t(corner)] - eye;
+            reach = std::max(reach, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+        }
+        return distance(solid, eye) - reach;
+    };
+
+    // The body's roll about its own forward axis, in radians, left positive:
+    // how far its sideways axis tilts up.
+    TransformComponent* body = at<TransformComponent>("Player/transform");
+    auto roll = [&] { return std::asin((body->getOrientation().generateRotation() * Vec4(1, 0, 0, 0)).y); };
+
+    // Open, the store room's door stands across the doorway's middle.
+    stand(9.3f, 7.0f, quarterTurn);
+    press('E');
+    frames(40);
+    const struct {
+        const char* where;
+        float x, z, yaw;
+        char key;          // the lean: Q left, C right
+        const char* wall;  // the solid the lean goes towards
+    } cases[] = {
+        // In the doorway facing east, at either side of the open door: C
+        // leans south, Q north.
+        {"the doorway's south side", 11.0f, 6.3f, quarterTurn, 'C', "beta/eastWall/boundingVolume"},
+        {"the doorway's north side", 11.0f, 7.7f, quarterTurn, 'Q', "beta/eastWallNorth/boundingVolume"},
+        {"the open door from the south", 11.0f, 6.3f, quarterTurn, 'Q', "beta/storeDoor/boundingVolume"},
+        {"the open door from the north", 11.0f, 7.7f, quarterTurn, 'C', "beta/storeDoor/boundingVolume"},
+        // Facing north by the west wall, Q leans west into it.
+        {"the west wall", -9.65f, 0.0f, 0.0f, 'Q', "beta/westWall/boundingVolume"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        stand(c.x, c.z, c.yaw);
+        const float upright = clearance(c.wall);
+        press(c.key);
+        float least = upright;
+        for (int i = 0; i < 20; ++i) {  // past a full lean's 0.77 s
+            frames(1);
+            least = std::min(least, clearance(c.wall));
+        }
+        EXPECT_GT(least, 0.0f);
+        // The lean still brings the eyes some way towards the wall.
+        EXPECT_LT(least, upright - 0.05f);
+        // Let go, the body comes back upright from where the wall held it,
+        // in under 0.4 s.
+        release(c.key);
+        frames(8);
+        EXPECT_NEAR(roll(), 0.0f, 1e-3f);
+    }
+
+    // A full lean in the open, then side steps into the wall with it: the
+    // body rolls back as the wall comes near, and on to the full lean once
+    // the player steps away again.
+    SCOPED_TRACE("stepping into the west wall");
+    stand(-8.0f, 0.0f, 0.0f);
+    press('Q');
+    frames(20);
+    EXPECT_NEAR(roll(), 0.5235988f, 1e-3f);
+    press('A');
+    float least = clearance("beta/westWall/boundingVolume");
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        least = std::min(least, clearance("beta/westWall/boundingVolume"));
+    }
+    release('A');
+    EXPECT_GT(least, 0.0f);
+    EXPECT_LT(roll(), 0.4f);
+    EXPECT_TRUE(holdUntil('D', 40, [&] { return roll() > 0.5235988f - 1e-3f; }))
+        << "the roll stays at " << roll() << " with the eyes " << clearance("beta/westWall/boundingVolume")
+        << " clear of the wall";
+    release('Q');
 }
 
 TEST_F(BetaRouteTest, TutorialPromptsLeaveAfterTheirLifetime) {
