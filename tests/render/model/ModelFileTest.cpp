@@ -244,7 +244,11 @@ TEST(ModelFileTest, EveryMeshThatSaveWritesLoadsBackWithItsWholePrimitives) {
         EXPECT_EQ(back.primType, c.type);
         EXPECT_EQ(back.indexBuffer, c.indices);
         ASSERT_EQ(back.vertexBuffer.size(), c.vertices);
-        EXPECT_EQ(std::memcmp(back.vertexBuffer.data(), vertices.data(), c.vertices * sizeof(DefaultMeshVertex)), 0);
+        // An empty buffer has no data pointer to compare.
+        if (c.vertices != 0) {
+            EXPECT_EQ(std::memcmp(back.vertexBuffer.data(), vertices.data(), c.vertices * sizeof(DefaultMeshVertex)),
+                      0);
+        }
         EXPECT_EQ(back.calculatePrimCount(), c.primitives);
         EXPECT_EQ(back.getChunkHeader().primCount, c.primitives);
 
