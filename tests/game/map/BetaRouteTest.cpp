@@ -15,6 +15,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
+#include "core/system/GameLoopSystem.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
@@ -23,6 +24,7 @@
 #include "platform/audio/AudioLibrary.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
+#include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
 #include "render/text/TextComponent2.h"
 #include "support/SourceTree.h"
@@ -410,13 +412,36 @@ TEST_F(BetaRouteTest, TheCreatureWandersWhileItSensesNobody) {
 
 TEST_F(BetaRouteTest, TheWayOutBeyondTheCellarEndsTheGame) {
     PlayerPhysics* body = at<PlayerPhysics>("Player/physics");
-    ASSERT_TRUE(body);
+    GraphicsManager2* picture =
+        checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
+    ASSERT_TRUE(body && picture);
     // In the cellar, short of the way out, nothing ends.
     stand(37.0f, 7.0f, quarterTurn);
     EXPECT_FALSE(body->getWon());
     // Through the east doorway into the passage: the credits volume.
-    EXPECT_TRUE(holdUntil('W', 40, [&] { return body->getWon(); }))
+    ASSERT_TRUE(holdUntil('W', 40, [&] { return body->getWon(); }))
         << "the player stops at " << feet().x << ", " << feet().z;
+
+    // The player stays in the volume, which goes on firing in every frame;
+    // the picture whitens all the same, and once it is white the game loop
+    // changes to the credits.
+    const Vec4 there = feet();
+    float whiteness = picture->getDissolveAmount();
+    int frames = 0;
+    for (; frames < 200 && level.lookup() && !level.lookup()->isDying(); ++frames) {
+        GameLoop()->doFrame();
+        if (!level.lookup() || level.lookup()->isDying())
+            break;
+        EXPECT_GE(picture->getDissolveAmount(), whiteness) << "frame " << frames;
+        whiteness = picture->getDissolveAmount();
+        EXPECT_EQ(picture->getDissolveColor(), Vec4(1, 1, 1, 1));
+        EXPECT_NEAR(feet().x, there.x, 1e-4f) << "a won player stays where they are";
+    }
+    EXPECT_EQ(whiteness, 1.0f) << "fully white before the credits";
+    EXPECT_GT(frames, 20) << "a fade, not a cut";
+    Coordinator* now = GameLoop()->getCurrentlyActiveCoordinator().lookup().get();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->getLevelName().view(), "Credits") << "after " << frames << " frames";
 }
 
 }  // namespace
