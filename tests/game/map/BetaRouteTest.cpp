@@ -1,6 +1,6 @@
 // The Beta level as a player walks it: the hinged door opens at a press and
 // lets the player through, the sliding door opens as the player walks up to
-// it, the title names each room as the player walks in, the cellar's switch
+// it, the title names the room the player is in, the cellar's switch
 // clicks and works its lamp and its third time on wakes the pulsing corner
 // lamps, the creature wanders, hears the player, comes to them along its
 // path and drains their sanity while it touches them, leaning follows Q and
@@ -238,18 +238,24 @@ TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {
     EXPECT_TRUE(door->getOpen());
 }
 
-TEST_F(BetaRouteTest, TheTitleNamesEachRoomAsThePlayerWalksIn) {
+TEST_F(BetaRouteTest, TheTitleNamesTheRoomThePlayerIsIn) {
     EXPECT_EQ(title(), "Beta - the store room");
-    // Across each doorway and on through the room: the name changes at the
-    // doorway and holds inside the room, on the way in and back out.
+    // Wherever the player comes to stand, the title names the room their
+    // feet are in, however far the last frame carried them: a frame's step
+    // can be longer than a doorway is deep, so the way there may touch
+    // nothing at the doorways. A doorway belongs to the room on its side of
+    // its middle; across one and back, the name follows.
     const struct {
-        float x;
+        float x, z;
         const char* room;
-    } route[] = {{12.6f, "corridor"}, {16.0f, "corridor"},  {22.6f, "cellar"},   {30.0f, "cellar"},
-                 {19.4f, "corridor"}, {9.4f, "store room"}, {0.0f, "store room"}};
-    for (const auto& step : route) {
-        stand(step.x, 7.0f, quarterTurn);
-        EXPECT_EQ(title(), std::string("Beta - the ") + step.room) << "at x = " << step.x;
+    } places[] = {{16.0f, 7.0f, "corridor"}, {30.0f, 3.0f, "cellar"},      {5.0f, 7.0f, "store room"},
+                  {36.5f, 12.0f, "cellar"},  {-6.0f, -6.0f, "store room"}, {10.7f, 7.0f, "store room"},
+                  {11.3f, 7.0f, "corridor"}, {10.7f, 7.0f, "store room"},  {20.7f, 7.0f, "corridor"},
+                  {21.3f, 7.0f, "cellar"},   {20.7f, 7.0f, "corridor"},    {12.6f, 7.0f, "corridor"},
+                  {22.6f, 7.0f, "cellar"},   {0.0f, 7.0f, "store room"}};
+    for (const auto& place : places) {
+        stand(place.x, place.z, quarterTurn);
+        EXPECT_EQ(title(), std::string("Beta - the ") + place.room) << "at " << place.x << ", " << place.z;
     }
 }
 
