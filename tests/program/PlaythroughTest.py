@@ -408,9 +408,9 @@ def _above(channel, level):
 # tutorial's prompts near the bottom), as fractions of the height: their
 # letters stand upright whatever the camera does.
 HUD_ROWS = ((0.0, 0.13), (0.72, 0.80))
-# The HUD's count of spare batteries, bottom right, and the pause menu's
+# The HUD's count of spare batteries, top right, and the pause menu's
 # panel, as (left, top, right, bottom) fractions of the picture.
-HUD_COUNT = (0.76, 0.86, 0.84, 0.92)
+HUD_COUNT = (0.76, 0.03, 0.84, 0.10)
 PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
 
 
