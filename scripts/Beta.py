@@ -30,14 +30,17 @@ def _lamps(level, root):
     Lights.pulse(level, cold, pulseTime=2.5)
 
 
-# The title names the room the player is in. A band across each doorway,
-# on either side of its door, names the room it lies in as the player
-# crosses it; between the bands the title keeps the last room's name.
-ROOM_NAMES = [
-    ("storeRoomName", (9.4, 1.0, 7.0), (1.2, 2.0, 2.2), "Beta - the store room"),
-    ("corridorWestName", (12.6, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the corridor"),
-    ("corridorEastName", (19.4, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the corridor"),
-    ("cellarName", (22.6, 1.0, 7.0), (1.2, 2.0, 2.4), "Beta - the cellar"),
+# The title names the room the player is in: the room whose floor the
+# player's feet stand on, as (name, x from, x to, z from, z to, words). The
+# floors meet in the middle of each doorway and leave no gap, so however far
+# a frame carries the player, the feet stand in one of them. (A band across
+# each doorway that named the room as the player crossed it would be missed
+# by a frame's step longer than the band is deep, leaving the last name.)
+ROOMS = [
+    ("storeRoomName", -10.0, 11.0, -10.0, 10.0, "Beta - the store room"),
+    ("corridorName", 11.0, 21.0, 5.8, 8.2, "Beta - the corridor"),
+    # With the doorway out and the passage beyond it.
+    ("cellarName", 21.0, 43.0, -1.0, 15.0, "Beta - the cellar"),
 ]
 
 
@@ -51,7 +54,7 @@ def _title(level):
     text = addComponent(title, "graphics2", "TextComponent2")
     text.setFontName("smartestfont")
     text.setLineHeight(0.05)
-    text.setText(ROOM_NAMES[0][3])
+    text.setText(ROOMS[0][5])
     text.setLayer(Layer.SCREEN)
     text.setVerticalAnchorPoint(VerticalAnchor.V_TOP)
     text.onLoadComplete()
@@ -61,22 +64,34 @@ def _title(level):
     helper.setWindowPosition(Vec4(0.03, 0.9, 0.0, 0.0))
 
 
-def _nameRoom(sensorEntity, words):
-    """A room band's trigger: the title says `words` (set only when it says
-    something else, as the band fires in every frame the player is in it)."""
-    level = levelOf(sensorEntity)
+def _nameRoom(body, floorEntity, floor):
+    """A room's trigger, which fires in every frame the player's volume
+    reaches into the room: the title says the room's words while the
+    player's feet stand on its floor (set only when it says something else).
+    Near a doorway the volume reaches into both rooms, and only the one the
+    feet are in names itself."""
+    x0, x1, z0, z1, words = floor
+    player = Obj(body).getParent() if body else None
+    transform = Obj(player).getComponent("transform") if player else None
+    if not transform:
+        return
+    feet = Obj(transform).getPosition()
+    if not (x0 <= feet.x < x1 and z0 <= feet.z < z1):
+        return
+    level = levelOf(floorEntity)
     title = Obj(level.getDescendantByPath("Title/graphics2")) if level else None
     if title and title.getText() != words:
         title.setText(words)
 
 
 def _roomNames(root):
-    for name, position, size, words in ROOM_NAMES:
-        band = placed(root, name, position, size)
-        volume = addComponent(band, "boundingVolume", "BoundingVolume")
+    for name, x0, x1, z0, z1, words in ROOMS:
+        size = (x1 - x0, 2.0, z1 - z0)
+        floor = placed(root, name, ((x0 + x1) / 2, 1.0, (z0 + z1) / 2), size)
+        volume = addComponent(floor, "boundingVolume", "BoundingVolume")
         volume.setVolumeType(VolumeType.BV_BOX)
         volume.setHitBox(Vec4(*size))
-        volume.setTriggerFunc(lambda body, this, words=words: _nameRoom(this, words))
+        volume.setTriggerFunc(lambda body, this, floor=(x0, x1, z0, z1, words): _nameRoom(body, this, floor))
 
 
 def _pickups(root):

@@ -89,7 +89,9 @@ def Player(level, name="Player", position=(0.0, 0.0, 0.0), headbobRate=8.0):
 
 
 def Hud(level, name="Hud", batteries=0):
-    """The HUD: the spare-battery count and the battery meter, bottom right."""
+    """The HUD: the spare-battery count and the battery meter, top right,
+    level with the title. The flashlight in hand fills the bottom right
+    corner, where they would be drawn over it."""
     hud = entity(level, name or "Hud")
     addComponent(hud, "transform", "TransformComponent").onLoadComplete()
 
@@ -104,7 +106,7 @@ def Hud(level, name="Hud", batteries=0):
     text.setLayer(Layer.SCREEN)
     text.setVerticalAnchorPoint(VerticalAnchor.V_MIDDLE)
     text.onLoadComplete()
-    _screenPlace(count, 0.78, 0.06)
+    _screenPlace(count, 0.78, 0.885)
     element = addComponent(count, "hud", "HudComponent")
     element.setHudType(HUD_Type.HUD_Text)
     element.setVisible(True)
@@ -125,7 +127,7 @@ def Hud(level, name="Hud", batteries=0):
     element = addComponent(meter, "hud", "HudComponent")
     element.setHudType(HUD_Type.HUD_Quad)
     element.setWindowX(0.86)
-    element.setWindowY(0.034)
+    element.setWindowY(-0.048)  # below the window's top edge
     element.setVisible(False)  # shown once the flashlight is carried
     behaviors = addComponent(meter, "behaviors", "BTComponent")
     behaviors.addBehavior("BatteryMeter")

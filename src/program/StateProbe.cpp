@@ -15,6 +15,7 @@
 #include "core/time/TimeKeeper.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
+#include "physics/bodies/PlayerPhysics.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "platform/audio/AudioLibrary.h"
@@ -196,6 +197,10 @@ void writePlayer(Line& line, Coordinator& level) {
     line.number(component->getSanity());
     line.key("blobColliding");
     line.boolean(component->getBlobColliding());
+    if (PlayerPhysics* body = descendant<PlayerPhysics>(*player, "physics")) {
+        line.key("won");
+        line.boolean(body->getWon());
+    }
     line.key("interactor");
     if (BoundingVolume* volume = component->getInteractor().lookup().get()) {
         const Object* owner = volume->getParent().lookup().get();
@@ -261,18 +266,25 @@ void writeCreatures(Line& line, Coordinator& level) {
     line.close(']');
 }
 
-// The level's title line (null when it has none) and its lamps: each one's
-// entity name, whether it shines and its colour now (a pulsing or flickering
-// lamp changes it from frame to frame).
+// The level's title line (null when it has none), its picture's dissolve and
+// its lamps: each one's entity name, whether it shines and its colour now (a
+// pulsing or flickering lamp changes it from frame to frame).
 void writeScene(Line& line, Coordinator& level) {
     line.key("title");
     if (TextComponent2* title = descendant<TextComponent2>(level, "Title/graphics2"))
         line.text(title->getText().view());
     else
         line.raw("null");
+    auto* graphics = dynamic_cast<GraphicsManager2*>(existingManager(level, "graphics2"));
+    // How far the picture has dissolved into the fade's colour (0 clear, 1
+    // all colour): the level's opening, a death, the end of the game.
+    line.key("dissolve");
+    if (graphics)
+        line.number(graphics->getDissolveAmount());
+    else
+        line.raw("null");
     line.key("lights");
     line.open('[');
-    auto* graphics = dynamic_cast<GraphicsManager2*>(existingManager(level, "graphics2"));
     if (SceneGraph* graph = graphics ? graphics->getSceneGraph().lookup().get() : nullptr) {
         for (const Handle<GraphicsComponent2>& component : graph->getLayerList(SceneGraph::LIGHT)) {
             LightComponent* light = checked_handle_cast<LightComponent>(component).lookup().get();

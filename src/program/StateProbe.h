@@ -14,11 +14,12 @@
 //   <folder>/state.jsonl     one JSON object a frame: the level and its loop
 //                            state, the player (position, eyes, flashlight,
 //                            batteries, crouch, both sanities, whether a
-//                            creature touches it, field of view), the doors
-//                            of the level, its creatures (place and
-//                            behaviour), its title line and lamps (name,
-//                            shining, colour), and the frame's span of
-//                            samples in sound.wav
+//                            creature touches it, whether it has won, field
+//                            of view), the doors of the level, its creatures
+//                            (place and behaviour), its title line, its
+//                            picture's dissolve and lamps (name, shining,
+//                            colour), and the frame's span of samples in
+//                            sound.wav
 //   <folder>/frame-<n>.png   the picture of frame n, for each n listed in
 //                            KIVRA_PROBE_SHOTS (comma-separated)
 //   <folder>/sound.wav       with the sound on the loopback device

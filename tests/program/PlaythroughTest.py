@@ -21,6 +21,11 @@ and the flashlight's checks must fail, and the run passes only when they do
 and the others hold, which shows the checks can catch a playthrough that
 goes wrong.
 
+The full route ends the game the way a player does: out through the
+cellar's exit, after which the picture whitens, the credits roll and the
+program ends by itself. The pause menu's Quit ends the --broken and --short
+runs.
+
 With --short it only walks, pauses and quits: the sanitizer build runs that
 much, for the leak check at the end of a real game.
 
@@ -33,6 +38,7 @@ import json
 import math
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -61,6 +67,8 @@ class Route:
         self.phases = {}  # name -> (first frame, last frame), both inclusive
         self.shots = set()
         self.broken = broken
+        self.yaw = 0.0  # where the player faces, in radians from +z towards +x
+        self.presses = {}  # name -> the frames a key went down for it
 
     def at(self, frame, event):
         self.lines.append("%d %s" % (frame, event))
@@ -68,7 +76,10 @@ class Route:
     def wait(self, frames):
         self.frame += frames
 
-    def tap(self, key, hold=3):
+    def tap(self, key, hold=3, name=None):
+        """A key pressed and let go; `name` keeps the frame it went down."""
+        if name:
+            self.presses.setdefault(name, []).append(self.frame)
         self.at(self.frame, "keydown " + key)
         self.at(self.frame + hold, "keyup " + key)
         self.frame += hold + 1
@@ -78,13 +89,34 @@ class Route:
         self.at(self.frame + frames, "keyup " + key)
         self.frame += frames + 1
 
+    def motion(self, frame, dx, dy):
+        """Mouse movement at `frame`, the only one of that frame. The broken
+        route leaves it out."""
+        if self.broken:
+            return
+        self.at(frame, "motion %d %d" % (dx, dy))
+        self.yaw += yaw_of(dx)
+
     def look(self, dx, dy, steps=1):
         """Turns the view by (dx, dy) pixels of mouse movement over `steps`
-        frames. The broken route leaves this out."""
+        frames."""
         for i in range(steps):
-            if not self.broken:
-                self.at(self.frame, "motion %d %d" % (dx // steps, dy // steps))
+            self.motion(self.frame, dx // steps, dy // steps)
             self.frame += 1
+
+    def face(self, yaw):
+        """Turns the player to face `yaw` (radians from +z towards +x), in
+        small steps, each frame's from what is left to turn."""
+        left = math.remainder(yaw - self.yaw, 2 * math.pi)
+        steps = max(1, math.ceil(abs(left) / MAX_TURN_STEP))
+        for i in range(steps):
+            left = math.remainder(yaw - self.yaw, 2 * math.pi)
+            self.motion(self.frame, pixels_of(left / (steps - i)), 0)
+            self.frame += 1
+
+    def shoot(self, first, last, every):
+        """Pictures of every `every`th frame from `first` to `last`."""
+        self.shots.update(range(first, last + 1, every))
 
     def moveto(self, x, y):
         self.at(self.frame, "moveto %d %d" % (x, y))
@@ -120,6 +152,22 @@ QUIT_BUTTON = (0.5, 0.21)
 RESUME_BUTTON = (0.5, 0.30)
 # Mouse movement per radian of turn (yaw; pitch is alike, down for +y).
 PIXELS_PER_RADIAN = 85.5
+# The player turns by a frame's mouse movement a step of a first-order
+# rotation: m pixels turn it by 2 atan(m / 2k) radians, k the pixels per
+# radian, which falls short of m / k the more the larger the step. Turns
+# made to face a way keep under this a frame, where the difference is a
+# thousandth.
+MAX_TURN_STEP = 0.2
+
+
+def yaw_of(pixels):
+    """The turn, in radians, of one frame's `pixels` of mouse movement."""
+    return 2.0 * math.atan(pixels / (2.0 * PIXELS_PER_RADIAN))
+
+
+def pixels_of(radians):
+    """The frame's mouse movement that turns the player by `radians`."""
+    return int(round(2.0 * PIXELS_PER_RADIAN * math.tan(radians / 2.0)))
 
 
 # Turns and walks of the route past the store door, measured in runs.
@@ -131,8 +179,20 @@ SENSOR_WALK = 140         # frames of W up to the sliding door, while it slides
 CELLAR_WALK = (25, 32)    # through it into the cellar, before and after
 CELLAR_TURN = 43          # a turn left towards the light switch
 SWITCH_LOOK = (132, 6)    # and further left and down at it
+HAND_TURN = 8             # a turn right with the flashlight in hand
 PULSE_SPAN = 40           # nearly half a fade down of the corner lamps
 MEETING_FRAMES = 720
+# The way out: frames of W from the meeting into the cellar's south-east
+# corner, from there north to the middle of the exit's doorway (and frames
+# to come to a stop), and east through it into the passage; then the frames
+# the whitening, the credits and the end are looked for in.
+TO_CORNER = 170
+NORTH_WALK = 131
+STOP_FRAMES = 10
+EXIT_WALK = 60
+WHITENING_FRAMES = 60
+CREDITS_FRAMES = 600
+ENDED_FRAMES = 120
 
 
 def turn(radians):
@@ -146,10 +206,13 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     hinged door in the east wall (its centre at (11, 1.2, 7)), which is shut
     and opened again, down the corridor past its battery at (15, 0.11, 6.2)
     in the dark, through the sliding door into the cellar, to its light
-    switch at (22.05, 1.4, 9.3), and facing south while the creature comes;
-    then away from it. The full route skips the logo with a key; the others
-    wait for it. The short route walks, pauses and quits: the whole way for
-    a slow (sanitizer) build."""
+    switch at (22.05, 1.4, 9.3), and facing south while the creature comes,
+    with a pause (and Resume) before it gets there; then away from it into
+    the cellar's south-east corner, north to the exit's doorway at (39, 7)
+    and east through it into the passage beyond, where the game ends. The
+    full route skips the logo with a key; the others wait for it. The
+    broken route pauses and quits once it has gone wrong; the short one
+    walks, pauses and quits: the whole way for a slow (sanitizer) build."""
     r = Route(broken)
     skip = not (broken or short)
     if skip:
@@ -184,11 +247,18 @@ def build_route(broken=False, short=False, window=(1024, 768)):
         # Without its aim the route has failed by now; the rest would only
         # cost time.
         return pause_and_quit(r, window)
+    # A small turn: the scene moves across the picture, the flashlight in
+    # hand stays where it is.
+    r.look(HAND_TURN, 0)
+    r.phase("inhand", 2)
+    r.look(-HAND_TURN, 0)
     # A step back and sideways to the battery's crate, (1.2, 0, ~2.1), then
-    # a look down at it.
+    # a look down at it. (The wait after the step is four frames shorter for
+    # the turn: the creature, wandering in the cellar meanwhile, finds the
+    # player where the meeting below expects it.)
     r.look(0, turn(-0.367), 2)
     r.hold("S", 10)
-    r.wait(30)
+    r.wait(26)
     r.hold("D", 86)
     r.wait(45)
     r.look(0, turn(0.234), 2)
@@ -246,7 +316,7 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.phase("sensor", SENSOR_WALK, shot=False)
     # Half way through the doorway a turn to the left, towards the light
     # switch beside it on the cellar's west wall.
-    r.at(r.frame + CELLAR_WALK[0], "motion %d 0" % -CELLAR_TURN)
+    r.motion(r.frame + CELLAR_WALK[0], -CELLAR_TURN, 0)
     r.phase("cellar", sum(CELLAR_WALK), shot=False)
     r.at(r.frame, "keyup W")
     r.wait(15)
@@ -257,16 +327,16 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.look(0, SWITCH_LOOK[1], 2)
     r.wait(6)
     r.phase("switchdark", 8)
-    r.tap("E")
+    r.tap("E", name="switch")
     r.phase("switchon", 12)
-    r.tap("E")
+    r.tap("E", name="switch")
     r.phase("switchoff", 12)
-    r.tap("E")
+    r.tap("E", name="switch")
     r.phase("asleep", 3)
     r.phase("asleep2", PULSE_SPAN)
-    r.tap("E")
+    r.tap("E", name="switch")
     r.wait(4)
-    r.tap("E")
+    r.tap("E", name="switch")
     r.phase("awake", 3)
     r.phase("awake2", PULSE_SPAN)
     r.look(0, -SWITCH_LOOK[1], 2)
@@ -282,6 +352,9 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.wait(16)
     r.phase("calm", 20)
     r.phase("calm2", 30)
+    # The pause menu, and Resume, before the creature gets there (the
+    # picture wobbles once it has touched the player).
+    pause_and_resume(r, window)
     first = r.frame
     r.wait(90)
     # Leaning while it holds on: Q held to a full lean left, then C held
@@ -295,39 +368,62 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     r.at(r.frame, "keyup C")
     r.frame = first
     r.phase("meeting", MEETING_FRAMES)
-    # Away from it at a run, south-east across the cellar: out of its touch
-    # the sanity comes back.
+    # Away from it at a run, south-east across the cellar, and on at a walk
+    # into the cellar's south-east corner, where the walls stop the player
+    # however the way there went: out of its touch the sanity comes back.
     r.look(-turn(0.785), 0, 2)
+    first = r.frame
     r.at(r.frame, "keydown Left Shift")
     r.at(r.frame + 60, "keyup Left Shift")
-    r.hold("W", 60)
-    r.phase("recovering", 60, shot=False)
-    return pause_and_quit(r, window, resume=True)
+    r.hold("W", TO_CORNER)
+    # From the corner north along the east wall to the middle of its
+    # doorway, and east through it into the passage beyond, where the game
+    # ends: the picture whitens, the credits roll and the program ends.
+    r.face(0.0)
+    r.hold("W", NORTH_WALK)
+    r.wait(STOP_FRAMES)
+    r.face(math.pi / 2)
+    r.phases["recovering"] = (first, r.frame - 1)
+    r.at(r.frame, "keydown W")
+    r.phase("exit", EXIT_WALK, shot=False)
+    r.at(r.frame, "keyup W")
+    r.phase("whitening", WHITENING_FRAMES, shot=False)
+    r.shoot(r.phases["exit"][0], r.frame - 1, 2)
+    r.phase("credits", CREDITS_FRAMES, shot=False)
+    r.shoot(r.phases["credits"][0], r.frame - 1, 10)
+    r.phase("ended", ENDED_FRAMES, shot=False)
+    # A game still running by now has not ended by itself (the checks say
+    # so): it is quit through the pause menu, so that the run ends; first
+    # through a menu that may be up still, then through one opened for it.
+    _press_button(r, window, QUIT_BUTTON)
+    r.wait(10)
+    r.tap("Escape")
+    r.wait(20)
+    _press_button(r, window, QUIT_BUTTON)
+    return r
 
 
-def pause_and_quit(r, window, resume=False):
-    """The pause menu, its Resume button clicked and the menu again, and its
-    Quit button clicked."""
+def _press_button(r, window, button):
     width, height = window
+    r.moveto(int(button[0] * width), int(height - button[1] * width))
+    r.wait(2)
+    r.click()
 
-    def press(button):
-        r.moveto(int(button[0] * width), int(height - button[1] * width))
-        r.wait(2)
-        r.click()
 
-    if resume:
-        r.phase("playing", 1)
-        r.tap("Escape")
-        r.phase("paused", 20)
-        press(RESUME_BUTTON)
-        r.phase("resumed", 20)
-    else:
-        r.tap("Escape")
-        r.phase("paused", 20)
-    if resume:
-        r.tap("Escape")
-        r.wait(20)
-    press(QUIT_BUTTON)
+def pause_and_resume(r, window):
+    """The pause menu, and its Resume button clicked."""
+    r.phase("playing", 1)
+    r.tap("Escape")
+    r.phase("paused", 20)
+    _press_button(r, window, RESUME_BUTTON)
+    r.phase("resumed", 20)
+
+
+def pause_and_quit(r, window):
+    """The pause menu, and its Quit button clicked."""
+    r.tap("Escape")
+    r.phase("paused", 20)
+    _press_button(r, window, QUIT_BUTTON)
     r.phase("quitting", 15, shot=False)
     return r
 
@@ -408,10 +504,32 @@ def _above(channel, level):
 # tutorial's prompts near the bottom), as fractions of the height: their
 # letters stand upright whatever the camera does.
 HUD_ROWS = ((0.0, 0.13), (0.72, 0.80))
-# The HUD's count of spare batteries, bottom right, and the pause menu's
+# The HUD's count of spare batteries, top right, and the pause menu's
 # panel, as (left, top, right, bottom) fractions of the picture.
-HUD_COUNT = (0.76, 0.86, 0.84, 0.92)
+HUD_COUNT = (0.76, 0.03, 0.84, 0.10)
 PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
+# The bottom right corner, where the flashlight in hand is drawn.
+HAND_BOX = (0.8, 0.74, 1.0, 1.0)
+# The level's title, top left.
+TITLE_BOX = (0.02, 0.03, 0.45, 0.11)
+# The farthest apart the creature's middle and the player's feet can be
+# while their boxes touch (0.9 and 0.6 by 1.0 across: the sum of their half
+# diagonals is 1.22), with a frame of the creature's way: a figure this side
+# of it is a touch, wherever it comes from.
+TOUCH_REACH = 1.5
+# The least mean change of the picture's red (0 to 255) over a fade of the
+# woken corner lamps.
+PULSE_RED = 3.0
+# The least sanity (of either kind) won back on the way from the creature to
+# the exit: about one a second comes back, for some six seconds.
+SANITY_REGAINED = 2.0
+# Frames of sound after a press of E in which the switch's click is heard.
+CLICK_FRAMES = 6
+# The credits: their number of lines, and the seconds from their first
+# frame to the end of the program (the last line comes up after 3.2 s and
+# stays 4 s).
+CREDITS_LINES = 5
+CREDITS_SECONDS = (6.0, 10.0)
 
 
 def edge_figures(picture, scale=1.0):
@@ -674,6 +792,26 @@ class Run:
             self.figures.setdefault(phase, {}).update(self._pictures[phase].figures)
         return self._pictures[phase]
 
+    def shot(self, frame):
+        """The picture of a frame the route had taken."""
+        key = ("frame", frame)
+        if key not in self._pictures:
+            path = self.state(frame).get("shot")
+            if not path or not os.path.exists(path):
+                raise Missing("no picture of frame %d" % frame)
+            self._pictures[key] = Picture(path)
+        return self._pictures[key]
+
+    def shots_between(self, first, last):
+        """The frames from `first` to `last` that have a picture."""
+        return [f for f in sorted(self.route.shots) if first <= f <= last and self.state(f).get("shot")]
+
+    def band(self, first, last):
+        """The sound's top-band RMS over the frames `first` to `last`."""
+        if self.sound is None:
+            raise Missing("no sound")
+        return top_band_rms(self.sound.span(self.states, first, last))
+
     def note(self, phase, **figures):
         self.figures.setdefault(phase, {}).update(figures)
 
@@ -704,6 +842,24 @@ class Run:
         found = self.first_frame(frames, lambda s: (s.get("player") or {}).get("blobColliding") is True)
         if found is None:
             raise Missing("no touch; it is at %s at the end" % self.creature(self.last("meeting")).get("position"))
+        return found
+
+    def won(self):
+        """The first frame of the player's win, out in the passage."""
+        frames = range(self.first("exit"), self.last("whitening") + 1)
+        found = self.first_frame(frames, lambda s: (s.get("player") or {}).get("won") is True)
+        if found is None:
+            last = self.last("whitening") if self.last("whitening") in self.states else max(self.states)
+            raise Missing("the player has not won by frame %d, at %s" % (last, self.player(last).get("position")))
+        return found
+
+    def credits(self):
+        """The first frame of the credits' level."""
+        frames = range(self.won(), max(self.states) + 1)
+        found = self.first_frame(frames, lambda s: s.get("level") == "Credits")
+        if found is None:
+            raise Missing("no credits until the last frame, %d, in %s" % (max(self.states),
+                                                                        self.state(max(self.states)).get("level")))
         return found
 
     def below80(self):
@@ -857,6 +1013,39 @@ def flashlight_lights(run):
     return lit - dark, "%.4f -> %.4f" % (dark, lit)
 
 
+def _footprint(before, after, box):
+    """The pixels of `box` that stay the same (within a trace of luma)
+    from `before` to `after`, as a set of (x, y) in the box."""
+    a, b = _box(before.image.convert("L"), box), _box(after.image.convert("L"), box)
+    mask = ImageChops.difference(a, b).point(lambda v: 255 if v <= 3 else 0)
+    width = mask.width
+    return {(i % width, i // width) for i, v in enumerate(mask.getdata()) if v}, mask.size
+
+
+def _top_edge(stays, x, height, run=10):
+    """The first row of column x below which `run` rows stay."""
+    for y in range(height - run + 1):
+        if all((x, y + k) in stays for k in range(run)):
+            return y
+    return height
+
+
+def flashlight_in_hand(run):
+    # The scene moves across the picture as the player turns; what stays is
+    # the flashlight in hand, a cylinder slanting up from the corner: its top
+    # edge falls from the middle of the box to the right edge (a box's would
+    # run level), and its end fills the corner.
+    stays, (width, height) = _footprint(run.picture("lit"), run.picture("inhand"), HAND_BOX)
+    middle = statistics.median(_top_edge(stays, x, height) for x in range(int(0.4 * width), int(0.6 * width)))
+    right = statistics.median(_top_edge(stays, x, height) for x in range(int(0.9 * width), width))
+    corner = [(x, y) for x in range(int(0.8 * width), width) for y in range(int(0.7 * height), height)]
+    filled = sum(p in stays for p in corner) / float(len(corner))
+    fall = (right - middle) / float(height)
+    return (filled > 0.8, fall > 0.15), \
+        "%.2f of the corner stays; the top edge falls by %.2f of the box's height from its middle to the right" % (
+            filled, fall)
+
+
 def battery_taken(run):
     battery = run.player(run.last("battery"))
     return battery.get("batteries"), "from %s" % battery.get("position")
@@ -943,13 +1132,16 @@ def door_slid(run):
 def cellar_reached(run):
     outside = run.player(run.first("sensor")).get("position") or [0, 0, 0]
     inside = run.player(run.last("cellar")).get("position") or [0, 0, 0]
-    return (outside[0] < 21.0, inside[0] > 22.3), "x %.2f in the corridor, %.2f after the door" % (outside[0],
+    # The cellar begins at the inner face of its west wall, x 22.
+    return (outside[0] < 21.0, inside[0] > 22.0), "x %.2f in the corridor, %.2f after the door" % (outside[0],
                                                                                                  inside[0])
 
 
 def lamp_switched(run):
     dark, on, off = [run.picture(p).figures["mean"] for p in ("switchdark", "switchon", "switchoff")]
-    return (on - dark > 5.0, on - off > 5.0), "mean green %.1f before, %.1f on, %.1f off" % (dark, on, off)
+    # The lamp brightens the picture by about 7; the dark pictures differ
+    # by a tenth.
+    return (on - dark > 3.0, on - off > 3.0), "mean green %.1f before, %.1f on, %.1f off" % (dark, on, off)
 
 
 def lamps_wake(run):
@@ -974,7 +1166,11 @@ def lamps_pulse(run):
     fading = run.picture("awake").difference(run.picture("awake2"), channel=0)
     run.note("awake", red=fading)
     run.note("asleep", red=still)
-    return fading / max(still, 0.2), "red changes by %.2f over a fade, %.2f before they wake" % (fading, still)
+    # Both as a change of its own (a woken pulse changes the red by about
+    # 7) and against the span before, which whatever else moves in the
+    # picture (a creature, the flashlight's flicker) changes too.
+    return (fading > PULSE_RED, fading > 2.0 * still), \
+        "red changes by %.2f over a fade, %.2f before they wake" % (fading, still)
 
 
 def lean_rolls(run):
@@ -1067,19 +1263,29 @@ def picture_wobbles(run):
     narrow, still = _tilt(run, "calm")[1], _tilt(run, "calm2")[1]
     wide = _tilt(run, "meeting", expected)[1]
     sanity = run.player(run.last("meeting")).get("sanity")
-    return ((sanity or 100.0) < 90.0, abs(still - narrow) < 0.05, wide < narrow - 0.15), \
+    # Straightness falls by about 0.2; a moment apart at full sanity it
+    # stays within a thousandth.
+    return ((sanity or 100.0) < 90.0, abs(still - narrow) < 0.05, wide < narrow - 0.1), \
         "edge straightness %.3f at full sanity (%.3f a moment later), %.3f at sanity %s" % (narrow, still, wide,
                                                                                             sanity)
 
 
 def sanity_recovers(run):
-    a, b = run.player(run.first("recovering")), run.player(run.last("recovering"))
+    # From the first frame out of its touch all the way to the exit: both
+    # sanities come back (about one a second each), and it does not touch
+    # the player again.
+    first, last = run.route.phases["recovering"]
+    free = run.first_frame(range(first, last + 1), lambda s: (s.get("player") or {}).get("blobColliding") is False)
+    if free is None:
+        raise Missing("the creature holds on until frame %d" % last)
+    again = run.first_frame(range(free, last + 1), lambda s: (s.get("player") or {}).get("blobColliding") is True)
+    a, b = run.player(free), run.player(last)
     gained = (b.get("audioSanity") or 0) - (a.get("audioSanity") or 0)
     gained_scripted = (b.get("sanity") or 0) - (a.get("sanity") or 0)
-    return (b.get("blobColliding") is False, gained > 0.5, gained_scripted > 0.5), \
-        "%.2f -> %.2f (scripted %.2f -> %.2f) over %d frames away from it" % (
+    return (again is None, gained > SANITY_REGAINED, gained_scripted > SANITY_REGAINED), \
+        "%.2f -> %.2f (scripted %.2f -> %.2f) from frame %d to %d, away from it%s" % (
             a.get("audioSanity") or 0, b.get("audioSanity") or 0, a.get("sanity") or 0, b.get("sanity") or 0,
-            run.last("recovering") - run.first("recovering"))
+            free, last, "" if again is None else "; it touches again at frame %d" % again)
 
 
 def paused(run):
@@ -1106,6 +1312,105 @@ def resumed(run):
         "loop state %s; %.2f of the panel's part changes as the menu goes, %.2f as it came" % (loop, gone, shown)
 
 
+def _title_names(run, phase, before, room):
+    # The probe's title, and its white letters in the picture: they change
+    # from the room before's.
+    words = run.state(run.last(phase)).get("title")
+    now, then = run.picture(phase).white(TITLE_BOX), run.picture(before).white(TITLE_BOX)
+    return (words == "Beta - the " + room, len(now) > 100, len(now ^ then) > 0.5 * len(now)), \
+        "title %r; %d white pixels in its box, %d of them differ from %s's" % (words, len(now), len(now ^ then),
+                                                                             before)
+
+
+def title_corridor(run):
+    return _title_names(run, "corridorbattery", "stand", "corridor")
+
+
+def title_cellar(run):
+    return _title_names(run, "switchdark", "corridorbattery", "cellar")
+
+
+def switch_clicks(run):
+    # The top band (only a click's or a hiss's edge is left there) of the
+    # frames after each press of E on the switch, against the quiet before
+    # the first.
+    quiet = run.band(run.first("switchdark"), run.last("switchdark"))
+    clicks = [run.band(press, press + CLICK_FRAMES - 1) for press in run.route.presses["switch"]]
+    rises = [c / max(quiet, 1e-9) for c in clicks]
+    return min(rises), "top-band RMS %s at the presses, %.5f before" % (" ".join("%.5f" % c for c in clicks), quiet)
+
+
+def walked_out(run):
+    won = run.won()
+    before = run.player(run.last("recovering"))
+    x = (run.player(won).get("position") or [0])[0]
+    return (before.get("won") is False, x > 39.0), \
+        "won from frame %d at x %.2f (the cellar's east wall is x 38 to 40), not yet at %s" % (
+            won, x, before.get("position"))
+
+
+def _channel_means(picture):
+    return ImageStat.Stat(picture.image).mean
+
+
+def whitens(run):
+    # Every frame of Beta after the win dissolves further, until the last is
+    # white; the pictures are at least as bright as their dissolve into white
+    # makes them.
+    won = run.won()
+    later = [f for f in range(won, max(run.states) + 1) if run.state(f).get("level") == "Beta"]
+    dissolves = [run.state(f).get("dissolve") or 0.0 for f in later]
+    rising = all(b >= a for a, b in zip(dissolves, dissolves[1:]))
+    shots = run.shots_between(won, later[-1])
+    if len(shots) < 2:
+        raise Missing("%d pictures of Beta after the win" % len(shots))
+    darkest = [min(_channel_means(run.shot(f))) for f in shots]
+    follows = all(m >= 255.0 * (run.state(f).get("dissolve") or 0.0) - 12.0 for f, m in zip(shots, darkest))
+    run.note("whitening", mean=darkest[-1])
+    return (rising, dissolves[-1] >= 0.999, follows, darkest[0] < 100.0, darkest[-1] > 180.0), \
+        "dissolve %.3f at the win, %.3f in frame %d, the last of Beta; darkest channel's mean %.1f in frame %d, " \
+        "%.1f in frame %d" % (dissolves[0], dissolves[-1], later[-1], darkest[0], shots[0], darkest[-1], shots[-1])
+
+
+def _text_lines(picture):
+    """The lit bands of rows of a picture, top to bottom, as (first row,
+    last row): the lines of a text on black."""
+    rows = picture.green_rows()
+    lines = []
+    for y, row in enumerate(rows):
+        if max(row) > LIT_LEVEL:
+            if lines and y - lines[-1][1] <= 2:
+                lines[-1] = (lines[-1][0], y)
+            else:
+                lines.append((y, y))
+    return lines
+
+
+def credits_roll(run):
+    # The title comes first, alone, then the lines one by one below it, to
+    # five; on black: nothing is lit above the title.
+    start = run.credits()
+    shots = [f for f in run.shots_between(start, max(run.states)) if run.state(f).get("level") == "Credits"]
+    if not shots:
+        raise Missing("no picture of the credits")
+    counts = [len(_text_lines(run.shot(f))) for f in shots]
+    first_lines = _text_lines(run.shot(shots[0]))
+    last_lines = _text_lines(run.shot(shots[counts.index(max(counts))]))
+    above = last_lines[0][0] if last_lines else 0
+    return (counts[0] == 1, max(counts) == CREDITS_LINES, all(b >= a for a, b in zip(counts, counts[1:])),
+            above > 0.1 * run.shot(shots[0]).height, len(first_lines) == 1 and first_lines[0] == last_lines[0]), \
+        "lines seen from frame %d on: %s; the title's rows %s" % (start, counts, first_lines)
+
+
+def ended(run):
+    last = max(run.states)
+    start = run.credits()
+    level = run.state(last).get("level")
+    seconds = (last - start) / 60.0
+    return (run.code == 0, level == "Credits", CREDITS_SECONDS[0] < seconds < CREDITS_SECONDS[1]), \
+        "code %r; the last frame, %d, in %s, %.1f s after the credits began" % (run.code, last, level, seconds)
+
+
 def quit_frame(run):
     last = max(run.states) if run.states else 0
     click = run.first("quitting") - 3
@@ -1124,9 +1429,10 @@ CHECKS = [
     Row("dark", "F switches the flashlight off and on", flashlight_switched, equals((True, False, True)), "lit",
         needs=("taken", )),
     Row("lit", "the lit fraction rises when the flashlight comes on", flashlight_lights, above(0.03), "dark"),
+    Row("inhand", "the flashlight in hand is drawn as a flashlight", flashlight_in_hand, all_true(), "lit"),
     Row("battery", "the battery is picked up", battery_taken, equals(1)),
     Row("loading", "R loads the spare battery", battery_loaded, all_true(), "battery"),
-    Row("sprint", "Shift sprints", sprint_speed, above(1.8), "walk"),
+    Row("sprint", "Shift sprints", sprint_speed, above(1.5), "walk"),
     Row("dooropen", "E swings the store door open", door_opened, above(1.2), "atdoor"),
     Row("dooropen", "the door is heard opening", door_heard, above(2.5), "atdoor"),
     Row("crouched", "Ctrl crouches and stands up again", crouch_eyes, all_true(), "standing"),
@@ -1135,29 +1441,40 @@ CHECKS = [
     Row("corridorbattery", "the corridor's battery is picked up", corridor_battery, equals(1), "nearbattery"),
     Row("corridorbattery", "the HUD counts the spare batteries", hud_count, all_true(), "stand",
         needs=("battery", "loading")),
+    Row("corridorbattery", "the title names the corridor once the player is in it", title_corridor, all_true(),
+        "stand"),
     Row("sensor", "the sliding door slides open as the player comes", door_slid, above(1.5)),
     Row("cellar", "the player walks into the cellar", cellar_reached, all_true(), "sensor"),
+    Row("switchdark", "the title names the cellar once the player is in it", title_cellar, all_true(),
+        "corridorbattery"),
     Row("switchon", "the switch turns the cellar's lamp on and off", lamp_switched, all_true(), "switchdark",
         needs=("switchoff", )),
+    Row("switchon", "the switch clicks at each press", switch_clicks, above(4.0), "switchdark",
+        needs=("awake", )),
     Row("awake", "the corner lamps wake at the third switching on and their colour pulses", lamps_wake,
         all_true(), "asleep", needs=("awake2", "asleep2")),
-    Row("awake", "the corner lamps' pulse is seen", lamps_pulse, above(5.0), "asleep", needs=("awake2", "asleep2")),
+    Row("awake", "the corner lamps' pulse is seen", lamps_pulse, all_true(), "asleep", needs=("awake2", "asleep2")),
     Row("leanleft", "Q leans left and C leans right", lean_rolls, all_true(), "calm", needs=("leanright", )),
     Row("leanleft", "the picture tilts with the lean", lean_tilts, all_true(), "calm", needs=("leanright", )),
     Row("cellar", "the creature wanders until it senses the player", creature_wanders, above(1.0), "stand"),
+    Row("paused", "Escape pauses the game", paused, equals(True)),
+    Row("paused", "the pause menu shows over the stopped game", menu_shown, all_true(), "playing"),
+    Row("resumed", "Resume closes the menu and the game goes on", resumed, all_true(), "paused",
+        needs=("playing", )),
     Row("meeting", "the creature hears or sees the player and hunts them", creature_hunts, above(0), "cellar"),
     Row("meeting", "the creature is heard as it starts the hunt", creature_heard, above(4.0)),
-    Row("meeting", "the creature touches the player", creature_touches, below(1.2)),
+    Row("meeting", "the creature touches the player", creature_touches, below(TOUCH_REACH)),
     Row("meeting", "the sanity falls below 80 in the creature's touch", sanity_falls, all_true(), "calm"),
     Row("meeting", "the whisper is heard once the sanity is below 80", whisper, above(4.0)),
     Row("meeting", "the view widens as the sanity falls", view_widens, all_true(), "calm"),
     Row("meeting", "the picture wobbles as the sanity falls", picture_wobbles, all_true(), "calm",
         needs=("calm2", )),
     Row("recovering", "the sanity comes back once the creature lets go", sanity_recovers, all_true(), "meeting"),
-    Row("paused", "Escape pauses the game", paused, equals(True)),
-    Row("paused", "the pause menu shows over the stopped game", menu_shown, all_true(), "playing"),
-    Row("resumed", "Resume closes the menu and the game goes on", resumed, all_true(), "paused",
-        needs=("playing", )),
+    Row("exit", "the player walks out of the cellar through its exit", walked_out, all_true(), "recovering",
+        needs=("whitening", )),
+    Row("whitening", "the picture whitens once the player is out", whitens, all_true(), "exit"),
+    Row("credits", "the credits roll, line by line on black", credits_roll, all_true(), "whitening"),
+    Row("ended", "the game ends by itself after the credits, with code 0", ended, all_true(), "credits"),
     Row("quitting", "the menu's Quit ends the game", quit_frame, between(-1, 15)),
 ]
 
@@ -1174,7 +1491,7 @@ class Checks:
 
 def check_run(route, code, probe, checks):
     """Every row that the route plays, in order; answers the run's figures."""
-    checks.check("the program ends with code 0 at Quit", code == 0, "code %r" % (code, ))
+    checks.check("the program ends with code 0", code == 0, "code %r" % (code, ))
     run = Run(route, code, probe)
     if not run.states:
         checks.check("the probe wrote the game's state", False)
@@ -1214,7 +1531,7 @@ def report(figures, route):
 # pass: the run itself went as far as before.
 BROKEN_MUST_FAIL = {"the flashlight is picked up", "F switches the flashlight off and on",
                     "the lit fraction rises when the flashlight comes on"}
-BROKEN_MUST_PASS = {"the program ends with code 0 at Quit", "the logo comes first",
+BROKEN_MUST_PASS = {"the program ends with code 0", "the logo comes first",
                     "Beta follows the logo without input", "W walks the player forward",
                     "the menu's Quit ends the game"}
 

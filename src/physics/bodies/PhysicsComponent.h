@@ -95,7 +95,8 @@ public:
     // the program themselves.
     void splashCredits();
     // When phys is the player's body: the level's picture starts dissolving
-    // into white and the player has won (its body stops).
+    // into white and the player has won (its body stops); a player who has
+    // won already is left alone.
     void hitCreditsTrigger(Handle<PhysicsComponent> phys);
 
 protected:

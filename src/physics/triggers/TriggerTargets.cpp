@@ -75,7 +75,11 @@ void TriggerTargets::playSound(PhysicsComponent& self, Handle<PhysicsComponent> 
 
 void TriggerTargets::hitCreditsTrigger(PhysicsComponent& self, Handle<PhysicsComponent> phys) {
     PlayerPhysics* player = checked_handle_cast<PlayerPhysics>(phys).lookup().get();
-    if (!player)
+    // The volume fires in every frame the player stands in it, and a player
+    // who has won stands still there: only the first touch starts the end.
+    // Starting it again would set the whitening back to its first step in
+    // every frame, and the picture would never turn white.
+    if (!player || player->getWon())
         return;
     if (Coordinator* level = self.getAncestorOfType<Coordinator>().lookup().get())
         if (IScreenFade* fade = dynamic_cast<IScreenFade*>(level->getManager("graphics2"_s).lookup().get())) {

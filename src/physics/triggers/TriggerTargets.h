@@ -31,7 +31,8 @@ public:
     static void playSound(PhysicsComponent& self, Handle<PhysicsComponent> phys);
     // When `phys` is the player's body: the level's picture starts dissolving
     // into white (0.005, colour (1, 1, 1, 1)) when the level has a graphics
-    // manager, and the player has won (its body stops moving).
+    // manager, and the player has won (its body stops moving). A player who
+    // has won already is left alone, so that the whitening runs its course.
     static void hitCreditsTrigger(PhysicsComponent& self, Handle<PhysicsComponent> phys);
 
     // ---- targets of a bounding volume (the receiver)

@@ -1,6 +1,6 @@
 // The Beta level as a player walks it: the hinged door opens at a press and
 // lets the player through, the sliding door opens as the player walks up to
-// it, the title names each room as the player walks in, the cellar's switch
+// it, the title names the room the player is in, the cellar's switch
 // clicks and works its lamp and its third time on wakes the pulsing corner
 // lamps, the creature wanders, hears the player, comes to them along its
 // path and drains their sanity while it touches them, leaning follows Q and
@@ -15,6 +15,7 @@
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
+#include "core/system/GameLoopSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
@@ -26,6 +27,7 @@
 #include "platform/audio/AudioLibrary.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
+#include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
 #include "render/text/TextComponent2.h"
 #include "support/SourceTree.h"
@@ -240,18 +242,24 @@ TEST_F(BetaRouteTest, TheSlidingDoorOpensAsThePlayerWalksUpToIt) {
     EXPECT_TRUE(door->getOpen());
 }
 
-TEST_F(BetaRouteTest, TheTitleNamesEachRoomAsThePlayerWalksIn) {
+TEST_F(BetaRouteTest, TheTitleNamesTheRoomThePlayerIsIn) {
     EXPECT_EQ(title(), "Beta - the store room");
-    // Across each doorway and on through the room: the name changes at the
-    // doorway and holds inside the room, on the way in and back out.
+    // Wherever the player comes to stand, the title names the room their
+    // feet are in, however far the last frame carried them: a frame's step
+    // can be longer than a doorway is deep, so the way there may touch
+    // nothing at the doorways. A doorway belongs to the room on its side of
+    // its middle; across one and back, the name follows.
     const struct {
-        float x;
+        float x, z;
         const char* room;
-    } route[] = {{12.6f, "corridor"}, {16.0f, "corridor"},  {22.6f, "cellar"},   {30.0f, "cellar"},
-                 {19.4f, "corridor"}, {9.4f, "store room"}, {0.0f, "store room"}};
-    for (const auto& step : route) {
-        stand(step.x, 7.0f, quarterTurn);
-        EXPECT_EQ(title(), std::string("Beta - the ") + step.room) << "at x = " << step.x;
+    } places[] = {{16.0f, 7.0f, "corridor"}, {30.0f, 3.0f, "cellar"},      {5.0f, 7.0f, "store room"},
+                  {36.5f, 12.0f, "cellar"},  {-6.0f, -6.0f, "store room"}, {10.7f, 7.0f, "store room"},
+                  {11.3f, 7.0f, "corridor"}, {10.7f, 7.0f, "store room"},  {20.7f, 7.0f, "corridor"},
+                  {21.3f, 7.0f, "cellar"},   {20.7f, 7.0f, "corridor"},    {12.6f, 7.0f, "corridor"},
+                  {22.6f, 7.0f, "cellar"},   {0.0f, 7.0f, "store room"}};
+    for (const auto& place : places) {
+        stand(place.x, place.z, quarterTurn);
+        EXPECT_EQ(title(), std::string("Beta - the ") + place.room) << "at " << place.x << ", " << place.z;
     }
 }
 
@@ -521,13 +529,36 @@ TEST_F(BetaRouteTest, TheCreatureWandersWhileItSensesNobody) {
 
 TEST_F(BetaRouteTest, TheWayOutBeyondTheCellarEndsTheGame) {
     PlayerPhysics* body = at<PlayerPhysics>("Player/physics");
-    ASSERT_TRUE(body);
+    GraphicsManager2* picture =
+        checked_handle_cast<GraphicsManager2>(get(level)->getManager(str("graphics2"))).lookup().get();
+    ASSERT_TRUE(body && picture);
     // In the cellar, short of the way out, nothing ends.
     stand(37.0f, 7.0f, quarterTurn);
     EXPECT_FALSE(body->getWon());
     // Through the east doorway into the passage: the credits volume.
-    EXPECT_TRUE(holdUntil('W', 40, [&] { return body->getWon(); }))
+    ASSERT_TRUE(holdUntil('W', 40, [&] { return body->getWon(); }))
         << "the player stops at " << feet().x << ", " << feet().z;
+
+    // The player stays in the volume, which goes on firing in every frame;
+    // the picture whitens all the same, and once it is white the game loop
+    // changes to the credits.
+    const Vec4 there = feet();
+    float whiteness = picture->getDissolveAmount();
+    int frames = 0;
+    for (; frames < 200 && level.lookup() && !level.lookup()->isDying(); ++frames) {
+        GameLoop()->doFrame();
+        if (!level.lookup() || level.lookup()->isDying())
+            break;
+        EXPECT_GE(picture->getDissolveAmount(), whiteness) << "frame " << frames;
+        whiteness = picture->getDissolveAmount();
+        EXPECT_EQ(picture->getDissolveColor(), Vec4(1, 1, 1, 1));
+        EXPECT_NEAR(feet().x, there.x, 1e-4f) << "a won player stays where they are";
+    }
+    EXPECT_EQ(whiteness, 1.0f) << "fully white before the credits";
+    EXPECT_GT(frames, 20) << "a fade, not a cut";
+    Coordinator* now = GameLoop()->getCurrentlyActiveCoordinator().lookup().get();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->getLevelName().view(), "Credits") << "after " << frames << " frames";
 }
 
 }  // namespace

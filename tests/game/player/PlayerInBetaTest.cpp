@@ -9,11 +9,14 @@
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
+#include "core/window/WindowSystem2.h"
 #include "game/hud/HudComponent.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
+#include "platform/gl/GfxDevice.h"
 #include "render/components/LightComponent.h"
+#include "render/device/GraphicsSystem2.h"
 #include "render/drawables/QuadComponent2.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace frametest;
 
@@ -62,6 +66,26 @@ protected:
 
     std::string reticle() { return at<QuadComponent2>("Player/reticle/graphics2")->getTextureName().toCString(); }
     std::string batteryCount() { return at<TextComponent2>("Hud/BatteryCount/graphics2")->getText().toCString(); }
+
+    // The window's picture, RGBA rows from the bottom.
+    static std::vector<uint8_t> screenPixels() {
+        GraphicsSystem2* graphics = GraphicsSystem2::current();
+        WindowSystem2* window = getSystemDeref<WindowSystem2>();
+        const auto it = graphics->getRenderTargets().find(str("screen"));
+        if (it == graphics->getRenderTargets().end() || !window)
+            return {};
+        return graphics->getDevice()->readPixels(it->second.surf, 0, 0, int(window->getWidth()),
+                                                 int(window->getHeight()));
+    }
+    // Which pixels of two pictures differ by more than a trace in a channel.
+    static std::vector<bool> differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        std::vector<bool> mask(std::min(a.size(), b.size()) / 4);
+        for (size_t i = 0; i < mask.size(); ++i)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a[i * 4 + c]) - int(b[i * 4 + c])) > 8)
+                    mask[i] = true;
+        return mask;
+    }
 
     TimerTicks tick = 205;
 };
@@ -276,4 +300,40 @@ TEST_F(PlayerInBetaTest, SprintFatigueAndTheWhisperFollowTheirSoundParameters) {
     player()->setAudioSanity(70.0f);
     player()->updateSanity(0.0);
     EXPECT_NEAR(param("WhisperSanity", "volume"), 0.7968f, 1e-4f);
+}
+
+TEST_F(PlayerInBetaTest, TheHudStandsClearOfTheFlashlightInHand) {
+    aim(-1.5f, 2.5f, std::atan2(0.54f, 1.5f));
+    KeyDownMessage.call(int64_t('E'));
+    ASSERT_TRUE(player()->getHasFlashlight());
+    player()->addBattery();
+    HudComponent* count = at<HudComponent>("Hud/BatteryCount/hud");
+    HudComponent* meter = at<HudComponent>("Hud/BatteryMeter/hud");
+    GraphicsComponent2* model = at<GraphicsComponent2>("Player/camera/flashlight/graphics2");
+    ASSERT_TRUE(count && meter && model);
+    // In the corridor, looking along it: only the flashlight lights what is
+    // seen there, and nothing in sight moves.
+    at<TransformComponent>("Player/transform")->setPosition(Vec4(16.0f, 0, 7.0f, 1));
+    at<TransformComponent>("Player/transform")->setOrientation(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), 1.5707963f));
+    at<TransformOffsetComponent>("Player/camera/parentFollower")->setOrientationOffset(Quaternion());
+    // The screen as drawn with the HUD's count and meter shown or not, and
+    // the flashlight's model in hand drawn or not.
+    auto screen = [&](bool hud, bool flashlight) {
+        count->setVisible(hud);
+        meter->setVisible(hud);
+        model->setVisible(flashlight);
+        frames(3);
+        return screenPixels();
+    };
+    const std::vector<uint8_t> all = screen(true, true), noHud = screen(false, true), none = screen(false, false),
+                               noHudAgain = screen(false, true);
+    const std::vector<bool> hudPixels = differing(all, noHud), flashlightPixels = differing(noHud, none);
+    const auto counted = [](const std::vector<bool>& mask) { return std::count(mask.begin(), mask.end(), true); };
+    EXPECT_EQ(counted(differing(noHud, noHudAgain)), 0) << "the picture stands still";
+    EXPECT_GT(counted(hudPixels), 300) << "the count and the meter are drawn";
+    EXPECT_GT(counted(flashlightPixels), 5000) << "the flashlight is drawn";
+    size_t both = 0;
+    for (size_t i = 0; i < hudPixels.size(); ++i)
+        both += hudPixels[i] && flashlightPixels[i];
+    EXPECT_EQ(both, 0u) << "pixels where the HUD is drawn over the flashlight";
 }

@@ -237,6 +237,11 @@ TEST_F(PlayerPhysicsTest, CreditsTriggerFadesToWhiteAndEndsTheGameOnlyForThePlay
     EXPECT_TRUE(p().getWon());
     EXPECT_EQ(dissolve(), 0.005f);
     EXPECT_EQ(get(graphics)->getDissolveColor(), Vec4(1, 1, 1, 1));
+    // The volume fires again in every frame that the won player stands in
+    // it: the whitening under way is left alone.
+    get(graphics)->setDissolveAmount(0.5f);
+    get(trigger)->hitCreditsTrigger(unchecked_handle_cast<PhysicsComponent>(player));
+    EXPECT_EQ(dissolve(), 0.5f);
 
     // Outside any level there is no picture to fade, and the game still ends.
     Handle<Entity> loose = makeOutside("Loose");
