@@ -152,11 +152,10 @@ QUIT_BUTTON = (0.5, 0.21)
 RESUME_BUTTON = (0.5, 0.30)
 # Mouse movement per radian of turn (yaw; pitch is alike, down for +y).
 PIXELS_PER_RADIAN = 85.5
-# The player turns by a frame's mouse movement a step of a first-order
-# rotation: m pixels turn it by 2 atan(m / 2k) radians, k the pixels per
-# radian, which falls short of m / k the more the larger the step. Turns
-# made to face a way keep under this a frame, where the difference is a
-# thousandth.
+# A frame's mouse movement of m pixels turns the player by one first-order
+# rotation step, 2 atan(m / 2k) radians (k the pixels per radian): the
+# larger the step, the further short of m / k. A turn made to face a way
+# takes at most this many radians a frame.
 MAX_TURN_STEP = 0.2
 
 
