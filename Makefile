@@ -2,8 +2,10 @@
 #   make run     installs what is missing, builds, and runs the game from build/bin/
 #   make test    installs what is missing, builds, and runs every test
 # and for CI and developers:
-#   make ci            the default build and tests, the sanitizer build (which is
-#                      also the layer check) and its tests, the format check
+#   make ci            the default build and tests, the test program once more in
+#                      a shuffled order, the sanitizer build (which is also the
+#                      layer check) and its tests, the format check
+#   make test-shuffled the test program in one process, shuffled by TEST_SEED
 #   make layer-check   every layer a shared library linked with -z defs
 #   make sanitize      every layer a shared library linked with -z defs, built with
 #                      AddressSanitizer + UndefinedBehaviorSanitizer, every file
@@ -13,7 +15,7 @@
 JOBS ?= $(shell nproc)
 FORMAT_FILES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 'tools/*.cpp' 'tools/*.h')
 
-.PHONY: all deps configure build run test bench fuzz ci layer-check sanitize release format format-check clean
+.PHONY: all deps configure build run test test-shuffled bench fuzz ci layer-check sanitize release format format-check clean
 
 all: build
 
@@ -35,6 +37,20 @@ run: build
 
 test: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure
+
+# Every test of the test program in one process, in an order shuffled by a
+# fixed seed: a test that leans on what another leaves behind (files, global
+# state, the current level, systems, Python modules) fails here, where ctest's
+# process per suite would hide it. The seed is printed so that a failure can
+# be replayed (make test-shuffled TEST_SEED=N); the environment is the one
+# ctest gives the tests. Only failures and the summary are printed; the
+# engine's log goes to build/kivra_tests-shuffled.log.
+TEST_SEED ?= 17
+test-shuffled: build
+	@echo "kivra_tests in shuffled order, seed $(TEST_SEED) (replay: make test-shuffled TEST_SEED=$(TEST_SEED)); log in build/kivra_tests-shuffled.log"
+	cd build/testgame/bin && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy KIVRA_HEADLESS=1 \
+		../../tests/kivra_tests --gtest_shuffle --gtest_random_seed=$(TEST_SEED) --gtest_brief=1 \
+		2> ../../kivra_tests-shuffled.log
 
 bench: build
 	build/bench/kivra_bench
@@ -72,7 +88,7 @@ format-check:
 # check too: CI builds the engine twice, not three times. It also compiles
 # every file alone, so a name clash that the default build's merged units
 # hide fails there.
-ci: test sanitize format-check
+ci: test test-shuffled sanitize format-check
 
 clean:
 	rm -rf build build-release build-sanitize build-layers build-fuzz

@@ -151,11 +151,13 @@ endfunction()
 
 # kivra_unity_build(<target>)
 #
-# Merges a library's files with CMake's own unity build, one group per run of
+# Merges a target's files with CMake's own unity build, one group per run of
 # kivra_merge_groups. CMake orders a target's group units by a hash of their
-# names, which a layer does not mind: no file of a layer relies on another's
-# static initialisers having run (a program takes a static library's objects
-# in the order its links need them in any case).
+# names, so the order of the files' static initialisers is not theirs: no
+# file of a layer relies on another's having run (a program takes a static
+# library's objects in the order its links need them in any case), and the
+# test program registers its tests in that order, which no test depends on
+# (CI runs them shuffled too).
 function(kivra_unity_build target)
     if(NOT KIVRA_MERGED_UNITS)
         return()
@@ -165,58 +167,4 @@ function(kivra_unity_build target)
         set_source_files_properties(${merge_${name}} PROPERTIES UNITY_GROUP ${name})
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-endfunction()
-
-# kivra_merge_units(<target>)
-#
-# Merges a program's files in units written here, each taking the place of
-# its files in the target, so that their static initialisers run in the
-# files' order: GoogleTest registers (and lists, runs and shards) the tests
-# in that order. CMake's unity build cannot keep it: its group units are
-# ordered by a hash of their names, and its batch units in reverse.
-function(kivra_merge_units target)
-    if(NOT KIVRA_MERGED_UNITS)
-        return()
-    endif()
-    kivra_merge_groups(${target} merge)
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(source_dir ${target} SOURCE_DIR)
-    set(merged_dir ${CMAKE_CURRENT_BINARY_DIR}/merged/${target})
-    set(unit_of)
-    set(all_files)
-    foreach(name IN LISTS merge_names)
-        set(text "// Generated: the files of ${target} compiled as one unit.\n")
-        foreach(path IN LISTS merge_${name})
-            string(APPEND text "#include \"${path}\"\n")
-        endforeach()
-        # Written only when its text changes, as the precompiled header's unit.
-        file(CONFIGURE OUTPUT ${merged_dir}/${name}.cpp CONTENT "${text}" @ONLY)
-        list(APPEND all_files ${merge_${name}})
-    endforeach()
-    # Each unit replaces its first file; the others drop out of the list.
-    set(result)
-    foreach(name IN LISTS merge_names)
-        list(GET merge_${name} 0 first)
-        set(first_of_${name} ${first})
-    endforeach()
-    foreach(source IN LISTS sources)
-        set(path ${source})
-        if(NOT IS_ABSOLUTE ${path})
-            set(path ${source_dir}/${path})
-        endif()
-        if(NOT path IN_LIST all_files)
-            list(APPEND result ${source})
-            continue()
-        endif()
-        foreach(name IN LISTS merge_names)
-            if(path STREQUAL first_of_${name})
-                list(APPEND result ${merged_dir}/${name}.cpp)
-                break()
-            endif()
-        endforeach()
-    endforeach()
-    # The files stay in the target (editors and the include check see them),
-    # compiled through their merged units only.
-    set_source_files_properties(${all_files} PROPERTIES HEADER_FILE_ONLY ON)
-    set_target_properties(${target} PROPERTIES SOURCES "${result};${all_files}")
 endfunction()

@@ -1,17 +1,19 @@
 #pragma once
 
 // Levels built by the game's own Python modules. The interpreter starts once
-// per process (the Python tests share it); each suite using this fixture
-// runs from a working folder of its own whose "../scripts" holds the game's
-// scripts/ with the test levels of tests/scripts-levels/ laid beside them,
-// and whose "../python.zip" is the project's standard library. Every new
-// system is configured by the real "serialization" module.
+// per process (the Python tests share it); the suites using this fixture run
+// from a game folder whose "../scripts" holds the game's scripts/ with the
+// test levels of tests/scripts-levels/ laid beside them, and whose
+// "../python.zip" is the project's standard library. Each suite imports
+// those scripts afresh (what another suite imported or changed is forgotten).
+// Every new system is configured by the real "serialization" module.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include "support/FrameTestSupport.h"
 #include "support/GameFolderSupport.h"
+#include "support/ScriptFolderSupport.h"
 
 #include "core/system/GameLoopSystem.h"
 #include "program/GameScripts.h"
@@ -54,10 +56,6 @@ protected:
         return true;
     }
 
-    static void dropImportCaches() {
-        PyRun_SimpleString("import importlib, sys\nsys.path_importer_cache.clear()\nimportlib.invalidate_caches()\n");
-    }
-
     static void SetUpTestSuite() {
         namespace fs = std::filesystem;
         previousFolder = fs::current_path();
@@ -85,7 +83,7 @@ protected:
         if (workFolder.empty())
             return;
         fs::current_path(workFolder);
-        dropImportCaches();
+        scriptfolder::forgetScriptModules();
         // Other suites of this binary put stand-ins in the engine's Python
         // seams: connected for this suite only.
         setPythonHooksConnected(true);
@@ -93,9 +91,9 @@ protected:
 
     static void TearDownTestSuite() {
         setPythonHooksConnected(false);
+        if (isPythonInitialized() && !workFolder.empty())
+            scriptfolder::forgetScriptModules();
         std::filesystem::current_path(previousFolder);
-        if (isPythonInitialized())
-            dropImportCaches();
     }
 
     void SetUp() override {

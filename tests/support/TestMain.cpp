@@ -3,12 +3,16 @@
 // of the test binary's own) is bound once, before the first test.
 // After every test, whatever objects it registered and left alive are
 // murdered and cremated (and named in the log), so no test sees another's
-// objects, even when an assertion ended it early.
+// objects, even when an assertion ended it early. The global post office
+// forgets every subscription then too: a dead object's handler stays in its
+// table until a message of its type finds it gone, and another test would
+// count it.
 
 #include "support/ObjectScope.h"
 
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "core/message/PostOffice.h"
 #include "core/object/ObjectMap.h"
 #include "reflection/database/AutoReflector.h"
 
@@ -37,6 +41,7 @@ public:
             KV_LOG(Logger_::I_DEBUG,
                    formatText("Test %s.%s left %zu objects; cremated.", info.test_suite_name(), info.name(), left));
         scope.reset();
+        PostOffice().clear();
     }
 
 private:

@@ -32,6 +32,7 @@
 #include "render/components/PresentationComponent.h"
 #include "render/scene/SceneGraph.h"
 #include "support/GameFolderSupport.h"
+#include "support/ScriptFolderSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -358,7 +359,6 @@ protected:
         namespace fs = std::filesystem;
         previousFolder = fs::current_path();
         static bool started = false;
-        static fs::path bin;
         if (!started) {
             started = true;
             fs::path root = makeGameFolder("kivra-python", gameRoot() / "python.zip", startupError);
@@ -375,25 +375,21 @@ protected:
         }
         if (!bin.empty()) {
             fs::current_path(bin);
-            dropImportCaches();
+            scriptfolder::forgetScriptModules();
         }
         // Other suites of this binary put stand-ins in the engine's Python
         // seams (or expect none there): connected for this suite only.
         setPythonHooksConnected(true);
     }
 
+    // The search path is relative to the working folder, and what the
+    // interpreter imported stays: other suites of this binary run it from
+    // other game folders, so each forgets its scripts as it comes and goes.
     static void TearDownTestSuite() {
         setPythonHooksConnected(false);
+        if (isPythonInitialized() && !bin.empty())
+            scriptfolder::forgetScriptModules();
         std::filesystem::current_path(previousFolder);
-        if (isPythonInitialized())
-            dropImportCaches();
-    }
-
-    // The search path is relative to the working folder, but the import
-    // system remembers each folder it has looked in: other suites of this
-    // binary run the interpreter from other working folders.
-    static void dropImportCaches() {
-        PyRun_SimpleString("import importlib, sys\nsys.path_importer_cache.clear()\nimportlib.invalidate_caches()\n");
     }
 
     void SetUp() override {
@@ -415,6 +411,7 @@ protected:
 
     static inline std::string startupError;
     static inline std::filesystem::path previousFolder;
+    static inline std::filesystem::path bin;
     static inline std::vector<std::string> boxes;
     Assertions::Hooks oldHooks{};
 };

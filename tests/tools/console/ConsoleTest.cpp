@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,10 +214,14 @@ TEST_F(ConsoleTest, TheHistoryKeepsTheNewestThousandLinesAndRecallsCopies) {
 TEST_F(ConsoleTest, TypedTextEditsTheLineAndEnterRunsIt) {
     open();
     type("hlep");
-    console->doFrame();
-    EXPECT_EQ(entryLine(), "hlep|");  // the first open frame shows the cursor
-    console->doFrame();
-    EXPECT_EQ(entryLine(), "hlep");  // the next does not
+    // The cursor shows in every other open frame; its phase is shared by
+    // every console of the process, so either frame may be the one.
+    std::set<std::string> shown;
+    for (int i = 0; i < 2; ++i) {
+        console->doFrame();
+        shown.insert(entryLine());
+    }
+    EXPECT_EQ(shown, (std::set<std::string>{"hlep", "hlep|"}));
 
     typed->add(8);  // Backspace
     console->doFrame();
