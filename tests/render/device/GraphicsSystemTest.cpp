@@ -13,6 +13,7 @@
 #include "render/model/MeshAssetLoader.h"
 #include "render/model/ModelFile.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -56,6 +57,41 @@ protected:
         const Matrix4 identity;
         for (const char* name : {"worldToView", "viewToWorld", "worldToViewInverseTranspose", "viewToProjection"})
             EXPECT_TRUE(bank.setVariable(fx, String::copyFrom(name), identity).succeeded()) << name;
+    }
+    // Begins a frame that draws into GBuffer1 through the world's effect,
+    // seen by an identity camera, with `tex` as the diffuse map.
+    void beginWorldDraw(Handle<TextureAsset> tex) {
+        ASSERT_TRUE(graphics->beginFrame().succeeded());
+        ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
+        ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+        ShaderBank& bank = graphics->getShaderBank();
+        identityCamera("ff.fx"_s);
+        bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
+    }
+    // One unturned, unscaled instance at each (x, y) origin.
+    void writeInstances(std::initializer_list<std::array<float, 2>> origins) {
+        ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, uint32_t(origins.size()));
+        ASSERT_TRUE(locked.code.succeeded());
+        auto* records = static_cast<DefaultInstanceVertex*>(locked.value);
+        for (const std::array<float, 2>& origin : origins) {
+            DefaultInstanceVertex r{};
+            r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
+            r.modelMatrix[0][3] = origin[0];
+            r.modelMatrix[1][3] = origin[1];
+            r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
+            std::memcpy(records++, &r, sizeof r);
+        }
+        graphics->unlockInstanceBuffer();
+    }
+    // An instanced batch of `mesh` through the world effect's technique,
+    // which it selects.
+    GraphicsSystem2::BatchRenderParams worldBatch(Handle<MeshAsset> mesh) {
+        GraphicsSystem2::BatchRenderParams params;
+        params.instanceType = MVT_DEFAULT_INSTANCE;
+        params.mesh = mesh;
+        params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
+        EXPECT_TRUE(graphics->getShaderBank().setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+        return params;
     }
 };
 
@@ -195,33 +231,12 @@ TEST_F(GraphicsSystemTest, TwoInstancedQuadsLandWhereTheirInstancesPutThem) {
     Handle<MeshAsset> mesh = dynamicMesh();
     mesh.lookup()->setMeshData(quad(0, 0, 0.5f, -0.5f), quadIndices);
 
-    ASSERT_TRUE(graphics->beginFrame().succeeded());
-    ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
-    ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+    ASSERT_NO_FATAL_FAILURE(beginWorldDraw(tex));
     ShaderBank& bank = graphics->getShaderBank();
-    identityCamera("ff.fx"_s);
-    bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
 
     // Instances at (-1, 1) (the top-left quarter's corner) and (0, 0) (the centre).
-    const float origins[2][2] = {{-1.0f, 1.0f}, {0.0f, 0.0f}};
-    ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, 2);
-    ASSERT_TRUE(locked.code.succeeded());
-    auto* records = static_cast<DefaultInstanceVertex*>(locked.value);
-    for (int i = 0; i < 2; ++i) {
-        DefaultInstanceVertex r{};
-        r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
-        r.modelMatrix[0][3] = origins[i][0];
-        r.modelMatrix[1][3] = origins[i][1];
-        r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
-        std::memcpy(&records[i], &r, sizeof r);
-    }
-    graphics->unlockInstanceBuffer();
-
-    GraphicsSystem2::BatchRenderParams params;
-    params.instanceType = MVT_DEFAULT_INSTANCE;
-    params.mesh = mesh;
-    params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
-    ASSERT_TRUE(bank.setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+    ASSERT_NO_FATAL_FAILURE(writeInstances({{-1.0f, 1.0f}, {0.0f, 0.0f}}));
+    const GraphicsSystem2::BatchRenderParams params = worldBatch(mesh);
     const uint64_t drawsBefore = device->drawCallCount();
     ASSERT_EQ(bank.BeginShader("ff.fx"_s), 1u);
     EXPECT_TRUE(graphics->renderBatch(params, "Default"_s, 0, MVT_DEFAULT_INSTANCE, 2).succeeded());
@@ -274,24 +289,10 @@ TEST_F(GraphicsSystemTest, OnlyTexturesOfOneRepeatedTexelAreFlatAndTheRestKeepTh
     ASSERT_TRUE(tex.lookup()->getStatus().succeeded());
     Handle<MeshAsset> mesh = dynamicMesh();
     mesh.lookup()->setMeshData(quad(-1, 1, 1, -1), quadIndices);
-    ASSERT_TRUE(graphics->beginFrame().succeeded());
-    ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
-    ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+    ASSERT_NO_FATAL_FAILURE(beginWorldDraw(tex));
     ShaderBank& bank = graphics->getShaderBank();
-    identityCamera("ff.fx"_s);
-    bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
-    ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, 1);
-    ASSERT_TRUE(locked.code.succeeded());
-    DefaultInstanceVertex r{};
-    r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
-    r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
-    std::memcpy(locked.value, &r, sizeof r);
-    graphics->unlockInstanceBuffer();
-    GraphicsSystem2::BatchRenderParams params;
-    params.instanceType = MVT_DEFAULT_INSTANCE;
-    params.mesh = mesh;
-    params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
-    ASSERT_TRUE(bank.setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+    ASSERT_NO_FATAL_FAILURE(writeInstances({{0.0f, 0.0f}}));
+    const GraphicsSystem2::BatchRenderParams params = worldBatch(mesh);
     ASSERT_EQ(bank.BeginShader("ff.fx"_s), 1u);
     EXPECT_TRUE(graphics->renderBatch(params, "Default"_s, 0, MVT_DEFAULT_INSTANCE, 1).succeeded());
     bank.EndShader("ff.fx"_s);
@@ -505,26 +506,12 @@ TEST_F(GraphicsSystemTest, AModelWithoutWholePrimitivesDrawsWhatItHolds) {
         ASSERT_TRUE(mesh.lookup()->getStatus().succeeded());
 
         // Drawn as a model is: instanced, through the world's technique.
-        ASSERT_TRUE(graphics->beginFrame().succeeded());
-        ASSERT_TRUE(graphics->useRenderTargets("GBuffer1"_s).succeeded());
-        ASSERT_TRUE(graphics->useDepthTarget(String()).succeeded());
+        ASSERT_NO_FATAL_FAILURE(beginWorldDraw(tex));
         const float black[4] = {0, 0, 0, 0};
         device->clear(gfx::ClearColor, black, 1.0f, 0);
         ShaderBank& bank = graphics->getShaderBank();
-        identityCamera("ff.fx"_s);
-        bank.setTexture(bank.getShader("ff.fx"_s), "diffuseMap_texture"_s, graphics->getTexturePtr(tex).value);
-        ErrorReturn<void*> locked = graphics->lockInstanceBuffer(MVT_DEFAULT_INSTANCE, 1);
-        ASSERT_TRUE(locked.code.succeeded());
-        DefaultInstanceVertex r{};
-        r.modelMatrix[0][0] = r.modelMatrix[1][1] = r.modelMatrix[2][2] = 1;
-        r.normalMatrix[0][0] = r.normalMatrix[1][1] = r.normalMatrix[2][2] = 1;
-        std::memcpy(locked.value, &r, sizeof r);
-        graphics->unlockInstanceBuffer();
-        GraphicsSystem2::BatchRenderParams params;
-        params.instanceType = MVT_DEFAULT_INSTANCE;
-        params.mesh = mesh;
-        params.shaders["Default"_s] = GraphicsSystem2::ShaderID("ff.fx"_s, "Crappy"_s);
-        ASSERT_TRUE(bank.setShaderTechnique("ff.fx"_s, "Crappy"_s).succeeded());
+        ASSERT_NO_FATAL_FAILURE(writeInstances({{0.0f, 0.0f}}));
+        const GraphicsSystem2::BatchRenderParams params = worldBatch(mesh);
         const uint64_t drawsBefore = device->drawCallCount();
         ASSERT_EQ(bank.BeginShader("ff.fx"_s), 1u);
         EXPECT_EQ(graphics->renderBatch(params, "Default"_s, 0, MVT_DEFAULT_INSTANCE, 1).getCode(), ErrorCode::SUCCESS);
