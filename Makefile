@@ -36,7 +36,7 @@ run: build
 	cd build/bin && ./Kivra
 
 test: build
-	ctest --test-dir build -j $(JOBS) --output-on-failure
+	ctest --test-dir build -j $(JOBS) --output-on-failure || { ./cmake/failure-digest.sh build; exit 1; }
 
 # Every test of the test program in one process, in an order shuffled by a
 # fixed seed: a test that leans on what another leaves behind (files, global
@@ -72,7 +72,7 @@ layer-check: deps
 sanitize: deps
 	cmake --preset sanitize $(call keep_generator,build-sanitize)
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS) --timeout 900
+	ctest --preset sanitize -j $(JOBS) --timeout 900 || { ./cmake/failure-digest.sh build-sanitize; exit 1; }
 
 release: deps
 	cmake --preset release $(call keep_generator,build-release)

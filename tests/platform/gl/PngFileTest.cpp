@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/gl/PngFile.h"
 
@@ -13,7 +16,8 @@
 #include <stb/stb_image.h>
 
 TEST(PngFileTest, ScreenshotsKeepColourAndDropAlpha) {
-    const std::string path = (std::filesystem::temp_directory_path() / "kivra-png-test.png").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kivra-png-test-" + std::to_string(getpid()) + ".png")).string();
     // Two pixels: black where a screen pass left alpha 0, green at full alpha.
     const std::vector<uint8_t> rgba{0, 0, 0, 0, 0, 255, 0, 255};
     ASSERT_TRUE(gfx::writePng(path, 2, 1, rgba));

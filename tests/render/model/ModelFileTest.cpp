@@ -52,8 +52,10 @@ void putWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
+// Named per process: the test program may run in several processes at once
+// (shards, or two builds' runs).
 std::string tempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
+    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
 }
 
 }  // namespace
