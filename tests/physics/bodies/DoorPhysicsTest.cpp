@@ -15,6 +15,9 @@ namespace {
 
 constexpr float step = 1.0f / 60.0f;
 constexpr float quarter = std::numbers::pi_v<float> / 2.0f;
+// The hinged door's swing speed (rad/s), and how far it turns in a step.
+constexpr float swingSpeed = 1.5315264f;
+constexpr float perStep = swingSpeed * step;
 // Just past the open stop, for ranges that hold the stop itself.
 const float beyondStop = std::nextafter(quarter, 2.0f);
 
@@ -70,7 +73,7 @@ TEST_F(DoorPhysicsTest, NewDoorIsClosedWithTheDefaultSwing) {
     EXPECT_FALSE(d().getLocked());
     EXPECT_EQ(d().getPrevAngle(), 0.0f);
     EXPECT_EQ(d().getClosedAngle(), 0.0f);
-    EXPECT_EQ(d().getClosingVelocity(), 1.5315264f);
+    EXPECT_EQ(d().getClosingVelocity(), swingSpeed);
     EXPECT_EQ(d().getPivotPosition(), Vec4(0.5f, 0, 0, 0));
     EXPECT_EQ(d().getAngularVelocity(), Vec4());
 }
@@ -81,11 +84,11 @@ TEST_F(DoorPhysicsTest, SwingsOpenToItsStopAtARightAngleAndClosesWithoutPassingZ
     Handle<AbstractComponent> player = playerAt(Vec4(0.3f, 0, -2, 1));
     d().openDoor(player);
     EXPECT_TRUE(d().getOpen());
-    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, -1.5315264f);
+    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, -swingSpeed);
     ASSERT_EQ(SoundRecorder::played(), (std::vector<std::string>{"Door:DoorOpen"}));
 
     d().doFrame(Seconds(step));
-    EXPECT_NEAR(d().getPrevAngle(), 1.5315264f / 60.0f, 1e-6);  // about 0.0255 per step
+    EXPECT_NEAR(d().getPrevAngle(), swingSpeed / 60.0f, 1e-6);  // about 0.0255 per step
 
     const int moved = settle(0.0f, beyondStop);
     EXPECT_EQ(moved, 61);  // 61 steps of 0.0255 reach 1.557; the 62nd stops at pi/2
@@ -100,12 +103,12 @@ TEST_F(DoorPhysicsTest, SwingsOpenToItsStopAtARightAngleAndClosesWithoutPassingZ
 
     d().closeDoor(player);
     EXPECT_FALSE(d().getOpen());
-    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, 1.5315264f);
+    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, swingSpeed);
     EXPECT_EQ(SoundRecorder::played().size(), 2u);
     settle(0.0f, quarter);
     // Stopped at its last angle before zero, never at or past it.
     EXPECT_GT(d().getPrevAngle(), 0.0f);
-    EXPECT_LT(d().getPrevAngle(), 1.5315264f / 60.0f);
+    EXPECT_LT(d().getPrevAngle(), swingSpeed / 60.0f);
     for (int i = 0; i < 10; ++i)
         d().doFrame(Seconds(step));
     EXPECT_GT(d().getPrevAngle(), 0.0f);
@@ -113,11 +116,11 @@ TEST_F(DoorPhysicsTest, SwingsOpenToItsStopAtARightAngleAndClosesWithoutPassingZ
 
 TEST_F(DoorPhysicsTest, APlayerOnTheOtherSideSwingsItTheOtherWay) {
     d().openDoor(playerAt(Vec4(0, 0, 2, 1)));
-    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, 1.5315264f);
+    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, swingSpeed);
     settle(-beyondStop, 0.0f);
     EXPECT_EQ(d().getPrevAngle(), -quarter);
     d().closeDoor(Handle<AbstractComponent>());
-    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, -1.5315264f);
+    EXPECT_FLOAT_EQ(d().getAngularVelocity().y, -swingSpeed);
     settle(-quarter, 0.0f);
     EXPECT_LT(d().getPrevAngle(), 0.0f);
 }
@@ -138,7 +141,7 @@ TEST_F(DoorPhysicsTest, ClosingStopsAtTheLastAngleBeforeClosedWithoutSnapping) {
     d().setOpen(true);
     d().setPrevAngle(0.01f);
     d().closeDoor(Handle<AbstractComponent>());
-    d().doFrame(Seconds(0.025 / 1.5315264));  // would reach -0.015
+    d().doFrame(Seconds(0.025 / swingSpeed));  // would reach -0.015
     EXPECT_EQ(d().getPrevAngle(), 0.01f);
 }
 
@@ -204,7 +207,6 @@ TEST_F(DoorPhysicsTest, EveryHingeAxisSwingsOpenFromEitherSideAndClosesBackToIts
         const char* name;
         Vec4 player;
     } sides[] = {{"player at -z", Vec4(0.3f, 0, -2, 1)}, {"player at +z", Vec4(0.3f, 0, 2, 1)}};
-    const float perStep = 1.5315264f * step;
     int n = 0;
     for (const auto& hinge : hinges) {
         for (const auto& side : sides) {
@@ -263,7 +265,7 @@ TEST_F(DoorPhysicsTest, ASwingSeenFromAboveTurnsAwayFromThePlayerWhicheverWayAVe
             d().setOpen(false);
             d().setPivot(pivot);
             d().openDoor(playerAt(Vec4(0.3f, 0, z, 1)));
-            EXPECT_FLOAT_EQ(d().getAngularVelocity().y, z < 0 ? -1.5315264f : 1.5315264f);
+            EXPECT_FLOAT_EQ(d().getAngularVelocity().y, z < 0 ? -swingSpeed : swingSpeed);
             EXPECT_EQ(d().getAngularVelocity().x, 0.0f);
             EXPECT_EQ(d().getAngularVelocity().z, 0.0f);
         }
@@ -285,7 +287,6 @@ TEST_F(DoorPhysicsTest, LoadingTurnsTheDoorToItsSavedAngle) {
 }
 
 TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithAWarning) {
-    const float perStep = 1.5315264f * step;
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
     const struct {
         const char* name;
@@ -327,7 +328,6 @@ TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithA
 }
 
 TEST_F(DoorPhysicsTest, AHingeAxisTooShortOrTooLongToSwingIsRefusedWithAnErrorAndTheDoorKeepsItsOwn) {
-    const float perStep = 1.5315264f * step;
     const struct {
         const char* name;
         Vec4 pivot;
@@ -368,7 +368,6 @@ TEST_F(DoorPhysicsTest, AHingeAxisTooShortOrTooLongToSwingIsRefusedWithAnErrorAn
 TEST_F(DoorPhysicsTest, OneLongFrameAsTheDoorOpensCarriesItToItsStopAndOnePressShutsIt) {
     // However long the frame, the door ends it open as far as it goes (or
     // as far as the frame took it), turned as far as its angle says.
-    const float perStep = 1.5315264f * step;
     const struct {
         const char* name;
         float from;
@@ -380,7 +379,7 @@ TEST_F(DoorPhysicsTest, OneLongFrameAsTheDoorOpensCarriesItToItsStopAndOnePressS
         {"1.1 s from shut, from the other side", 0.0f, 1.1, 2.0f, -quarter},
         {"10 s from shut", 0.0f, 10.0, -2.0f, quarter},
         {"0.5 s from half open", 1.0f, 0.5, -2.0f, quarter},
-        {"0.9 s from shut, short of the stop", 0.0f, 0.9, -2.0f, 0.9f * 1.5315264f},
+        {"0.9 s from shut, short of the stop", 0.0f, 0.9, -2.0f, 0.9f * swingSpeed},
     };
     int n = 0;
     for (const auto& c : cases) {
