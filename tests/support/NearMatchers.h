@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // `components` compares only the first ones (3: x, y and z).
@@ -34,4 +35,11 @@ inline ::testing::AssertionResult QuatNear(const Quaternion& actual, const Quate
                    << e[1] << ", " << e[2] << ", " << e[3] << ") in component " << n << " by more than " << tolerance;
     }
     return ::testing::AssertionSuccess();
+}
+
+// The angle (radians) of the turn from one orientation to the other, however
+// far apart their components are (q and -q are the same orientation).
+inline float turnBetween(const Quaternion& a, const Quaternion& b) {
+    const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
+    return 2.0f * std::acos(std::min(dot, 1.0f));
 }

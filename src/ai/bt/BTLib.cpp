@@ -41,11 +41,15 @@ Handle<BTTask> createNode(const char* failure, T** made = nullptr) {
     return unchecked_handle_cast<BTTask>(h);
 }
 
-// Charges the nodes of a new copy to `budget` and gives the budget to the
-// copy's subtree lookups, whose fetches then count against it.
-void chargeCopy(BTTask& copy, const std::shared_ptr<BTCopyBudget>& budget) {
+// A copy of a tree measured already, its nodes charged to `budget`, which
+// its subtree lookups then share: what they fetch counts against it.
+ErrorReturn<Handle<BTTask>> chargedCopy(BTTask& root, const std::shared_ptr<BTCopyBudget>& budget) {
+    ErrorReturn<Handle<BTTask>> copy = root.cloneMeasured();
+    BTTask* made = copy.value.lookup().get();
+    if (!made || !copy.code.succeeded())
+        return copy;
     std::unordered_set<uint32_t> visited;
-    std::vector<BTTask*> pending{&copy};
+    std::vector<BTTask*> pending{made};
     uint64_t nodes = 0;
     while (!pending.empty()) {
         BTTask* node = pending.back();
@@ -60,6 +64,7 @@ void chargeCopy(BTTask& copy, const std::shared_ptr<BTCopyBudget>& budget) {
                 pending.push_back(child);
     }
     budget->add(nodes);
+    return copy;
 }
 
 // Why a copy fetched into a running tree that holds `held` nodes, with its
@@ -114,18 +119,13 @@ ErrorReturn<Handle<BTTask>> BTLib::BTLookUp(BTType behavior) {
     // Find, never insert: a name asked for before its tree exists must stay
     // free for the tree's registration.
     auto it = behaviorTrees.find(behavior);
-    if (it == behaviorTrees.end())
-        return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
-    BTTask* root = it->second.lookup().get();
+    BTTask* root = it == behaviorTrees.end() ? nullptr : it->second.lookup().get();
     if (!root)
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
     // Measured here rather than in the copy so that a refusal names the tree.
     if (!root->copyWithinLimits("\""_s + behavior + "\""_s, this))
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
-    ErrorReturn<Handle<BTTask>> copy = root->cloneMeasured();
-    if (BTTask* made = copy.value.lookup().get(); made && copy.code.succeeded())
-        chargeCopy(*made, std::make_shared<BTCopyBudget>());
-    return copy;
+    return chargedCopy(*root, std::make_shared<BTCopyBudget>());
 }
 
 ErrorReturn<Handle<BTTask>> BTLib::fetchSubtree(const BTType& behavior, const std::shared_ptr<BTCopyBudget>& budget,
@@ -142,10 +142,7 @@ ErrorReturn<Handle<BTTask>> BTLib::fetchSubtree(const BTType& behavior, const st
                               behavior, fetchRefusalReason(refusal, budget->held(), depth)));
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
     }
-    ErrorReturn<Handle<BTTask>> copy = root->cloneMeasured();
-    if (BTTask* made = copy.value.lookup().get(); made && copy.code.succeeded())
-        chargeCopy(*made, budget);
-    return copy;
+    return chargedCopy(*root, budget);
 }
 
 void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {

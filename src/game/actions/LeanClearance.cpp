@@ -10,13 +10,11 @@
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
-#include "physics/shapes/BoxFrame.h"
 #include "physics/shapes/PairTests.h"
 #include "render/scene/ViewerComponent.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -133,7 +131,7 @@ bool LeanClearance::clear(float roll) const {
     const Vec4 eye = eyeAt(roll);
     const Vec4 path(eye.x - eyeNow.x, eye.y - eyeNow.y, eye.z - eyeNow.z, 0.0f);
     for (const BoundingVolume* solid : solids)
-        if (shapes::boxSegmentHit(*solid, eyeNow, path).collided || distanceTo(*solid, eye) < eyeMargin)
+        if (shapes::boxSegmentHit(*solid, eyeNow, path).collided || shapes::boxPointDistance(*solid, eye) < eyeMargin)
             return false;
     return true;
 }
@@ -161,16 +159,4 @@ float LeanClearance::nearPlaneReach(const ViewerComponent& viewer, float aspect)
     const float up = std::tan(viewer.getVerticalFieldOfViewAngle() / 2.0f);
     const float side = up * aspect;
     return n * std::sqrt(1.0f + up * up + side * side);
-}
-
-float LeanClearance::distanceTo(const BoundingVolume& solid, const Vec4& point) {
-    const TransformComponent* t = solid.transform();
-    if (!t)
-        return std::numeric_limits<float>::infinity();
-    const Vec4 local = shapes::BoxFrame(*t).toLocal(Vec4(point.x, point.y, point.z, 1.0f));
-    const Vec4 box = solid.getHitBox();
-    const float dx = std::max(std::fabs(local.x) - box.x / 2.0f, 0.0f);
-    const float dy = std::max(std::fabs(local.y) - box.y / 2.0f, 0.0f);
-    const float dz = std::max(std::fabs(local.z) - box.z / 2.0f, 0.0f);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }

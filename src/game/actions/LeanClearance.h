@@ -56,9 +56,6 @@ public:
     static float nearPlaneReach(const ViewerComponent& viewer, float aspect);
 
 private:
-    // The distance from a point to a solid's box; 0 inside it.
-    static float distanceTo(const BoundingVolume& solid, const Vec4& point);
-
     bool limited;
     Vec4 feet;      // where the body stands now
     Vec4 feetNext;  // where this frame's step will leave it

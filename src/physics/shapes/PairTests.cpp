@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace shapes {
 
@@ -478,6 +479,18 @@ bool boxContainsPoint(const BoundingVolume& box, const Vec4& point, const Vec4& 
     if (!mine)
         return false;
     return pointInFrame(BoxFrame(*mine), box.getHitBox(), point, nonCollidingPoint, depth);
+}
+
+float boxPointDistance(const BoundingVolume& box, const Vec4& point) {
+    const TransformComponent* mine = box.transform();
+    if (!mine)
+        return std::numeric_limits<float>::infinity();
+    const Vec4 local = BoxFrame(*mine).toLocal(Vec4(point.x, point.y, point.z, 1.0f));
+    const Vec4 hit = box.getHitBox();
+    const float dx = std::max(std::fabs(local.x) - hit.x / 2.0f, 0.0f);
+    const float dy = std::max(std::fabs(local.y) - hit.y / 2.0f, 0.0f);
+    const float dz = std::max(std::fabs(local.z) - hit.z / 2.0f, 0.0f);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 Vec4 edgeContactPoint(const Vec4& pointOne, const Vec4& axisOne, float sizeOne, const Vec4& pointTwo,

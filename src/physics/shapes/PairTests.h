@@ -59,6 +59,9 @@ RayCollision boxSegmentHit(const BoundingVolume& box, const Vec4& pos, const Vec
 // lengths), and then depth = the distance from point to the box's surface
 // point nearest to nonCollidingPoint. False without a transform.
 bool boxContainsPoint(const BoundingVolume& box, const Vec4& point, const Vec4& nonCollidingPoint, float& depth);
+// The distance from point to the oriented box (0 inside it); infinite
+// without a transform.
+float boxPointDistance(const BoundingVolume& box, const Vec4& point);
 // The contact of two overlapping boxes along axis with the given depth,
 // made on own's side (own first): the depth-weighted mean of the corners of
 // other inside own, the normal facing away from toCenter (own to other).

@@ -2,12 +2,12 @@
 // the wall, never the void behind it.
 
 #include "support/BetaLevelSupport.h"
+#include "support/ScreenSupport.h"
 
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
 #include "core/window/WindowSystem2.h"
-#include "platform/gl/GfxDevice.h"
 #include "render/device/GraphicsSystem2.h"
 
 #include <cstdint>
@@ -32,20 +32,8 @@ protected:
     // The black pixels of the last picture. The void behind a wall is the
     // cleared screen, black; so is the floor where no lamp reaches, whose
     // share of the picture changes little as the view rolls.
-    size_t blackPixels() {
-        GraphicsSystem2* graphics = GraphicsSystem2::current();
-        WindowSystem2* window = getSystemDeref<WindowSystem2>();
-        if (!graphics || !window) {
-            ADD_FAILURE() << "no screen";
-            return 0;
-        }
-        const auto it = graphics->getRenderTargets().find(str("screen"));
-        if (it == graphics->getRenderTargets().end()) {
-            ADD_FAILURE() << "no screen";
-            return 0;
-        }
-        const std::vector<uint8_t> px =
-            graphics->getDevice()->readPixels(it->second.surf, 0, 0, window->getWidth(), window->getHeight());
+    static size_t blackPixels() {
+        const std::vector<uint8_t> px = screenPicture();
         size_t black = 0;
         for (size_t i = 0; i + 3 < px.size(); i += 4)
             if (px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0)

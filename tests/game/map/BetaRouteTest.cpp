@@ -58,6 +58,12 @@ protected:
             ->setOrientationOffset(Quaternion::fromAxisAngle(Vec4(1, 0, 0, 0), pitch));
         frames(2);
     }
+    // The body's roll about its own forward axis, in radians, left positive:
+    // how far its sideways axis tilts up, whichever way it faces.
+    float roll() {
+        const Quaternion body = at<TransformComponent>("Player/transform")->getOrientation();
+        return std::asin((body.generateRotation() * Vec4(1, 0, 0, 0)).y);
+    }
     // Frames of 1/20 s.
     void frames(int count) {
         for (int i = 0; i < count; ++i)
@@ -372,10 +378,7 @@ TEST_F(BetaRouteTest, TheCreatureHearsThePlayerComesToThemAndDrainsTheirSanity) 
 }
 
 TEST_F(BetaRouteTest, QAndCLeanThePlayerWhileHeld) {
-    TransformComponent* transform = at<TransformComponent>("Player/transform");
     stand(0.0f, -8.0f, 0.0f);
-    // The roll about the body's own forward axis, in radians.
-    auto roll = [&] { return 2.0f * std::asin(transform->getOrientation().k); };
     for (char key : {'Q', 'C'}) {
         SCOPED_TRACE(std::string(1, key));
         const float side = key == 'Q' ? 1.0f : -1.0f;
@@ -427,11 +430,6 @@ TEST_F(BetaRouteTest, LeaningStopsShortOfAWall) {
         }
         return distance(solid, eye) - reach;
     };
-
-    // The body's roll about its own forward axis, in radians, left positive:
-    // how far its sideways axis tilts up.
-    TransformComponent* body = at<TransformComponent>("Player/transform");
-    auto roll = [&] { return std::asin((body->getOrientation().generateRotation() * Vec4(1, 0, 0, 0)).y); };
 
     // Open, the store room's door stands across the doorway's middle.
     stand(9.3f, 7.0f, quarterTurn);

@@ -4,19 +4,17 @@
 // functions.
 
 #include "support/BetaLevelSupport.h"
+#include "support/ScreenSupport.h"
 
 #include "audio/sound/SoundComponent.h"
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
 #include "core/message/MessageType.h"
-#include "core/window/WindowSystem2.h"
 #include "game/hud/HudComponent.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/shapes/BoundingVolume.h"
-#include "platform/gl/GfxDevice.h"
 #include "render/components/LightComponent.h"
-#include "render/device/GraphicsSystem2.h"
 #include "render/drawables/QuadComponent2.h"
 #include "render/scene/GraphicsManager2.h"
 #include "render/scene/ViewerComponent.h"
@@ -67,16 +65,6 @@ protected:
     std::string reticle() { return at<QuadComponent2>("Player/reticle/graphics2")->getTextureName().toCString(); }
     std::string batteryCount() { return at<TextComponent2>("Hud/BatteryCount/graphics2")->getText().toCString(); }
 
-    // The window's picture, RGBA rows from the bottom.
-    static std::vector<uint8_t> screenPixels() {
-        GraphicsSystem2* graphics = GraphicsSystem2::current();
-        WindowSystem2* window = getSystemDeref<WindowSystem2>();
-        const auto it = graphics->getRenderTargets().find(str("screen"));
-        if (it == graphics->getRenderTargets().end() || !window)
-            return {};
-        return graphics->getDevice()->readPixels(it->second.surf, 0, 0, int(window->getWidth()),
-                                                 int(window->getHeight()));
-    }
     // Which pixels of two pictures differ by more than a trace in a channel.
     static std::vector<bool> differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         std::vector<bool> mask(std::min(a.size(), b.size()) / 4);
@@ -323,7 +311,7 @@ TEST_F(PlayerInBetaTest, TheHudStandsClearOfTheFlashlightInHand) {
         meter->setVisible(hud);
         model->setVisible(flashlight);
         frames(3);
-        return screenPixels();
+        return screenPicture();
     };
     const std::vector<uint8_t> all = screen(true, true), noHud = screen(false, true), none = screen(false, false),
                                noHudAgain = screen(false, true);

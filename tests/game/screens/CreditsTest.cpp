@@ -4,13 +4,12 @@
 // ends the way the pause menu's "Quit" ends it.
 
 #include "support/LevelScriptsSupport.h"
+#include "support/ScreenSupport.h"
 
 #include "core/system/GameLoopSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "physics/bodies/PlayerPhysics.h"
-#include "platform/gl/GfxDevice.h"
 #include "platform/input/EventPump.h"
-#include "render/device/GraphicsSystem2.h"
 #include "render/scene/GraphicsComponent2.h"
 #include "render/scene/GraphicsManager2.h"
 
@@ -48,15 +47,11 @@ protected:
     // How many pixels of the screen are lit (red above 150), and how bright
     // the brightest is in its top tenth.
     static int litPixels(int* topBrightest = nullptr) {
-        GraphicsSystem2* graphics = GraphicsSystem2::current();
+        const std::vector<uint8_t> px = screenPicture();
         WindowSystem2* window = getSystemDeref<WindowSystem2>();
-        const auto it = graphics->getRenderTargets().find(str("screen"));
-        if (it == graphics->getRenderTargets().end() || !window) {
-            ADD_FAILURE() << "no screen";
+        if (px.empty() || !window)
             return -1;
-        }
         const int w = int(window->getWidth()), h = int(window->getHeight());
-        const std::vector<uint8_t> px = graphics->getDevice()->readPixels(it->second.surf, 0, 0, w, h);
         int lit = 0, top = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

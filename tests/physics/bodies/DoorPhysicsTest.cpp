@@ -1,6 +1,7 @@
 #include "support/SpecialBodiesTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/NearMatchers.h"
 
 #include "physics/bodies/DoorPhysics.h"
 
@@ -184,12 +185,6 @@ TEST_F(DoorPhysicsTest, ADoorMarkedOpenAtItsClosedAngleStaysClosedWhenClosed) {
     for (int i = 0; i < 30; ++i)
         d().doFrame(Seconds(step));
     EXPECT_EQ(d().getPrevAngle(), 0.0f);
-}
-
-// The angle (radians) of the turn between two orientations.
-float turnBetween(const Quaternion& a, const Quaternion& b) {
-    const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
-    return 2.0f * std::acos(std::min(dot, 1.0f));
 }
 
 TEST_F(DoorPhysicsTest, EveryHingeAxisSwingsOpenFromEitherSideAndClosesBackToItsFrame) {

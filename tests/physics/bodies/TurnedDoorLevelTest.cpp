@@ -5,6 +5,7 @@
 // the swing.
 
 #include "support/LevelScriptsSupport.h"
+#include "support/NearMatchers.h"
 
 #include "core/level/TransformComponent.h"
 #include "core/math/Quaternion.h"
@@ -12,7 +13,6 @@
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,12 +35,6 @@ constexpr TurnedDoor kDoors[] = {
     {"door0", -12.0f, 0.0f}, {"door90", -6.0f, kPi / 2.0f}, {"doorMinus45", 0.0f, -kPi / 4.0f},
     {"door180", 6.0f, kPi},  {"door30", 12.0f, kPi / 6.0f},
 };
-
-// The angle of the turn between two orientations.
-float angleBetween(const Quaternion& a, const Quaternion& b) {
-    const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
-    return 2.0f * std::acos(std::min(dot, 1.0f));
-}
 
 // The orientation turned by `angle` about +y.
 Quaternion yawed(float angle) {
@@ -113,7 +107,7 @@ TEST_F(TurnedDoorLevelTest, AHingedDoorStandsTurnedByItsYawAndSwingsAboutItsHing
         const Vec4 along(std::sin(door.yaw), 0, std::cos(door.yaw), 0);
         const Vec4 across(std::cos(door.yaw), 0, -std::sin(door.yaw), 0);
 
-        EXPECT_LT(angleBetween(t->getOrientation(), yawed(door.yaw)), 2e-3f);
+        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 2e-3f);
         EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
         EXPECT_TRUE(panelAt(door, middle - along * 0.9f));
         EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
@@ -126,7 +120,7 @@ TEST_F(TurnedDoorLevelTest, AHingedDoorStandsTurnedByItsYawAndSwingsAboutItsHing
         const float open = hinge->getPrevAngle();
         EXPECT_GT(open, 1.4f);
         EXPECT_LE(open, kPi / 2.0f);
-        EXPECT_LT(angleBetween(t->getOrientation(), yawed(door.yaw - open)), 2e-3f);
+        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw - open)), 2e-3f);
         const Vec4 openAlong(std::sin(door.yaw - open), 0, std::cos(door.yaw - open), 0);
         EXPECT_TRUE(panelAt(door, middle + openAlong * 0.9f));
         EXPECT_TRUE(panelAt(door, middle - openAlong * 0.9f));
@@ -138,7 +132,7 @@ TEST_F(TurnedDoorLevelTest, AHingedDoorStandsTurnedByItsYawAndSwingsAboutItsHing
         frames(40);
         EXPECT_GT(hinge->getPrevAngle(), 0.0f);
         EXPECT_LT(hinge->getPrevAngle(), 0.1f);
-        EXPECT_LT(angleBetween(t->getOrientation(), yawed(door.yaw)), 0.1f);
+        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 0.1f);
         EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
         EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
     }
@@ -163,14 +157,14 @@ TEST_F(TurnedDoorLevelTest, ASavedMapBringsItsDoorsBackTurnedAndOpenAsFarAsTheir
     const TurnedDoor& halfOpen = kDoors[1];
     ASSERT_TRUE(body(halfOpen) && transform(halfOpen));
     EXPECT_FLOAT_EQ(body(halfOpen)->getPrevAngle(), 0.5f);
-    EXPECT_LT(angleBetween(transform(halfOpen)->getOrientation(), yawed(halfOpen.yaw - 0.5f)), 2e-3f);
+    EXPECT_LT(turnBetween(transform(halfOpen)->getOrientation(), yawed(halfOpen.yaw - 0.5f)), 2e-3f);
 
     // 100 rad is whole turns off -0.531: the door stands there, and says so.
     const TurnedDoor& spun = kDoors[4];
     ASSERT_TRUE(body(spun) && transform(spun));
     const float place = static_cast<float>(std::remainder(100.0, 2.0 * std::numbers::pi));
     EXPECT_NEAR(body(spun)->getPrevAngle(), place, 1e-5f);
-    EXPECT_LT(angleBetween(transform(spun)->getOrientation(), yawed(spun.yaw - place)), 2e-3f);
+    EXPECT_LT(turnBetween(transform(spun)->getOrientation(), yawed(spun.yaw - place)), 2e-3f);
     EXPECT_EQ(log.count("door30/physics: the swing angle 100 is outside the door's swing"), 1u);
 
     // Both close within a second or so, back to their doorways.
@@ -179,7 +173,7 @@ TEST_F(TurnedDoorLevelTest, ASavedMapBringsItsDoorsBackTurnedAndOpenAsFarAsTheir
         body(*door)->interact(Handle<AbstractComponent>());
         frames(30);
         EXPECT_LT(std::fabs(body(*door)->getPrevAngle()), 0.1f);
-        EXPECT_LT(angleBetween(transform(*door)->getOrientation(), yawed(door->yaw)), 0.1f);
+        EXPECT_LT(turnBetween(transform(*door)->getOrientation(), yawed(door->yaw)), 0.1f);
     }
 }
 

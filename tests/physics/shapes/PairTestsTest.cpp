@@ -293,6 +293,14 @@ TEST_F(PairTestsTest, PointsAgainstBoxes) {
     EXPECT_FALSE(v->boxToPointWithInfo(away, in, depth));
     EXPECT_EQ(depth, -1.0f);
 
+    // Distances to a turned slab: 4 long (along z once turned), 2 high and
+    // 1 thick (along x).
+    Thing slab = thing("Slab", Vec4(1, 0, 0), BV_BOX, Vec4(4, 2, 1, 0), kQuarterTurnY);
+    EXPECT_EQ(shapes::boxPointDistance(*slab.v(), Vec4(1, 0.5f, 1.5f, 1)), 0.0f);
+    EXPECT_NEAR(shapes::boxPointDistance(*slab.v(), Vec4(2.5f, 0, 0, 1)), 1.0f, 1e-5);
+    EXPECT_NEAR(shapes::boxPointDistance(*slab.v(), Vec4(1, 0, 2.5f, 1)), 0.5f, 1e-5);
+    EXPECT_NEAR(shapes::boxPointDistance(*slab.v(), Vec4(4.5f, 5, 0, 1)), 5.0f, 1e-5);  // 3 across, 4 up
+
     Thing bullet = thing("Bullet", Vec4(0, 0, 0), BV_BULLET, Vec4(0, 0, 2, 0));
     EXPECT_EQ(bullet.v()->closestPointToLineSeg(Vec4(0, 0, 5, 1)), Vec4(0, 0, 1, 1));
     EXPECT_EQ(bullet.v()->closestPointToLineSeg(Vec4(3, 0, 0.5f, 1)), Vec4(0, 0, 0.5f, 1));

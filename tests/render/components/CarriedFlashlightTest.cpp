@@ -4,6 +4,7 @@
 // hand is drawn in its own colours.
 
 #include "support/LevelScriptsSupport.h"
+#include "support/ScreenSupport.h"
 
 #include "core/level/TransformComponent.h"
 #include "core/level/TransformOffsetComponent.h"
@@ -73,16 +74,6 @@ protected:
         return sum / (side * side);
     }
 
-    // The whole picture, four bytes a pixel.
-    std::vector<uint8_t> picture() {
-        const auto it = graphics->getRenderTargets().find(str("screen"));
-        WindowSystem2* window = getSystemDeref<WindowSystem2>();
-        if (it == graphics->getRenderTargets().end() || !window) {
-            ADD_FAILURE() << "no screen";
-            return {};
-        }
-        return graphics->getDevice()->readPixels(it->second.surf, 0, 0, window->getWidth(), window->getHeight());
-    }
     // Takes the flashlight from its crate.
     void takeTheFlashlight() {
         stand(-1.5f, 2.5f, 0.0f, std::atan2(0.54f, 1.5f));
@@ -137,10 +128,10 @@ TEST_F(CarriedFlashlightTest, TheFlashlightInHandIsDrawnInItsOwnColours) {
     stand(16.0f, 7.0f, 1.5707963f, 0.0f);
     model->setVisible(false);
     drawnFrames();
-    const std::vector<uint8_t> without = picture();
+    const std::vector<uint8_t> without = screenPicture();
     model->setVisible(true);
     drawnFrames();
-    const std::vector<uint8_t> with = picture();
+    const std::vector<uint8_t> with = screenPicture();
     ASSERT_EQ(with.size(), without.size());
 
     // Its pixels are the ones that it changes: neutral greys, where the

@@ -471,11 +471,7 @@ TEST_F(EditorScriptsTest, ADoorSavedHalfOpenComesBackHalfOpenAndClosesToItsFrame
     hinge = get(placed()[0])->getComponentAs<DoorPhysics>(str("physics")).lookup().get();
     ASSERT_NE(hinge, nullptr);
     TransformComponent* t = transformOf(placed()[0]);
-    const auto turnFrom = [&](const Quaternion& b) {
-        const Quaternion a = t->getOrientation();
-        const float dot = std::fabs(a.r * b.r + a.i * b.i + a.j * b.j + a.k * b.k);
-        return 2.0f * std::acos(std::min(dot, 1.0f));
-    };
+    const auto turnFrom = [&](const Quaternion& b) { return turnBetween(t->getOrientation(), b); };
     EXPECT_TRUE(hinge->getOpen());
     EXPECT_FLOAT_EQ(hinge->getPrevAngle(), 0.8f);
     EXPECT_LT(turnFrom(Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), 0.8f)), 1e-3f);
