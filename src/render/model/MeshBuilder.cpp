@@ -1,5 +1,6 @@
 #include "render/model/MeshBuilder.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -154,9 +155,71 @@ void MeshBuilder::triangulateMesh() {
     primType = MPT_TRIANGLES;
 }
 
+namespace {
+
+struct Sum3 {
+    double v[3] = {0, 0, 0};
+    void add(const Vec4& a) {
+        v[0] += a.x;
+        v[1] += a.y;
+        v[2] += a.z;
+    }
+};
+
+bool finiteDirection(const Vec4& a) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
+
+// The mean of a vertex's sums as floats; false when it is no direction (zero,
+// or too large for a float).
+bool meanDirection(const Sum3& sum, int uses, MeshVector3& out) {
+    bool nonZero = false;
+    for (int k = 0; k < 3; ++k) {
+        out.v[k] = static_cast<float>(sum.v[k] / uses);
+        if (!std::isfinite(out.v[k]))
+            return false;
+        nonZero |= out.v[k] != 0.0f;
+    }
+    return nonZero;
+}
+
+// A unit tangent and bitangent across `normal`, for a vertex whose texture
+// coordinates give no direction: the tangent is the axis least along the
+// normal with its normal part taken off, the bitangent the normal crossed
+// with it (the hand the engine's texture coordinates give: u along x and v
+// along -y under the normal -z). A vertex without a usable normal takes +z.
+void frameAcross(const MeshVector3* normal, MeshVector3& tangent, MeshVector3& bitangent) {
+    double n[3] = {0, 0, 1};
+    if (normal) {
+        const double m[3] = {normal->v[0], normal->v[1], normal->v[2]};
+        const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        if (std::isfinite(length) && length > 0)
+            for (int k = 0; k < 3; ++k)
+                n[k] = m[k] / length;
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(n[k]) < std::fabs(n[axis]))
+            axis = k;
+    double t[3] = {-n[axis] * n[0], -n[axis] * n[1], -n[axis] * n[2]};
+    t[axis] += 1.0;
+    const double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    for (double& c : t)
+        c /= length;
+    const double b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+    for (int k = 0; k < 3; ++k) {
+        tangent.v[k] = static_cast<float>(t[k]);
+        bitangent.v[k] = static_cast<float>(b[k]);
+    }
+}
+
+}  // namespace
+
 void MeshBuilder::generateTangents() {
     const size_t count = positions.size();
-    std::vector<Vec4> s(count, Vec4(0, 0, 0, 0)), t(count, Vec4(0, 0, 0, 0));
+    // Summed in double: a vertex's mean stays a float even where the sum of
+    // its triangles' directions would not.
+    std::vector<Sum3> s(count), t(count);
     std::vector<int> uses(count, 0);
     const bool indexed = !consolidatedIndices.empty();
     const size_t triangles = (indexed ? consolidatedIndices.size() : count) / 3;
@@ -172,15 +235,24 @@ void MeshBuilder::generateTangents() {
         const float s1 = uv(i[1]).v[0] - uv(i[0]).v[0], t1 = uv(i[1]).v[1] - uv(i[0]).v[1];
         const float s2 = uv(i[2]).v[0] - uv(i[0]).v[0], t2 = uv(i[2]).v[1] - uv(i[0]).v[1];
         const float d = s1 * t2 - s2 * t1;
+        // Texture coordinates without a usable area give no direction: equal
+        // or in a line (d is zero, or only rounding is left of it), so close
+        // together that d falls below the normal floats (its inverse would be
+        // infinite), or so large that the products overflow. Such a triangle,
+        // and one whose directions overflow, adds nothing; a corner that gets
+        // no direction from any triangle takes a frame across its normal.
         Vec4 sdir(0, 0, 0, 0), tdir(0, 0, 0, 0);
-        if (std::fabs(d) != 0.0f) {
+        const float rounding = 4 * FLT_EPSILON * (std::fabs(s1 * t2) + std::fabs(s2 * t1));
+        if (std::isnormal(d) && std::fabs(d) > rounding) {
             const float r = 1.0f / d;
             sdir = (e1 * t2 - e2 * t1) * r;
             tdir = (e2 * s1 - e1 * s2) * r;
+            if (!finiteDirection(sdir) || !finiteDirection(tdir))
+                sdir = tdir = Vec4(0, 0, 0, 0);
         }
         for (int c = 0; c < 3; ++c) {
-            s[i[c]] += sdir;
-            t[i[c]] += tdir;
+            s[i[c]].add(sdir);
+            t[i[c]].add(tdir);
             uses[i[c]] += 1;
         }
     }
@@ -190,8 +262,8 @@ void MeshBuilder::generateTangents() {
         // A vertex no triangle uses keeps zero directions.
         if (uses[v] == 0)
             continue;
-        tangents[v] = s[v] / static_cast<float>(uses[v]);
-        bitangents[v] = t[v] / static_cast<float>(uses[v]);
+        if (!meanDirection(s[v], uses[v], tangents[v]) || !meanDirection(t[v], uses[v], bitangents[v]))
+            frameAcross(v < normals.size() ? &normals[v] : nullptr, tangents[v], bitangents[v]);
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -56,6 +58,32 @@ void putWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
 // (shards, or two builds' runs).
 std::string tempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
+}
+
+// What loads back is what was saved: kinds, indices and vertex bytes.
+void expectSameMesh(const Mesh& back, const Mesh& saved) {
+    EXPECT_EQ(back.primType, saved.primType);
+    EXPECT_EQ(back.vertexType, saved.vertexType);
+    EXPECT_EQ(back.indexBuffer, saved.indexBuffer);
+    ASSERT_EQ(back.vertexBuffer.size(), saved.vertexBuffer.size());
+    // An empty buffer has no data pointer to compare.
+    if (!saved.vertexBuffer.empty()) {
+        EXPECT_EQ(std::memcmp(back.vertexBuffer.data(), saved.vertexBuffer.data(),
+                              saved.vertexBuffer.size() * sizeof(DefaultMeshVertex)),
+                  0);
+    }
+}
+
+// Saves the mesh alone in a file and loads it back.
+void expectLoadsBackAlone(const Mesh& mesh, const String& path) {
+    ModelFile file;
+    file.addMesh(mesh);
+    ASSERT_TRUE(file.save(path));
+    ModelFile loaded;
+    std::string why;
+    ASSERT_TRUE(loaded.load(path, &why)) << why;
+    ASSERT_EQ(loaded.getMeshCount(), 1);
+    expectSameMesh(loaded.getMesh(0), mesh);
 }
 
 }  // namespace
@@ -234,27 +262,12 @@ TEST(ModelFileTest, EveryMeshThatSaveWritesLoadsBackWithItsWholePrimitives) {
             vertices.push_back(vertexAt(float(i), 0.5f, -float(i), 0.25f, float(i)));
         mesh.setData(vertices, c.indices, c.type);
         all.addMesh(mesh);
-        ModelFile file;
-        file.addMesh(mesh);
-        ASSERT_TRUE(file.save(path));
-
-        ModelFile loaded;
-        std::string why;
-        ASSERT_TRUE(loaded.load(path, &why)) << why;
-        ASSERT_EQ(loaded.getMeshCount(), 1);
-        const Mesh& back = loaded.getMesh(0);
-        EXPECT_EQ(back.primType, c.type);
-        EXPECT_EQ(back.indexBuffer, c.indices);
-        ASSERT_EQ(back.vertexBuffer.size(), c.vertices);
-        // An empty buffer has no data pointer to compare.
-        if (c.vertices != 0) {
-            EXPECT_EQ(std::memcmp(back.vertexBuffer.data(), vertices.data(), c.vertices * sizeof(DefaultMeshVertex)),
-                      0);
-        }
-        EXPECT_EQ(back.calculatePrimCount(), c.primitives);
-        EXPECT_EQ(back.getChunkHeader().primCount, c.primitives);
+        expectLoadsBackAlone(mesh, path);
+        EXPECT_EQ(mesh.calculatePrimCount(), c.primitives);
+        EXPECT_EQ(mesh.getChunkHeader().primCount, c.primitives);
 
         // Whatever count the file stores, the mesh read is the same.
+        std::string why;
         std::vector<uint8_t> bytes = fileBytes({mesh});
         for (uint32_t stored : {0u, 1u, uint32_t(c.primitives + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
             putWord(bytes, 8 + 16, stored);
@@ -280,6 +293,215 @@ TEST(ModelFileTest, EveryMeshThatSaveWritesLoadsBackWithItsWholePrimitives) {
         EXPECT_EQ(loaded.getMesh(int(i)).vertexBuffer.size(), cases[i].vertices) << i;
         EXPECT_EQ(loaded.getMesh(int(i)).indexBuffer, cases[i].indices) << i;
         EXPECT_EQ(loaded.getMesh(int(i)).calculatePrimCount(), cases[i].primitives) << i;
+    }
+    std::remove(path.toCString());
+}
+
+namespace {
+
+// One triangle of the builder with these texture coordinates (and
+// positions), all under one normal.
+MeshBuilder uvTriangle(const MeshBuilder::Vec2Vec& uvs, MeshVector3 normal = MeshVector3(0, 0, -1),
+                       const MeshBuilder::Vec3Vec& positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) {
+    MeshBuilder b;
+    b.setVertexPositions(positions);
+    b.setNormals(MeshBuilder::Vec3Vec(positions.size(), normal));
+    b.setUVs(uvs);
+    return b;
+}
+
+// Texture coordinates that span no area a float can invert, or too much.
+struct DegenerateUvs {
+    const char* what;
+    MeshBuilder::Vec2Vec uvs;
+};
+const DegenerateUvs kDegenerateUvs[] = {
+    {"1e-22 apart", {{0, 0}, {1e-22f, 0}, {0, 1e-22f}}},
+    {"1e-22 apart away from the origin", {{3, 3}, {3 + 1e-22f, 3}, {3, 3 + 1e-22f}}},
+    {"apart by the smallest floats", {{0, 0}, {1e-45f, 0}, {0, 1e-45f}}},
+    {"all equal", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}},
+    {"all zero", {{0, 0}, {0, 0}, {0, 0}}},
+    {"two equal", {{0, 0}, {1, 1}, {1, 1}}},
+    {"in a line", {{0, 0}, {1, 1}, {2, 2}}},
+    {"in a line but for rounding", {{0, 0}, {0.1f, 0.3f}, {0.3f, 0.9f}}},
+    {"so large their products overflow", {{0, 0}, {3e38f, 0}, {0, 3e38f}}},
+    {"so far apart their differences overflow", {{-3e38f, -3e38f}, {3e38f, -3e38f}, {-3e38f, 3e38f}}},
+};
+
+}  // namespace
+
+// Every mesh the builder makes loads back as it was saved: each way of
+// filling it (vertices one by one, lists with indices, polygons by corner
+// indices, lines, points, merged and moved builders, none at all) and
+// triangles whose texture coordinates give no tangent direction.
+TEST(ModelFileTest, EveryMeshTheBuilderMakesLoadsBack) {
+    struct Case {
+        std::string what;
+        std::function<MeshBuilder()> build;
+    };
+    std::vector<Case> cases = {
+        {"glyphs: six vertices each, no indices",
+         [] {
+             MeshBuilder b;
+             const int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+             for (int glyph = 0; glyph < 2; ++glyph)
+                 for (const auto& c : corners)
+                     b.addVertex(
+                         vertexAt(float(glyph + c[0]), float(c[1]), 0, 0.25f * float(glyph + c[0]), float(c[1])));
+             return b;
+         }},
+        {"a quad from lists and indices",
+         [] {
+             MeshBuilder b;
+             b.setVertexPositions({{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}});
+             b.setNormals(MeshBuilder::Vec3Vec(4, MeshVector3(0, 0, -1)));
+             b.setUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+             b.setConsolidatedIndices({0, 1, 2, 0, 2, 3});
+             return b;
+         }},
+        {"boxes pushed into the lists, one squashed flat",
+         [] {
+             // Faces of unit boxes the way the world boxes add them; the
+             // second box has no depth, so its face's u extent is zero.
+             MeshBuilder b;
+             for (float uExtent : {2.0f, 0.0f}) {
+                 const uint32_t base = uint32_t(b.positions.size());
+                 const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                 for (const auto& c : corners) {
+                     b.positions.push_back(MeshVector3(c[0] * uExtent, c[1], 0));
+                     b.normals.push_back(MeshVector3(0, 0, -1));
+                     b.uvs.push_back(MeshVector2(c[0] * uExtent, c[1]));
+                 }
+                 for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+                     b.consolidatedIndices.push_back(base + i);
+             }
+             return b;
+         }},
+        {"vertices with their own tangents",
+         [] {
+             MeshBuilder b;
+             b.setTangentsValid(true);
+             for (int i = 0; i < 3; ++i) {
+                 DefaultMeshVertex v = vertexAt(float(i), float(i % 2), 0, float(i), 0);
+                 v.tangent[1] = 1;
+                 v.bitangent[2] = -1;
+                 b.addVertex(v);
+             }
+             return b;
+         }},
+        {"polygons by corner indices",
+         [] {
+             MeshBuilder b(MPT_POLYGONS);
+             b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}});
+             b.setNormals({{0, 0, -1}, {0, 0, 1}});
+             b.setUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+             // A quad, a triangle and a two-corner polygon that makes nothing.
+             b.addPolygons({4, 3, 2}, {0, 1, 2, 3, 1, 4, 2, 0, 4});
+             int normalIds[] = {0, 0, 0, 0, 1, 1, 1, 0, 0};
+             int uvIds[] = {0, 1, 2, 3, 1, 2, 3, 0, 0};
+             b.setNormalIndices(normalIds, 9);
+             b.setUVIndices(uvIds, 9);
+             return b;
+         }},
+        {"triangles by corner indices",
+         [] {
+             MeshBuilder b;
+             b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+             b.setNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+             b.setUVs({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+             b.addPolygons({3, 3}, {0, 1, 2, 2, 1, 3});
+             b.setNormalIndicesFromPositionIndices();
+             b.setUVIndicesFromPositionIndices();
+             return b;
+         }},
+        {"triangles by corner numbers",
+         [] {
+             MeshBuilder b;
+             b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+             b.setNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+             b.setUVs({{0, 0}, {1, 0}, {0, 1}});
+             b.addPolygons({3, 3}, {0, 1, 2, 2, 1, 0});
+             b.setNormalIndicesFromVertexIDs();
+             b.setUVIndicesFromVertexIDs();
+             b.normals.resize(6, MeshVector3(0, 0, -1));
+             b.uvs.resize(6, MeshVector2(1, 1));
+             return b;
+         }},
+        {"debug lines",
+         [] {
+             MeshBuilder b(MPT_LINES);
+             for (int i = 0; i < 4; ++i)
+                 b.addVertex(vertexAt(float(i), float(i * i), 1));
+             return b;
+         }},
+        {"indexed lines",
+         [] {
+             MeshBuilder b(MPT_LINES);
+             for (int i = 0; i < 3; ++i)
+                 b.addVertex(vertexAt(float(i), 0, 0));
+             b.setConsolidatedIndices({0, 1, 1, 2});
+             return b;
+         }},
+        {"points",
+         [] {
+             MeshBuilder b(MPT_POINTS);
+             for (int i = 0; i < 5; ++i)
+                 b.addVertex(vertexAt(0, float(i), 0, 0.5f, 0.5f));
+             return b;
+         }},
+        {"merged and moved",
+         [] {
+             MeshBuilder a = uvTriangle({{0, 0}, {1, 0}, {0, 1}});
+             MeshBuilder other = uvTriangle({{0, 0}, {0, 0}, {0, 0}});
+             other.setConsolidatedIndices({0, 2, 1});
+             a.setConsolidatedIndices({0, 1, 2});
+             a.mergeIn(other);
+             Matrix4 m;
+             m.scale(3, -2, 0.5f);
+             m[1][3] = 4;
+             a.applyTransformation(m);
+             return a;
+         }},
+        {"a vertex no triangle uses, and a part of a triangle at the end",
+         [] {
+             MeshBuilder b;
+             for (int i = 0; i < 7; ++i)
+                 b.addVertex(vertexAt(float(i), float(i % 3), 0, float(i % 2), float(i % 3)));
+             return b;
+         }},
+        {"positions too far apart for their edges to be floats",
+         [] {
+             return uvTriangle({{0, 0}, {1, 0}, {0, 1}}, {0, 0, -1}, {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}});
+         }},
+        {"normals missing", [] {
+             MeshBuilder b = uvTriangle({{0, 0}, {0, 0}, {0, 0}});
+             b.normals.clear();
+             return b;
+         }}};
+    for (MeshPrimitiveType type : {MPT_TRIANGLES, MPT_LINES, MPT_POINTS, MPT_POLYGONS})
+        cases.push_back({"empty, primitive type " + std::to_string(type), [type] { return MeshBuilder(type); }});
+    for (const DegenerateUvs& d : kDegenerateUvs)
+        cases.push_back({std::string("texture coordinates ") + d.what, [&d] { return uvTriangle(d.uvs); }});
+
+    const String path = String::copyFrom(tempPath("kivra_built.KivraModel"));
+    ModelFile all;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshBuilder builder = c.build();
+        Mesh mesh;
+        builder.prepareMesh(mesh);
+        expectLoadsBackAlone(mesh, path);
+        all.addMesh(mesh);
+    }
+    // All of them in one file.
+    ASSERT_TRUE(all.save(path));
+    ModelFile loaded;
+    std::string why;
+    ASSERT_TRUE(loaded.load(path, &why)) << why;
+    ASSERT_EQ(loaded.getMeshCount(), all.getMeshCount());
+    for (int i = 0; i < all.getMeshCount(); ++i) {
+        SCOPED_TRACE(cases[size_t(i)].what);
+        expectSameMesh(loaded.getMesh(i), all.getMesh(i));
     }
     std::remove(path.toCString());
 }
@@ -405,7 +627,7 @@ TEST(MeshBuilderTest, QuadPolygonBecomesAFan) {
     EXPECT_EQ(mesh.vertexBuffer.size(), 4u);
 }
 
-TEST(MeshBuilderTest, TangentsAreTheMeanOfTheTrianglesAndZeroWithoutUvChange) {
+TEST(MeshBuilderTest, TangentsAreTheMeanOfTheTrianglesAndAFrameWithoutUvChange) {
     MeshBuilder b;
     // Two triangles sharing vertex 0: one with u along x, one with u along y.
     b.setVertexPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}});
@@ -416,10 +638,61 @@ TEST(MeshBuilderTest, TangentsAreTheMeanOfTheTrianglesAndZeroWithoutUvChange) {
     b.prepareMesh(mesh);
     // Vertex 0: triangle 1 gives s = (1,0,0), triangle 2 (uv (0,0),(1,0),(1,0) is degenerate: d = 0) gives 0.
     EXPECT_FLOAT_EQ(mesh.vertexBuffer[0].tangent[0], 0.5f);
+    // Vertex 4 has only a triangle without uv change: the frame a quad
+    // under this normal gets from its texture coordinates (u along x, v
+    // along -y).
+    const float tangent[3] = {1, 0, 0}, bitangent[3] = {0, -1, 0};
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(mesh.vertexBuffer[4].tangent[k], 0.0f);
-        EXPECT_EQ(mesh.vertexBuffer[4].bitangent[k], 0.0f);
+        EXPECT_EQ(mesh.vertexBuffer[4].tangent[k], tangent[k]) << k;
+        EXPECT_EQ(mesh.vertexBuffer[4].bitangent[k], bitangent[k]) << k;
     }
+}
+
+// Texture coordinates that give no direction (no area, an area below what a
+// float inverts, or values that overflow) give each corner a finite frame
+// of unit tangent and bitangent across its normal, whatever the normal.
+TEST(MeshBuilderTest, DegenerateTextureCoordinatesGiveAUnitFrameAcrossTheNormal) {
+    const MeshVector3 normals[] = {{0, 0, -1}, {1, 0, 0},      {0, -1, 0},       {0.6f, 0, 0.8f}, {0.48f, -0.6f, 0.64f},
+                                   {0, 0, 7},  {1e-30f, 0, 0}, {3e38f, 3e38f, 0}};
+    auto dot = [](const float* a, const float* b) {
+        return double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+    };
+    auto near = [](double value, double expected) { return std::fabs(value - expected) <= 1e-6; };
+    // Every case whose corners miss the frame, so that one run shows them all.
+    std::vector<std::string> missed;
+    for (const DegenerateUvs& d : kDegenerateUvs) {
+        for (const MeshVector3& n : normals) {
+            MeshBuilder b = uvTriangle(d.uvs, n);
+            Mesh mesh;
+            b.prepareMesh(mesh);
+            ASSERT_EQ(mesh.vertexBuffer.size(), 3u);
+            const double nLength = std::sqrt(dot(n.v, n.v));
+            bool frame = true;
+            for (const DefaultMeshVertex& v : mesh.vertexBuffer) {
+                for (int k = 0; k < 3; ++k)
+                    frame &= std::isfinite(v.tangent[k]) && std::isfinite(v.bitangent[k]);
+                frame &= near(dot(v.tangent, v.tangent), 1) && near(dot(v.bitangent, v.bitangent), 1) &&
+                         near(dot(v.tangent, v.bitangent), 0) && near(dot(v.tangent, v.normal) / nLength, 0) &&
+                         near(dot(v.bitangent, v.normal) / nLength, 0);
+            }
+            if (!frame) {
+                const DefaultMeshVertex& v = mesh.vertexBuffer[0];
+                missed.push_back(std::string(d.what) + ", normal (" + std::to_string(n.v[0]) + ", " +
+                                 std::to_string(n.v[1]) + ", " + std::to_string(n.v[2]) + "): tangent (" +
+                                 std::to_string(v.tangent[0]) + ", " + std::to_string(v.tangent[1]) + ", " +
+                                 std::to_string(v.tangent[2]) + ")");
+            }
+        }
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " of " << std::size(kDegenerateUvs) * std::size(normals)
+                                << " cases, the first: " << (missed.empty() ? "" : missed.front());
+    // Without normals the frame stands across +z.
+    MeshBuilder b = uvTriangle(kDegenerateUvs[0].uvs);
+    b.normals.clear();
+    Mesh mesh;
+    b.prepareMesh(mesh);
+    EXPECT_EQ(mesh.vertexBuffer[0].tangent[0], 1.0f);
+    EXPECT_EQ(mesh.vertexBuffer[0].bitangent[1], 1.0f);
 }
 
 TEST(MeshBuilderTest, GrowingAfterFinalisingRegeneratesTangents) {
