@@ -1,5 +1,7 @@
 #include "render/model/ModelFile.h"
 
+#include "core/base/FormatText.h"
+#include "core/base/Logger.h"
 #include "render/model/ModelFileReader.h"
 
 #include <cstdio>
@@ -54,6 +56,16 @@ bool ModelFile::load(const String& filename, std::string* why) {
 }
 
 bool ModelFile::save(const String& filename) const {
+    // A file that load would refuse is not written: the refusal would come
+    // only when the model is next read, far from what made it.
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        if (const char* why = ModelFileReader::refusal(meshes[i])) {
+            KV_LOG(Logger_::I_ERROR,
+                   formatText("The model file %s is not written: its mesh %d would not load back (%s).", filename,
+                              int(i), why));
+            return false;
+        }
+    }
     std::ofstream out(filename.toCString(), std::ios::binary | std::ios::trunc);
     const ModelFileHeader header = getFileHeader();
     out.write(reinterpret_cast<const char*>(&header), sizeof header);

@@ -26,6 +26,8 @@ public:
     // words and nothing is written to the standard error stream.
     bool load(const String& filename, std::string* why = nullptr);
     // Writes every mesh; false when the file cannot be written completely.
+    // A mesh that load would refuse (see ModelFileReader::refusal) is
+    // reported in the log and nothing is written.
     bool save(const String& filename) const;
 
     ModelFileHeader getFileHeader() const;

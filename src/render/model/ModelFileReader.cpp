@@ -10,6 +10,12 @@
 
 namespace {
 
+// The reasons of a refusal that a writer can cause, shared with refusal().
+const char* const kUnknownPrimitive = "unknown primitive type";
+const char* const kUnknownVertex = "unknown vertex type";
+const char* const kIndexBeyond = "an index beyond the vertices";
+const char* const kNotFinite = "a vertex value that is not a finite number";
+
 ModelFileReader::Result fail(ModelFileReader::Result r, std::string* why, const char* text) {
     if (why)
         *why = text;
@@ -202,11 +208,11 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         // Polygons are triangulated before they are stored; a kind the
         // drawing side does not know is as broken as a wrong total.
         if (h.primType != MPT_TRIANGLES && h.primType != MPT_LINES && h.primType != MPT_POINTS)
-            return fail(BAD_DATA, why, "unknown primitive type");
+            return fail(BAD_DATA, why, kUnknownPrimitive);
         // Every vertex is read as the 56-byte default vertex: another kind
         // would be drawn as garbage.
         if (h.vertexType != MVT_DEFAULT)
-            return fail(BAD_DATA, why, "unknown vertex type");
+            return fail(BAD_DATA, why, kUnknownVertex);
         const uint64_t indexBytes = uint64_t(h.indexCount) * 4u;
         const uint64_t vertexBytes = uint64_t(h.vertCount) * sizeof(DefaultMeshVertex);
         if (h.totalIndexSize != indexBytes || h.totalVertexSize != vertexBytes)
@@ -227,13 +233,12 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         if (!readChecked(
                 source, pos, mesh.indexBuffer.data(), mesh.indexBuffer.size(),
                 [vertexCount](const uint32_t* p, size_t n) { return !anyIndexFrom(p, n, vertexCount); }, refused))
-            return fail(BAD_DATA, why, refused ? "an index beyond the vertices" : "indices cannot be read");
+            return fail(BAD_DATA, why, refused ? kIndexBeyond : "indices cannot be read");
         pos += indexBytes;
         // A NaN or infinite value would poison every bound, normal and
         // lighting sum it reaches.
         if (!readChecked(source, pos, mesh.vertexBuffer.data(), mesh.vertexBuffer.size(), allFinite, refused))
-            return fail(BAD_DATA, why,
-                        refused ? "a vertex value that is not a finite number" : "vertices cannot be read");
+            return fail(BAD_DATA, why, refused ? kNotFinite : "vertices cannot be read");
         pos += vertexBytes;
         meshes.push_back(std::move(mesh));
     }
@@ -242,6 +247,18 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
     if (pos != size)
         return fail(BAD_DATA, why, "bytes after the last chunk");
     return OK;
+}
+
+const char* ModelFileReader::refusal(const Mesh& mesh) {
+    if (mesh.primType != MPT_TRIANGLES && mesh.primType != MPT_LINES && mesh.primType != MPT_POINTS)
+        return kUnknownPrimitive;
+    if (mesh.vertexType != MVT_DEFAULT)
+        return kUnknownVertex;
+    if (anyIndexFrom(mesh.indexBuffer.data(), mesh.indexBuffer.size(), uint32_t(mesh.vertexBuffer.size())))
+        return kIndexBeyond;
+    if (!allFinite(mesh.vertexBuffer.data(), mesh.vertexBuffer.size()))
+        return kNotFinite;
+    return nullptr;
 }
 
 ModelFileReader::Result ModelFileReader::parse(const uint8_t* data, size_t size, std::vector<Mesh>& meshes,

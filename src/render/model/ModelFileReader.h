@@ -41,4 +41,9 @@ public:
     static Result parse(const uint8_t* data, size_t size, std::vector<Mesh>& meshes, std::string* why = nullptr);
     // From an open file of `size` bytes, read straight into the mesh arrays.
     static Result parse(FILE* file, size_t size, std::vector<Mesh>& meshes, std::string* why = nullptr);
+
+    // Why a file holding this mesh would be refused, in the reasons parse
+    // gives (a kind it does not draw, an index beyond the vertices, a value
+    // that is not a finite number), or null when it would load back.
+    static const char* refusal(const Mesh& mesh);
 };

@@ -421,19 +421,22 @@ TEST_F(GraphicsSystemTest, ARefusedModelFileIsLoggedWithItsNameAndWhy) {
     DefaultMeshVertex corners[3] = {};
     corners[1].position[0] = 1;
     corners[2].position[1] = 1;
-    corners[2].normal[0] = std::nanf("");
     triangle.setData({corners[0], corners[1], corners[2]}, {0, 1, 2});
-    ModelFile nan;
-    nan.addMesh(triangle);
-    ASSERT_TRUE(nan.save("../assets/models/nan.KivraModel"_s));
     ModelFile whole;
-    corners[2].normal[0] = 0;
-    triangle.setData({corners[0], corners[1], corners[2]}, {0, 1, 2});
     whole.addMesh(triangle);
     ASSERT_TRUE(whole.save("../assets/models/trailing.KivraModel"_s));
+    ASSERT_TRUE(whole.save("../assets/models/nan.KivraModel"_s));
     {
         std::ofstream more(root / "assets" / "models" / "trailing.KivraModel", std::ios::binary | std::ios::app);
         more << "tail";
+        // Save does not write a value that is not a number: put one in the
+        // last vertex's normal by hand.
+        std::fstream nan(root / "assets" / "models" / "nan.KivraModel",
+                         std::ios::binary | std::ios::in | std::ios::out);
+        const float notANumber = std::nanf("");
+        nan.seekp(sizeof(ModelFileHeader) + sizeof(MeshChunkHeader) + 3 * 4 + 2 * sizeof(DefaultMeshVertex) +
+                  offsetof(DefaultMeshVertex, normal));
+        nan.write(reinterpret_cast<const char*>(&notANumber), sizeof notANumber);
     }
     rendertest::writeFile(root / "assets" / "models" / "junk.KivraModel", {1, 2, 3, 4, 5, 6, 7, 8});
     std::filesystem::create_directories(root / "assets" / "models" / "folder.KivraModel");

@@ -1,6 +1,7 @@
 #include "render/model/MeshBuilder.h"
 #include "render/model/ModelFile.h"
 #include "render/model/ModelFileReader.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include <unistd.h>
@@ -504,6 +506,71 @@ TEST(ModelFileTest, EveryMeshTheBuilderMakesLoadsBack) {
         expectSameMesh(loaded.getMesh(i), all.getMesh(i));
     }
     std::remove(path.toCString());
+}
+
+// A mesh that load would refuse is not written: the log says which mesh and
+// why, and a file already there keeps what it held.
+TEST(ModelFileTest, SaveRefusesWhatLoadWouldRefuseAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<Mesh()> make;
+        const char* why;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a builder's position that is not a number",
+         [nan] {
+             MeshBuilder b = uvTriangle({{0, 0}, {1, 0}, {0, 1}}, {0, 0, -1}, {{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}});
+             Mesh mesh;
+             b.prepareMesh(mesh);
+             return mesh;
+         },
+         "a vertex value that is not a finite number"},
+        {"an infinite texture coordinate",
+         [inf] {
+             Mesh mesh = triangleMesh();
+             mesh.vertexBuffer[2].texCoord0[1] = -inf;
+             return mesh;
+         },
+         "a vertex value that is not a finite number"},
+        {"an index beyond the vertices",
+         [] {
+             Mesh mesh = triangleMesh();
+             mesh.indexBuffer[1] = 3;
+             return mesh;
+         },
+         "an index beyond the vertices"},
+        {"polygons",
+         [] {
+             Mesh mesh = triangleMesh();
+             mesh.primType = MPT_POLYGONS;
+             return mesh;
+         },
+         "unknown primitive type"},
+    };
+    const std::string path = tempPath("kivra_refused.KivraModel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << "kept";
+        }
+        ModelFile file;
+        file.addMesh(triangleMesh());
+        file.addMesh(c.make());
+        LogCapture log;
+        EXPECT_FALSE(file.save(String::copyFrom(path)));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+        EXPECT_EQ(log.lines.size(), 1u);
+        if (!log.lines.empty()) {
+            EXPECT_EQ(log.lines[0].level, Logger_::I_ERROR);
+            EXPECT_EQ(log.lines[0].message,
+                      "The model file " + path + " is not written: its mesh 1 would not load back (" + c.why + ").");
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(ModelFileTest, ALargeModelIsCheckedToItsLastValue) {
