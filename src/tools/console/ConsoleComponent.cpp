@@ -24,9 +24,6 @@
 
 namespace {
 
-// Shared by every console: the cursor shows in every other open frame.
-bool cursorPhase = false;
-
 Entity* childEntity(const Entity& parent, const char* name) {
     return checked_handle_cast<Entity>(parent.getChild(String::fromStaticCString(name))).lookup().get();
 }
@@ -200,8 +197,14 @@ void ConsoleComponent::doFrame() {
         for (TextComponent2* t : {logText, entryText})
             if (t)
                 t->setVisible(false);
+        wasOpen = false;
         return;
     }
+    // The blink starts over each time the console opens, so the cursor is
+    // there the moment it appears.
+    if (!wasOpen)
+        cursorHidden = false;
+    wasOpen = true;
 
     const String text = typed->getText();
     const std::string_view piece = text.view();
@@ -239,8 +242,8 @@ void ConsoleComponent::doFrame() {
 
     const String shown = console->getCurrentHistoryEntry();
     if (entryText)
-        entryText->setText(cursorPhase ? shown : shown + "|"_s);
-    cursorPhase = !cursorPhase;
+        entryText->setText(cursorHidden ? shown : shown + "|"_s);
+    cursorHidden = !cursorHidden;
 
     for (TextComponent2* t : {logText, entryText})
         if (t)

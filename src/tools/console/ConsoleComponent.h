@@ -24,7 +24,8 @@ class TextComponent2;
 // nothing and any other text is appended. It then redraws the log pane from
 // the newest `rows` lines of the log history when the log has changed since
 // the last redraw, and sets the entry line with a cursor that blinks every
-// open frame. A closed console hides its texts and shrinks its quads.
+// open frame, shown in the first frame after the console opens. A closed
+// console hides its texts and shrinks its quads.
 //
 // The "Console" entity is built by the level scripts with four children:
 // "EntQuad" and "EntQuad2" (the quads behind the text, each with a
@@ -105,4 +106,8 @@ private:
     int32_t alpha;
     int64_t lastLogCount;
     bool spawnRegistered = false;
+    // The entry line's blink: whether this open frame leaves the cursor
+    // out, and whether the last frame was an open one.
+    bool cursorHidden = false;
+    bool wasOpen = false;
 };

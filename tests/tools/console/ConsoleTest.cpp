@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -214,14 +213,10 @@ TEST_F(ConsoleTest, TheHistoryKeepsTheNewestThousandLinesAndRecallsCopies) {
 TEST_F(ConsoleTest, TypedTextEditsTheLineAndEnterRunsIt) {
     open();
     type("hlep");
-    // The cursor shows in every other open frame; its phase is shared by
-    // every console of the process, so either frame may be the one.
-    std::set<std::string> shown;
-    for (int i = 0; i < 2; ++i) {
-        console->doFrame();
-        shown.insert(entryLine());
-    }
-    EXPECT_EQ(shown, (std::set<std::string>{"hlep", "hlep|"}));
+    console->doFrame();
+    EXPECT_EQ(entryLine(), "hlep|");  // the first open frame shows the cursor
+    console->doFrame();
+    EXPECT_EQ(entryLine(), "hlep");  // the next does not
 
     typed->add(8);  // Backspace
     console->doFrame();
@@ -298,6 +293,31 @@ TEST_F(ConsoleTest, AClosedConsoleHidesItselfAndReadsNothing) {
     open();
     console->doFrame();
     EXPECT_NE(pane().find("while closed"), std::string::npos);
+}
+
+// The cursor blinks every open frame, and each opening starts the blink over:
+// the console shows the cursor the moment it appears, whichever phase it was
+// closed in.
+TEST_F(ConsoleTest, EachOpeningShowsTheCursorInItsFirstFrame) {
+    system->setCurrentEntryLine(str("ls"));
+    auto frames = [&](int n) {
+        Lines shown;
+        for (int i = 0; i < n; ++i) {
+            console->doFrame();
+            shown.push_back(entryLine());
+        }
+        return shown;
+    };
+    open();
+    EXPECT_EQ(frames(3), (Lines{"ls|", "ls", "ls|"}));
+    close();
+    frames(1);
+    open();  // closed after a frame with the cursor
+    EXPECT_EQ(frames(2), (Lines{"ls|", "ls"}));
+    close();
+    frames(2);
+    open();  // closed after a frame without it
+    EXPECT_EQ(frames(1), (Lines{"ls|"}));
 }
 
 TEST_F(ConsoleTest, ThePaneShowsTheNewestRowsAndRedrawsOnlyOnAChange) {
