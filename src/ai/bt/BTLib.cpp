@@ -26,8 +26,6 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
 
-#include <unordered_set>
-
 namespace {
 
 // A new node of class T as a Handle<BTTask>, or invalid after the report.
@@ -46,24 +44,8 @@ Handle<BTTask> createNode(const char* failure, T** made = nullptr) {
 ErrorReturn<Handle<BTTask>> chargedCopy(BTTask& root, const std::shared_ptr<BTCopyBudget>& budget) {
     ErrorReturn<Handle<BTTask>> copy = root.cloneMeasured();
     BTTask* made = copy.value.lookup().get();
-    if (!made || !copy.code.succeeded())
-        return copy;
-    std::unordered_set<uint32_t> visited;
-    std::vector<BTTask*> pending{made};
-    uint64_t nodes = 0;
-    while (!pending.empty()) {
-        BTTask* node = pending.back();
-        pending.pop_back();
-        if (!visited.insert(node->getHandle().getId()).second)
-            continue;
-        ++nodes;
-        if (BTSubtreeLookup* lookup = dynamic_cast<BTSubtreeLookup*>(node))
-            lookup->setCopyBudget(budget);
-        for (const Handle<BTTask>& h : node->getChildren())
-            if (BTTask* child = h.lookup().get())
-                pending.push_back(child);
-    }
-    budget->add(nodes);
+    if (made && copy.code.succeeded())
+        made->joinCopyBudget(budget);
     return copy;
 }
 
@@ -164,7 +146,16 @@ void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {
 Handle<BTTask> BTLib::BTAddChild(Handle<BTTask> parent, Handle<BTTask> child) {
     BTTask* p = parent.lookup().get();
     KV_CHECK_ERROR(p, Handle<BTTask>(), "Invalid parent handle when adding BTTask.");
-    return p->addChild(child);
+    const size_t listed = p->getChildren().size();
+    Handle<BTTask> added = p->addChild(child);
+    // A child added to a running tree becomes part of it: its nodes count
+    // against the tree's node limit, and its subtree lookups fetch within the
+    // room the tree has left instead of each measuring its fetch alone. A
+    // decorator that has a child already has not taken this one.
+    BTTask* joined = child.lookup().get();
+    if (p->getCopyBudget() && joined && p->getChildren().size() > listed)
+        joined->joinCopyBudget(p->getCopyBudget());
+    return added;
 }
 
 Handle<BTTask> BTLib::BTCreateConditionR(ReflectorPtr rPtr) {

@@ -1,5 +1,6 @@
 #include "ai/bt/BTTask.h"
 
+#include "ai/bt/BTCopyBudget.h"
 #include "ai/bt/BTLib.h"
 #include "ai/bt/BTSubtreeLookup.h"
 #include "core/base/Assertions.h"
@@ -226,6 +227,26 @@ bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
     KV_LOG(Logger_::I_ERROR,
            formatText("Behaviour tree %s cannot be copied: %s", treeName, copyRefusalReason(refusal)));
     return false;
+}
+
+void BTTask::joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget) {
+    // Each node once: a node listed twice, or reached again through a
+    // cycle, is one node held.
+    std::unordered_set<uint32_t> visited;
+    std::vector<BTTask*> pending{this};
+    uint64_t nodes = 0;
+    while (!pending.empty()) {
+        BTTask* node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(node->getHandle().getId()).second)
+            continue;
+        ++nodes;
+        node->copyBudget = budget;
+        for (const Handle<BTTask>& h : node->children)
+            if (BTTask* child = h.lookup().get())
+                pending.push_back(child);
+    }
+    budget->add(nodes);
 }
 
 ErrorReturn<Handle<BTTask>> BTTask::cloneMeasured() {

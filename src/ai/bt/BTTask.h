@@ -11,8 +11,10 @@
 #include "reflection/runtime/IReflectedThing.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class BTCopyBudget;
 class BTLib;
 class Entity;
 
@@ -87,6 +89,15 @@ public:
     // clone() for a caller that has measured the copy already: the copy is
     // not measured again.
     ErrorReturn<Handle<BTTask>> cloneMeasured();
+    // The node budget of the running tree this node belongs to (see
+    // BTCopyBudget); null for a template and for a tree built by hand, whose
+    // subtree lookups each make a budget of their own when they first run.
+    const std::shared_ptr<BTCopyBudget>& getCopyBudget() const { return copyBudget; }
+    // Makes this node and every node below it (the trees that its subtree
+    // lookups have fetched included) part of the running tree that `budget`
+    // counts, and charges them to it: from then on their lookups fetch
+    // within the room that tree has left.
+    void joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget);
     //! \endcond
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
@@ -144,6 +155,9 @@ protected:
     // then calls itself (see BTLeafFunction). Not in the class records.
     //! \cond
     BTLeafFunction leafFunction;
+    // Shared by every node of the running tree; running state, not copied
+    // (a copy joins the budget of the tree it is fetched or added into).
+    std::shared_ptr<BTCopyBudget> copyBudget;
     //! \endcond
 };
 
