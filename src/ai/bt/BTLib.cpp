@@ -49,27 +49,6 @@ ErrorReturn<Handle<BTTask>> chargedCopy(BTTask& root, const std::shared_ptr<BTCo
     return copy;
 }
 
-// Why a copy fetched into a running tree that holds `held` nodes, with its
-// root `depth` levels below that tree's root, is refused.
-String fetchRefusalReason(BTTask::CopyRefusal why, uint64_t held, int32_t depth) {
-    switch (why) {
-        case BTTask::CopyRefusal::TooManyNodes:
-            return formatText(
-                "the running tree would then hold more than %u nodes (it holds %llu already), counting the trees "
-                "the copy's own subtree lookups fetch.",
-                unsigned(BTTask::kMaxCopiedNodes), static_cast<unsigned long long>(held));
-        case BTTask::CopyRefusal::TooDeep:
-            return formatText(
-                "its root would run %d levels below the running tree's root, so that tree would then nest deeper "
-                "than %d levels, counting the trees the copy's own subtree lookups fetch.",
-                int(depth), int(BTTask::kMaxTreeDepth));
-        case BTTask::CopyRefusal::Cycle:
-        case BTTask::CopyRefusal::None:
-            break;
-    }
-    return "its child lists form a cycle, which would never end."_s;
-}
-
 }  // namespace
 
 BTLib::BTLib() = default;
@@ -118,10 +97,11 @@ ErrorReturn<Handle<BTTask>> BTLib::fetchSubtree(const BTType& behavior, const st
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
     const BTTask::CopyRefusal refusal = root->measureCopy(budget->room(), depth, lookupsAround, this);
     if (refusal != BTTask::CopyRefusal::None) {
+        const BTTask::RunningTreePlace place{budget->held(), depth};
         if (budget->firstReport("too large or deep: "_s + behavior))
             KV_LOG(Logger_::I_ERROR,
                    formatText("Behaviour tree \"%s\" cannot be copied into a running tree for its subtree lookup: %s",
-                              behavior, fetchRefusalReason(refusal, budget->held(), depth)));
+                              behavior, BTTask::copyRefusalReason(refusal, &place)));
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
     }
     return chargedCopy(*root, budget);

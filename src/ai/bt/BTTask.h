@@ -86,6 +86,16 @@ public:
     enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
     CopyRefusal measureCopy(uint64_t room, int32_t depth, const std::vector<String>& lookupsAround,
                             const BTLib* lib) const;
+    // Where a refused copy was to go: into a running tree that holds `held`
+    // nodes, its root `depth` levels below that tree's root.
+    struct RunningTreePlace {
+        uint64_t held;
+        int32_t depth;
+    };
+    // Why a copy is refused, in words, to follow "cannot be copied: " in the
+    // report: a copy of its own when `into` is null, else a fetch into the
+    // running tree that `into` describes. Empty for CopyRefusal::None.
+    static String copyRefusalReason(CopyRefusal why, const RunningTreePlace* into);
     // clone() for a caller that has measured the copy already: the copy is
     // not measured again.
     ErrorReturn<Handle<BTTask>> cloneMeasured();
