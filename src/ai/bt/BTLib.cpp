@@ -26,8 +26,6 @@
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Reflection.h"
 
-#include <unordered_set>
-
 namespace {
 
 // A new node of class T as a Handle<BTTask>, or invalid after the report.
@@ -46,46 +44,9 @@ Handle<BTTask> createNode(const char* failure, T** made = nullptr) {
 ErrorReturn<Handle<BTTask>> chargedCopy(BTTask& root, const std::shared_ptr<BTCopyBudget>& budget) {
     ErrorReturn<Handle<BTTask>> copy = root.cloneMeasured();
     BTTask* made = copy.value.lookup().get();
-    if (!made || !copy.code.succeeded())
-        return copy;
-    std::unordered_set<uint32_t> visited;
-    std::vector<BTTask*> pending{made};
-    uint64_t nodes = 0;
-    while (!pending.empty()) {
-        BTTask* node = pending.back();
-        pending.pop_back();
-        if (!visited.insert(node->getHandle().getId()).second)
-            continue;
-        ++nodes;
-        if (BTSubtreeLookup* lookup = dynamic_cast<BTSubtreeLookup*>(node))
-            lookup->setCopyBudget(budget);
-        for (const Handle<BTTask>& h : node->getChildren())
-            if (BTTask* child = h.lookup().get())
-                pending.push_back(child);
-    }
-    budget->add(nodes);
+    if (made && copy.code.succeeded())
+        made->joinCopyBudget(budget);
     return copy;
-}
-
-// Why a copy fetched into a running tree that holds `held` nodes, with its
-// root `depth` levels below that tree's root, is refused.
-String fetchRefusalReason(BTTask::CopyRefusal why, uint64_t held, int32_t depth) {
-    switch (why) {
-        case BTTask::CopyRefusal::TooManyNodes:
-            return formatText(
-                "the running tree would then hold more than %u nodes (it holds %llu already), counting the trees "
-                "the copy's own subtree lookups fetch.",
-                unsigned(BTTask::kMaxCopiedNodes), static_cast<unsigned long long>(held));
-        case BTTask::CopyRefusal::TooDeep:
-            return formatText(
-                "its root would run %d levels below the running tree's root, so that tree would then nest deeper "
-                "than %d levels, counting the trees the copy's own subtree lookups fetch.",
-                int(depth), int(BTTask::kMaxTreeDepth));
-        case BTTask::CopyRefusal::Cycle:
-        case BTTask::CopyRefusal::None:
-            break;
-    }
-    return "its child lists form a cycle, which would never end."_s;
 }
 
 }  // namespace
@@ -136,10 +97,11 @@ ErrorReturn<Handle<BTTask>> BTLib::fetchSubtree(const BTType& behavior, const st
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_UNKNOWN_BEHAVIOR);
     const BTTask::CopyRefusal refusal = root->measureCopy(budget->room(), depth, lookupsAround, this);
     if (refusal != BTTask::CopyRefusal::None) {
+        const BTTask::RunningTreePlace place{budget->held(), depth};
         if (budget->firstReport("too large or deep: "_s + behavior))
             KV_LOG(Logger_::I_ERROR,
                    formatText("Behaviour tree \"%s\" cannot be copied into a running tree for its subtree lookup: %s",
-                              behavior, fetchRefusalReason(refusal, budget->held(), depth)));
+                              behavior, BTTask::copyRefusalReason(refusal, &place)));
         return ErrorReturn<Handle<BTTask>>(Handle<BTTask>(), ErrorCode::BT_FAILURE);
     }
     return chargedCopy(*root, budget);
@@ -164,7 +126,16 @@ void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {
 Handle<BTTask> BTLib::BTAddChild(Handle<BTTask> parent, Handle<BTTask> child) {
     BTTask* p = parent.lookup().get();
     KV_CHECK_ERROR(p, Handle<BTTask>(), "Invalid parent handle when adding BTTask.");
-    return p->addChild(child);
+    const size_t listed = p->getChildren().size();
+    Handle<BTTask> added = p->addChild(child);
+    // A child added to a running tree becomes part of it: its nodes count
+    // against the tree's node limit, and its subtree lookups fetch within the
+    // room the tree has left instead of each measuring its fetch alone. A
+    // decorator that has a child already has not taken this one.
+    BTTask* joined = child.lookup().get();
+    if (p->getCopyBudget() && joined && p->getChildren().size() > listed)
+        joined->joinCopyBudget(p->getCopyBudget());
+    return added;
 }
 
 Handle<BTTask> BTLib::BTCreateConditionR(ReflectorPtr rPtr) {

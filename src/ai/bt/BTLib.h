@@ -54,7 +54,10 @@ public:
     void compileLibrary();
 
     // Appends child to parent; answers the child, or invalid (reported) when
-    // the parent does not resolve.
+    // the parent does not resolve. A child added to a running copy (any node
+    // of a tree handed out by BTLookUp) joins that copy's limits: its nodes
+    // count, and its subtree lookups fetch within the room left, refused as
+    // the copy's other lookups are.
     Handle<BTTask> BTAddChild(Handle<BTTask> parent, Handle<BTTask> child);
     Handle<BTTask> BTCreateConditionR(ReflectorPtr rPtr);
     Handle<BTTask> BTCreateCondition(BTConditionFn func);

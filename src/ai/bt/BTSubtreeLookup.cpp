@@ -8,7 +8,6 @@
 #include "core/system/SystemSystem.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -83,10 +82,6 @@ ErrorReturn<Handle<BTTask>> BTSubtreeLookup::clone() {
 void BTSubtreeLookup::terminate() {
     if (BTTask* child = firstChild())
         terminateChild(*child);
-}
-
-void BTSubtreeLookup::setCopyBudget(std::shared_ptr<BTCopyBudget> budget) {
-    copyBudget = std::move(budget);
 }
 
 void BTSubtreeLookup::setBehvaior(BTType behavior) {

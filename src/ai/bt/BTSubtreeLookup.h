@@ -3,10 +3,6 @@
 #include "ai/bt/BTTask.h"
 #include "core/base/String.h"
 
-#include <memory>
-
-class BTCopyBudget;
-
 typedef String BTType;
 
 // Stands for a named tree of the tree library: at its first run it fetches
@@ -15,11 +11,11 @@ typedef String BTType;
 // and is tried again at the next, so a tree added late is found.
 //
 // A lookup fetches into the running tree that holds it: the copy that the
-// tree library handed out, which it shares a BTCopyBudget with, so that the
-// copy limits of BTTask hold for that whole tree with everything its lookups
-// fetch, however late the fetched trees were registered. A lookup outside
-// any such copy (built by hand and run as it is) counts as a tree of its
-// own.
+// tree library handed out, or the tree it was added to with BTLib::BTAddChild,
+// whose BTCopyBudget it shares, so that the copy limits of BTTask hold for
+// that whole tree with everything its lookups fetch, however late the fetched
+// trees were registered or the lookups added. A lookup outside any such tree
+// (built by hand and run as it is) counts as a tree of its own.
 //
 // A subtree that names itself, directly or through other trees, is refused
 // (SC_Failure) instead of fetching copies without end; so is a tree that
@@ -39,10 +35,6 @@ public:
     void setBehvaior(BTType behavior);
 
     BTType getSubtreeType() const { return subtreeType; }
-    //! \cond
-    // The budget of the running tree that holds this lookup (see BTLib).
-    void setCopyBudget(std::shared_ptr<BTCopyBudget> budget);
-    //! \endcond
 
 protected:
     BTSubtreeLookup();
@@ -52,9 +44,4 @@ private:
     BTType subtreeType;
     // The fetch was refused for good; running state, not copied.
     bool fetchRefused = false;
-    //! \cond
-    // Shared with the other lookups of the running tree; running state, not
-    // copied (the library gives a copy the budget of the tree it joins).
-    std::shared_ptr<BTCopyBudget> copyBudget;
-    //! \endcond
 };

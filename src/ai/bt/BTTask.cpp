@@ -1,5 +1,6 @@
 #include "ai/bt/BTTask.h"
 
+#include "ai/bt/BTCopyBudget.h"
 #include "ai/bt/BTLib.h"
 #include "ai/bt/BTSubtreeLookup.h"
 #include "core/base/Assertions.h"
@@ -191,22 +192,6 @@ CopyMeasure measureCopyOf(const BTTask& root, uint64_t limit, int32_t depth, con
     return measure;
 }
 
-String copyRefusalReason(CopyRefusal why) {
-    switch (why) {
-        case CopyRefusal::TooManyNodes:
-            return formatText(
-                "the copy would hold more than %u nodes, counting the trees its subtree lookups fetch "
-                "(a node listed under several parents is copied once for each place).",
-                unsigned(BTTask::kMaxCopiedNodes));
-        case CopyRefusal::TooDeep:
-            return formatText("it nests deeper than %d levels, counting the trees its subtree lookups fetch.",
-                              int(BTTask::kMaxTreeDepth));
-        case CopyRefusal::Cycle:
-        case CopyRefusal::None:
-            break;
-    }
-    return "its child lists form a cycle, which would never end."_s;
-}
 }  // namespace
 
 uint64_t BTTask::copiedNodeCount(uint64_t limit) const {
@@ -219,13 +204,61 @@ BTTask::CopyRefusal BTTask::measureCopy(uint64_t room, int32_t depth, const std:
     return measureCopyOf(*this, room, depth, lookupsAround, lib).refusal;
 }
 
+String BTTask::copyRefusalReason(CopyRefusal why, const RunningTreePlace* into) {
+    switch (why) {
+        case CopyRefusal::None:
+            return String();
+        case CopyRefusal::TooManyNodes:
+            if (into)
+                return formatText(
+                    "the running tree would then hold more than %u nodes (it holds %llu already), counting the "
+                    "trees the copy's own subtree lookups fetch.",
+                    unsigned(kMaxCopiedNodes), static_cast<unsigned long long>(into->held));
+            return formatText(
+                "the copy would hold more than %u nodes, counting the trees its subtree lookups fetch "
+                "(a node listed under several parents is copied once for each place).",
+                unsigned(kMaxCopiedNodes));
+        case CopyRefusal::TooDeep:
+            if (into)
+                return formatText(
+                    "its root would run %d levels below the running tree's root, so that tree would then nest "
+                    "deeper than %d levels, counting the trees the copy's own subtree lookups fetch.",
+                    int(into->depth), int(kMaxTreeDepth));
+            return formatText("it nests deeper than %d levels, counting the trees its subtree lookups fetch.",
+                              int(kMaxTreeDepth));
+        case CopyRefusal::Cycle:
+            break;
+    }
+    return "its child lists form a cycle, which would never end."_s;
+}
+
 bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
     const CopyRefusal refusal = measureCopy(kMaxCopiedNodes, 0, {}, lib);
     if (refusal == CopyRefusal::None)
         return true;
     KV_LOG(Logger_::I_ERROR,
-           formatText("Behaviour tree %s cannot be copied: %s", treeName, copyRefusalReason(refusal)));
+           formatText("Behaviour tree %s cannot be copied: %s", treeName, copyRefusalReason(refusal, nullptr)));
     return false;
+}
+
+void BTTask::joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget) {
+    // Each node once: a node listed twice, or reached again through a
+    // cycle, is one node held.
+    std::unordered_set<uint32_t> visited;
+    std::vector<BTTask*> pending{this};
+    uint64_t nodes = 0;
+    while (!pending.empty()) {
+        BTTask* node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(node->getHandle().getId()).second)
+            continue;
+        ++nodes;
+        node->copyBudget = budget;
+        for (const Handle<BTTask>& h : node->children)
+            if (BTTask* child = h.lookup().get())
+                pending.push_back(child);
+    }
+    budget->add(nodes);
 }
 
 ErrorReturn<Handle<BTTask>> BTTask::cloneMeasured() {

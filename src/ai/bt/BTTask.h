@@ -11,8 +11,10 @@
 #include "reflection/runtime/IReflectedThing.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class BTCopyBudget;
 class BTLib;
 class Entity;
 
@@ -84,9 +86,28 @@ public:
     enum class CopyRefusal { None, TooManyNodes, TooDeep, Cycle };
     CopyRefusal measureCopy(uint64_t room, int32_t depth, const std::vector<String>& lookupsAround,
                             const BTLib* lib) const;
+    // Where a refused copy was to go: into a running tree that holds `held`
+    // nodes, its root `depth` levels below that tree's root.
+    struct RunningTreePlace {
+        uint64_t held;
+        int32_t depth;
+    };
+    // Why a copy is refused, in words, to follow "cannot be copied: " in the
+    // report: a copy of its own when `into` is null, else a fetch into the
+    // running tree that `into` describes. Empty for CopyRefusal::None.
+    static String copyRefusalReason(CopyRefusal why, const RunningTreePlace* into);
     // clone() for a caller that has measured the copy already: the copy is
     // not measured again.
     ErrorReturn<Handle<BTTask>> cloneMeasured();
+    // The node budget of the running tree this node belongs to (see
+    // BTCopyBudget); null for a template and for a tree built by hand, whose
+    // subtree lookups each make a budget of their own when they first run.
+    const std::shared_ptr<BTCopyBudget>& getCopyBudget() const { return copyBudget; }
+    // Makes this node and every node below it (the trees that its subtree
+    // lookups have fetched included) part of the running tree that `budget`
+    // counts, and charges them to it: from then on their lookups fetch
+    // within the room that tree has left.
+    void joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget);
     //! \endcond
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
@@ -144,6 +165,9 @@ protected:
     // then calls itself (see BTLeafFunction). Not in the class records.
     //! \cond
     BTLeafFunction leafFunction;
+    // Shared by every node of the running tree; running state, not copied
+    // (a copy joins the budget of the tree it is fetched or added into).
+    std::shared_ptr<BTCopyBudget> copyBudget;
     //! \endcond
 };
 

@@ -398,6 +398,70 @@ TEST_F(BTComponentTest, TwoEntitiesRunIndependentCopies) {
     EXPECT_TRUE(leaf1.lookup());
 }
 
+// The entity's behaviour is an empty parallel sequence, to which lookups of
+// "Big" (a parallel sequence over 999 leaves, 1000 nodes) are added while it
+// runs: ten before the first frame and ten after it. The leaves succeed, so
+// every frame is a new pass over all the children. Each child is a bare
+// lookup, whose refusal fails the pass, or a lookup under a fail filter, so
+// that every lookup is tried. The children join the running tree's node
+// limit: the root and the children's own nodes leave room for nine copies of
+// "Big"; the tenth lookup is refused with one line, the ones after it
+// silently.
+TEST_F(BTComponentTest, ChildrenAddedToARunningTreeStayWithinItsNodeLimit) {
+    Handle<BTTask> big = lib->BTCreateParallelSequence();
+    for (int i = 0; i < 999; ++i)
+        lib->BTAddChild(big, leaf("big", {SC_Success}));
+    lib->addBehaviorTree(str("Big"), big);
+    lib->addBehaviorTree(str("Empty"), lib->BTCreateParallelSequence());
+    struct Case {
+        bool filtered;
+        uint64_t heldAtRefusal;  // the root, the children added, 9 copies
+        size_t nodesAtEnd;
+    };
+    for (const Case& c : {Case{false, 1 + 10 + 9000, 1 + 20 + 9000}, Case{true, 1 + 20 + 9000, 1 + 40 + 9000}}) {
+        SCOPED_TRACE(c.filtered);
+        frametest::LogLines log;
+        Handle<Entity> owner = newEntity(up(level), c.filtered ? "Filtered" : "Bare");
+        Handle<BTComponent> comp = behaviors(owner);
+        get(comp)->addBehavior(str("Empty"));
+        get(comp)->setDefaultBehavior(str("Empty"));
+        get(comp)->onLoadComplete();
+        const Handle<BTTask> tree = get(comp)->getBehaviorTree(str("Empty"));
+        auto addTen = [&] {
+            for (int i = 0; i < 10; ++i) {
+                Handle<BTTask> lookup = lib->BTCreateSubtreeLookup(str("Big"));
+                if (!c.filtered) {
+                    lib->BTAddChild(tree, lookup);
+                    continue;
+                }
+                Handle<BTTask> filter = lib->BTCreateDecorator(BTDecorator::DT_FailFilter);
+                lib->BTAddChild(filter, lookup);
+                lib->BTAddChild(tree, filter);
+            }
+        };
+        std::vector<size_t> leafRuns;
+        addTen();
+        for (int f = 0; f < 3; ++f) {
+            journal().clear();
+            frame();
+            leafRuns.push_back(size_t(std::count(journal().begin(), journal().end(), "big:run")));
+            if (f == 0)
+                addTen();
+        }
+        EXPECT_EQ(leafRuns, std::vector<size_t>(3, 9 * 999));
+        EXPECT_EQ(nodesOf(tree), c.nodesAtEnd);
+        EXPECT_EQ(log.count("Behaviour tree \"Big\" cannot be copied into a running tree for its subtree lookup: the "
+                            "running tree would then hold more than 10000 nodes (it holds " +
+                            std::to_string(c.heldAtRefusal) + " already)"),
+                  1u);
+        EXPECT_EQ(log.count("", Logger_::I_ERROR), 1u);
+        // The added nodes belong to no entity: delete them with the tree.
+        get(tree)->DeleteTree();
+        get(owner)->murder();
+        cremateDeadObjects();
+    }
+}
+
 TEST_F(BTComponentTest, GoToBehaviorSwitchesAtTheNextFrame) {
     Handle<ActGoToBehavior> go = construct<ActGoToBehavior>(btAllocationCategory);
     get(go)->setBehaviorLookup(str("B"));

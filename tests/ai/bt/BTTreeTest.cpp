@@ -179,5 +179,35 @@ TEST_F(BTTreeTest, TreesPastTheDepthLimitAreRefusedAsTooDeep) {
     }
 }
 
+// Each refusal in the words of both reports: a copy of its own, and a fetch
+// into a running tree (here one holding 9101 nodes, the copy's root to run
+// 201 levels down). A cycle reads the same in both; nothing refused, nothing.
+TEST(BTCopyRefusalTest, EachReasonReadsOneWayForACopyAndOneForAFetch) {
+    using R = BTTask::CopyRefusal;
+    const BTTask::RunningTreePlace into{9101, 201};
+    const char* cycle = "its child lists form a cycle, which would never end.";
+    struct Case {
+        R why;
+        const char* alone;
+        const char* fetched;
+    };
+    for (const Case& c : {
+             Case{R::None, "", ""},
+             Case{R::TooManyNodes,
+                  "the copy would hold more than 10000 nodes, counting the trees its subtree lookups fetch (a node "
+                  "listed under several parents is copied once for each place).",
+                  "the running tree would then hold more than 10000 nodes (it holds 9101 already), counting the "
+                  "trees the copy's own subtree lookups fetch."},
+             Case{R::TooDeep, "it nests deeper than 256 levels, counting the trees its subtree lookups fetch.",
+                  "its root would run 201 levels below the running tree's root, so that tree would then nest "
+                  "deeper than 256 levels, counting the trees the copy's own subtree lookups fetch."},
+             Case{R::Cycle, cycle, cycle},
+         }) {
+        SCOPED_TRACE(int(c.why));
+        EXPECT_EQ(std::string(BTTask::copyRefusalReason(c.why, nullptr).view()), c.alone);
+        EXPECT_EQ(std::string(BTTask::copyRefusalReason(c.why, &into).view()), c.fetched);
+    }
+}
+
 }  // namespace
 }  // namespace bttest
