@@ -1,13 +1,15 @@
 // Nothing passes a solid of the level "Beta" at any frame rate: the player
 // walking or sprinting into the shut store door from either side, a loose
 // crate thrown at it, the player into a wall, in frames from 1/60 s to a
-// stall of a whole second.
+// stall of a whole second. And the lean looks ahead to where the physics
+// step really carries the player, however long the frame.
 
 #include "support/BetaLevelSupport.h"
 
 #include "core/level/Entity.h"
 #include "core/level/TransformComponent.h"
 #include "core/message/MessageType.h"
+#include "game/actions/LeanClearance.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/RigidBody.h"
@@ -181,6 +183,47 @@ TEST_F(BetaSolidsTest, ALooseCrateNeverPassesTheShutStoreDoor) {
             EXPECT_FALSE(door()->getOpen());
             EXPECT_EQ(door()->getPrevAngle(), 0.0f);
         }
+}
+
+TEST_F(BetaSolidsTest, TheLeanLooksAheadToWhereTheStepCarriesThePlayer) {
+    // In the open middle of the room, moving and pushed north-east: the
+    // eye of an upright lean, seen before the step, moves with the feet by
+    // exactly what the step then moves them.
+    PhysicsManager* physics =
+        checked_handle_cast<PhysicsManager>(get(level)->getManager(str("physics"))).lookup().get();
+    const Entity* entity = at<Entity>("Player");
+    ASSERT_TRUE(physics && entity);
+    for (const double seconds : {1.0 / 60.0, 0.05, 0.25, 1.0}) {
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        stand(0.0f, -4.0f, 0.0f);
+        body()->setVelocity(Vec4(1.5f, 0, 3.0f, 0));
+        body()->addForce(Vec4(2.0f, 0, 5.0f, 0));
+        const Vec4 eyeNow = LeanClearance(*entity, 0.0f, 0.0).eyeAt(0.0f);
+        const Vec4 eyeNext = LeanClearance(*entity, 0.0f, seconds).eyeAt(0.0f);
+        const Vec4 before = feet();
+        physics->step(seconds);
+        EXPECT_EQ(eyeNext.x - eyeNow.x, feet().x - before.x);
+        EXPECT_EQ(eyeNext.z - eyeNow.z, feet().z - before.z);
+    }
+}
+
+TEST_F(BetaSolidsTest, TheLeanFindsTheWallsOfAStepThatLeavesTheGridFarBehind) {
+    // Facing the north wall a step off it, with a velocity that would carry
+    // the feet some 1e12 units on, far more cells than a cell index holds:
+    // the wall between is still found, and no roll is clear. Standing that
+    // far away, nothing is near and every roll is clear.
+    const Entity* entity = at<Entity>("Player");
+    ASSERT_NE(entity, nullptr);
+    stand(0.0f, 8.5f, 0.0f);
+    body()->setVelocity(Vec4(0, 0, 1e12f, 0));
+    EXPECT_EQ(LeanClearance(*entity, 0.0f, 1.0 / 60.0).reach(0.5f), 0.0f);
+    body()->setVelocity(Vec4(0, 0, -1e12f, 0));
+    EXPECT_EQ(LeanClearance(*entity, 0.0f, 1.0 / 60.0).reach(0.5f), 0.0f);
+    body()->setVelocity(Vec4());
+    for (const float far : {-1e12f, 1e12f}) {
+        feetTransform()->setPosition(Vec4(far, 0, far, 1));
+        EXPECT_EQ(LeanClearance(*entity, 0.0f, 1.0 / 60.0).reach(0.5f), 0.5f) << far;
+    }
 }
 
 }  // namespace
