@@ -1,6 +1,7 @@
 #include "physics/bodies/PhysicsManager.h"
 
 #include "core/level/Coordinator.h"
+#include "core/level/TransformComponent.h"
 #include "physics/bodies/PhysicsComponent.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "physics/broadphase/BoundingVolumeManager.h"
@@ -47,10 +48,14 @@ void PhysicsManager::doFrame() {
 }
 
 StepPlan PhysicsManager::plan(Seconds frameTime) const {
+    static const String transformKey = "transform"_s;
     float speed = 0.0f, push = 0.0f;
     for (const Handle<SimpleComponent>& handle : components) {
+        // A body without a transform never moves, whatever piles up in its
+        // accumulator.
         const PhysicsComponent* body = unchecked_handle_cast<PhysicsComponent>(handle).lookup().get();
-        if (!body || !steppedVolume(*body))
+        if (!body || !steppedVolume(*body) ||
+            !body->getSiblingAs<TransformComponent>(transformKey).lookupNoCheck().get())
             continue;
         speed = std::max(speed, acrossTheFloor(body->getVelocity()));
         push = std::max(push, acrossTheFloor(body->getAcceleration() + body->getNetForce() * body->getInverseMass()));

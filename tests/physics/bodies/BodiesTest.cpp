@@ -163,6 +163,30 @@ TEST_F(BodiesTest, AFrameOfASixtiethIsOneStepAndALongerFrameEqualStepsOfAtMostTh
     }
 }
 
+TEST_F(BodiesTest, ADoorSwingsAsFarInTheSubStepsOfAFrameAsInOneStep) {
+    // Swinging open about its -y hinge at 1.5 radians a second, for a
+    // quarter of a second (fifteen sub-steps) and then for a whole one,
+    // which ends at the quarter turn.
+    Thing stepped = thing<DoorPhysics>("Stepped", Vec4(0, 1, 0), BV_DOOR);
+    Thing whole = thing<DoorPhysics>("Whole", Vec4(5, 1, 0), -1);  // no volume: the manager leaves it alone
+    for (Thing* th : {&stepped, &whole}) {
+        DoorPhysics* door = checked_handle_cast<DoorPhysics>(th->body).lookup().get();
+        door->setInverseMass(0.0f);
+        door->setOpen(true);
+        door->setAngularVelocity(Vec4(0, -1.5f, 0, 0));
+    }
+    DoorPhysics* a = checked_handle_cast<DoorPhysics>(stepped.body).lookup().get();
+    DoorPhysics* b = checked_handle_cast<DoorPhysics>(whole.body).lookup().get();
+    for (const double seconds : {0.25, 1.0}) {
+        physics()->step(seconds);
+        b->doFrame(seconds);
+        EXPECT_NEAR(a->getPrevAngle(), b->getPrevAngle(), 1e-5f) << seconds;
+        const Quaternion qa = stepped.t()->getOrientation(), qb = whole.t()->getOrientation();
+        EXPECT_NEAR(std::fabs(qa.r * qb.r + qa.i * qb.i + qa.j * qb.j + qa.k * qb.k), 1.0f, 1e-6f) << seconds;
+    }
+    EXPECT_NEAR(a->getPrevAngle(), 1.5707964f, 1e-6f);
+}
+
 TEST_F(BodiesTest, SpinTurnsAboutTheAxisAndKeepsTheOrientationUnit) {
     Thing th = thing<RigidBody>("Spinner", Vec4(0, 1, 0));
     th.b()->setAcceleration(Vec4(0, 20, 0, 0));
