@@ -8,6 +8,9 @@
 #include "core/system/SystemSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "physics/bodies/PhysicsComponent.h"
+#include "physics/bodies/PhysicsManager.h"
+#include "physics/bodies/RigidBody.h"
+#include "physics/bodies/StepPlan.h"
 #include "physics/broadphase/PartitioningGrid.h"
 #include "physics/shapes/BoundingVolume.h"
 #include "physics/shapes/PairTests.h"
@@ -79,17 +82,20 @@ LeanClearance::LeanClearance(const Entity& player, float roll, Seconds frameTime
     if (const ViewerComponent* viewer = camera->getComponentAs<ViewerComponent>("viewer"_s).lookup().get())
         eyeMargin += nearPlaneReach(*viewer, windowAspect());
 
-    // This frame's step across the floor, as the body's integration will
-    // take it (gravity, added by that step, only pulls down).
+    // This frame's way across the floor, as the physics step will take it:
+    // its sub-steps, each the rigid body's own linear step (gravity, added
+    // by that step, only pulls down; contacts are the solids' business).
     feetNext = feet;
     if (const PhysicsComponent* body = player.getComponentAs<PhysicsComponent>("physics"_s).lookup().get()) {
-        const float t = static_cast<float>(frameTime);
+        const PhysicsManager* physics = PhysicsManager::of(player);
+        const StepPlan steps = physics ? physics->plan(frameTime) : StepPlan::forFrame(frameTime);
         const Vec4 a = body->getAcceleration() + body->getNetForce() * body->getInverseMass();
-        const float k = static_cast<float>(std::pow(static_cast<double>(body->getDamping()), frameTime));
-        const Vec4 v = (body->getVelocity() + a * t) * k;
-        if (std::isfinite(v.x) && std::isfinite(v.z)) {
-            feetNext.x += v.x * t;
-            feetNext.z += v.z * t;
+        Vec4 position = feet, velocity = body->getVelocity();
+        for (int i = 0; i < steps.count; ++i)
+            RigidBody::advanceLinear(position, velocity, a, body->getDamping(), static_cast<float>(steps.step));
+        if (std::isfinite(position.x) && std::isfinite(position.z)) {
+            feetNext.x = position.x;
+            feetNext.z = position.z;
         }
     }
 
@@ -102,11 +108,13 @@ LeanClearance::LeanClearance(const Entity& player, float roll, Seconds frameTime
         Vec4(std::max(feet.x, feetNext.x) + radius, 0.0f, std::max(feet.z, feetNext.z) + radius, 1.0f));
     if (!(std::isfinite(low.x) && std::isfinite(low.z) && std::isfinite(high.x) && std::isfinite(high.z)))
         return;
+    // Cell indices as the grid registers volumes, kept within int range (a
+    // step that leaves the grid far behind reaches beyond it).
     const int columns = static_cast<int>(grid->getColumns()), rows = static_cast<int>(grid->getRows());
-    const int x0 = std::max(0, static_cast<int>(std::floor(low.x)));
-    const int z0 = std::max(0, static_cast<int>(std::floor(low.z)));
-    const int x1 = std::min(columns - 1, static_cast<int>(std::floor(high.x)));
-    const int z1 = std::min(rows - 1, static_cast<int>(std::floor(high.z)));
+    const int x0 = std::max(0, PartitioningGrid::cellIndex(low.x));
+    const int z0 = std::max(0, PartitioningGrid::cellIndex(low.z));
+    const int x1 = std::min(columns - 1, PartitioningGrid::cellIndex(high.x));
+    const int z1 = std::min(rows - 1, PartitioningGrid::cellIndex(high.z));
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
             for (const VolumeList* list : {&grid->getStaticGridCellList(unsigned(x), unsigned(z)),

@@ -18,8 +18,8 @@ class ViewerComponent;
 //
 // One frame's look at the player entity: where the body stands now and
 // where this frame's physics step will carry it (its velocity and the forces
-// already on it; the lean runs before that step, and the camera is placed
-// after it), the camera's offset and near plane, and the solid volumes
+// already on it, taken in the step's own sub-steps and integration; the lean
+// runs before that step, and the camera is placed after it), the camera's offset and near plane, and the solid volumes
 // around the body, found in the partitioning grid that the player's volume
 // is listed in. A roll leaves the eye clear when the segment from the
 // upright eye of now to the rolled eye of after the step meets none of

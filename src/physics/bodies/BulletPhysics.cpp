@@ -18,19 +18,19 @@ void BulletPhysics::expire() {
             entity->murder();
 }
 
-void BulletPhysics::doFrame(Seconds frameTime) {
+bool BulletPhysics::beginFrame(Seconds frameTime) {
     lifetime -= static_cast<float>(frameTime);
     if (lifetime <= 0.0f) {
         expire();
-        return;
+        return false;
     }
     if (TransformComponent* tc = transComp.lookup().get()) {
         if (tc->getPosition().y < 0.0f) {
             expire();
-            return;
+            return false;
         }
     }
-    RigidBody::doFrame(frameTime);
+    return RigidBody::beginFrame(frameTime);
 }
 
 void BulletPhysics::setLifetime(float v) {

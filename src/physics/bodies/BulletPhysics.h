@@ -16,8 +16,9 @@ public:
     // never run out).
     void setLifetime(float life);
     float getLifetime() const { return lifetime; }
-    // The bullet step (see above); otherwise the rigid-body step.
-    void doFrame(Seconds frameTime) override;
+    // The bullet's frame (see above): once a frame, the lifetime and the
+    // ground; then, unless it expired, the rigid body moves.
+    bool beginFrame(Seconds frameTime) override;
     void onLoadComplete() override;
 
 protected:

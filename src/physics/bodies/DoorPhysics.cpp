@@ -146,13 +146,13 @@ void DoorPhysics::interact(Handle<AbstractComponent> player) {
         openDoor(player);
 }
 
-void DoorPhysics::doFrame(Seconds frameTime) {
+void DoorPhysics::advance(Seconds step) {
     TransformComponent* tc = transComp.lookup().get();
     if (!tc)
         return;
-    const float t = static_cast<float>(frameTime);
+    const float t = static_cast<float>(step);
     angularVelocity += (inertiaWorld * netTorque) * t;
-    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), frameTime));
+    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
     // The door turns about its hinge only: what remains of the angular
     // velocity is its part along the hinge axis, and the swing angle grows
     // by that turn. The axis is taken normalised, so that the swing angle is
@@ -191,7 +191,6 @@ void DoorPhysics::doFrame(Seconds frameTime) {
 
     calculateTransformation();
     calculateInertia();
-    clearAccumulator();
 }
 
 void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {

@@ -29,13 +29,14 @@ class DebugCollectorComponent;
 class DoorPhysics : public RigidBody {
     ENABLE_REFLECTOR_AND_DC(DoorPhysics)
 public:
-    // The door step: integrates the torque into the angular velocity (only
-    // its part along the hinge axis survives), advances the swing angle and
-    // turns the transform about the hinge by as much, stopping at the open
-    // limit (a step that would pass it ends at it, and the angular velocity
-    // becomes 0) or at the last angle before the closed one. No linear
-    // motion.
-    void doFrame(Seconds frameTime) override;
+    // One sub-step of the door: integrates the torque into the angular
+    // velocity (only its part along the hinge axis survives), advances the
+    // swing angle and turns the transform about the hinge by as much,
+    // stopping at the open limit (a step that would pass it ends at it, and
+    // the angular velocity becomes 0) or at the last angle before the closed
+    // one. No linear motion. The sub-steps of a frame swing the door as far
+    // as one step of the whole frame would.
+    void advance(Seconds step) override;
     // Caches the transform and turns it by closedAngle + prevAngle about the
     // pivot, so a door saved half open comes back half open. A swing angle
     // beyond the open limits is first brought within them (to the same

@@ -108,19 +108,33 @@ void PhysicsComponent::doFrame() {
 }
 
 void PhysicsComponent::doFrame(Seconds frameTime) {
+    if (!beginFrame(frameTime))
+        return;
+    advance(frameTime);
+    endFrame();
+}
+
+bool PhysicsComponent::beginFrame(Seconds) {
     // The transform is looked up afresh: a point mass need not have loaded.
+    return getSiblingAs<TransformComponent>("transform"_s).lookupNoCheck().get() != nullptr;
+}
+
+void PhysicsComponent::advance(Seconds step) {
     TransformComponent* transform = getSiblingAs<TransformComponent>("transform"_s).lookupNoCheck().get();
     if (!transform)
         return;
-    const float t = static_cast<float>(frameTime);
+    const float t = static_cast<float>(step);
     Vec4 position = transform->getPosition() + velocity * t;
     if (position.y < 0.0f)
         position.y = 0.0f;
     transform->setPosition(position);
     const Vec4 a = acceleration + netForce * inverseMass;
-    const float k = static_cast<float>(std::pow(static_cast<double>(damping), frameTime));
+    const float k = static_cast<float>(std::pow(static_cast<double>(damping), step));
     accLastFrame = a * t * k;
     velocity = (velocity + a * t) * k;
+}
+
+void PhysicsComponent::endFrame() {
     netForce = Vec4();
 }
 

@@ -14,8 +14,8 @@ class TransformComponent;
 // The body of an entity, under the key "physics": a point mass with a
 // velocity, a constant acceleration, a force accumulator, an inverse mass,
 // damping and restitution. The level's "physics" manager adds gravity to the
-// accumulator and runs the integration step once per frame; the step moves
-// the entity's "transform".
+// accumulator and runs the body's step once per frame, in one or more
+// sub-steps (see StepPlan); the step moves the entity's "transform".
 //
 // Damping is a factor per second: a step of t seconds multiplies the velocity
 // by damping^t (1 keeps it). An immovable body has inverse mass 0; masses and
@@ -68,12 +68,31 @@ public:
     virtual void clearAccumulator();
     // The step with the frame time of the level's "master" timer.
     void doFrame() override;
-    // The point-mass step: moves with the velocity of the previous step, then
-    // integrates acceleration + netForce * inverse mass, damps, and empties
-    // netForce. The body never goes below y = 0 (its velocity is kept).
-    virtual void doFrame(Seconds frameTime);
-    // The most derived step (not virtual itself).
+    // The body's step on its own, the whole frame in one sub-step:
+    // beginFrame, then, when the body moves, advance and endFrame.
+    void doFrame(Seconds frameTime);
+    // The same.
     void integrate(Seconds frameTime) { doFrame(frameTime); }
+
+    // ---- the step in parts. The physics manager takes a frame in equal
+    // ---- sub-steps with the contacts resolved between them: each body
+    // ---- begins the frame and advances by the first sub-step, then all
+    // ---- advance by each further one, and end the frame after the last.
+    // ---- A body type with a step of its own overrides these.
+
+    // The body's work of the frame as a whole, once however many sub-steps
+    // it takes (countdowns, fades, requests); answers whether the body moves
+    // in this frame. One that does not keeps its accumulators. The point
+    // mass moves when its entity has a transform.
+    virtual bool beginFrame(Seconds frameTime);
+    // One sub-step of `step` seconds under the forces accumulated for the
+    // whole frame, which stay. The point mass moves with the velocity of the
+    // previous sub-step, then integrates acceleration + netForce * inverse
+    // mass and damps. The body never goes below y = 0 (its velocity is
+    // kept).
+    virtual void advance(Seconds step);
+    // After the frame's last sub-step. The point mass empties netForce.
+    virtual void endFrame();
     // Caches the transform.
     void onLoadComplete() override;
 

@@ -70,7 +70,7 @@ void PlayerPhysics::onLoadComplete() {
         volume->setVolumeType(BV_PLAYER);
 }
 
-void PlayerPhysics::doFrame(Seconds frameTime) {
+bool PlayerPhysics::beginFrame(Seconds frameTime) {
     if (invincibilityTime > 0.0f) {
         invincibilityTime -= static_cast<float>(frameTime);
         if (invincibilityTime < 0.0f)
@@ -95,7 +95,7 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
     if (dead) {
         IScreenFade* fade = screenFade();
         if (!fade)
-            return;
+            return false;
         float amount = fade->getDissolveAmount();
         // A death that starts on a clear picture (the usual case once the
         // opening fade is over) starts from the smallest visible dissolve;
@@ -108,14 +108,14 @@ void PlayerPhysics::doFrame(Seconds frameTime) {
         } else {
             fade->setDissolveAmount(amount * kDeathFactor);
         }
-        return;
+        return false;
     }
     if (won) {
         endOfGame();
-        return;
+        return false;
     }
     carryOutDoorRequests();
-    RigidBody::doFrame(frameTime);
+    return RigidBody::beginFrame(frameTime);
 }
 
 void PlayerPhysics::carryOutDoorRequests() {

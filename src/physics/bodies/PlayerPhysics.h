@@ -62,11 +62,12 @@ public:
         NUM_FIRE_MODES = 3,
     };
 
-    // The player step, in this order: the invincibility and HUD countdowns,
-    // the opening fade, the death fade (no motion while it runs, nor in the
-    // frame that ends it), the end of the game once won (no motion either),
-    // then the door requests are carried out and the rigid-body step runs.
-    void doFrame(Seconds frameTime) override;
+    // The player's frame, once however many sub-steps the physics takes, in
+    // this order: the invincibility and HUD countdowns, the opening fade,
+    // the death fade (no motion while it runs, nor in the frame that ends
+    // it), the end of the game once won (no motion either), then the door
+    // requests are carried out and the rigid body moves.
+    bool beginFrame(Seconds frameTime) override;
     // Builds the inversion command (and lets it go: see makeInvertCommand),
     // caches the transform, becomes the level's current player with its
     // "physics" manager and makes its "boundingVolume" the player volume.

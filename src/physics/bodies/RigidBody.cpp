@@ -41,22 +41,30 @@ void RigidBody::addForce(const Vec4& force, Vec4 point) {
     netTorque.z += torque.z;
 }
 
-void RigidBody::doFrame(Seconds frameTime) {
+bool RigidBody::beginFrame(Seconds) {
+    return transComp.lookup().get() != nullptr;
+}
+
+Vec4 RigidBody::advanceLinear(Vec4& position, Vec4& velocity, const Vec4& a, float damping, float t) {
+    const float k = static_cast<float>(std::pow(static_cast<double>(damping), static_cast<double>(t)));
+    const Vec4 change = a * t * k;
+    velocity += a * t;
+    velocity *= k;
+    position = position + velocity * t;
+    return change;
+}
+
+void RigidBody::advance(Seconds step) {
     TransformComponent* transform = transComp.lookup().get();
     if (!transform)
         return;
-    const float t = static_cast<float>(frameTime);
-    const Vec4 a = acceleration + netForce * inverseMass;
-    const float k = static_cast<float>(std::pow(static_cast<double>(damping), static_cast<double>(t)));
+    const float t = static_cast<float>(step);
+    Vec4 position = transform->getPosition();
+    accLastFrame = advanceLinear(position, velocity, acceleration + netForce * inverseMass, damping, t);
     const float ka = static_cast<float>(std::pow(static_cast<double>(angularDamping), static_cast<double>(t)));
-    accLastFrame = a * t * k;
-    const Vec4 alpha = inertiaWorld * netTorque;
-    velocity += a * t;
-    angularVelocity += alpha * t;
-    velocity *= k;
+    angularVelocity += (inertiaWorld * netTorque) * t;
     angularVelocity *= ka;
 
-    Vec4 position = transform->getPosition() + velocity * t;
     Quaternion orientation = transform->getOrientation();
     orientation.update(angularVelocity, t);
     if (position.y < 0.0f)
@@ -67,6 +75,9 @@ void RigidBody::doFrame(Seconds frameTime) {
 
     calculateTransformation();
     calculateInertia();
+}
+
+void RigidBody::endFrame() {
     clearAccumulator();
 }
 

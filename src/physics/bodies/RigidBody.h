@@ -34,10 +34,21 @@ public:
     void addForce(const Vec4& force, Vec4 point);
     void addForce(const Vec4& force) { PhysicsComponent::addForce(force); }
     void addTorque(const Vec4& torque);
-    // The step with the frame time of the level's "master" timer.
-    void doFrame() override { PhysicsComponent::doFrame(); }
-    // The rigid step; nothing at all (forces stay) without a transform.
-    void doFrame(Seconds frameTime) override;
+    // The rigid body moves when its transform resolves; without one it does
+    // nothing at all (forces stay).
+    bool beginFrame(Seconds frameTime) override;
+    // One rigid sub-step: the linear part (advanceLinear), the angular
+    // velocity takes the torque and is damped, the orientation turns with
+    // it, and the matrices follow the new place.
+    void advance(Seconds step) override;
+    // Empties the force and the torque (clearAccumulator).
+    void endFrame() override;
+    // The linear part of one rigid sub-step of t seconds, which the body's
+    // step and the lean's look ahead (LeanClearance) share: the velocity
+    // takes the acceleration a over t and is damped by damping^t, then the
+    // position moves with the new velocity. Answers the damped velocity
+    // change (the body's accLastFrame). The ground is left to the caller.
+    static Vec4 advanceLinear(Vec4& position, Vec4& velocity, const Vec4& a, float damping, float t);
     Vec4 getAngularVelocity() const { return angularVelocity; }
     float getAngularDamping() const { return angularDamping; }
     // inverseInertia = diag(1/x, 1/y, 1/z, 1) of the principal moments. A

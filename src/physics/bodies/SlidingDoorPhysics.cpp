@@ -54,21 +54,25 @@ void SlidingDoorPhysics::interactWithPlayer(Handle<AbstractComponent> player, bo
         openDoor(player, bottom);
 }
 
-void SlidingDoorPhysics::doFrame(Seconds frameTime) {
+bool SlidingDoorPhysics::beginFrame(Seconds) {
+    return transComp.lookup().get() && getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
+}
+
+void SlidingDoorPhysics::advance(Seconds step) {
     TransformComponent* tc = transComp.lookup().get();
     BoundingVolume* volume = getSiblingAs<BoundingVolume>("boundingVolume"_s).lookup().get();
     if (!tc || !volume)
         return;
-    const float t = static_cast<float>(frameTime);
+    const float t = static_cast<float>(step);
     const float width = volume->getHitBox().x;
 
     const Vec4 a = acceleration + netForce * inverseMass;
-    const float k = static_cast<float>(std::pow(static_cast<double>(damping), frameTime));
+    const float k = static_cast<float>(std::pow(static_cast<double>(damping), step));
     accLastFrame = a * t * k;
     velocity += a * t;
     angularVelocity += (inertiaWorld * netTorque) * t;
     velocity *= k;
-    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), frameTime));
+    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
 
     float travel = velocity.magnitude() * t;
     if (open) {
@@ -97,7 +101,6 @@ void SlidingDoorPhysics::doFrame(Seconds frameTime) {
     tc->setOrientation(q);
     calculateTransformation();
     calculateInertia();
-    clearAccumulator();
 
     if (IFollowerOffset* follower = dynamic_cast<IFollowerOffset*>(getSibling("parentFollower"_s).lookup().get()))
         follower->setPositionOffset(follower->getPositionOffset() + shift);

@@ -25,9 +25,12 @@ public:
         Right = 1,
     };
 
-    // The sliding-door step. Needs the entity's transform and bounding
-    // volume; without either it does nothing.
-    void doFrame(Seconds frameTime) override;
+    // The door moves when the entity has a transform and a bounding volume;
+    // without either it does nothing (forces stay).
+    bool beginFrame(Seconds frameTime) override;
+    // One sub-step of the slide; the sub-steps of a frame slide the door as
+    // far as one step of the whole frame would.
+    void advance(Seconds step) override;
     int32_t getDirection() const { return direction; }
     // Any integer is kept; 0 (Left) makes opening and closing add nothing.
     void setDirection(int32_t dir) { direction = dir; }

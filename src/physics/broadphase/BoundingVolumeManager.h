@@ -12,6 +12,12 @@ public:
     // Each volume's doFrame, in ascending id order; handles that no longer
     // resolve are skipped and stay in the set.
     void doFrame() override;
+    // Between the physics step's sub-steps: each volume's
+    // updateRegistration, in ascending id order, so that the grids list the
+    // volumes where the last sub-step moved them. The volumes' own work of
+    // the frame (event triggers, force volumes) and their colliders wait
+    // for doFrame.
+    void updateRegistrations();
 
 protected:
     BoundingVolumeManager();

@@ -74,15 +74,15 @@ Vec4 PartitioningGrid::calcCellWorldCoords(unsigned x, unsigned z) const {
     return Vec4(static_cast<float>(cx), 0.0f, static_cast<float>(cz), 1.0f);
 }
 
-namespace {
-// Truncation toward zero of a cell coordinate, kept within int range.
-int cellIndex(float c) {
+int PartitioningGrid::cellIndex(float c) {
     if (!(c > -2.0e9f))
         return std::numeric_limits<int>::min() / 2;
     if (!(c < 2.0e9f))
         return std::numeric_limits<int>::max() / 2;
     return static_cast<int>(c);
 }
+
+namespace {
 VolumeList& noCell() {
     static VolumeList empty;
     empty.clear();
@@ -361,23 +361,43 @@ void PartitioningGrid::checkCollisions() {
 }
 
 namespace {
-// One pair of a cell, offered to the earlier volume of the cell. The rows of
-// the collision table mirror each other, so which side receives the pair
-// does not matter, except for a volume that rewrites its own row: a force
-// volume refuses boxes, while a box's row reaches it as a container. Moving
-// re-lists a volume last in its cells, so the box may be the earlier one in
-// one frame and the later one in the next; the pair goes to whichever side
-// tests it, or the push would stop as soon as the body moves.
+// Whether a pair of a cell goes to its later volume. A pair is offered to
+// the earlier volume of the cell. The rows of the collision table mirror
+// each other, so which side receives the pair does not matter, except for a
+// volume that rewrites its own row: a force volume refuses boxes, while a
+// box's row reaches it as a container. Moving re-lists a volume last in its
+// cells, so the box may be the earlier one in one frame and the later one in
+// the next; the pair goes to whichever side tests it, or the push would stop
+// as soon as the body moves.
+inline bool offeredToTheLater(const BoundingVolume& earlier, const BoundingVolume& later) {
+    constexpr BoundingVolume::DetectCollision never = &BoundingVolume::neverCollide;
+    return earlier.getCollisionTest(later.getVolumeType()) == never &&
+           later.getCollisionTest(earlier.getVolumeType()) != never;
+}
 inline void offerPair(BoundingVolume& receiver, const Handle<BoundingVolume>& otherHandle, CollisionList& out) {
     BoundingVolume* other = otherHandle.lookup().get();
     if (!other)
         return;
-    constexpr BoundingVolume::DetectCollision never = &BoundingVolume::neverCollide;
-    if (receiver.getCollisionTest(other->getVolumeType()) == never &&
-        other->getCollisionTest(receiver.getVolumeType()) != never)
+    if (offeredToTheLater(receiver, *other))
         other->colliding(receiver.getTypedHandle(), out);
     else
         receiver.colliding(otherHandle, out);
+}
+// Whether out holds a contact of the two volumes, either way round.
+bool contactOf(const CollisionList& out, const Handle<BoundingVolume>& a, const Handle<BoundingVolume>& b) {
+    for (const Collision* c : out)
+        if ((c->volumes[0] == a && c->volumes[1] == b) || (c->volumes[0] == b && c->volumes[1] == a))
+            return true;
+    return false;
+}
+inline void offerSolidPair(BoundingVolume& earlier, const Handle<BoundingVolume>& laterHandle, CollisionList& out) {
+    BoundingVolume* later = laterHandle.lookup().get();
+    if (!later || contactOf(out, earlier.getTypedHandle(), laterHandle))
+        return;
+    if (offeredToTheLater(earlier, *later))
+        later->solidContact(earlier, out);
+    else
+        earlier.solidContact(*later, out);
 }
 }  // namespace
 
@@ -393,8 +413,31 @@ void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticLis
     }
 }
 
+void collideCellSolids(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out) {
+    for (size_t j = 0; j < dynamicList.size(); ++j) {
+        BoundingVolume* volume = dynamicList[j].lookup().get();
+        if (!volume)
+            continue;
+        for (size_t k = j + 1; k < dynamicList.size(); ++k)
+            offerSolidPair(*volume, dynamicList[k], out);
+        for (size_t s = 0; s < staticList.size(); ++s) {
+            BoundingVolume* wall = staticList[s].lookup().get();
+            if (wall && !contactOf(out, dynamicList[j], staticList[s]))
+                volume->solidContact(*wall, out);
+        }
+    }
+}
+
 void PartitioningGrid::resolveCollisions(double) {
     FunctionTimeProfiler profile("PartitioningGrid::resolveCollisions"_s, "COLLISION"_s);
+    Collision::resolveAll(collisions);
+}
+
+void PartitioningGrid::settleSolidContacts() {
+    FunctionTimeProfiler profile("PartitioningGrid::settleSolidContacts"_s, "COLLISION"_s);
+    const size_t cells = grid.size();
+    for (size_t c = 0; c < cells; ++c)
+        collideCellSolids(grid[c], staticGrid[c], collisions);
     Collision::resolveAll(collisions);
 }
 

@@ -59,6 +59,10 @@ typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
 // dynamic volumes whose earlier one's table refuses the other while the
 // other's table tests it is offered the other way round.
 void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
+// The solid pairs of one cell between the physics step's sub-steps: the
+// same pairs with the same receivers, through BoundingVolume::solidContact;
+// a pair whose contact out holds already (from another cell) is passed over.
+void collideCellSolids(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
 
 // A uniform grid of square cells over the XZ plane of one map, the
 // component "partitioning" of the map's child ".MapData_partitioningGrid".
@@ -116,6 +120,11 @@ public:
     // Resolves the frame's contacts in the order found and frees them. The
     // frame time is not used.
     void resolveCollisions(double frameTime);
+    // Between the physics step's sub-steps: the contacts of the solid pairs
+    // sharing a cell (collideCellSolids), resolved in the order found and
+    // freed. Triggers, colliders and the frame's other pair work wait for
+    // the broad phase after the last sub-step.
+    void settleSolidContacts();
     // Removes vol from every cell of the rectangle min..max (cell
     // coordinates).
     void removeVolume(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol, bool staticVol);
@@ -172,6 +181,10 @@ public:
 
     // The most cells a grid may have.
     static constexpr long long MAX_CELLS = 1 << 22;
+    // A cell coordinate truncated toward zero into a cell index, kept well
+    // within int range: a coordinate beyond +-2e9 (or not a number) gives an
+    // index far outside every grid, which clipping to the grid then drops.
+    static int cellIndex(float c);
 
 protected:
     PartitioningGrid();

@@ -80,11 +80,14 @@ void BoundingVolume::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) 
 }
 
 void BoundingVolume::doFrame() {
+    updateRegistration();
+    collisions.clear();
+}
+
+void BoundingVolume::updateRegistration() {
     TransformComponent* t = transform();
-    if (!t) {
-        collisions.clear();
+    if (!t)
         return;
-    }
     static const String gridPath = ".MapData_partitioningGrid/partitioning"_s;
     const Handle<MapRootEntity> map = t->findMap();
     PartitioningGrid* grid = nullptr;
@@ -108,7 +111,6 @@ void BoundingVolume::doFrame() {
     previousPosition = p;
     previousOrientation = q;
     previousMap = map;
-    collisions.clear();
 }
 
 void BoundingVolume::onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) {
@@ -150,6 +152,18 @@ bool BoundingVolume::colliding(Handle<BoundingVolume> otherHandle, CollisionList
     if (other->trigger)
         other->fireTrigger(*this, list, before);
     return true;
+}
+
+bool BoundingVolume::solidContact(BoundingVolume& other, CollisionList& list) {
+    using B = BoundingVolume;
+    const DetectCollision test = getCollisionTest(other.volumeType);
+    if (test != &B::boxToBox && test != &B::sphereToBox && test != &B::boxToSphere && test != &B::sphereToSphere)
+        return false;
+    // colliding takes such a pair's contact back: the player passes through
+    // triggers.
+    if ((trigger || other.trigger) && (volumeType == BV_PLAYER || other.volumeType == BV_PLAYER))
+        return false;
+    return testPair(other, list);
 }
 
 void BoundingVolume::fireTrigger(BoundingVolume& other, CollisionList& list, size_t before) {

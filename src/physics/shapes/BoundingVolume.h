@@ -68,13 +68,16 @@ public:
     typedef bool (*PairTest)(BoundingVolume& receiver, BoundingVolume& other, CollisionList& collisions);
 
     void onLoadComplete() override;
+    // updateRegistration, then empties the collider list.
+    void doFrame() override;
     // Keeps the volume registered in the grid of the map its transform lies
     // in: added when it enters a map (and withdrawn from the grid of the map
     // it left), re-registered when its position in the XZ plane or its
     // orientation changed. Then records the position (y 0), orientation and
-    // map, and empties the collider list. Without a transform, a map or a
-    // grid nothing is registered.
-    void doFrame() override;
+    // map. Without a transform, a map or a grid nothing is registered. The
+    // physics step calls it between its sub-steps, where the colliders and
+    // the volume's own work of the frame are left alone.
+    void updateRegistration();
     // Withdraws the volume from its grid's cells, then leaves the manager.
     void onMurder() override;
     // Drops what readers of the grid keep beside the volume's entries.
@@ -91,6 +94,15 @@ public:
     // pair and calls its function with (the other side's body, its own
     // entity).
     virtual bool colliding(Handle<BoundingVolume> other, CollisionList& collisions);
+
+    // The solid part of a pair between the physics step's sub-steps: when
+    // the table's test for other's type is one that makes contacts
+    // (spheres and boxes) and the pair is no trigger with the player, runs
+    // it, which appends the contact when both have bodies. Nothing else of
+    // colliding: no colliders recorded, no trigger function, and none of the
+    // tests whose touch does something (bullets, lights) or makes no
+    // contact (containers).
+    bool solidContact(BoundingVolume& other, CollisionList& collisions);
 
     VolumeType getVolumeType() const { return volumeType; }
     // Stores t and refills the collision table with the row of t; BV_PARTICLE

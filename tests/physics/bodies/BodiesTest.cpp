@@ -94,7 +94,12 @@ TEST_F(BodiesTest, DampingIsAFactorPerSecond) {
         float damping;
         double frameTime;
         float factor;
-    } cases[] = {{1.0f, 0.5, 1.0f}, {0.5f, 0.5, 0.70710678f}, {0.5f, 1.0, 0.5f}, {0.25f, 2.0, 0.0625f}};
+    } cases[] = {{1.0f, 0.5, 1.0f},
+                 {0.5f, 0.5, 0.70710678f},
+                 {0.5f, 1.0, 0.5f},
+                 {0.25f, 1.0, 0.25f},
+                 // A stall of two seconds simulates one.
+                 {0.25f, 2.0, 0.25f}};
     for (const Case& c : cases) {
         Thing th = thing<RigidBody>("Damped", Vec4(0, 100, 0));
         th.b()->setDamping(c.damping);
@@ -104,6 +109,82 @@ TEST_F(BodiesTest, DampingIsAFactorPerSecond) {
         EXPECT_NEAR(th.b()->getVelocity().x, 4.0f * c.factor, 1e-5) << c.damping << " over " << c.frameTime;
         get(th.entity)->murder();
     }
+}
+
+TEST_F(BodiesTest, AFrameOfASixtiethIsOneStepAndALongerFrameEqualStepsOfAtMostThat) {
+    // One step of each kind, written out as the steps are: the rigid body
+    // integrates and then moves, the point mass moves and then integrates.
+    struct State {
+        Vec4 p, v;
+    };
+    const auto rigidStep = [](State s, const Vec4& a, float damping, double h) {
+        const float t = static_cast<float>(h);
+        const float k = static_cast<float>(std::pow(static_cast<double>(damping), static_cast<double>(t)));
+        s.v += a * t;
+        s.v *= k;
+        s.p = s.p + s.v * t;
+        return s;
+    };
+    const auto pointStep = [](State s, const Vec4& a, float damping, double h) {
+        const float t = static_cast<float>(h);
+        s.p = s.p + s.v * t;
+        s.v = (s.v + a * t) * static_cast<float>(std::pow(static_cast<double>(damping), h));
+        return s;
+    };
+    // A frame of 1/60 s is one step, bit for bit as before; 1/30 s two of
+    // 1/60, 0.1 s six of 1/60.
+    for (const auto& [frameTime, steps] : {std::pair{1.0 / 60.0, 1}, std::pair{1.0 / 30.0, 2}, std::pair{0.1, 6}}) {
+        SCOPED_TRACE(frameTime);
+        Thing rigid = thing<RigidBody>("Rigid", Vec4(0, 5, 0));
+        Thing point = thing<PhysicsComponent>("Point", Vec4(2, 5, 0));
+        for (Thing* th : {&rigid, &point}) {
+            th->b()->setVelocity(Vec4(3, 0, -2, 0));
+            th->b()->setDamping(0.5f);
+            th->b()->addForce(Vec4(4, 0, 1, 0));  // the force of the frame, with gravity to come
+        }
+        const Vec4 a(4, -PhysicsManager::kGravity, 1, 0);
+        State r{rigid.t()->getPosition(), rigid.b()->getVelocity()};
+        State p{point.t()->getPosition(), point.b()->getVelocity()};
+        for (int i = 0; i < steps; ++i) {
+            r = rigidStep(r, a, 0.5f, frameTime / steps);
+            p = pointStep(p, a, 0.5f, frameTime / steps);
+        }
+        physics()->step(frameTime);
+        EXPECT_EQ(rigid.t()->getPosition(), r.p);
+        EXPECT_EQ(rigid.b()->getVelocity(), r.v);
+        EXPECT_EQ(point.t()->getPosition(), p.p);
+        EXPECT_EQ(point.b()->getVelocity(), p.v);
+        // The force acted over the whole frame and is gone after it.
+        EXPECT_EQ(rigid.b()->getNetForce(), Vec4());
+        EXPECT_EQ(point.b()->getNetForce(), Vec4());
+        get(rigid.entity)->murder();
+        get(point.entity)->murder();
+        cremateDeadObjects();
+    }
+}
+
+TEST_F(BodiesTest, ADoorSwingsAsFarInTheSubStepsOfAFrameAsInOneStep) {
+    // Swinging open about its -y hinge at 1.5 radians a second, for a
+    // quarter of a second (fifteen sub-steps) and then for a whole one,
+    // which ends at the quarter turn.
+    Thing stepped = thing<DoorPhysics>("Stepped", Vec4(0, 1, 0), BV_DOOR);
+    Thing whole = thing<DoorPhysics>("Whole", Vec4(5, 1, 0), -1);  // no volume: the manager leaves it alone
+    for (Thing* th : {&stepped, &whole}) {
+        DoorPhysics* door = checked_handle_cast<DoorPhysics>(th->body).lookup().get();
+        door->setInverseMass(0.0f);
+        door->setOpen(true);
+        door->setAngularVelocity(Vec4(0, -1.5f, 0, 0));
+    }
+    DoorPhysics* a = checked_handle_cast<DoorPhysics>(stepped.body).lookup().get();
+    DoorPhysics* b = checked_handle_cast<DoorPhysics>(whole.body).lookup().get();
+    for (const double seconds : {0.25, 1.0}) {
+        physics()->step(seconds);
+        b->doFrame(seconds);
+        EXPECT_NEAR(a->getPrevAngle(), b->getPrevAngle(), 1e-5f) << seconds;
+        const Quaternion qa = stepped.t()->getOrientation(), qb = whole.t()->getOrientation();
+        EXPECT_NEAR(std::fabs(qa.r * qb.r + qa.i * qb.i + qa.j * qb.j + qa.k * qb.k), 1.0f, 1e-6f) << seconds;
+    }
+    EXPECT_NEAR(a->getPrevAngle(), 1.5707964f, 1e-6f);
 }
 
 TEST_F(BodiesTest, SpinTurnsAboutTheAxisAndKeepsTheOrientationUnit) {

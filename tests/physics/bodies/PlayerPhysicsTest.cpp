@@ -178,6 +178,36 @@ TEST_F(PlayerPhysicsTest, HudStaysUpForTwoSecondsAndInvincibilityStopsAtZero) {
     EXPECT_EQ(p().getInvincibilityTime(), 0.0f);
 }
 
+TEST_F(PlayerPhysicsTest, AFrameOfManyPhysicsStepsFadesCountsAndPushesOnce) {
+    // A quarter of a second is fifteen steps of the physics: the fades
+    // still take one factor a frame, the countdowns the frame's time, and a
+    // force laid on before the frame acts over all of it.
+    makeHud();
+    p().displayHUD(true);
+    p().setInvincibilityTime(1.0f);
+    get(graphics)->setDissolveAmount(1.0f);
+    p().setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));  // gravity cancelled
+    p().addForce(Vec4(2, 0, 0, 0));
+    PhysicsManager* physics =
+        checked_handle_cast<PhysicsManager>(get(level)->getManager(str("physics"))).lookup().get();
+    ASSERT_NE(physics, nullptr);
+    physics->step(Seconds(0.25));
+    EXPECT_FLOAT_EQ(dissolve(), 0.97f);
+    EXPECT_FLOAT_EQ(p().getInvincibilityTime(), 0.75f);
+    EXPECT_DOUBLE_EQ(p().getHudDisplayed(), 1.75);
+    EXPECT_NEAR(p().getVelocity().x, 2.0f * 0.25f, 1e-6f);
+    EXPECT_EQ(p().getNetForce(), Vec4());
+
+    // Dying: one factor of the death fade a frame, and no motion.
+    p().setOpening(false);
+    p().setDead(true);
+    get(graphics)->setDissolveAmount(0.1f);
+    const Vec4 before = position(playerEntity);
+    physics->step(Seconds(0.25));
+    EXPECT_FLOAT_EQ(dissolve(), 0.1f * 1.15f);
+    EXPECT_EQ(position(playerEntity), before);
+}
+
 TEST_F(PlayerPhysicsTest, HudTextureGoesToTheBatteryQuadOnlyForExactlyBattery) {
     p().displayHUD(true);  // no HUD in the level: nothing, no countdown
     EXPECT_EQ(p().getHudDisplayed(), 0.0);

@@ -178,6 +178,35 @@ TEST_F(BroadPhaseTest, TriggersFireEveryFrameWhileThePlayerTouches) {
     trigger.v()->setTriggerFuncNoTrigger(ReflectorPtr());
 }
 
+TEST_F(BroadPhaseTest, ALongFrameFiresTriggersOnceAndStopsAFastBodyAtAThinWall) {
+    // A frame of a quarter or a whole second is taken in many physics
+    // steps; the trigger the player stands in still fires once a frame.
+    Thing player = inMap("Player", Vec4(0, 0.5f, 0), BV_PLAYER);
+    Thing trigger = inMap("Trigger", Vec4(0.5f, 0.5f, 0), BV_BOX, Vec4(2, 2, 2, 0));
+    for (Thing* th : {&player, &trigger})
+        th->b()->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
+    RecordingCall<> recording;
+    trigger.v()->setTriggerFunc(recording.ptr());
+    size_t frames = 0;
+    for (const TimerTicks ticks : {TimerTicks(68), TimerTicks(1024), TimerTicks(4096)}) {
+        frame(level, ticks);
+        EXPECT_EQ(recording.calls.size(), ++frames) << ticks;
+        EXPECT_EQ(trigger.v()->getColliders(), (std::vector<Handle<BoundingVolume>>{player.volume, player.volume}));
+    }
+    trigger.v()->setTriggerFuncNoTrigger(ReflectorPtr());
+
+    // A box of 0.6 thrown at 12 units a second at a wall 0.15 thick, in a
+    // frame of a quarter of a second, stops on its side of it.
+    Thing wall = inMap<RigidBody>("Wall", Vec4(10, 0.5f, 0), BV_WALL, Vec4(0.15f, 2, 4, 0));
+    wall.b()->setInverseMass(0);
+    Thing box = inMap("Box", Vec4(8, 0.5f, 0), BV_BOX, Vec4(0.6f, 0.6f, 0.6f, 0));
+    box.b()->setAcceleration(Vec4(0, PhysicsManager::kGravity, 0, 0));
+    box.b()->setVelocity(Vec4(12, 0, 0, 0));
+    box.b()->setRestitution(0);
+    frame(level, 1024);
+    EXPECT_LE(box.t()->getPosition().x, 10 - 0.075f - 0.3f + 1e-4f);
+}
+
 TEST_F(BroadPhaseTest, VolumesLeaveTheirCellsWhenTheyDieOrChangeMap) {
     PartitioningGrid* g = gridOf(map);
     Thing a = inMap<void>("A", Vec4(0, 0, 0), BV_BOX, Vec4(2, 2, 2, 0));
