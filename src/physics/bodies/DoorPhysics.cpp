@@ -63,25 +63,37 @@ Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
     return Quaternion(std::cos(angle / 2.0f), axis.x * s, axis.y * s, axis.z * s);
 }
 
+Quaternion DoorPhysics::orientationAt(float swing) const {
+    return rotationAboutPivot(closedAngle + swing);
+}
+
+void DoorPhysics::takeSwingAngle(float angle) {
+    // A door never stands further open than its open limits, so an angle
+    // beyond them is a broken value: closing from 100 rad would spin the
+    // door back for a minute, and the step's limits would turn it far from
+    // where its angle says. It is brought into the range, to the same place
+    // when it is a whole number of turns off.
+    const float inRange = swingAngleInRange(angle);
+    if (inRange != angle)
+        KV_LOG(Logger_::I_WARNING,
+               formatText("%s: the swing angle %g is outside the door's swing, from %g to %g; the door stands at %g.",
+                          bodyName(), angle, -kQuarterTurn, kQuarterTurn, inRange));
+    prevAngle = inRange;
+}
+
+void DoorPhysics::standAtSwingAngle() {
+    if (TransformComponent* tc = transComp.lookup().get())
+        tc->setOrientation(orientationAt(prevAngle));
+}
+
 void DoorPhysics::playDoorSound(const String& sound) {
     NamedCalls::callMember(unchecked_handle_cast<Object>(getSibling("sound"_s)), "playSoundEffect"_s, {Variant(sound)});
 }
 
 void DoorPhysics::onLoadComplete() {
     setTransformComponent();
-    // A door never stands further open than its open limits, so a saved
-    // angle beyond them is a broken value: closing from 100 rad would spin
-    // the door back for a minute. It is brought into the range, to the same
-    // place when it is a whole number of turns off.
-    const float inRange = swingAngleInRange(prevAngle);
-    if (inRange != prevAngle) {
-        KV_LOG(Logger_::I_WARNING,
-               formatText("%s: the swing angle %g is outside the door's swing, from %g to %g; the door stands at %g.",
-                          bodyName(), prevAngle, -kQuarterTurn, kQuarterTurn, inRange));
-        prevAngle = inRange;
-    }
-    if (TransformComponent* tc = transComp.lookup().get())
-        tc->setOrientation(rotationAboutPivot(closedAngle + prevAngle));
+    takeSwingAngle(prevAngle);
+    standAtSwingAngle();
 }
 
 void DoorPhysics::openDoor(Handle<AbstractComponent> other) {
@@ -235,9 +247,11 @@ void DoorPhysics::setOffsetAngle(float v) {
 }
 
 void DoorPhysics::setPrevAngle(float v) {
-    if (acceptsValue("setPrevAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                     "the value must be finite"))
-        prevAngle = v;
+    if (!acceptsValue("setPrevAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                      "the value must be finite"))
+        return;
+    takeSwingAngle(v);
+    standAtSwingAngle();
 }
 
 void DoorPhysics::setClosedAngle(float v) {

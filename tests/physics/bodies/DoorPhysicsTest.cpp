@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -302,8 +303,8 @@ TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithA
         const std::string name = "Saved" + std::to_string(n++);
         DoorPhysics& door = freshDoor(name);
         door.setClosedAngle(0.3f);
-        door.setPrevAngle(c.saved);
         LogCapture log;
+        door.setPrevAngle(c.saved);
         door.onLoadComplete();
         EXPECT_NEAR(door.getPrevAngle(), c.loaded, 1e-5f);
         EXPECT_EQ(log.count(name + "/physics: the swing angle", Logger_::I_WARNING), c.saved == c.loaded ? 0u : 1u);
@@ -319,6 +320,74 @@ TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithA
         EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
         EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, -1, 0, 0), 0.3f)),
                   perStep + 2e-3f);
+    }
+}
+
+TEST_F(DoorPhysicsTest, ASwingAngleSetAtRunTimeIsBroughtIntoTheSwingAsOnLoadAndTheDoorStandsThere) {
+    // A door laid turned by a yaw, loaded, then given a swing angle.
+    const float yaw = quarter;
+    const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), yaw);
+    const Vec4 hinge(0, -1, 0, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float set;
+        float stands;         // the swing angle the door then has
+        const char* warning;  // what the warning says, or none
+    } cases[] = {
+        {"100 rad, whole turns off -0.531", 100.0f, -0.5309649f, "the swing angle 100 is outside the door's swing"},
+        {"-100 rad", -100.0f, 0.5309649f, "the swing angle -100 is outside the door's swing"},
+        {"3 rad, past the stop", 3.0f, quarter, "the swing angle 3 is outside the door's swing"},
+        // A float pi is a hair past the half turn, nearer the other stop.
+        {"pi", std::numbers::pi_v<float>, -quarter, "is outside the door's swing"},
+        {"half open", 0.5f, 0.5f, nullptr},
+        {"NaN, refused", nan, 0.0f, "setPrevAngle(nan) refused"},
+        {"infinity, refused", inf, 0.0f, "setPrevAngle(inf) refused"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "RunTime" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        door.setClosedAngle(-yaw);
+        door.onLoadComplete();
+        TransformComponent* t = transformOf(door);
+        ASSERT_LT(turnBetween(t->getOrientation(), placed), 2e-3f);
+
+        LogCapture log;
+        door.setPrevAngle(c.set);
+        EXPECT_NEAR(door.getPrevAngle(), c.stands, 1e-5f);
+        EXPECT_EQ(log.count(name + "/physics: ", Logger_::I_WARNING), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_EQ(log.count(c.warning, Logger_::I_WARNING), 1u);
+        }
+        // It stands at that angle from where it was placed, and a door that
+        // is not swinging stays there.
+        const Quaternion standing = Quaternion::fromAxisAngle(hinge, c.stands) * placed;
+        EXPECT_LT(turnBetween(t->getOrientation(), standing), 2e-3f);
+        for (int i = 0; i < 60; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_NEAR(door.getPrevAngle(), c.stands, 1e-5f);
+        EXPECT_LT(turnBetween(t->getOrientation(), standing), 2e-3f);
+
+        // Closed, it is back where it was placed in a second or so.
+        door.setOpen(true);
+        door.closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+        EXPECT_LT(turnBetween(t->getOrientation(), placed), perStep + 2e-3f);
+
+        // Opened, it stands at its stop a quarter turn from there, as its
+        // angle says.
+        door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        const float open = door.getPrevAngle();
+        EXPECT_NEAR(std::fabs(open), quarter, 1e-6f);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(hinge, open) * placed), 2e-3f);
+        EXPECT_NEAR(turnBetween(t->getOrientation(), placed), quarter, 2e-3f);
     }
 }
 
