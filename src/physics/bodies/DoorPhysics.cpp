@@ -41,6 +41,7 @@ DoorPhysics::DoorPhysics()
       pivotPosition(0.5f, 0.0f, 0.0f, 0.0f),
       prevAngle(0.0f),
       closedAngle(0.0f),
+      closedBase(),
       targetAngle(0.0f),
       closingVelocity(1.5315264f),
       opening(false),
@@ -64,7 +65,7 @@ Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
 }
 
 Quaternion DoorPhysics::orientationAt(float swing) const {
-    return rotationAboutPivot(closedAngle + swing);
+    return rotationAboutPivot(closedAngle + swing) * closedBase;
 }
 
 void DoorPhysics::takeSwingAngle(float angle) {
@@ -212,8 +213,8 @@ void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
     if (!collector || !tc)
         return;
     const Vec4 axis(1.0f, 0.0f, 0.0f, 0.0f);
-    const Vec4 closed = rotationAboutPivot(closedAngle).generateRotation() * axis;
-    const Vec4 current = rotationAboutPivot(closedAngle + prevAngle).generateRotation() * axis;
+    const Vec4 closed = orientationAt(0.0f).generateRotation() * axis;
+    const Vec4 current = orientationAt(prevAngle).generateRotation() * axis;
     collector->addVector3D(LS_LINE, tc->getPosition(), closed, Vec4(1.0f, 1.0f, 0.0f, 1.0f));
     collector->addVector3D(LS_LINE, tc->getPosition(), current, Vec4(1.0f, 0.3f, 0.5f, 1.0f));
 }
@@ -232,7 +233,17 @@ void DoorPhysics::setPivot(Vec4 v) {
                  "%s: setPivot(%g, %g, %g, %g) refused; the hinge axis is %g long, and only its direction counts, "
                  "so its length must be more than %g and at most %g. The door keeps its axis (%g, %g, %g).",
                  bodyName(), v.x, v.y, v.z, v.w, length, EPSILON, kLongestPivot, pivot.x, pivot.y, pivot.z);
+    // The closed orientation is where the designer put the door, whatever
+    // hinge it gets later: the new axis decides how it swings from there.
+    // closedAngle keeps its value and now turns about the new axis, so the
+    // base it turns from takes up the difference. An open door stands at
+    // its swing angle about the new axis, from which its swing goes on and
+    // closes back to the same closed orientation.
+    const Quaternion closed = orientationAt(0.0f);
     pivot = v;
+    closedBase = rotationAboutPivot(closedAngle).inverse() * closed;
+    closedBase.normalize();
+    standAtSwingAngle();
 }
 
 void DoorPhysics::setPivotPosition(Vec4 v) {

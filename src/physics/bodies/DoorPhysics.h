@@ -21,7 +21,9 @@ class DebugCollectorComponent;
 //
 // Angles are in radians about `pivot` (its direction: the door turns about
 // the normalised axis, whatever its length within setPivot's bounds);
-// prevAngle is how far the door stands open (signed).
+// prevAngle is how far the door stands open (signed). The door's closed
+// orientation is closedAngle about the pivot; a hinge given afterwards keeps
+// that orientation and only decides how the door swings from it.
 //
 // The player's side decides the swing: a player on the side where the door's
 // x axis crossed with the way to the player points up turns the door about -y
@@ -38,15 +40,18 @@ public:
     // becomes 0) or at the last angle before the closed one. No linear
     // motion.
     void doFrame(Seconds frameTime) override;
-    // Caches the transform and turns it by closedAngle + prevAngle about the
-    // pivot, so a door saved half open comes back half open. A swing angle
-    // beyond the open limits is first brought within them, as setPrevAngle
-    // does.
+    // Caches the transform and turns it to its closed orientation and by
+    // prevAngle about the pivot from there, so a door saved half open comes
+    // back half open. A swing angle beyond the open limits is first brought
+    // within them, as setPrevAngle does.
     void onLoadComplete() override;
     // The numeric setters refuse values that are not finite with a warning
     // (see PhysicsComponent). setPivot also refuses, with an error, an axis
     // of length 1e-6 or less or more than 1e18, about which the door would
-    // not swing; the door keeps the axis it had.
+    // not swing; the door keeps the axis it had. A new axis keeps the door's
+    // closed orientation (closedAngle then turns the door about the new axis
+    // from there), and a door that has loaded stands at its swing angle about
+    // the new axis at once.
     void setPivot(Vec4 piv);
     void setPivotPosition(Vec4 pivPos);
     // Stores the flag only; no motion starts.
@@ -108,6 +113,9 @@ private:
     Vec4 pivotPosition;
     float prevAngle;
     float closedAngle;
+    // What closedAngle turns about the pivot to give the closed orientation:
+    // none until a new hinge axis keeps the orientation the door had.
+    Quaternion closedBase;
     float targetAngle;
     float closingVelocity;
     bool opening;
