@@ -186,7 +186,8 @@ def saveMap(mapRoot):
 
 
 # Parts whose load sets them up from properties that a saved map may hold: a
-# hinged door turns to closedAngle + prevAngle about its pivot when it loads.
+# hinged door turns to its closed orientation and by prevAngle about its pivot
+# from there when it loads.
 # The pattern loaded them before the saved values came, so they load again
 # once those are set (before the parts that sort after them, the transform
 # among them, whose own saved values then still hold).

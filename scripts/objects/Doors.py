@@ -47,7 +47,8 @@ def HingedDoor(parent, name, position, width=2.2, height=2.4, thickness=0.15, ya
     body.setInverseMass(0.0)  # the player's push does not move it off its hinge
     # The body keeps its own hinge axis, (0, -1, 0), through its middle. Its
     # load turns the door to its closed angle about that axis, so the yaw
-    # (about +y) is its closed angle the other way round.
+    # (about +y) is its closed angle the other way round. A hinge given to the
+    # body later keeps the door turned by the yaw when closed.
     body.setClosedAngle(-yaw)
     body.setLocked(locked)
     body.onLoadComplete()

@@ -41,6 +41,7 @@ DoorPhysics::DoorPhysics()
       pivotPosition(0.5f, 0.0f, 0.0f, 0.0f),
       prevAngle(0.0f),
       closedAngle(0.0f),
+      closedBase(),
       targetAngle(0.0f),
       closingVelocity(1.5315264f),
       opening(false),
@@ -63,25 +64,37 @@ Quaternion DoorPhysics::rotationAboutPivot(float angle) const {
     return Quaternion(std::cos(angle / 2.0f), axis.x * s, axis.y * s, axis.z * s);
 }
 
+Quaternion DoorPhysics::orientationAt(float swing) const {
+    return rotationAboutPivot(closedAngle + swing) * closedBase;
+}
+
+void DoorPhysics::takeSwingAngle(float angle) {
+    // A door never stands further open than its open limits, so an angle
+    // beyond them is a broken value: closing from 100 rad would spin the
+    // door back for a minute, and the step's limits would turn it far from
+    // where its angle says. It is brought into the range, to the same place
+    // when it is a whole number of turns off.
+    const float inRange = swingAngleInRange(angle);
+    if (inRange != angle)
+        KV_LOG(Logger_::I_WARNING,
+               formatText("%s: the swing angle %g is outside the door's swing, from %g to %g; the door stands at %g.",
+                          bodyName(), angle, -kQuarterTurn, kQuarterTurn, inRange));
+    prevAngle = inRange;
+}
+
+void DoorPhysics::standAtSwingAngle() {
+    if (TransformComponent* tc = transComp.lookup().get())
+        tc->setOrientation(orientationAt(prevAngle));
+}
+
 void DoorPhysics::playDoorSound(const String& sound) {
     NamedCalls::callMember(unchecked_handle_cast<Object>(getSibling("sound"_s)), "playSoundEffect"_s, {Variant(sound)});
 }
 
 void DoorPhysics::onLoadComplete() {
     setTransformComponent();
-    // A door never stands further open than its open limits, so a saved
-    // angle beyond them is a broken value: closing from 100 rad would spin
-    // the door back for a minute. It is brought into the range, to the same
-    // place when it is a whole number of turns off.
-    const float inRange = swingAngleInRange(prevAngle);
-    if (inRange != prevAngle) {
-        KV_LOG(Logger_::I_WARNING,
-               formatText("%s: the swing angle %g is outside the door's swing, from %g to %g; the door stands at %g.",
-                          bodyName(), prevAngle, -kQuarterTurn, kQuarterTurn, inRange));
-        prevAngle = inRange;
-    }
-    if (TransformComponent* tc = transComp.lookup().get())
-        tc->setOrientation(rotationAboutPivot(closedAngle + prevAngle));
+    takeSwingAngle(prevAngle);
+    standAtSwingAngle();
 }
 
 void DoorPhysics::openDoor(Handle<AbstractComponent> other) {
@@ -199,8 +212,8 @@ void DoorPhysics::applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) {
     if (!collector || !tc)
         return;
     const Vec4 axis(1.0f, 0.0f, 0.0f, 0.0f);
-    const Vec4 closed = rotationAboutPivot(closedAngle).generateRotation() * axis;
-    const Vec4 current = rotationAboutPivot(closedAngle + prevAngle).generateRotation() * axis;
+    const Vec4 closed = orientationAt(0.0f).generateRotation() * axis;
+    const Vec4 current = orientationAt(prevAngle).generateRotation() * axis;
     collector->addVector3D(LS_LINE, tc->getPosition(), closed, Vec4(1.0f, 1.0f, 0.0f, 1.0f));
     collector->addVector3D(LS_LINE, tc->getPosition(), current, Vec4(1.0f, 0.3f, 0.5f, 1.0f));
 }
@@ -219,7 +232,17 @@ void DoorPhysics::setPivot(Vec4 v) {
                  "%s: setPivot(%g, %g, %g, %g) refused; the hinge axis is %g long, and only its direction counts, "
                  "so its length must be more than %g and at most %g. The door keeps its axis (%g, %g, %g).",
                  bodyName(), v.x, v.y, v.z, v.w, length, EPSILON, kLongestPivot, pivot.x, pivot.y, pivot.z);
+    // The closed orientation is where the designer put the door, whatever
+    // hinge it gets later: the new axis decides how it swings from there.
+    // closedAngle keeps its value and now turns about the new axis, so the
+    // base it turns from takes up the difference. An open door stands at
+    // its swing angle about the new axis, from which its swing goes on and
+    // closes back to the same closed orientation.
+    const Quaternion closed = orientationAt(0.0f);
     pivot = v;
+    closedBase = rotationAboutPivot(closedAngle).inverse() * closed;
+    closedBase.normalize();
+    standAtSwingAngle();
 }
 
 void DoorPhysics::setPivotPosition(Vec4 v) {
@@ -234,9 +257,11 @@ void DoorPhysics::setOffsetAngle(float v) {
 }
 
 void DoorPhysics::setPrevAngle(float v) {
-    if (acceptsValue("setPrevAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                     "the value must be finite"))
-        prevAngle = v;
+    if (!acceptsValue("setPrevAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                      "the value must be finite"))
+        return;
+    takeSwingAngle(v);
+    standAtSwingAngle();
 }
 
 void DoorPhysics::setClosedAngle(float v) {

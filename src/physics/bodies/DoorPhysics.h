@@ -21,11 +21,15 @@ class DebugCollectorComponent;
 //
 // Angles are in radians about `pivot` (its direction: the door turns about
 // the normalised axis, whatever its length within setPivot's bounds);
-// prevAngle is how far the door stands open (signed). The player's side
-// decides the swing: a player on the side where the door's x axis crossed
-// with the way to the player points up turns the door about -y (the swing
-// angle of the default -y hinge grows), one on the other side about +y. A hinge that is not vertical swings the
-// same way about its own axis taken pointing up.
+// prevAngle is how far the door stands open (signed). The door's closed
+// orientation is closedAngle about the pivot; a hinge given afterwards keeps
+// that orientation and only decides how the door swings from it.
+//
+// The player's side decides the swing: a player on the side where the door's
+// x axis crossed with the way to the player points up turns the door about -y
+// (the swing angle of the default -y hinge grows), one on the other side
+// about +y. A hinge that is not vertical swings the same way about its own
+// axis taken pointing up.
 class DoorPhysics : public RigidBody {
     ENABLE_REFLECTOR_AND_DC(DoorPhysics)
 public:
@@ -37,16 +41,18 @@ public:
     // one. No linear motion. The sub-steps of a frame swing the door as far
     // as one step of the whole frame would.
     void advance(Seconds step) override;
-    // Caches the transform and turns it by closedAngle + prevAngle about the
-    // pivot, so a door saved half open comes back half open. A swing angle
-    // beyond the open limits is first brought within them (to the same
-    // place when it is whole turns off, else to the nearer limit), with a
-    // warning.
+    // Caches the transform and turns it to its closed orientation and by
+    // prevAngle about the pivot from there, so a door saved half open comes
+    // back half open. A swing angle beyond the open limits is first brought
+    // within them, as setPrevAngle does.
     void onLoadComplete() override;
     // The numeric setters refuse values that are not finite with a warning
     // (see PhysicsComponent). setPivot also refuses, with an error, an axis
     // of length 1e-6 or less or more than 1e18, about which the door would
-    // not swing; the door keeps the axis it had.
+    // not swing; the door keeps the axis it had. A new axis keeps the door's
+    // closed orientation (closedAngle then turns the door about the new axis
+    // from there), and a door that has loaded stands at its swing angle about
+    // the new axis at once.
     void setPivot(Vec4 piv);
     void setPivotPosition(Vec4 pivPos);
     // Stores the flag only; no motion starts.
@@ -70,6 +76,10 @@ public:
     virtual void interact(Handle<AbstractComponent> player);
     void setLocked(bool lock) { locked = lock; }
     bool getLocked() const { return locked; }
+    // A swing angle beyond the open limits is brought within them, to the
+    // same place when it is whole turns off, else to the nearer limit, with
+    // a warning naming the door. A door that has loaded stands at the angle
+    // at once; no motion starts.
     void setPrevAngle(float angle);
     float getPrevAngle() const { return prevAngle; }
     void setClosedAngle(float angle);
@@ -89,6 +99,13 @@ private:
     Vec4 hingeAxis() const;
     // The rotation by `angle` about the normalised pivot.
     Quaternion rotationAboutPivot(float angle) const;
+    // The door's orientation when it stands `swing` open from closed.
+    Quaternion orientationAt(float swing) const;
+    // prevAngle = angle, brought within the open limits (with a warning when
+    // it was not).
+    void takeSwingAngle(float angle);
+    // Turns a loaded door's transform to stand at its swing angle.
+    void standAtSwingAngle();
     // Plays a sound effect of the entity's "sound" component, if it has one.
     void playDoorSound(const String& sound);
 
@@ -97,6 +114,9 @@ private:
     Vec4 pivotPosition;
     float prevAngle;
     float closedAngle;
+    // What closedAngle turns about the pivot to give the closed orientation:
+    // none until a new hinge axis keeps the orientation the door had.
+    Quaternion closedBase;
     float targetAngle;
     float closingVelocity;
     bool opening;

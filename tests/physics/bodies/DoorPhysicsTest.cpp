@@ -3,12 +3,16 @@
 #include "support/LogCapture.h"
 #include "support/NearMatchers.h"
 
+#include "core/debug/IDebugDrawCollector.h"
 #include "physics/bodies/DoorPhysics.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace bodytest;
 
@@ -21,6 +25,16 @@ constexpr float swingSpeed = 1.5315264f;
 constexpr float perStep = swingSpeed * step;
 // Just past the open stop, for ranges that hold the stop itself.
 const float beyondStop = std::nextafter(quarter, 2.0f);
+
+// The direction of each debug line a door draws, by its colour.
+class DebugLines : public Object, public IDebugDrawCollector {
+public:
+    void addVector2D(LineShape, Vec4, Vec4, Vec4, Handle<TransformComponent>, uint32_t) override {}
+    void addVector3D(LineShape, Vec4, Vec4 vector, Vec4 color, Handle<TransformComponent>, uint32_t) override {
+        lines.emplace_back(color, vector);
+    }
+    std::vector<std::pair<Vec4, Vec4>> lines;
+};
 
 class DoorPhysicsTest : public SpecialBodiesTest {
 protected:
@@ -41,6 +55,18 @@ protected:
     // A door of its own at the origin, not yet loaded.
     DoorPhysics& freshDoor(const std::string& name) {
         return *get(add<DoorPhysics>(entityAt(name.c_str(), Vec4(0, 0, 0, 1)), "physics"));
+    }
+    // The closed and the current direction the door's debug view draws.
+    std::pair<Vec4, Vec4> debugDirections(DoorPhysics& door) {
+        Handle<Object> h = createRegisteredObject<DebugLines>(DefaultAllocator(), defaultAllocationCategory);
+        extraRoots.push_back(h);
+        door.applyDebugDraw(unchecked_handle_cast<DebugCollectorComponent>(h));
+        const auto& lines = static_cast<DebugLines*>(h.lookup().get())->lines;
+        EXPECT_EQ(lines.size(), 2u);
+        if (lines.size() != 2u)
+            return {};
+        EXPECT_EQ(lines[0].first, Vec4(1.0f, 1.0f, 0.0f, 1.0f));  // yellow
+        return {lines[0].second, lines[1].second};
     }
     static TransformComponent* transformOf(DoorPhysics& door) {
         return get(
@@ -302,8 +328,8 @@ TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithA
         const std::string name = "Saved" + std::to_string(n++);
         DoorPhysics& door = freshDoor(name);
         door.setClosedAngle(0.3f);
-        door.setPrevAngle(c.saved);
         LogCapture log;
+        door.setPrevAngle(c.saved);
         door.onLoadComplete();
         EXPECT_NEAR(door.getPrevAngle(), c.loaded, 1e-5f);
         EXPECT_EQ(log.count(name + "/physics: the swing angle", Logger_::I_WARNING), c.saved == c.loaded ? 0u : 1u);
@@ -319,6 +345,163 @@ TEST_F(DoorPhysicsTest, ASavedSwingAngleBeyondTheSwingIsBroughtIntoItOnLoadWithA
         EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
         EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(Vec4(0, -1, 0, 0), 0.3f)),
                   perStep + 2e-3f);
+    }
+}
+
+TEST_F(DoorPhysicsTest, ASwingAngleSetAtRunTimeIsBroughtIntoTheSwingAsOnLoadAndTheDoorStandsThere) {
+    // A door laid turned by a yaw, loaded, then given a swing angle.
+    const float yaw = quarter;
+    const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), yaw);
+    const Vec4 hinge(0, -1, 0, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float set;
+        float stands;         // the swing angle the door then has
+        const char* warning;  // what the warning says, or none
+    } cases[] = {
+        {"100 rad, whole turns off -0.531", 100.0f, -0.5309649f, "the swing angle 100 is outside the door's swing"},
+        {"-100 rad", -100.0f, 0.5309649f, "the swing angle -100 is outside the door's swing"},
+        {"3 rad, past the stop", 3.0f, quarter, "the swing angle 3 is outside the door's swing"},
+        // A float pi is a hair past the half turn, nearer the other stop.
+        {"pi", std::numbers::pi_v<float>, -quarter, "is outside the door's swing"},
+        {"half open", 0.5f, 0.5f, nullptr},
+        {"NaN, refused", nan, 0.0f, "setPrevAngle(nan) refused"},
+        {"infinity, refused", inf, 0.0f, "setPrevAngle(inf) refused"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "RunTime" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        door.setClosedAngle(-yaw);
+        door.onLoadComplete();
+        TransformComponent* t = transformOf(door);
+        ASSERT_LT(turnBetween(t->getOrientation(), placed), 2e-3f);
+
+        LogCapture log;
+        door.setPrevAngle(c.set);
+        EXPECT_NEAR(door.getPrevAngle(), c.stands, 1e-5f);
+        EXPECT_EQ(log.count(name + "/physics: ", Logger_::I_WARNING), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_EQ(log.count(c.warning, Logger_::I_WARNING), 1u);
+        }
+        // It stands at that angle from where it was placed, and a door that
+        // is not swinging stays there.
+        const Quaternion standing = Quaternion::fromAxisAngle(hinge, c.stands) * placed;
+        EXPECT_LT(turnBetween(t->getOrientation(), standing), 2e-3f);
+        for (int i = 0; i < 60; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_NEAR(door.getPrevAngle(), c.stands, 1e-5f);
+        EXPECT_LT(turnBetween(t->getOrientation(), standing), 2e-3f);
+
+        // Closed, it is back where it was placed in a second or so.
+        door.setOpen(true);
+        door.closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+        EXPECT_LT(turnBetween(t->getOrientation(), placed), perStep + 2e-3f);
+
+        // Opened, it stands at its stop a quarter turn from there, as its
+        // angle says.
+        door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        const float open = door.getPrevAngle();
+        EXPECT_NEAR(std::fabs(open), quarter, 1e-6f);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(hinge, open) * placed), 2e-3f);
+        EXPECT_NEAR(turnBetween(t->getOrientation(), placed), quarter, 2e-3f);
+    }
+}
+
+// The hinges and yaws of the tables below: a door laid turned by a yaw about
+// +y, as a level script lays it, then hung on another hinge.
+const struct {
+    const char* name;
+    Vec4 axis;
+} kHinges[] = {
+    {"+y", Vec4(0, 1, 0, 0)},
+    {"-y", Vec4(0, -1, 0, 0)},
+    {"+x", Vec4(1, 0, 0, 0)},
+    {"tilted", Vec4(1, 2, 0.5f, 0)},
+};
+constexpr float kYaws[] = {0.0f, quarter, -quarter / 2.0f, 2.0f * quarter};
+
+TEST_F(DoorPhysicsTest, AHingeSetAfterTheYawKeepsTheDoorWhereItWasPlacedAndSwingsItFromThere) {
+    int n = 0;
+    for (const auto& hinge : kHinges) {
+        for (const float yaw : kYaws) {
+            SCOPED_TRACE(testing::Message() << "hinge " << hinge.name << ", yaw " << yaw);
+            const std::string name = "Hung" + std::to_string(n++);
+            DoorPhysics& door = freshDoor(name);
+            door.setClosedAngle(-yaw);
+            door.onLoadComplete();
+            TransformComponent* t = transformOf(door);
+            const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), yaw);
+            ASSERT_LT(turnBetween(t->getOrientation(), placed), 2e-3f);
+
+            // Hung on its new hinge, and loaded again as a saved map does,
+            // it stands where it was placed.
+            door.setPivot(hinge.axis);
+            EXPECT_LT(turnBetween(t->getOrientation(), placed), 2e-3f);
+            door.onLoadComplete();
+            EXPECT_LT(turnBetween(t->getOrientation(), placed), 2e-3f);
+            EXPECT_EQ(door.getPrevAngle(), 0.0f);
+
+            // Opened, it turns about the new hinge from there to its stop.
+            door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+            for (int i = 0; i < 120; ++i)
+                door.doFrame(Seconds(step));
+            const float open = door.getPrevAngle();
+            EXPECT_NEAR(std::fabs(open), quarter, 1e-6f);
+            Vec4 axis = hinge.axis;
+            axis.normalize();
+            EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, open) * placed), 2e-3f);
+            // Its debug view draws the closed direction where it was placed
+            // and the current one as it stands.
+            const auto [closedLine, currentLine] = debugDirections(door);
+            EXPECT_TRUE(Vec4Near(closedLine, placed.generateRotation() * Vec4(1, 0, 0, 0), 2e-3, 3));
+            EXPECT_TRUE(Vec4Near(currentLine, t->getOrientation().generateRotation() * Vec4(1, 0, 0, 0), 2e-3, 3));
+
+            // Closed, it is back where it was placed.
+            door.closeDoor(Handle<AbstractComponent>());
+            for (int i = 0; i < 120; ++i)
+                door.doFrame(Seconds(step));
+            EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+            EXPECT_LT(turnBetween(t->getOrientation(), placed), perStep + 2e-3f);
+        }
+    }
+}
+
+TEST_F(DoorPhysicsTest, AHingeSetWhileTheDoorStandsOpenLeavesItOpenAsFarAboutTheNewHingeAndClosesWhereItWasPlaced) {
+    int n = 0;
+    for (const auto& hinge : kHinges) {
+        SCOPED_TRACE(hinge.name);
+        const std::string name = "Rehung" + std::to_string(n++);
+        DoorPhysics& door = freshDoor(name);
+        door.setClosedAngle(-quarter);
+        door.onLoadComplete();
+        TransformComponent* t = transformOf(door);
+        const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), quarter);
+        door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+        for (int i = 0; i < 30; ++i)
+            door.doFrame(Seconds(step));
+        const float open = door.getPrevAngle();
+        ASSERT_GT(std::fabs(open), 0.5f);
+
+        door.setPivot(hinge.axis);
+        EXPECT_EQ(door.getPrevAngle(), open);
+        Vec4 axis = hinge.axis;
+        axis.normalize();
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, open) * placed), 2e-3f);
+
+        door.closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 120; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(std::fabs(door.getPrevAngle()), perStep);
+        EXPECT_LT(turnBetween(t->getOrientation(), placed), perStep + 2e-3f);
     }
 }
 

@@ -2,7 +2,8 @@
 // turned by its yaw, its panel across the doorway it was turned to, swings
 // open about its hinge from there and closes back to it; and a saved map
 // that changes their swing angles brings them back where it says, within
-// the swing.
+// the swing, and one that hangs them on other hinges leaves them where they
+// were laid.
 
 #include "support/LevelScriptsSupport.h"
 #include "support/NearMatchers.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 
@@ -174,6 +176,62 @@ TEST_F(TurnedDoorLevelTest, ASavedMapBringsItsDoorsBackTurnedAndOpenAsFarAsTheir
         frames(30);
         EXPECT_LT(std::fabs(body(*door)->getPrevAngle()), 0.1f);
         EXPECT_LT(turnBetween(transform(*door)->getOrientation(), yawed(door->yaw)), 0.1f);
+    }
+}
+
+TEST_F(TurnedDoorLevelTest, ASavedMapThatHangsItsDoorsOnOtherHingesLeavesThemWhereTheScriptPlacedThem) {
+    // The hinge the saved map hangs each door on, in the map's order.
+    const Vec4 hinges[std::size(kDoors)] = {Vec4(1, 0, 0, 0), Vec4(0, 1, 0, 0), Vec4(1, 2, 0.5f, 0), Vec4(0, 1, 0, 0),
+                                            Vec4(0, -1, 0, 0)};
+    std::filesystem::create_directories("savedmaps");
+    std::ofstream map(kSavedMap);
+    map << "import serialization\n"
+           "from _Kivra import Vec4\n"
+           "MAP = 'turneddoors'\n"
+           "CHANGED = {\n";
+    for (size_t n = 0; n < std::size(kDoors); ++n)
+        map << "    '" << kDoors[n].name << "': {'physics': {'pivot': Vec4(" << hinges[n].x << ", " << hinges[n].y
+            << ", " << hinges[n].z << ", 0.0)}},\n";
+    map << "}\n"
+           "def build(root):\n"
+           "    serialization.buildSavedMap(root, MAP, CHANGED, [], [])\n";
+    map.close();
+    LogLines log;
+    loadDoors();
+    EXPECT_FALSE(log.contains("saved map turneddoors")) << "the saved map did not load";
+
+    for (size_t n = 0; n < std::size(kDoors); ++n) {
+        const TurnedDoor& door = kDoors[n];
+        SCOPED_TRACE(door.name);
+        DoorPhysics* hinge = body(door);
+        TransformComponent* t = transform(door);
+        ASSERT_TRUE(hinge && t);
+        const Vec4 middle(door.x, 1.2f, 0.0f, 1.0f);
+        const Vec4 along(std::sin(door.yaw), 0, std::cos(door.yaw), 0);
+        const Vec4 across(std::cos(door.yaw), 0, -std::sin(door.yaw), 0);
+
+        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 2e-3f);
+        EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
+        EXPECT_TRUE(panelAt(door, middle - along * 0.9f));
+        EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
+
+        // Opened, it turns about its new hinge from there, to its stop.
+        hinge->openDoor(visitorAt(middle + across * 0.3f - along * 2.0f));
+        frames(40);
+        const float open = hinge->getPrevAngle();
+        EXPECT_GT(std::fabs(open), 1.4f);
+        EXPECT_LE(std::fabs(open), kPi / 2.0f);
+        Vec4 axis = hinges[n];
+        axis.normalize();
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, open) * yawed(door.yaw)), 2e-3f);
+
+        // Closed, it is back across its own doorway.
+        hinge->interact(Handle<AbstractComponent>());
+        frames(40);
+        EXPECT_LT(std::fabs(hinge->getPrevAngle()), 0.1f);
+        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 0.1f);
+        EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
+        EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
     }
 }
 
