@@ -84,6 +84,26 @@ protected:
         return hit.first.collided && hit.second.lookup().get() == volume;
     }
 
+    // The door's middle, the way its closed panel runs along its doorway
+    // (the panel's own z axis) and the way across it (its thickness).
+    struct Doorway {
+        Vec4 middle, along, across;
+    };
+    static Doorway doorwayOf(const TurnedDoor& door) {
+        return {Vec4(door.x, 1.2f, 0.0f, 1.0f), Vec4(std::sin(door.yaw), 0, std::cos(door.yaw), 0),
+                Vec4(std::cos(door.yaw), 0, -std::sin(door.yaw), 0)};
+    }
+
+    // The door stands as laid: turned by its yaw, its panel reaching both
+    // ends of its doorway and not across it.
+    void expectAsLaid(const TurnedDoor& door) {
+        const Doorway way = doorwayOf(door);
+        EXPECT_LT(turnBetween(transform(door)->getOrientation(), yawed(door.yaw)), 2e-3f);
+        EXPECT_TRUE(panelAt(door, way.middle + way.along * 0.9f));
+        EXPECT_TRUE(panelAt(door, way.middle - way.along * 0.9f));
+        EXPECT_FALSE(panelAt(door, way.middle + way.across * 0.9f));
+    }
+
     // A stand-in for the player: a component whose entity stands at
     // `position`.
     Handle<AbstractComponent> visitorAt(Vec4 position) {
@@ -104,15 +124,8 @@ TEST_F(TurnedDoorLevelTest, AHingedDoorStandsTurnedByItsYawAndSwingsAboutItsHing
         DoorPhysics* hinge = body(door);
         TransformComponent* t = transform(door);
         ASSERT_TRUE(hinge && t);
-        const Vec4 middle(door.x, 1.2f, 0.0f, 1.0f);
-        // The panel's width runs along its own z axis, its thickness along x.
-        const Vec4 along(std::sin(door.yaw), 0, std::cos(door.yaw), 0);
-        const Vec4 across(std::cos(door.yaw), 0, -std::sin(door.yaw), 0);
-
-        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 2e-3f);
-        EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
-        EXPECT_TRUE(panelAt(door, middle - along * 0.9f));
-        EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
+        const auto [middle, along, across] = doorwayOf(door);
+        expectAsLaid(door);
 
         // A visitor on the door's own -z side swings it open about -y: its
         // swing angle grows, to its stop, and the panel turns with it.
@@ -206,14 +219,8 @@ TEST_F(TurnedDoorLevelTest, ASavedMapThatHangsItsDoorsOnOtherHingesLeavesThemWhe
         DoorPhysics* hinge = body(door);
         TransformComponent* t = transform(door);
         ASSERT_TRUE(hinge && t);
-        const Vec4 middle(door.x, 1.2f, 0.0f, 1.0f);
-        const Vec4 along(std::sin(door.yaw), 0, std::cos(door.yaw), 0);
-        const Vec4 across(std::cos(door.yaw), 0, -std::sin(door.yaw), 0);
-
-        EXPECT_LT(turnBetween(t->getOrientation(), yawed(door.yaw)), 2e-3f);
-        EXPECT_TRUE(panelAt(door, middle + along * 0.9f));
-        EXPECT_TRUE(panelAt(door, middle - along * 0.9f));
-        EXPECT_FALSE(panelAt(door, middle + across * 0.9f));
+        const auto [middle, along, across] = doorwayOf(door);
+        expectAsLaid(door);
 
         // Opened, it turns about its new hinge from there, to its stop.
         hinge->openDoor(visitorAt(middle + across * 0.3f - along * 2.0f));
