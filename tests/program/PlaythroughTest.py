@@ -13,7 +13,7 @@ device.
 The parts live in the package beside this script (playthrough/):
   route.py     the input script, played as named phases in order
   program.py   running the game and reading what its probe wrote, by phase
-  pictures.py  the measures of the pictures
+  pictures.py  the measures of the pictures (and the reading of the HUD's text)
   sounds.py    the measures of the sound
   figures.py   one figure function per check, in the order of the route
   checks.py    the table of checks: phase, what a player meets there, the
@@ -50,7 +50,18 @@ import tempfile
 from playthrough import program
 from playthrough.checking import Checks, check_run, report
 from playthrough.checks import BROKEN_MUST_FAIL, BROKEN_MUST_PASS, CHECKS
+from playthrough.pictures import FontReader
 from playthrough.route import build_route
+
+
+def font_reader(game_scripts):
+    """The reader of the HUD's text, from the game's font page; None (the
+    checks that read text then fail, saying so) when it cannot be read."""
+    try:
+        return FontReader.locate(os.path.dirname(os.path.abspath(game_scripts)))
+    except (OSError, ValueError) as e:
+        print("The HUD's text cannot be read: %s" % e)
+        return None
 
 
 def main(argv):
@@ -68,7 +79,7 @@ def main(argv):
         program.lay_out(root, binary, game_scripts, python_zip)
         code, log, probe, seconds = program.run(root, route)
         print("the playthrough took %.1f s for %d frames" % (seconds, route.frame))
-        figures = check_run(route, code, probe, checks, CHECKS)
+        figures = check_run(route, code, probe, checks, CHECKS, font_reader(game_scripts))
         report(figures, route)
         if broken:
             wrongly_passed = BROKEN_MUST_FAIL & set(checks.passed)

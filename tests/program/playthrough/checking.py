@@ -105,10 +105,10 @@ class Checks:
             print("    " + line)
 
 
-def check_run(route, code, probe, checks, rows):
+def check_run(route, code, probe, checks, rows, font=None):
     """Every row that the route plays, in order; answers the run's figures."""
     checks.check("the program ends with code 0", code == 0, "code %r" % (code, ))
-    run = Run(route, code, probe)
+    run = Run(route, code, probe, font)
     if not run.states:
         checks.check("the probe wrote the game's state", False)
         return {}

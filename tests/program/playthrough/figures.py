@@ -7,6 +7,7 @@ import statistics
 
 from playthrough import pictures
 from playthrough.checking import ratio
+from playthrough.pictures import TextPlace
 from playthrough.program import Missing
 from playthrough.route import LOGO_SKIP_FRAME
 
@@ -16,8 +17,14 @@ HUD_COUNT = (0.76, 0.03, 0.84, 0.10)
 PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
 # The bottom right corner, where the flashlight in hand is drawn.
 HAND_BOX = (0.8, 0.74, 1.0, 1.0)
-# The level's title, top left.
-TITLE_BOX = (0.02, 0.03, 0.45, 0.11)
+# The level's title at the top left, and its words in each room (the words
+# are shared up to the room's name), and the prompt that teaches R, in the
+# lower middle: where the scripts place them.
+TITLE = TextPlace(0.03, 0.05, (0.0, 0.1))
+TITLE_START = "Beta - the "
+ROOM_TITLES = {room: TITLE_START + room for room in ("store room", "corridor", "cellar")}
+RELOAD_PROMPT = TextPlace(0.5, 0.035, (0.62, 0.8), centred=True)
+RELOAD_WORDS = "Press R to load a spare battery into the flashlight"
 # The farthest apart the creature's middle and the player's feet can be
 # while their boxes touch (0.9 and 0.6 by 1.0 across: the sum of their half
 # diagonals is 1.22), with a frame of the creature's way: a figure this side
@@ -28,6 +35,8 @@ TOUCH_REACH = 1.5
 SANITY_REGAINED = 2.0
 # Frames of sound after a press of E in which the switch's click is heard.
 CLICK_FRAMES = 6
+# The inner face of the cellar's east wall, along which the way out runs.
+CELLAR_EAST_FACE = 38.0
 
 
 def _moved(run, first, last):
@@ -57,6 +66,11 @@ def _tilt(run, phase, scale=1.0):
     run.note(phase, tilt=tilt, straight=straight)
     return tilt, straight
 
+
+def _font(run):
+    if run.font is None:
+        raise Missing("no reader of the HUD's text")
+    return run.font
 
 
 # ---- the logo and the first steps -------------------------------------------------------------
@@ -135,11 +149,40 @@ def flashlight_in_hand(run):
             filled, fall)
 
 
+def battery_drains(run):
+    # The charge is counted in seconds of light: lit all the way from the
+    # flashlight in hand to the battery's crate, it falls by a second a
+    # second.
+    first, last = run.route.phases["draining"]
+    a, b = run.player(first), run.player(last)
+    if a.get("batteryLeft") is None or b.get("batteryLeft") is None:
+        raise Missing("no charge at frame %d or %d" % (first, last))
+    seconds = (last - first) / 60.0
+    fallen = a["batteryLeft"] - b["batteryLeft"]
+    lit = all(run.player(f).get("flashlightOn") is True for f in range(first, last + 1))
+    return {"charge spent a second lit (s)": fallen / seconds, "lit throughout": lit}, \
+        "charge %s s at frame %d, %s s at frame %d (%.2f s later); on %s / %s" % (
+            a["batteryLeft"], first, b["batteryLeft"], last, seconds, a.get("flashlightOn"), b.get("flashlightOn"))
+
 
 def battery_taken(run):
     battery = run.player(run.last("battery"))
     return {"spare batteries": battery.get("batteries")}, "from %s" % battery.get("position")
 
+
+def reload_prompt(run):
+    # The first spare battery brings the prompt that teaches R: the probe
+    # lists its words among the prompts, and its letters stand in the lower
+    # middle of the picture, where they stood nowhere before.
+    font = _font(run)
+    listed = RELOAD_WORDS in run.prompts(run.last("prompt"))
+    before = RELOAD_WORDS in run.prompts(run.first("prompt") - 1)
+    now = font.cover(run.picture("prompt"), RELOAD_PROMPT, RELOAD_WORDS)
+    then = font.cover(run.picture("inhand"), RELOAD_PROMPT, RELOAD_WORDS)
+    return {"listed once the battery is taken": listed, "listed before": before, "cover of its words": now,
+            "cover of its words before": then}, \
+        "prompts %s; the words cover the picture's letters by %.2f, %.2f before the battery" % (
+            run.prompts(run.last("prompt")), now, then)
 
 
 def battery_loaded(run):
@@ -194,8 +237,12 @@ def door_shut(run):
 
 
 def door_reopened(run):
-    again = _store_door(run, run.last("dooragain"))
-    return {"angle (rad)": abs(again or 0)}, "angle %s after the third E" % again
+    # The door is seen shut as E goes down, and open a second later: a door
+    # that never shut does not open again.
+    shut, again = _store_door(run, run.last("standing")), _store_door(run, run.last("dooragain"))
+    return {"angle as E goes down (rad)": abs(shut) if shut is not None else 9.0,
+            "angle a second later (rad)": abs(again or 0)}, \
+        "angle %s before the third E, %s after it" % (shut, again)
 
 
 # ---- the corridor and the cellar -------------------------------------------------------------
@@ -221,23 +268,29 @@ def hud_count(run):
                                     len(one ^ again))
 
 
-def _title_names(run, phase, before):
-    # The probe's title, and its white letters in the picture: they change
-    # from the room before's.
+def _title_names(run, phase, room):
+    # The probe's title, and the words its letters say in the picture: the
+    # title's words drawn as the engine lays them out cover its letters
+    # there, the other rooms' titles do not (only the room's name is read:
+    # the start is the same in all).
+    font = _font(run)
     words = run.state(run.last(phase)).get("title")
-    now, then = run.picture(phase).white(TITLE_BOX), run.picture(before).white(TITLE_BOX)
-    return {"probe's title": words, "white pixels in its box": len(now),
-            "of them differing from the room before's": ratio(len(now ^ then), len(now))}, \
-        "title %r; %d white pixels in its box, %d of them differ from %s's" % (words, len(now), len(now ^ then),
-                                                                             before)
+    picture = run.picture(phase)
+    reach = max(font.width(t) for t in ROOM_TITLES.values())
+    covers = {name: font.cover(picture, TITLE, title, skip=len(TITLE_START), reach=reach)
+              for name, title in ROOM_TITLES.items()}
+    others = max(c for name, c in covers.items() if name != room)
+    return {"probe's title": words, "cover of its room's name": covers[room], "best cover of another room's": others}, \
+        "title %r; the room's name in the picture is covered by %s" % (
+            words, ", ".join("%.2f by %r" % (c, name) for name, c in covers.items()))
 
 
 def title_corridor(run):
-    return _title_names(run, "corridorbattery", "stand")
+    return _title_names(run, "corridorbattery", "corridor")
 
 
 def title_cellar(run):
-    return _title_names(run, "switchdark", "corridorbattery")
+    return _title_names(run, "switchdark", "cellar")
 
 
 def door_slid(run):
@@ -348,6 +401,16 @@ def menu_shown(run):
         "%.2f of the panel's part changes, the rest by %.1f" % (inside, around)
 
 
+def paused_silent(run):
+    # Every frame of the pause is silent: its sound against the quieter of
+    # the playing spans on either side of it.
+    first, last = run.route.phases["paused"]
+    quiet = run.heard("paused")["rms"]
+    before = run.heard("calm2")["rms"]
+    after = run.heard("resumed")["rms"]
+    return {"RMS while paused": quiet, "over the RMS while playing": ratio(quiet, min(before, after))}, \
+        "RMS %.5f over frames %d to %d, %.5f before the pause, %.5f after it" % (quiet, first, last, before, after)
+
 
 def resumed(run):
     # The game runs on behind the menu's part, which changes again as much
@@ -451,11 +514,35 @@ def sanity_recovers(run):
     a, b = run.player(free), run.player(last)
     gained = (b.get("audioSanity") or 0) - (a.get("audioSanity") or 0)
     gained_scripted = (b.get("sanity") or 0) - (a.get("sanity") or 0)
-    return {"touched again": again is not None, "sanity regained": gained, "scripted sanity regained": gained_scripted}, \
+    return {"touched again": again is not None, "sanity regained": gained,
+            "scripted sanity regained": gained_scripted}, \
         "%.2f -> %.2f (scripted %.2f -> %.2f) from frame %d to %d, away from it%s" % (
             a.get("audioSanity") or 0, b.get("audioSanity") or 0, a.get("sanity") or 0, b.get("sanity") or 0,
             free, last, "" if again is None else "; it touches again at frame %d" % again)
 
+
+def wall_lean(run):
+    # Leaning right into the east wall while walking along it: the eyes
+    # keep in front of its face (the camera's near plane reaches about 0.15
+    # from them), the roll stays short of a full lean, and the picture
+    # tilts less than it does in a full lean in open space. Through the
+    # wall, the view would show what lies behind it, the flashlight's beam
+    # with it: the lit part of the picture stays as it was upright.
+    first, last = run.route.phases["walllean"]
+    frames = range(first, last + 1)
+    gaps = [CELLAR_EAST_FACE - run.player(f)["eyes"][0] for f in frames if run.player(f).get("eyes")]
+    rolls = [abs(run.player(f).get("roll") or 0.0) for f in frames]
+    if not gaps:
+        raise Missing("no eyes from frame %d to %d" % (first, last))
+    leaning = _tilt(run, "walllean")[0]
+    open_lean = _tilt(run, "leanright")[0]
+    lit = run.picture("walllean").figures["lit"]
+    upright = run.picture("alongwall").figures["lit"]
+    return {"least gap from the eyes to the wall (units)": min(gaps), "largest roll (rad)": max(rolls),
+            "tilt over a full lean's": ratio(abs(leaning), abs(open_lean)),
+            "lit part over upright": ratio(lit, upright)}, \
+        "eyes %.3f to %.3f in front of the wall's face; roll up to %.3f rad; edges at %.1f degrees (%.1f in a " \
+        "full lean); lit %.4f, %.4f upright" % (min(gaps), max(gaps), max(rolls), leaning, open_lean, lit, upright)
 
 
 def walked_out(run):
@@ -485,11 +572,30 @@ def whitens(run):
     darkest = [min(run.shot(f).channel_means()) for f in shots]
     follows = all(m >= 255.0 * (run.state(f).get("dissolve") or 0.0) - 12.0 for f, m in zip(shots, darkest))
     run.note("whitening", mean=darkest[-1])
-    return {"dissolve never falls": rising, "last dissolve": dissolves[-1], "pictures as bright as the dissolve": follows,
-            "darkest channel's mean first": darkest[0], "darkest channel's mean last": darkest[-1]}, \
+    return {"dissolve never falls": rising, "last dissolve": dissolves[-1],
+            "pictures as bright as the dissolve": follows, "darkest channel's mean first": darkest[0],
+            "darkest channel's mean last": darkest[-1]}, \
         "dissolve %.3f at the win, %.3f in frame %d, the last of Beta; darkest channel's mean %.1f in frame %d, " \
         "%.1f in frame %d" % (dissolves[0], dissolves[-1], later[-1], darkest[0], shots[0], darkest[-1], shots[-1])
 
+
+def whitening_time(run):
+    # The whitening takes many frames, each a little whiter: the frames
+    # from the win to the first white one, the largest step of a frame, and
+    # the pictures caught part way (neither as dark as the scene nor white).
+    won, later = _beta_after_win(run)
+    dissolves = [run.state(f).get("dissolve") or 0.0 for f in later]
+    white = next((f for f, d in zip(later, dissolves) if d >= 0.999), None)
+    if white is None:
+        raise Missing("no white frame of Beta after the win (dissolve %.3f last)" % dissolves[-1])
+    steps = [b - a for a, b in zip([0.0] + dissolves, dissolves)]
+    shots = run.shots_between(won, later[-1])
+    means = [min(run.shot(f).channel_means()) for f in shots]
+    partway = sum(40.0 < m < 215.0 for m in means)
+    return {"frames from the win to white": white - won, "largest step of a frame": max(steps),
+            "pictures part way": partway}, \
+        "won at frame %d, white at %d; dissolve %s; darkest channel's means %s" % (
+            won, white, " ".join("%.3f" % d for d in dissolves), " ".join("%.0f" % m for m in means))
 
 
 def credits_roll(run):

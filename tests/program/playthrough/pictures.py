@@ -1,8 +1,10 @@
 """Measures of the pictures the probe took: what is lit, what is white,
-how the edges lie, how far the scene is scaled, and which lines of text
-stand on black."""
+how the edges lie, how far the scene is scaled, which lines of text stand on
+black, and which words a line of the HUD's text says."""
 
 import math
+import os
+import re
 
 try:
     from PIL import Image, ImageChops, ImageStat
@@ -185,3 +187,118 @@ def text_lines(picture):
                 lines.append((y, y))
     return lines
 
+
+# ---- reading the HUD's text ----------------------------------------------------------------------
+
+
+class TextPlace:
+    """Where a line of the HUD's text stands: its place on the screen (x
+    from the left, as a fraction of the width; a line is centred on it or
+    starts there), its line height (a fraction of the width, as the
+    scripts give it) and the rows its top may lie in (fractions of the
+    height)."""
+
+    def __init__(self, x, line_height, rows, centred=False):
+        self.x = x
+        self.line_height = line_height
+        self.rows = rows
+        self.centred = centred
+
+
+class FontReader:
+    """Reads a line of the HUD's text the way the engine lays it out: every
+    glyph is the cell of the font page for its character, as wide as the
+    engine's fixed width table makes it (a full cell is half a line high, a
+    space one full cell, and a run of spaces one space), side by side from
+    the line's start. The words are drawn so and laid over the picture's
+    white pixels at the place of the line: how well they cover each other
+    (the pixels white in both over those white in either) says whether the
+    picture shows those words. Another line of the same length has other
+    letters in other places: its cover stays low."""
+
+    # A glyph's coverage that counts as ink; the picture's white pixels
+    # (all channels above WHITE_LEVEL) are a little narrower than this.
+    INK = 100
+
+    def __init__(self, page_path, table_path):
+        with Image.open(page_path) as page:
+            self.page = page.getchannel("A").copy()
+        self.cell_width = self.page.width // 16
+        self.cell_height = self.page.height // 8
+        with open(table_path) as f:
+            source = f.read()
+        found = re.search(r"kWidths64\[kGlyphCount\]\s*=\s*\{(.*?)\};", source, re.S)
+        self.widths = [int(v) for v in re.findall(r"\d+", found.group(1))] if found else []
+        if len(self.widths) != 128:
+            raise ValueError("%s: no table of 128 glyph widths" % table_path)
+        self._glyphs = {}
+
+    @staticmethod
+    def locate(game_dir):
+        """The reader of the game's font page, with the engine's width table
+        beside the tests in the source tree."""
+        page = os.path.join(game_dir, "assets", "textures", "smartestfont.dds")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, os.pardir)
+        return FontReader(page, os.path.join(os.path.normpath(source), "src", "render", "text", "FontGlyphTable.h"))
+
+    def _advance(self, c):
+        return 1.0 if c == " " else self.widths[ord(c) if ord(c) < 128 else ord("?")] / 64.0
+
+    def width(self, words):
+        """The line's width in cells."""
+        return sum(self._advance(c) for c in " ".join(words.split()))
+
+    def _glyph(self, c, cell):
+        key = (c, cell)
+        if key not in self._glyphs:
+            code = ord(c) if ord(c) < 128 else ord("?")
+            a = self.widths[code] / 64.0
+            u, v = code % 16 * self.cell_width, code // 16 * self.cell_height
+            glyph = self.page.crop((u, v, u + max(1, int(round(a * self.cell_width))), v + self.cell_height))
+            self._glyphs[key] = glyph.resize((max(1, int(round(a * cell))), int(round(2 * cell))), Image.BILINEAR)
+        return self._glyphs[key]
+
+    def draw(self, words, cell, skip=0, offset=0.0):
+        """The line as a mask one line high, from its start, which lies
+        `offset` pixels into the mask; the first `skip` characters are laid
+        out but not drawn."""
+        words = " ".join(words.split())
+        strip = Image.new("L", (int(math.ceil(offset + self.width(words) * cell)) + 2, int(round(2 * cell))), 0)
+        x = 0.0
+        for i, c in enumerate(words):
+            if c != " " and i >= skip:
+                glyph = self._glyph(c, cell)
+                strip.paste(glyph, (int(round(offset + x * cell)), 0), glyph)
+            x += self._advance(c)
+        return above_level(strip, self.INK)
+
+    def cover(self, picture, place, words, skip=0, reach=None):
+        """How well `words`, drawn at `place`, cover the picture's white
+        pixels there (0 to 1), at the best of the rows the place allows.
+        With `skip`, only from the character `skip` on (a shared start of
+        the candidates is left out of the count); the pixels are read out to
+        `reach` cells from the line's start (its own end when None), so a
+        longer line in the picture counts against a shorter one."""
+        words = " ".join(words.split())
+        cell = place.line_height / 2.0 * picture.width
+        start = place.x * picture.width - (self.width(words) * cell / 2.0 if place.centred else 0.0)
+        # The glyphs fall on the picture's pixels as the engine places them:
+        # the line's start is drawn at its fraction of a pixel.
+        origin = math.floor(start)
+        drawn = self.draw(words, cell, skip, start - origin)
+        begin = int(math.floor(start - origin + self._start(words, skip) * cell))
+        end = int(math.ceil(start - origin + (reach if reach is not None else self.width(words)) * cell)) + 2
+        drawn = drawn.crop((begin, 0, end, drawn.height))
+        mask = picture.white_mask()
+        best = 0.0
+        left = origin + begin
+        for top in range(int(place.rows[0] * picture.height), int(place.rows[1] * picture.height) + 1):
+            seen = mask.crop((left, top, left + drawn.width, top + drawn.height))
+            both = ImageChops.darker(seen, drawn).histogram()[255]
+            either = ImageChops.lighter(seen, drawn).histogram()[255]
+            if either:
+                best = max(best, both / float(either))
+        return best
+
+    def _start(self, words, skip):
+        return sum(self._advance(c) for c in words[:skip])

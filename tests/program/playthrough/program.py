@@ -79,9 +79,10 @@ class Run:
     sound, and the moments the checks look for (the creature's hunt, its
     touch, the sanity below 80). Figures are kept for the report."""
 
-    def __init__(self, route, code, probe):
+    def __init__(self, route, code, probe, font=None):
         self.route = route
         self.code = code
+        self.font = font  # the reader of the HUD's text (pictures.FontReader)
         path = os.path.join(probe, "state.jsonl")
         self.states = read_states(path) if os.path.exists(path) else {}
         sound = os.path.join(probe, "sound.wav")
@@ -122,6 +123,10 @@ class Run:
             if light.get("name") == name:
                 return light
         return {}
+
+    def prompts(self, frame):
+        """The texts of the prompts on the screen in a frame."""
+        return [p.get("text") for p in self.state(frame).get("prompts") or []]
 
     def first_frame(self, frames, test):
         for frame in frames:

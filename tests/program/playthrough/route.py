@@ -1,8 +1,8 @@
 """The route through the game: the input script, frame by frame, played as
 a sequence of named phases. A phase is a span of frames that the checks
 read; most of them take frames of their own, some name a stretch of a
-longer walk (the walk, the sprint). The route decides which frames are
-pictured.
+longer walk (the walk, the sprint, the drain of the battery, the lean at
+the wall). The route decides which frames are pictured.
 
 The frames are fixed: the game advances 1/60 s a frame, so a frame number
 means the same moment in every run, and a phase added over frames the route
@@ -50,6 +50,12 @@ EXIT_WALK = 60
 WHITENING_FRAMES = 60
 CREDITS_FRAMES = 600
 ENDED_FRAMES = 120
+# On the walk north the east wall runs along the player's right, a body's
+# half width away: frames of the walk before C goes down, and frames it is
+# held (more than the 46 of a full lean in open space). The lean is back
+# upright long before the turn at the doorway.
+WALL_SIDE_FRAMES = 15
+WALL_LEAN_FRAMES = 60
 
 
 def yaw_of(pixels):
@@ -215,10 +221,12 @@ def hold_the_flashlight(r):
 
 def take_the_battery(r):
     """A step back and sideways to the battery's crate, (1.2, 0, ~2.1), and
-    a look down at it; E takes the battery and R loads it. (The wait after
-    the step is four frames shorter for the turn before it: the creature,
-    wandering in the cellar meanwhile, finds the player where the meeting
-    expects it.)"""
+    a look down at it, with the flashlight burning its charge all the way
+    (the drain); E takes the battery, which brings the prompt for R, and R
+    loads it. (The wait after the step is four frames shorter for the turn
+    before it: the creature, wandering in the cellar meanwhile, finds the
+    player where the meeting expects it.)"""
+    first = r.frame
     r.look(0, turn(-0.367), 2)
     r.hold("S", 10)
     r.wait(26)
@@ -226,8 +234,11 @@ def take_the_battery(r):
     r.wait(45)
     r.look(0, turn(0.234), 2)
     r.wait(6)
+    r.span("draining", first, r.frame - 1)
+    pressed = r.frame
     r.tap("E")
     r.phase("battery", 10)
+    r.span("prompt", pressed, r.frame - 1)
     r.tap("R")
     r.phase("loading", 30)
 
@@ -349,7 +360,8 @@ def walk_out(r):
     """Away from the creature at a run, south-east across the cellar, and on
     at a walk into the cellar's south-east corner, where the walls stop the
     player however the way there went: out of its touch the sanity comes
-    back. From the corner north along the east wall to the middle of its
+    back. From the corner north along the east wall, leaning right into it
+    on the way (the wall holds the lean back), to the middle of its
     doorway, and east through it into the passage beyond, where the game
     ends: the picture whitens, the credits roll and the program ends."""
     r.look(-turn(0.785), 0, 2)
@@ -358,6 +370,11 @@ def walk_out(r):
     r.at(r.frame + 60, "keyup Left Shift")
     r.hold("W", TO_CORNER)
     r.face(0.0)
+    lean = r.frame + WALL_SIDE_FRAMES
+    r.span("alongwall", r.frame, lean - 1, shot=True)
+    r.at(lean, "keydown C")
+    r.at(lean + WALL_LEAN_FRAMES, "keyup C")
+    r.span("walllean", lean, lean + WALL_LEAN_FRAMES - 1, shot=True)
     r.hold("W", NORTH_WALK)
     r.wait(STOP_FRAMES)
     r.face(math.pi / 2)
@@ -407,11 +424,12 @@ def build_route(broken=False, short=False, window=(1024, 768)):
     in the dark, through the sliding door into the cellar, to its light
     switch at (22.05, 1.4, 9.3), and facing south while the creature comes,
     with a pause (and Resume) before it gets there; then away from it into
-    the cellar's south-east corner, north to the exit's doorway at (39, 7)
-    and east through it into the passage beyond, where the game ends. The
-    full route skips the logo with a key; the others wait for it. The broken
-    route pauses and quits once it has gone wrong; the short one walks,
-    pauses and quits: the whole way for a slow (sanitizer) build."""
+    the cellar's south-east corner, north along the east wall to the exit's
+    doorway at (39, 7) and east through it into the passage beyond, where
+    the game ends. The full route skips the logo with a key; the others
+    wait for it. The broken route pauses and quits once it has gone wrong;
+    the short one walks, pauses and quits: the whole way for a slow
+    (sanitizer) build."""
     r = Route(broken, window)
     logo(r, skip=not (broken or short))
     walk_to_the_crate(r)
