@@ -13,6 +13,7 @@
 #include "core/system/GameLoopSystem.h"
 #include "core/system/SystemSystem.h"
 #include "core/time/TimeKeeper.h"
+#include "game/events/TutorialComponent.h"
 #include "game/player/PlayerComponent.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
@@ -304,6 +305,34 @@ void writeScene(Line& line, Coordinator& level) {
     line.close(']');
 }
 
+// The prompts on the screen: every entity with a "tutorial" component (it
+// leaves by itself after its lifetime) and its text line, with the seconds
+// it has left. A prompt that is dying this frame is gone already.
+void writePrompts(Line& line, Coordinator& level) {
+    line.key("prompts");
+    line.open('[');
+    if (auto* tutorial = dynamic_cast<SimpleManager*>(existingManager(level, "tutorial"))) {
+        for (const Handle<SimpleComponent>& component : tutorial->getComponents()) {
+            TutorialComponent* countdown = checked_handle_cast<TutorialComponent>(component).lookup().get();
+            const Object* owner = countdown ? countdown->getParent().lookup().get() : nullptr;
+            if (!owner || owner->isDying() || countdown->isDying())
+                continue;
+            line.open('{');
+            line.key("name");
+            line.text(owner->getName().view());
+            line.key("text");
+            if (TextComponent2* text = descendant<TextComponent2>(*owner, "graphics2"))
+                line.text(text->getText().view());
+            else
+                line.raw("null");
+            line.key("left");
+            line.number(countdown->getLifetime());
+            line.close('}');
+        }
+    }
+    line.close(']');
+}
+
 std::set<uint64_t> shotFrames(const char* list) {
     std::set<uint64_t> frames;
     if (!list)
@@ -397,6 +426,7 @@ void StateProbe::afterFrame() {
         writeDoors(line, *level);
         writeCreatures(line, *level);
         writeScene(line, *level);
+        writePrompts(line, *level);
     }
 
     uint64_t first = 0;

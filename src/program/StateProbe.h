@@ -18,8 +18,9 @@
 //                            of view), the doors of the level, its creatures
 //                            (place and behaviour), its title line, its
 //                            picture's dissolve and lamps (name, shining,
-//                            colour), and the frame's span of samples in
-//                            sound.wav
+//                            colour), the tutorial's prompts on the screen
+//                            (name, text line, seconds left), and the
+//                            frame's span of samples in sound.wav
 //   <folder>/frame-<n>.png   the picture of frame n, for each n listed in
 //                            KIVRA_PROBE_SHOTS (comma-separated)
 //   <folder>/sound.wav       with the sound on the loopback device
