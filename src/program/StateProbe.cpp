@@ -54,10 +54,7 @@ T* existingSystem() {
 
 // A manager the level already has; getManager would make a missing one.
 AbstractManager* existingManager(Coordinator& level, const char* key) {
-    for (const auto& [name, manager] : level.getManagers())
-        if (name.view() == key)
-            return manager.lookup().get();
-    return nullptr;
+    return level.findManager(String::fromStaticCString(key)).lookup().get();
 }
 
 template <class T>

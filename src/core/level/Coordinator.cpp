@@ -164,10 +164,14 @@ const Coordinator::ManagerDesc* Coordinator::findManagerClass(const String& key)
     return it == managerClasses.end() ? nullptr : &it->second;
 }
 
-Handle<AbstractManager> Coordinator::getManager(const String& name) {
+Handle<AbstractManager> Coordinator::findManager(const String& name) const {
     auto existing = findKey(managers, name);
-    if (existing != managers.end())
-        return existing->second;
+    return existing == managers.end() ? Handle<AbstractManager>() : existing->second;
+}
+
+Handle<AbstractManager> Coordinator::getManager(const String& name) {
+    if (Handle<AbstractManager> existing = findManager(name); existing.isValid())
+        return existing;
 
     const ManagerDesc* registered = findManagerClass(name);
     KV_CHECK_LOG(registered, Logger_::I_ERROR, Handle<AbstractManager>(),

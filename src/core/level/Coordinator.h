@@ -111,6 +111,10 @@ public:
     // A key that is not registered, or whose class cannot be constructed,
     // is an error in the log and gives the invalid handle.
     Handle<AbstractManager> getManager(const String& name);
+    // The manager of key `name` when the level has made it; the invalid
+    // handle otherwise. Nothing is made: for readers that must not add a
+    // manager (and its updaters) to the level by looking.
+    Handle<AbstractManager> findManager(const String& name) const;
 
     const ManagerMap& getManagers() const noexcept { return managers; }
     const ManagerClassMap& getManagerClasses() const noexcept { return managerClasses; }

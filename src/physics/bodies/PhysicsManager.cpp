@@ -16,10 +16,7 @@ namespace {
 // The level's manager of `key` when the level has made it; none is made.
 template <class M>
 M* existingManager(const Coordinator& level, const String& key) {
-    for (const auto& [name, manager] : level.getManagers())
-        if (name == key)
-            return checked_handle_cast<M>(manager).lookup().get();
-    return nullptr;
+    return checked_handle_cast<M>(level.findManager(key)).lookup().get();
 }
 
 float acrossTheFloor(const Vec4& v) {

@@ -16,6 +16,19 @@ const char* const kUnknownVertex = "unknown vertex type";
 const char* const kIndexBeyond = "an index beyond the vertices";
 const char* const kNotFinite = "a vertex value that is not a finite number";
 
+// Why a mesh of these kinds is refused, or null. Polygons are triangulated
+// before they are stored; a primitive the drawing side does not know is as
+// broken as a wrong total. Every vertex is read as the 56-byte default
+// vertex: another kind would be drawn as garbage.
+template <class Primitive, class Vertex>
+const char* kindRefusal(Primitive primType, Vertex vertexType) {
+    if (primType != MPT_TRIANGLES && primType != MPT_LINES && primType != MPT_POINTS)
+        return kUnknownPrimitive;
+    if (vertexType != MVT_DEFAULT)
+        return kUnknownVertex;
+    return nullptr;
+}
+
 ModelFileReader::Result fail(ModelFileReader::Result r, std::string* why, const char* text) {
     if (why)
         *why = text;
@@ -205,14 +218,8 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
         pos += sizeof h;
         if (h.magic != MeshChunkHeader::correctMagic)
             return fail(BAD_CHUNK_MAGIC, why, "wrong chunk magic");
-        // Polygons are triangulated before they are stored; a kind the
-        // drawing side does not know is as broken as a wrong total.
-        if (h.primType != MPT_TRIANGLES && h.primType != MPT_LINES && h.primType != MPT_POINTS)
-            return fail(BAD_DATA, why, kUnknownPrimitive);
-        // Every vertex is read as the 56-byte default vertex: another kind
-        // would be drawn as garbage.
-        if (h.vertexType != MVT_DEFAULT)
-            return fail(BAD_DATA, why, kUnknownVertex);
+        if (const char* kind = kindRefusal(h.primType, h.vertexType))
+            return fail(BAD_DATA, why, kind);
         const uint64_t indexBytes = uint64_t(h.indexCount) * 4u;
         const uint64_t vertexBytes = uint64_t(h.vertCount) * sizeof(DefaultMeshVertex);
         if (h.totalIndexSize != indexBytes || h.totalVertexSize != vertexBytes)
@@ -250,10 +257,8 @@ ModelFileReader::Result ModelFileReader::parse(Source& source, std::vector<Mesh>
 }
 
 const char* ModelFileReader::refusal(const Mesh& mesh) {
-    if (mesh.primType != MPT_TRIANGLES && mesh.primType != MPT_LINES && mesh.primType != MPT_POINTS)
-        return kUnknownPrimitive;
-    if (mesh.vertexType != MVT_DEFAULT)
-        return kUnknownVertex;
+    if (const char* kind = kindRefusal(mesh.primType, mesh.vertexType))
+        return kind;
     if (anyIndexFrom(mesh.indexBuffer.data(), mesh.indexBuffer.size(), uint32_t(mesh.vertexBuffer.size())))
         return kIndexBeyond;
     if (!allFinite(mesh.vertexBuffer.data(), mesh.vertexBuffer.size()))
