@@ -1,6 +1,7 @@
 #include "support/SpecialBodiesTestSupport.h"
 
 #include "core/level/ParentFollowerComponent.h"
+#include "physics/bodies/PhysicsManager.h"
 #include "physics/bodies/SlidingDoorPhysics.h"
 
 #include <cmath>
@@ -105,6 +106,33 @@ TEST_F(SlidingDoorPhysicsTest, OpeningTwiceDoublesTheSpeedAndClosingMidwayStopsI
     EXPECT_FALSE(s().getOpen());
     EXPECT_EQ(s().getVelocity(), Vec4());
     EXPECT_EQ(offsets(2), (std::vector<float>{1.0f, 1.0f}));
+}
+
+TEST_F(SlidingDoorPhysicsTest, LongFramesSlideItAsFarAsShortOnesAndStopItAtTheEnd) {
+    // Through the level's physics step, which takes a long frame in many
+    // sub-steps: a second of frames of 1/60 s, of 0.25 s or one frame of a
+    // whole second carries the door half its track, and two more seconds
+    // to its end, where it stops; closing brings it back the same way.
+    PhysicsManager* physics =
+        checked_handle_cast<PhysicsManager>(get(level)->getManager(str("physics"))).lookup().get();
+    ASSERT_NE(physics, nullptr);
+    const auto seconds = [&](int frames, double frameTime) {
+        for (int i = 0; i < frames; ++i)
+            physics->step(frameTime);
+        return s().getCurrentOffset();
+    };
+    for (const auto& [frames, frameTime] : {std::pair{60, 1.0 / 60.0}, std::pair{4, 0.25}, std::pair{1, 1.0}}) {
+        SCOPED_TRACE(frameTime);
+        s().openDoor(Handle<AbstractComponent>(), false);
+        EXPECT_NEAR(seconds(frames, frameTime), 1.0f, 1e-4f);
+        EXPECT_NEAR(seconds(2 * frames, frameTime), 2.0f, 1e-6f);
+        EXPECT_EQ(s().getVelocity(), Vec4());
+        EXPECT_NEAR(position(doorEntity).x, 2.0f, 1e-5f);
+        s().closeDoor(Handle<AbstractComponent>(), false);
+        EXPECT_NEAR(seconds(frames, frameTime), 1.0f, 1e-4f);
+        EXPECT_NEAR(seconds(2 * frames, frameTime), 0.0f, 1e-6f);
+        EXPECT_NEAR(position(doorEntity).x, 0.0f, 1e-5f);
+    }
 }
 
 TEST_F(SlidingDoorPhysicsTest, LockedDoorIgnoresOpenAndClose) {
