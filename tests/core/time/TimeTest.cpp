@@ -126,8 +126,9 @@ TEST_F(TimeTest, ClockArithmeticStaysDefinedAtTheEdges) {
         {"shift 64, negative", 1, 64, -5, -1, 0},
         {"shift 200", 7, 200, 99, 0, 0},
         {"negative shift counts as 0", 2, -3, 10, 20, 10},
-        {"wrapping product", 2, 0, maxTicks, -2, -1},
-        {"quotient by -1 wraps", -1, 0, minTicks, minTicks, minTicks},
+        // An advance beyond 64 bits is refused: the clock stands still.
+        {"a product beyond 64 bits", 2, 0, maxTicks, 0, 0},
+        {"-1 times the least count", -1, 0, minTicks, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -145,6 +146,82 @@ TEST_F(TimeTest, ClockArithmeticStaysDefinedAtTheEdges) {
     clock.newFrame(maxTicks);
     clock.newFrame(1);
     EXPECT_EQ(clock.getValue(), minTicks);
+
+    // The one quotient that can overflow wraps.
+    TimeKeeper& backwards = deref(own<TimeKeeper>());
+    backwards.setScaling(-1, 0);
+    backwards.newFrame(maxTicks);
+    backwards.newFrame(1);
+    EXPECT_EQ(backwards.getValue(), minTicks);
+    EXPECT_EQ(backwards.getWallTimeValue(), minTicks);
+}
+
+TEST_F(TimeTest, AScalingOrAFrameWhoseAdvanceOverflowsIsRefusedAndTheClockKeepsItsOwn) {
+    deterministicTime();  // 4096 ticks a second: a day is 353,894,400
+    constexpr TimerTicks kHuge = TimerTicks(1) << 62;
+    struct Case {
+        const char* label;
+        TimerTicks multiplier;
+        int shift;
+        TimerTicks frameTime;  // of a frame of 68 ticks afterwards
+    };
+    const Case cases[] = {
+        // Kept: the clock's own (3, 1) scales 68 ticks to 102.
+        {"2^62, the 64-bit product wrapped to a frame of -4.6e9 s", kHuge, 0, 102},
+        {"-2^62", -kHuge, 0, 102},
+        {"the largest multiplier", std::numeric_limits<TimerTicks>::max(), 0, 102},
+        {"the least multiplier", std::numeric_limits<TimerTicks>::min(), 1, 102},
+        {"2^35, a day is 1.2e19 ticks", TimerTicks(1) << 35, 0, 102},
+        // Taken: the product is exact before the shift, which brings it back.
+        {"2^62 shifted by 40", kHuge, 40, TimerTicks(68) << 22},
+        {"2^62 shifted by 62, the parent's pace", kHuge, 62, 68},
+        {"2^34, a day is 6.1e18 ticks", TimerTicks(1) << 34, 0, TimerTicks(68) << 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TimeKeeper& clock = deref(own<TimeKeeper>());
+        clock.setScaling(3, 1);
+        LogCapture log;
+        clock.setScaling(c.multiplier, c.shift);
+        const bool refused = c.frameTime == 102;
+        EXPECT_EQ(log.count("refused", Logger_::I_ERROR), refused ? 1u : 0u);
+        EXPECT_EQ(log.count("The clock keeps its scaling (3, 1).", Logger_::I_ERROR), refused ? 1u : 0u);
+        clock.newFrame(68);
+        EXPECT_EQ(clock.getFrameTime(), c.frameTime);
+        EXPECT_EQ(clock.getValue(), c.frameTime);
+    }
+
+    // Through the clock's records, as a script sets it.
+    Handle<Object> scripted = own<Object>(TimeKeeper::staticType);
+    {
+        LogCapture log;
+        EXPECT_TRUE(TimeKeeper::staticType->getMember("setScaling"_s)->call(scripted, kHuge, 0).code.succeeded());
+        EXPECT_EQ(log.count("TimeKeeper::setScaling(4611686018427387904, 0) refused", Logger_::I_ERROR), 1u);
+    }
+    TimeKeeper& fromScript = *checked_handle_cast<TimeKeeper>(scripted).lookup();
+    fromScript.newFrame(68);
+    EXPECT_EQ(fromScript.getFrameTime(), 68);
+
+    // A frame longer than any accepted scaling was made for: refused, once
+    // until a frame fits again, and the clock stands still meanwhile.
+    TimeKeeper& clock = deref(own<TimeKeeper>());
+    clock.setScaling(TimerTicks(1) << 34, 0);
+    clock.newFrame(68);
+    const TimerTicks before = clock.getValue();
+    {
+        LogCapture log;
+        clock.newFrame(TimerTicks(1) << 40);
+        clock.newFrame(-(TimerTicks(1) << 40));
+        EXPECT_EQ(clock.getFrameTime(), 0);
+        EXPECT_EQ(clock.getFrameTimeSeconds(), 0.0);
+        EXPECT_EQ(clock.getValue(), before);
+        EXPECT_EQ(log.count("TimeKeeper::newFrame(1099511627776) refused", Logger_::I_ERROR), 1u);
+        EXPECT_EQ(log.count("refused"), 1u);
+        clock.newFrame(68);
+        clock.newFrame(TimerTicks(1) << 40);
+        EXPECT_EQ(log.count("refused"), 2u);
+    }
+    EXPECT_EQ(clock.getValue(), before + (TimerTicks(68) << 34));
 }
 
 // ---- sources and the time system ---------------------------------------------------
