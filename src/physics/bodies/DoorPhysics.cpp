@@ -164,18 +164,30 @@ void DoorPhysics::advance(Seconds step) {
     if (!tc)
         return;
     const float t = static_cast<float>(step);
-    angularVelocity += (inertiaWorld * netTorque) * t;
-    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
+    const float damped = static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
     // The door turns about its hinge only: what remains of the angular
     // velocity is its part along the hinge axis, and the swing angle grows
     // by that turn. The axis is taken normalised, so that the swing angle is
     // the angle the door has turned by (as its load and its closed angle
     // read it) whatever length the pivot was given.
     const Vec4 axis = hingeAxis();
-    const float spin = angularVelocity.dot(axis);
+    Vec4 turning;
+    float spin = 0.0f, angle = prevAngle;
+    const auto integrate = [&] {
+        turning = angularVelocity;
+        turning += (inertiaWorld * netTorque) * t;
+        turning *= damped;
+        spin = turning.dot(axis);
+        angle = prevAngle + t * spin;
+        return isFinite(turning) && std::isfinite(spin) && std::isfinite(angle);
+    };
+    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
+        stopRunaway(step);
+        spin = 0.0f;
+        angle = prevAngle;
+    }
     angularVelocity = axis * spin;
 
-    float angle = prevAngle + t * spin;
     if (opening) {
         // A step that would carry the door past its open limit stops it at
         // the limit, where its motion ends. However long the frame, the door

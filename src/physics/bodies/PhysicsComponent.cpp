@@ -1,6 +1,7 @@
 #include "physics/bodies/PhysicsComponent.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/Coordinator.h"
 #include "core/level/TransformComponent.h"
@@ -48,6 +49,39 @@ bool PhysicsComponent::acceptsVector(const char* setter, const Vec4& value) cons
     return true;
 }
 
+bool PhysicsComponent::acceptsSum(const char* setter, const Vec4& value, const Vec4& sum,
+                                  const char* accumulator) const {
+    if (!acceptsVector(setter, value))
+        return false;
+    KV_CHECK_LOG(isFinite(sum), Logger_::I_WARNING, false,
+                 "%s: %s(%g, %g, %g, %g) refused; the %s accumulated this frame would overflow to (%g, %g, %g, %g).",
+                 bodyName(), setter, value.x, value.y, value.z, value.w, accumulator, sum.x, sum.y, sum.z, sum.w);
+    return true;
+}
+
+bool PhysicsComponent::isFinite(const Vec4& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+bool PhysicsComponent::refuseAccumulated(Seconds step) {
+    if (netForce == Vec4())
+        return false;
+    KV_LOG(Logger_::I_WARNING,
+           formatText("%s: the force (%g, %g, %g, %g) accumulated this frame refused; a step of %g s under it would "
+                      "carry the body beyond finite numbers.",
+                      bodyName(), netForce.x, netForce.y, netForce.z, netForce.w, step));
+    clearAccumulator();
+    return true;
+}
+
+void PhysicsComponent::stopRunaway(Seconds step) {
+    KV_LOG(Logger_::I_WARNING, formatText("%s: a step of %g s at its speed would carry the body beyond finite "
+                                          "numbers; it stops where it stands.",
+                                          bodyName(), step));
+    velocity = Vec4();
+    accLastFrame = Vec4();
+}
+
 void PhysicsComponent::setVelocity(Vec4 vel) {
     if (acceptsVector("setVelocity", vel))
         velocity = vel;
@@ -91,7 +125,7 @@ void PhysicsComponent::setRestitution(float r) {
 }
 
 void PhysicsComponent::addForce(const Vec4& force) {
-    if (acceptsVector("addForce", force))
+    if (acceptsSum("addForce", force, netForce + force, "force"))
         netForce += force;
 }
 
@@ -124,14 +158,26 @@ void PhysicsComponent::advance(Seconds step) {
     if (!transform)
         return;
     const float t = static_cast<float>(step);
-    Vec4 position = transform->getPosition() + velocity * t;
+    const float k = static_cast<float>(std::pow(static_cast<double>(damping), step));
+    const Vec4 start = transform->getPosition();
+    Vec4 position, change, moved;
+    const auto integrate = [&] {
+        position = start + velocity * t;
+        const Vec4 a = acceleration + netForce * inverseMass;
+        change = a * t * k;
+        moved = (velocity + a * t) * k;
+        return isFinite(position) && isFinite(change) && isFinite(moved);
+    };
+    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
+        stopRunaway(step);
+        position = start;
+        change = moved = Vec4();
+    }
     if (position.y < 0.0f)
         position.y = 0.0f;
     transform->setPosition(position);
-    const Vec4 a = acceleration + netForce * inverseMass;
-    const float k = static_cast<float>(std::pow(static_cast<double>(damping), step));
-    accLastFrame = a * t * k;
-    velocity = (velocity + a * t) * k;
+    accLastFrame = change;
+    velocity = moved;
 }
 
 void PhysicsComponent::endFrame() {

@@ -62,7 +62,8 @@ public:
     void setTransformComponent();
     // From 0 (no bounce) to 1 (fully elastic).
     void setRestitution(float r);
-    // netForce += force, all four components.
+    // netForce += force, all four components. A force that would make the
+    // sum overflow is refused like one that is not finite.
     void addForce(const Vec4& force);
     // Empties the accumulators.
     virtual void clearAccumulator();
@@ -89,7 +90,9 @@ public:
     // whole frame, which stay. The point mass moves with the velocity of the
     // previous sub-step, then integrates acceleration + netForce * inverse
     // mass and damps. The body never goes below y = 0 (its velocity is
-    // kept).
+    // kept). A force that would carry the body beyond finite numbers is
+    // refused (refuseAccumulated), and a body whose own motion would stops
+    // where it stands (stopRunaway): the body stays finite.
     virtual void advance(Seconds step);
     // After the frame's last sub-step. The point mass empties netForce.
     virtual void endFrame();
@@ -129,6 +132,19 @@ protected:
     bool acceptsValue(const char* setter, float value, float low, float high, const char* rule) const;
     // True when all four components are finite; otherwise the same warning.
     bool acceptsVector(const char* setter, const Vec4& value) const;
+    // True when value is accepted (acceptsVector) and `sum`, what the named
+    // accumulator would hold with it, is finite too; otherwise the warning
+    // says that the accumulator would overflow.
+    bool acceptsSum(const char* setter, const Vec4& value, const Vec4& sum, const char* accumulator) const;
+    static bool isFinite(const Vec4& v);
+    // A sub-step of `step` seconds under the accumulated force (and torque)
+    // would carry the body beyond finite numbers: a warning names them and
+    // they are emptied, so the frame goes on without them. Answers false,
+    // silent, when there is nothing to refuse.
+    virtual bool refuseAccumulated(Seconds step);
+    // Even without them, the body's own motion would: a warning, and the
+    // body stops where it stands (velocity 0).
+    void stopRunaway(Seconds step);
 
     Vec4 velocity;
     Vec4 acceleration;

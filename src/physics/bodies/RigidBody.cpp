@@ -1,6 +1,7 @@
 #include "physics/bodies/RigidBody.h"
 
 #include "core/base/Check.h"
+#include "core/base/FormatText.h"
 #include "core/base/Logger.h"
 #include "core/level/TransformComponent.h"
 
@@ -29,16 +30,21 @@ void RigidBody::clearAccumulator() {
 
 void RigidBody::addForce(const Vec4& force, Vec4 point) {
     TransformComponent* t = transComp.lookup().get();
-    if (!t || !acceptsVector("addForce", force) || !acceptsVector("addForce (point)", point))
+    if (!t || !acceptsVector("addForce (point)", point) || !acceptsSum("addForce", force, netForce + force, "force"))
         return;
-    netForce += force;
     const Vec4 p = t->getPosition();
     const Vec4 w = transformation * point;
     const Vec4 r(w.x - p.x, w.y - p.y, w.z - p.z, 0.0f);
     const Vec4 torque = r.cross(force);
-    netTorque.x += torque.x;
-    netTorque.y += torque.y;
-    netTorque.z += torque.z;
+    Vec4 sum = netTorque;
+    sum.x += torque.x;
+    sum.y += torque.y;
+    sum.z += torque.z;
+    // A far point turns even a finite force into a torque beyond floats.
+    if (!acceptsSum("addForce", force, sum, "torque"))
+        return;
+    netForce += force;
+    netTorque = sum;
 }
 
 bool RigidBody::beginFrame(Seconds) {
@@ -54,19 +60,61 @@ Vec4 RigidBody::advanceLinear(Vec4& position, Vec4& velocity, const Vec4& a, flo
     return change;
 }
 
+bool RigidBody::refuseAccumulated(Seconds step) {
+    if (netForce == Vec4() && netTorque == Vec4())
+        return false;
+    KV_LOG(Logger_::I_WARNING,
+           formatText("%s: the force (%g, %g, %g, %g) and the torque (%g, %g, %g, %g) accumulated this frame refused; "
+                      "a step of %g s under them would carry the body beyond finite numbers.",
+                      bodyName(), netForce.x, netForce.y, netForce.z, netForce.w, netTorque.x, netTorque.y, netTorque.z,
+                      netTorque.w, step));
+    clearAccumulator();
+    return true;
+}
+
+bool RigidBody::turnsWithinFloats(const Vec4& angular, float t) {
+    // The orientation's update adds half the turn times the orientation to
+    // it and then squares the sum: a turn beyond this overflows a float on
+    // the way and leaves the orientation not a number (or silently reset).
+    constexpr float largestTurn = 1e18f;
+    return std::fabs(angular.x * t) <= largestTurn && std::fabs(angular.y * t) <= largestTurn &&
+           std::fabs(angular.z * t) <= largestTurn;
+}
+
 void RigidBody::advance(Seconds step) {
     TransformComponent* transform = transComp.lookup().get();
     if (!transform)
         return;
     const float t = static_cast<float>(step);
-    Vec4 position = transform->getPosition();
-    accLastFrame = advanceLinear(position, velocity, acceleration + netForce * inverseMass, damping, t);
     const float ka = static_cast<float>(std::pow(static_cast<double>(angularDamping), static_cast<double>(t)));
-    angularVelocity += (inertiaWorld * netTorque) * t;
-    angularVelocity *= ka;
-
-    Quaternion orientation = transform->getOrientation();
-    orientation.update(angularVelocity, t);
+    const Vec4 start = transform->getPosition();
+    const Quaternion turnedFrom = transform->getOrientation();
+    Vec4 position, linear, angular, change;
+    Quaternion orientation;
+    const auto integrate = [&] {
+        position = start;
+        linear = velocity;
+        change = advanceLinear(position, linear, acceleration + netForce * inverseMass, damping, t);
+        angular = angularVelocity;
+        angular += (inertiaWorld * netTorque) * t;
+        angular *= ka;
+        if (!isFinite(position) || !isFinite(linear) || !isFinite(change) || !isFinite(angular) ||
+            !turnsWithinFloats(angular, t))
+            return false;
+        orientation = turnedFrom;
+        orientation.update(angular, t);
+        return std::isfinite(orientation.r) && std::isfinite(orientation.i) && std::isfinite(orientation.j) &&
+               std::isfinite(orientation.k);
+    };
+    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
+        stopRunaway(step);
+        position = start;
+        orientation = turnedFrom;
+        linear = angular = change = Vec4();
+    }
+    velocity = linear;
+    angularVelocity = angular;
+    accLastFrame = change;
     if (position.y < 0.0f)
         position.y = 0.0f;
     orientation.normalize();
@@ -82,7 +130,7 @@ void RigidBody::endFrame() {
 }
 
 void RigidBody::addTorque(const Vec4& torque) {
-    if (acceptsVector("addTorque", torque))
+    if (acceptsSum("addTorque", torque, netTorque + torque, "torque"))
         netTorque += torque;
 }
 

@@ -30,7 +30,9 @@ public:
     // - position) x force (point.w decides whether the position is added).
     // Nothing at all without a transform. Like every setter of the body, the
     // members below refuse values that are not finite or out of range with a
-    // warning (see PhysicsComponent).
+    // warning (see PhysicsComponent); a force or torque that would make its
+    // sum overflow is refused the same way, and so is a force at a point so
+    // far that its torque would.
     void addForce(const Vec4& force, Vec4 point);
     void addForce(const Vec4& force) { PhysicsComponent::addForce(force); }
     void addTorque(const Vec4& torque);
@@ -39,7 +41,9 @@ public:
     bool beginFrame(Seconds frameTime) override;
     // One rigid sub-step: the linear part (advanceLinear), the angular
     // velocity takes the torque and is damped, the orientation turns with
-    // it, and the matrices follow the new place.
+    // it, and the matrices follow the new place. A force or torque that
+    // would carry the body beyond finite numbers is refused, and a body
+    // whose own motion would stops, turning no more (see PhysicsComponent).
     void advance(Seconds step) override;
     // Empties the force and the torque (clearAccumulator).
     void endFrame() override;
@@ -74,6 +78,12 @@ public:
 protected:
     RigidBody();
     ~RigidBody() override;
+
+    // The force and the torque (see PhysicsComponent).
+    bool refuseAccumulated(Seconds step) override;
+    // Whether an angular velocity turns the orientation by an amount that
+    // its update can take in a step of t seconds.
+    static bool turnsWithinFloats(const Vec4& angular, float t);
 
     Matrix4 transformation;
     Matrix4 inverseInertia;

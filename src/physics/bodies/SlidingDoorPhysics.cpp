@@ -66,13 +66,30 @@ void SlidingDoorPhysics::advance(Seconds step) {
     const float t = static_cast<float>(step);
     const float width = volume->getHitBox().x;
 
-    const Vec4 a = acceleration + netForce * inverseMass;
     const float k = static_cast<float>(std::pow(static_cast<double>(damping), step));
-    accLastFrame = a * t * k;
-    velocity += a * t;
-    angularVelocity += (inertiaWorld * netTorque) * t;
-    velocity *= k;
-    angularVelocity *= static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
+    const float ka = static_cast<float>(std::pow(static_cast<double>(angularDamping), step));
+    Vec4 linear, angular, change;
+    const auto integrate = [&] {
+        const Vec4 a = acceleration + netForce * inverseMass;
+        change = a * t * k;
+        linear = velocity;
+        linear += a * t;
+        angular = angularVelocity;
+        angular += (inertiaWorld * netTorque) * t;
+        linear *= k;
+        angular *= ka;
+        return isFinite(change) && isFinite(linear) && std::isfinite(linear.magnitude() * t) && isFinite(angular) &&
+               turnsWithinFloats(angular, t);
+    };
+    // A force or torque that would carry the door beyond finite numbers is
+    // refused; a door whose own motion would stops (see RigidBody).
+    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
+        stopRunaway(step);
+        linear = angular = change = Vec4();
+    }
+    accLastFrame = change;
+    velocity = linear;
+    angularVelocity = angular;
 
     float travel = velocity.magnitude() * t;
     if (open) {

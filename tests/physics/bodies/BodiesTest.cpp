@@ -3,11 +3,14 @@
 #include "physics/bodies/BulletPhysics.h"
 #include "physics/bodies/DoorPhysics.h"
 #include "physics/bodies/PlayerPhysics.h"
+#include "physics/bodies/SlidingDoorPhysics.h"
 #include "reflection/runtime/IReflectedThing.h"
 #include "reflection/runtime/Variant.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -396,6 +399,93 @@ TEST_F(BodiesTest, ScriptSettersRefuseNonFiniteAndOutOfRangeValuesAndKeepTheOldO
     EXPECT_EQ(d->getClosedAngle(), 0.5f);
     EXPECT_EQ(shot->getLifetime(), 2.0f);
     EXPECT_EQ(log.count("refused", Logger_::I_WARNING), 3u);
+}
+
+TEST_F(BodiesTest, AForceOrTorqueThatWouldOverflowIsRefusedWithAWarningAndTheBodyStaysFinite) {
+    // As a script pushes: by name, through the body's records.
+    const auto call = [](PhysicsComponent* b, const char* member, auto... args) {
+        EXPECT_TRUE(b->bind(str(member))->call(args...).code.succeeded()) << member;
+    };
+    const struct {
+        const char* name;
+        bool torque;  // only for bodies that turn
+        std::function<void(PhysicsComponent*)> push;
+    } pushes[] = {
+        {"addTorque (0, 1e38, 0) four times: the sum overflows", true,
+         [&](PhysicsComponent* b) {
+             for (int i = 0; i < 4; ++i)
+                 call(b, "addTorque", Vec4(0, 1e38f, 0, 0));
+         }},
+        {"addTorque (0, 1e30, 0): the turn of a step overflows the orientation", true,
+         [&](PhysicsComponent* b) { call(b, "addTorque", Vec4(0, 1e30f, 0, 0)); }},
+        {"addForce (0, 0, 1e30) 1e10 from the middle: its torque overflows", true,
+         [&](PhysicsComponent* b) { call(b, "addForce", Vec4(0, 0, 1e30f, 0), Vec4(1e10f, 0, 0, 0)); }},
+        {"addForce (1e38, 0, 0) four times on an immovable body", false,
+         [&](PhysicsComponent* b) {
+             b->setInverseMass(0.0f);
+             for (int i = 0; i < 4; ++i)
+                 b->addForce(Vec4(1e38f, 0, 0, 0));
+         }},
+        {"addForce (0, 3e38, 0) on a mass of 0.001: its acceleration overflows", false,
+         [&](PhysicsComponent* b) {
+             b->setMass(0.001f);
+             b->addForce(Vec4(0, 3e38f, 0, 0));
+         }},
+    };
+    const struct {
+        const char* name;
+        std::function<Thing()> make;
+    } bodies[] = {
+        {"a crate", [this] { return thing<RigidBody>("Pushed", Vec4(0, 5, 0)); }},
+        {"a point mass", [this] { return thing<PhysicsComponent>("Pushed", Vec4(0, 5, 0)); }},
+        {"a hinged door swinging open",
+         [this] {
+             Thing door = thing<DoorPhysics>("Pushed", Vec4(0, 1, 0), BV_DOOR);
+             checked_handle_cast<DoorPhysics>(door.body).lookup()->setOpen(true);
+             return door;
+         }},
+        {"a sliding door", [this] { return thing<SlidingDoorPhysics>("Pushed", Vec4(0, 1, 0)); }},
+    };
+    const auto finite = [](const Vec4& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+    };
+    for (const auto& body : bodies) {
+        for (const auto& push : pushes) {
+            SCOPED_TRACE(std::string(body.name) + ": " + push.name);
+            Thing th = body.make();
+            if (push.torque && !th.rigid()) {
+                get(th.entity)->murder();
+                cremateDeadObjects();
+                continue;
+            }
+            frametest::LogLines log;
+            push.push(th.b());
+            for (int i = 0; i < 10; ++i)
+                frame(level);
+            const Quaternion q = th.t()->getOrientation();
+            EXPECT_TRUE(finite(th.t()->getPosition())) << th.t()->getPosition();
+            EXPECT_TRUE(finite(th.b()->getVelocity())) << th.b()->getVelocity();
+            EXPECT_NEAR(q.r * q.r + q.i * q.i + q.j * q.j + q.k * q.k, 1.0f, 1e-3f);
+            const size_t warned = log.count("Pushed/physics: ", Logger_::I_WARNING);
+            EXPECT_EQ(log.count("Pushed/physics: "), log.count("refused"));
+            // Said once or twice (the push, then the step), not every frame.
+            EXPECT_LE(warned, 2u);
+            if (DoorPhysics* door = checked_handle_cast<DoorPhysics>(th.body).lookup().get()) {
+                // Its swing is bounded: a torque it can take carries it to
+                // its stop at most.
+                EXPECT_LE(std::fabs(door->getPrevAngle()), std::numbers::pi_v<float> / 2.0f);
+            } else {
+                EXPECT_GE(warned, 1u);
+                if (RigidBody* rigid = th.rigid()) {
+                    EXPECT_TRUE(finite(rigid->getAngularVelocity())) << rigid->getAngularVelocity();
+                    // Not turned at all: no step took the torque.
+                    EXPECT_NEAR(std::fabs(q.r), 1.0f, 1e-6f);
+                }
+            }
+            get(th.entity)->murder();
+            cremateDeadObjects();
+        }
+    }
 }
 
 TEST_F(BodiesTest, RefusedValuesKeepATouchingBodyFinite) {
