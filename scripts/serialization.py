@@ -83,6 +83,30 @@ def _literal(value):
     raise _Unwritable("a %s cannot be written" % type(value).__name__)
 
 
+# Values saved with others, by class: what those others leave depends on
+# them. A hinged door's closed orientation depends on the order in which its
+# hinge and its closed angle were set (a new hinge keeps the orientation, a
+# closed angle turns it about the hinge of the moment), and the saved map
+# sets values in name order, whatever order they were edited in: so the
+# orientation they gave is saved with either. Set after closedAngle (which
+# turns the door) and before pivot (which keeps it), it puts the door back
+# as the designer left it.
+_SAVED_WITH = {
+    "DoorPhysics": {"closedAngle": ("closedOrientation",), "pivot": ("closedOrientation",)},
+}
+
+
+def _savedProps(handle, edited):
+    """The properties to save of an object whose edited ones are `edited`,
+    in the order the saved map sets them."""
+    typeRecord = engine.handleOf(handle)._getType()
+    withThem = _SAVED_WITH.get(typeRecord.name, {}) if typeRecord is not None else {}
+    props = set(edited)
+    for prop in edited:
+        props.update(withThem.get(prop, ()))
+    return sorted(props)
+
+
 def _collectEdits(handle, path, out, where):
     """{path below the object: {property: source of its value}} of every edited
     property of the object and its parts. Paths are made of the names the
@@ -90,7 +114,7 @@ def _collectEdits(handle, path, out, where):
     property "name"."""
     obj = engine.Obj(handle)
     values = {}
-    for prop in sorted(getattr(obj.getPattern(), "_editedProps", None) or ()):
+    for prop in _savedProps(handle, getattr(obj.getPattern(), "_editedProps", None) or ()):
         try:
             getter = getattr(obj, _accessor("get", prop))
         except AttributeError:
@@ -212,6 +236,8 @@ def _apply(handle, found, mapName):
         if record is None:
             record = edits.Edits(name=target.getName())
             target.setPattern(record)
+        # In name order, which a hinged door's saved closed orientation
+        # relies on (see _SAVED_WITH).
         for prop, value in sorted(values.items()):
             try:
                 getattr(target, _accessor("set", prop))(value)

@@ -25,6 +25,28 @@ constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
 // normalises to zero and the door stands still).
 constexpr double kLongestPivot = 1e18;
 
+// The door's swing speed when none is given (rad/s): a quarter turn in just
+// over a second.
+constexpr float kDefaultClosingVelocity = 1.5315264f;
+
+// The slowest closing speed taken: a quarter turn in under three minutes.
+// Far slower, a short sub-step would turn the door by less than a float can
+// add to its angle, and it would never shut.
+constexpr float kSlowestClosingVelocity = 0.01f;
+
+// The fastest swing a step can show: from the stop to closed within one step
+// of 1/60 s, the longest sub-step. Any faster looks the same (the door
+// reaches its stop, or closes, in one step) and only makes its numbers
+// larger.
+constexpr float kFastestClosingVelocity = kQuarterTurn * 60.0f;
+
+// How far from closed a closing door comes to rest at most. A step that
+// would carry it through its closed angle leaves it at its last angle before
+// it; that is never further than the step of the default speed in 1/60 s
+// (so a door at that speed stops where it always did), and a faster door
+// comes to rest this far from closed, shut, not where its last step began.
+constexpr float kLargestShutGap = kDefaultClosingVelocity * static_cast<float>(1.0 / 60.0);
+
 // The swing angle that stands where `angle` does, a whole number of turns
 // off, brought within the swing's range: a quarter turn either way of the
 // closed angle, the limits of the opening.
@@ -43,7 +65,7 @@ DoorPhysics::DoorPhysics()
       closedAngle(0.0f),
       closedBase(),
       targetAngle(0.0f),
-      closingVelocity(1.5315264f),
+      closingVelocity(kDefaultClosingVelocity),
       opening(false),
       closeDirection(1),
       locked(false) {}
@@ -197,12 +219,15 @@ void DoorPhysics::advance(Seconds step) {
         if (limited != angle || limited == prevAngle)
             angularVelocity = Vec4();
         angle = limited;
-    } else {
-        // A door never swings through its closed angle: it stops at its last
-        // angle before it. One that stands exactly closed has nowhere to go
-        // (without this it would swing away from closed without limit).
-        if ((prevAngle < 0.0f && angle >= 0.0f) || (prevAngle > 0.0f && angle <= 0.0f) || prevAngle == 0.0f)
-            angle = prevAngle;
+    } else if (prevAngle == 0.0f) {
+        // One that stands exactly closed has nowhere to go (without this it
+        // would swing away from closed without limit).
+        angle = prevAngle;
+    } else if ((prevAngle < 0.0f && angle >= 0.0f) || (prevAngle > 0.0f && angle <= 0.0f)) {
+        // A door never swings through its closed angle: it stops at its
+        // last angle before it, at most kLargestShutGap from it however
+        // fast it swings and however long the step.
+        angle = std::fabs(prevAngle) <= kLargestShutGap ? prevAngle : std::copysign(kLargestShutGap, prevAngle);
     }
     if (angle != prevAngle) {
         // Turned about the hinge by exactly what the swing angle moved: a
@@ -250,9 +275,25 @@ void DoorPhysics::setPivot(Vec4 v) {
     // base it turns from takes up the difference. An open door stands at
     // its swing angle about the new axis, from which its swing goes on and
     // closes back to the same closed orientation.
+    // A door swinging goes on swinging the same way, about the new axis:
+    // on to its stop, or shut.
     const Quaternion closed = orientationAt(0.0f);
+    const float spin = angularVelocity.dot(hingeAxis());
     pivot = v;
+    angularVelocity = hingeAxis() * spin;
     closedBase = rotationAboutPivot(closedAngle).inverse() * closed;
+    closedBase.normalize();
+    standAtSwingAngle();
+}
+
+void DoorPhysics::setClosedOrientation(Quaternion q) {
+    const float length = q.r * q.r + q.i * q.i + q.j * q.j + q.k * q.k;
+    KV_CHECK_LOG(std::isfinite(length) && length > 0.0f, Logger_::I_WARNING, ,
+                 "%s: setClosedOrientation(%g, %g, %g, %g) refused; an orientation must be finite and not of zero "
+                 "length.",
+                 bodyName(), q.r, q.i, q.j, q.k);
+    q.normalize();
+    closedBase = rotationAboutPivot(closedAngle).inverse() * q;
     closedBase.normalize();
     standAtSwingAngle();
 }
@@ -277,13 +318,25 @@ void DoorPhysics::setPrevAngle(float v) {
 }
 
 void DoorPhysics::setClosedAngle(float v) {
-    if (acceptsValue("setClosedAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                     "the value must be finite"))
-        closedAngle = v;
+    if (!acceptsValue("setClosedAngle", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                      "the value must be finite"))
+        return;
+    closedAngle = v;
+    standAtSwingAngle();
 }
 
 void DoorPhysics::setClosingVelocity(float v) {
-    if (acceptsValue("setClosingVelocity", v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                     "the value must be finite"))
-        closingVelocity = v;
+    // A door that swings the wrong way, or not at all, never shuts.
+    KV_CHECK_LOG(std::isfinite(v) && v >= kSlowestClosingVelocity, Logger_::I_WARNING, ,
+                 "%s: setClosingVelocity(%g) refused; a closing speed is in radians a second, from %g (a slower door "
+                 "would never shut) up. The door keeps %g.",
+                 bodyName(), v, kSlowestClosingVelocity, closingVelocity);
+    if (v > kFastestClosingVelocity) {
+        KV_LOG(Logger_::I_WARNING,
+               formatText("%s: setClosingVelocity(%g) is faster than a step shows; the door takes %g, which swings it "
+                          "from its stop to shut within one step of 1/60 s.",
+                          bodyName(), v, kFastestClosingVelocity));
+        v = kFastestClosingVelocity;
+    }
+    closingVelocity = v;
 }

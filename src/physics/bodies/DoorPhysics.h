@@ -23,7 +23,10 @@ class DebugCollectorComponent;
 // the normalised axis, whatever its length within setPivot's bounds);
 // prevAngle is how far the door stands open (signed). The door's closed
 // orientation is closedAngle about the pivot; a hinge given afterwards keeps
-// that orientation and only decides how the door swings from it.
+// that orientation and only decides how the door swings from it, and a
+// closed angle given afterwards turns it about that hinge. So the closed
+// orientation depends on the order in which the two were given: it is a
+// value of its own (closedOrientation), which a saved map keeps with them.
 //
 // The player's side decides the swing: a player on the side where the door's
 // x axis crossed with the way to the player points up turns the door about -y
@@ -38,8 +41,11 @@ public:
     // swing angle and turns the transform about the hinge by as much,
     // stopping at the open limit (a step that would pass it ends at it, and
     // the angular velocity becomes 0) or at the last angle before the closed
-    // one. No linear motion. The sub-steps of a frame swing the door as far
-    // as one step of the whole frame would.
+    // one, which is at most the default speed's step of 1/60 s (0.0255 rad)
+    // from it: a closing door comes to rest shut at any speed and step. No
+    // linear motion. The sub-steps of a frame swing the door as far as one
+    // step of the whole frame would. A torque that would make the swing not
+    // a number is refused (see RigidBody).
     void advance(Seconds step) override;
     // Caches the transform and turns it to its closed orientation and by
     // prevAngle about the pivot from there, so a door saved half open comes
@@ -52,8 +58,10 @@ public:
     // not swing; the door keeps the axis it had. A new axis keeps the door's
     // closed orientation (closedAngle then turns the door about the new axis
     // from there), and a door that has loaded stands at its swing angle about
-    // the new axis at once.
+    // the new axis at once. A door swinging goes on about the new axis the
+    // way it swung: on to its stop, or shut.
     void setPivot(Vec4 piv);
+    Vec4 getPivot() const { return pivot; }
     void setPivotPosition(Vec4 pivPos);
     // Stores the flag only; no motion starts.
     void setOpen(bool val) { opening = val; }
@@ -82,11 +90,26 @@ public:
     // at once; no motion starts.
     void setPrevAngle(float angle);
     float getPrevAngle() const { return prevAngle; }
+    // The closed orientation turns about the pivot with the closed angle,
+    // and a door that has loaded turns with it at once, as for setPrevAngle.
     void setClosedAngle(float angle);
     float getClosedAngle() const { return closedAngle; }
+    // The door's orientation when closed, which the pivot and the closed
+    // angle turn as said above. Setting it turns a loaded door to stand at
+    // its swing angle from there; an orientation that is not finite or of
+    // zero length is refused with a warning. Set after the closed angle, and
+    // before or after the pivot (which keeps it), it gives back the pose a
+    // door was saved in, whatever order its hinge and closed angle were set.
+    void setClosedOrientation(Quaternion q);
+    Quaternion getClosedOrientation() const { return orientationAt(0.0f); }
     // Two unit lines from the door's position: the closed direction in
     // yellow and the current one in pink.
     void applyDebugDraw(const Handle<DebugCollectorComponent>& dcc) override;
+    // The swing speed in radians a second, of opening and closing. A speed
+    // that is not finite or below 0.01 (a door that swings the wrong way or
+    // not at all never shuts) is refused with a warning, and the door keeps
+    // its speed; one above 30 pi (94.2), a quarter turn in 1/60 s, is taken
+    // as that, with a warning: no step shows a faster swing.
     void setClosingVelocity(float vel);
     float getClosingVelocity() const { return closingVelocity; }
 

@@ -586,3 +586,183 @@ TEST_F(DoorPhysicsTest, OneLongFrameAsTheDoorOpensCarriesItToItsStopAndOnePressS
 }
 
 }  // namespace
+
+namespace {
+
+// How far from closed a closing door may come to rest: a step of the
+// default speed in 1/60 s.
+const float shutGap = perStep + 1e-6f;
+
+TEST_F(DoorPhysicsTest, EveryClosingSpeedTheDoorTakesShutsItAtAnySubStepAndOneItCannotTakeIsSaid) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float fastest = 30.0f * std::numbers::pi_v<float>;  // a quarter turn in 1/60 s
+    const struct {
+        const char* name;
+        float set;
+        float takes;
+        const char* warning;  // what the warning says, or none
+    } speeds[] = {
+        {"the default", swingSpeed, swingSpeed, nullptr},
+        {"5", 5.0f, 5.0f, nullptr},
+        // Its step from the stop left the door 0.74 open, never to move.
+        {"50", 50.0f, 50.0f, nullptr},
+        {"94", 94.0f, 94.0f, nullptr},
+        {"3e38, which never shut", 3e38f, fastest,
+         "setClosingVelocity(3e+38) is faster than a step shows; the door takes 94.2478"},
+        {"-2, which spun the door without end", -2.0f, swingSpeed, "setClosingVelocity(-2) refused"},
+        {"0", 0.0f, swingSpeed, "setClosingVelocity(0) refused"},
+        {"0.001", 0.001f, swingSpeed, "setClosingVelocity(0.001) refused"},
+        {"NaN", nan, swingSpeed, "setClosingVelocity(nan) refused"},
+    };
+    // Sub-steps of a frame, up to the longest.
+    const double subSteps[] = {1.0 / 60.0, 1.0 / 61.0, 1.0 / 144.0, 1.0 / 3600.0};
+    int n = 0;
+    for (const auto& speed : speeds) {
+        for (const double sub : subSteps) {
+            for (const bool fromStop : {true, false}) {
+                SCOPED_TRACE(testing::Message() << speed.name << ", sub-steps of " << sub << " s, from "
+                                                << (fromStop ? "the stop" : "half open"));
+                DoorPhysics& door = freshDoor("Speed" + std::to_string(n++));
+                door.onLoadComplete();
+                TransformComponent* t = transformOf(door);
+                {
+                    LogCapture log;
+                    door.setClosingVelocity(speed.set);
+                    EXPECT_FLOAT_EQ(door.getClosingVelocity(), speed.takes);
+                    EXPECT_EQ(log.count("/physics: ", Logger_::I_WARNING), speed.warning ? 1u : 0u);
+                    if (speed.warning) {
+                        EXPECT_EQ(log.count(speed.warning, Logger_::I_WARNING), 1u);
+                    }
+                }
+                const float perSub = speed.takes * static_cast<float>(sub);
+                const int swing = static_cast<int>(std::ceil(quarter / perSub)) + 2;
+                if (fromStop) {
+                    door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+                    for (int i = 0; i < swing; ++i)
+                        door.doFrame(Seconds(sub));
+                    EXPECT_EQ(door.getPrevAngle(), quarter);
+                } else {
+                    door.setPrevAngle(0.5f);
+                    door.setOpen(true);
+                }
+
+                door.closeDoor(Handle<AbstractComponent>());
+                for (int i = 0; i < swing; ++i)
+                    door.doFrame(Seconds(sub));
+                const float shut = door.getPrevAngle();
+                EXPECT_GT(shut, 0.0f);
+                EXPECT_LE(shut, shutGap);
+                EXPECT_LT(turnBetween(t->getOrientation(), Quaternion()), shutGap + 2e-3f);
+                for (int i = 0; i < 10; ++i)
+                    door.doFrame(Seconds(sub));
+                EXPECT_EQ(door.getPrevAngle(), shut);
+            }
+        }
+    }
+}
+
+TEST_F(DoorPhysicsTest, AHingeChangedMidSwingCarriesTheSwingOnToItsStopOrShut) {
+    const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), quarter);
+    const struct {
+        const char* name;
+        Vec4 axis;
+    } hinges[] = {
+        {"+x, where the door stopped", Vec4(1, 0, 0, 0)},
+        {"+y, where it swung through shut", Vec4(0, 1, 0, 0)},
+        {"tilted", Vec4(1, 2, 0.5f, 0)},
+        {"-y, its own", Vec4(0, -1, 0, 0)},
+    };
+    int n = 0;
+    for (const auto& hinge : hinges) {
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << hinge.name << (closing ? ", closing" : ", opening"));
+            DoorPhysics& door = freshDoor("MidSwing" + std::to_string(n++));
+            door.setClosedAngle(-quarter);  // laid turned a quarter about +y
+            door.onLoadComplete();
+            TransformComponent* t = transformOf(door);
+            door.openDoor(playerAt(Vec4(0.3f, 0, -2, 1)));
+            if (closing) {
+                for (int i = 0; i < 120; ++i)
+                    door.doFrame(Seconds(step));
+                door.closeDoor(Handle<AbstractComponent>());
+            }
+            for (int i = 0; i < 25; ++i)
+                door.doFrame(Seconds(step));
+            const float mid = door.getPrevAngle();
+            ASSERT_GT(std::fabs(mid), 0.3f);
+            ASSERT_LT(std::fabs(mid), 1.3f);
+
+            door.setPivot(hinge.axis);
+            for (int i = 0; i < 120; ++i)
+                door.doFrame(Seconds(step));
+            Vec4 axis = hinge.axis;
+            axis.normalize();
+            const float now = door.getPrevAngle();
+            if (closing) {
+                EXPECT_GT(now * mid, 0.0f) << now;
+                EXPECT_LE(std::fabs(now), shutGap);
+                EXPECT_LT(turnBetween(t->getOrientation(), placed), shutGap + 2e-3f);
+            } else {
+                EXPECT_EQ(now, std::copysign(quarter, mid));
+                EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, now) * placed), 2e-3f);
+            }
+        }
+    }
+}
+
+TEST_F(DoorPhysicsTest, AClosedAngleSetAtRunTimeTurnsTheLoadedDoorAndItClosesThere) {
+    // A door laid turned a quarter about +y, hung, standing at a swing
+    // angle, then given a closed angle of 0.6 (from -pi/2).
+    const Quaternion placed = Quaternion::fromAxisAngle(Vec4(0, 1, 0, 0), quarter);
+    const struct {
+        const char* name;
+        Vec4 hinge;
+        float swing;
+    } cases[] = {
+        {"shut on its own hinge", Vec4(0, -1, 0, 0), 0.0f},
+        {"half open on its own hinge", Vec4(0, -1, 0, 0), 0.4f},
+        {"shut on +x", Vec4(1, 0, 0, 0), 0.0f},
+        {"open the other way on +y", Vec4(0, 1, 0, 0), -0.3f},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorPhysics& door = freshDoor("ClosedAt" + std::to_string(n++));
+        door.setClosedAngle(-quarter);
+        door.setPivot(c.hinge);
+        door.onLoadComplete();
+        door.setPrevAngle(c.swing);
+        TransformComponent* t = transformOf(door);
+        Vec4 axis = c.hinge;
+        axis.normalize();
+        ASSERT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, c.swing) * placed), 2e-3f);
+
+        // It turns about its hinge by the change, at once.
+        LogCapture log;
+        door.setClosedAngle(0.6f);
+        const Quaternion closed = Quaternion::fromAxisAngle(axis, 0.6f + quarter) * placed;
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, c.swing) * closed), 2e-3f);
+        EXPECT_EQ(door.getPrevAngle(), c.swing);
+        EXPECT_EQ(log.count("/physics: "), 0u);
+
+        // Closed, it shuts there.
+        door.setOpen(true);
+        door.closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 60; ++i)
+            door.doFrame(Seconds(step));
+        EXPECT_LT(turnBetween(t->getOrientation(), closed), shutGap + 2e-3f);
+        EXPECT_LT(turnBetween(door.getClosedOrientation(), closed), 2e-3f);
+    }
+
+    // A closed orientation that is no orientation is refused; the door stays.
+    DoorPhysics& door = freshDoor("ClosedAtNothing");
+    door.onLoadComplete();
+    LogCapture log;
+    door.setClosedOrientation(Quaternion(0, 0, 0, 0));
+    door.setClosedOrientation(Quaternion(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0));
+    EXPECT_EQ(log.count("ClosedAtNothing/physics: setClosedOrientation(", Logger_::I_WARNING), 2u);
+    EXPECT_LT(turnBetween(door.getClosedOrientation(), Quaternion()), 1e-6f);
+    EXPECT_LT(turnBetween(transformOf(door)->getOrientation(), Quaternion()), 1e-6f);
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -483,6 +484,89 @@ TEST_F(EditorScriptsTest, ADoorSavedHalfOpenComesBackHalfOpenAndClosesToItsFrame
     EXPECT_GT(hinge->getPrevAngle(), 0.0f);
     EXPECT_LT(hinge->getPrevAngle(), perStep);
     EXPECT_LT(turnFrom(Quaternion()), perStep + 2e-3f);
+}
+
+TEST_F(EditorScriptsTest, ADoorWhoseHingeAndClosedAngleWereSetInEitherOrderLoadsBackStandingAsItStood) {
+    editor()->loadLevelCommand(str("EditorRoom"));
+    ASSERT_NE(room(), nullptr);
+    Handle<ObjectPlacerEditorTool> placer = tool<ObjectPlacerEditorTool>("place");
+    get(placer)->addObjectType(str("DemoLevel"), str("Door"));
+    // The pattern hangs its door on +y. Each door is found by its place.
+    const struct {
+        const char* name;
+        float x;
+        Vec4 hinge;
+        bool hingeFirst;
+    } doors[] = {
+        {"+x, then the closed angle", -6.0f, Vec4(1, 0, 0, 0), true},
+        {"the closed angle, then +x", -2.0f, Vec4(1, 0, 0, 0), false},
+        {"-y, then the closed angle", 2.0f, Vec4(0, -1, 0, 0), true},
+        {"the closed angle, then -y", 6.0f, Vec4(0, -1, 0, 0), false},
+    };
+    const auto doorAt = [&](float x) -> Handle<Entity> {
+        for (const Handle<Entity>& e : placed())
+            if (std::fabs(transformOf(e)->getPosition().x - x) < 1e-3f)
+                return e;
+        return Handle<Entity>();
+    };
+    const auto physicsOf = [](const Handle<Entity>& e) {
+        return get(e)->getComponentAs<DoorPhysics>(str("physics")).lookup().get();
+    };
+    Quaternion seen[std::size(doors)];
+    for (size_t n = 0; n < std::size(doors); ++n) {
+        SCOPED_TRACE(doors[n].name);
+        rayNear = Vec4(doors[n].x, 10, -6, 1);
+        rayFar = Vec4(doors[n].x, -10, -6, 1);
+        get(placer)->onMouseDown(1, 0, 0);
+        const Handle<Entity> door = doorAt(doors[n].x);
+        ASSERT_TRUE(door.lookup());
+        DoorPhysics* hinge = physicsOf(door);
+        ASSERT_NE(hinge, nullptr);
+        const Quaternion before = transformOf(door)->getOrientation();
+        // Set on the property bar (marked for saving).
+        const auto setHinge = [&] { hinge->setPropertyValue(str("pivot"), Variant(doors[n].hinge), true); };
+        const auto setAngle = [&] { hinge->setPropertyValue(str("closedAngle"), Variant(0.5), true); };
+        if (doors[n].hingeFirst) {
+            setHinge();
+            setAngle();
+        } else {
+            setAngle();
+            setHinge();
+        }
+        seen[n] = transformOf(door)->getOrientation();
+        // The closed angle turned the door on the screen.
+        EXPECT_NEAR(turnBetween(seen[n], before), 0.5f, 1e-3f);
+    }
+    // The two orders leave the doors turned differently.
+    EXPECT_GT(turnBetween(seen[0], seen[1]), 0.6f);
+    EXPECT_GT(turnBetween(seen[2], seen[3]), 0.9f);
+
+    editor()->saveMapCommand(str("editorroom"));
+    editor()->loadMapCommand(str("editorroom"));
+    cremateDeadObjects();
+    ASSERT_NE(room(), nullptr);
+    ASSERT_EQ(placed().size(), std::size(doors));
+    const float perStep = 1.5315264f / 60.0f;
+    for (size_t n = 0; n < std::size(doors); ++n) {
+        SCOPED_TRACE(doors[n].name);
+        const Handle<Entity> door = doorAt(doors[n].x);
+        ASSERT_TRUE(door.lookup());
+        DoorPhysics* hinge = physicsOf(door);
+        ASSERT_NE(hinge, nullptr);
+        TransformComponent* t = transformOf(door);
+        EXPECT_LT(turnBetween(t->getOrientation(), seen[n]), 1e-3f);
+        EXPECT_FLOAT_EQ(hinge->getClosedAngle(), 0.5f);
+
+        // It swings about the hinge it was given and shuts where it stood.
+        const Vec4 axis = doors[n].hinge;
+        hinge->setPrevAngle(0.7f);
+        EXPECT_LT(turnBetween(t->getOrientation(), Quaternion::fromAxisAngle(axis, 0.7f) * seen[n]), 1e-3f);
+        hinge->setOpen(true);
+        hinge->closeDoor(Handle<AbstractComponent>());
+        for (int i = 0; i < 60; ++i)
+            hinge->doFrame(Seconds(1.0 / 60.0));
+        EXPECT_LT(turnBetween(t->getOrientation(), seen[n]), perStep + 2e-3f);
+    }
 }
 
 TEST_F(EditorScriptsTest, AFolderInTheSavedMapsPlaceIsReportedAndMovedAsideAndTheMapIsSaved) {
