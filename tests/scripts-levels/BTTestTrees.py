@@ -35,6 +35,15 @@ def register(library):
     lib.addBehaviorTree("BrokenScriptTree", brokenRoot)
 
 
+def addLookups(library, node, name, count):
+    """Adds `count` lookups of the tree `name` to `node` through the node's own
+    addChild."""
+    lib = engine.Obj(library)
+    parent = engine.Obj(node)
+    for _ in range(count):
+        parent.addChild(lib.BTCreateSubtreeLookup(name))
+
+
 def configure(component, names):
     engine.Obj(component).setBehaviors(names)
 

@@ -4,10 +4,11 @@ BTDecorator::BTDecorator() = default;
 
 BTDecorator::~BTDecorator() = default;
 
-Handle<BTTask> BTDecorator::addChild(Handle<BTTask> child) {
-    if (children.empty())
-        children.push_back(child);
-    return child;
+bool BTDecorator::takeChild(const Handle<BTTask>& child) {
+    if (!children.empty())
+        return false;
+    children.push_back(child);
+    return true;
 }
 
 void BTDecorator::terminate() {

@@ -20,14 +20,18 @@ public:
         DT_FailFilter = 6,
     };
 
-    // Keeps the child only when there is none yet; answers `child` either way.
-    Handle<BTTask> addChild(Handle<BTTask> child) override;
     // Terminates the child (if it resolves); the own flag is not set.
     void terminate() override;
 
 protected:
     BTDecorator();
     ~BTDecorator() override;
+
+    //! \cond
+    // Takes the child only when there is none yet (addChild answers `child`
+    // either way); the position is not used.
+    bool takeChild(const Handle<BTTask>& child) override;
+    //! \endcond
 
     // The common start of run: SC_Undefined without a child,
     // SC_InvalidHandle when it does not resolve; otherwise the child.

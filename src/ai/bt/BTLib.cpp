@@ -45,7 +45,7 @@ ErrorReturn<Handle<BTTask>> chargedCopy(BTTask& root, const std::shared_ptr<BTCo
     ErrorReturn<Handle<BTTask>> copy = root.cloneMeasured();
     BTTask* made = copy.value.lookup().get();
     if (made && copy.code.succeeded())
-        made->joinCopyBudget(budget);
+        budget->add(made->joinCopyBudget(budget));
     return copy;
 }
 
@@ -126,16 +126,7 @@ void BTLib::addBehaviorTree(BTType behavior, Handle<BTTask> root) {
 Handle<BTTask> BTLib::BTAddChild(Handle<BTTask> parent, Handle<BTTask> child) {
     BTTask* p = parent.lookup().get();
     KV_CHECK_ERROR(p, Handle<BTTask>(), "Invalid parent handle when adding BTTask.");
-    const size_t listed = p->getChildren().size();
-    Handle<BTTask> added = p->addChild(child);
-    // A child added to a running tree becomes part of it: its nodes count
-    // against the tree's node limit, and its subtree lookups fetch within the
-    // room the tree has left instead of each measuring its fetch alone. A
-    // decorator that has a child already has not taken this one.
-    BTTask* joined = child.lookup().get();
-    if (p->getCopyBudget() && joined && p->getChildren().size() > listed)
-        joined->joinCopyBudget(p->getCopyBudget());
-    return added;
+    return p->addChild(child);
 }
 
 Handle<BTTask> BTLib::BTCreateConditionR(ReflectorPtr rPtr) {

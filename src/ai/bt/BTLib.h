@@ -53,11 +53,10 @@ public:
     // in the script's tree is reported and the other trees are still built.
     void compileLibrary();
 
-    // Appends child to parent; answers the child, or invalid (reported) when
-    // the parent does not resolve. A child added to a running copy (any node
-    // of a tree handed out by BTLookUp) joins that copy's limits: its nodes
-    // count, and its subtree lookups fetch within the room left, refused as
-    // the copy's other lookups are.
+    // The parent's addChild; invalid (reported) when the parent does not
+    // resolve. A child added to a running copy (any node of a tree handed out
+    // by BTLookUp) joins that copy's limits, or is refused (see
+    // BTTask::addChild).
     Handle<BTTask> BTAddChild(Handle<BTTask> parent, Handle<BTTask> child);
     Handle<BTTask> BTCreateConditionR(ReflectorPtr rPtr);
     Handle<BTTask> BTCreateCondition(BTConditionFn func);

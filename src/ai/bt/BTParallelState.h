@@ -25,6 +25,13 @@ protected:
     BTParallelState();
     ~BTParallelState() override;
 
+    //! \cond
+    // Appends the child; a pass under way takes it too, from its next tick
+    // on (later in the tick, when one of the children adds it). The position
+    // is left alone.
+    bool takeChild(const Handle<BTTask>& child) override;
+    //! \endcond
+
     TaskList runningChildren;
     StatusCode finalResult;
 };

@@ -6,12 +6,12 @@ BTRandomState::BTRandomState() : shouldReshuffle(true) {}
 
 BTRandomState::~BTRandomState() = default;
 
-Handle<BTTask> BTRandomState::addChild(Handle<BTTask> child) {
-    Handle<BTTask> added = BTTask::addChild(child);
-    // The common addChild set a position within children; this node's
-    // positions are within the shuffled list, which the new child is not in.
+bool BTRandomState::takeChild(const Handle<BTTask>& child) {
+    BTTask::takeChild(child);
+    // The common way set a position within children; this node's positions
+    // are within the shuffled list, which the new child is not in.
     shouldReshuffle = true;
-    return added;
+    return true;
 }
 
 void BTRandomState::reshuffleChildren() {

@@ -13,7 +13,6 @@
 class BTRandomState : public BTTask {
     ENABLE_REFLECTOR(BTRandomState)
 public:
-    Handle<BTTask> addChild(Handle<BTTask> child) override;
     // Draws a new order and moves to its first entry.
     void reshuffleChildren();
     // The common terminate; the next run draws a new order.
@@ -24,6 +23,11 @@ public:
 protected:
     BTRandomState();
     ~BTRandomState() override;
+
+    //! \cond
+    // The common way, and a new order at the next run.
+    bool takeChild(const Handle<BTTask>& child) override;
+    //! \endcond
 
     TaskList shuffledChildren;
     bool shouldReshuffle;

@@ -32,13 +32,14 @@ StatusCode BTSubtreeLookup::run() {
     if (children.empty()) {
         if (fetchRefused)
             return SC_Failure;
-        if (!copyBudget) {
-            copyBudget = std::make_shared<BTCopyBudget>();
-            copyBudget->add(1);
+        std::shared_ptr<BTCopyBudget> budget = getCopyBudget();
+        if (!budget) {
+            budget = std::make_shared<BTCopyBudget>();
+            budget->add(joinCopyBudget(budget));
         }
         if (std::find(subtreesRunning.begin(), subtreesRunning.end(), subtreeType) != subtreesRunning.end()) {
             fetchRefused = true;
-            if (copyBudget->firstReport("names itself: "_s + subtreeType))
+            if (budget->firstReport("names itself: "_s + subtreeType))
                 KV_LOG(Logger_::I_ERROR,
                        formatText("Behaviour tree \"%s\" names itself as a subtree (directly or through the "
                                   "subtree lookups that run it); the lookup is refused.",
@@ -53,7 +54,7 @@ StatusCode BTSubtreeLookup::run() {
         std::vector<BTType> around = subtreesRunning;
         around.push_back(subtreeType);
         ErrorReturn<Handle<BTTask>> fetched =
-            lib->fetchSubtree(subtreeType, copyBudget, BTDepthGuard::current() + 1, around);
+            lib->fetchSubtree(subtreeType, budget, BTDepthGuard::current() + 1, around);
         if (!fetched.code.succeeded()) {
             fetchRefused = fetched.code.getCode() == ErrorCode::BT_FAILURE;
             return SC_Failure;

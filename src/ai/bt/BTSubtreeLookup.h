@@ -11,7 +11,7 @@ typedef String BTType;
 // and is tried again at the next, so a tree added late is found.
 //
 // A lookup fetches into the running tree that holds it: the copy that the
-// tree library handed out, or the tree it was added to with BTLib::BTAddChild,
+// tree library handed out, or the tree it was added to (BTTask::addChild),
 // whose BTCopyBudget it shares, so that the copy limits of BTTask hold for
 // that whole tree with everything its lookups fetch, however late the fetched
 // trees were registered or the lookups added. A lookup outside any such tree

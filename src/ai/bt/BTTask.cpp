@@ -27,12 +27,22 @@ bool BTDepthGuard::refuse() {
 
 BTTask::BTTask() : terminated(false), activeTask(kNoPosition) {}
 
-BTTask::~BTTask() = default;
+BTTask::~BTTask() {
+    if (inRunningTree)
+        BTCopyBudget::setOfNode(this, nullptr);
+}
 
 Handle<BTTask> BTTask::addChild(Handle<BTTask> child) {
+    if (inRunningTree) [[unlikely]]
+        return addToRunningTree(child);
+    takeChild(child);
+    return child;
+}
+
+bool BTTask::takeChild(const Handle<BTTask>& child) {
     children.push_back(child);
     activeTask = 0;
-    return child;
+    return true;
 }
 
 void BTTask::terminateChild(BTTask& child) {
@@ -120,10 +130,14 @@ using CopyRefusal = BTTask::CopyRefusal;
 // the first limit it passes. So the walk costs at most `limit` + 1 steps,
 // however many times the tree lists its nodes, and whatever the lookups
 // would fetch.
+//
+// A tree as it stands (`fetches` false) is walked through the child lists
+// alone: a lookup that has fetched its tree holds it as its child, and one
+// that has not counts as one node (its fetch is measured when it comes).
 class CopyMeasure {
 public:
-    CopyMeasure(uint64_t limit, const BTLib* lib, const std::vector<String>& lookupsAround)
-        : limit(limit), lib(lib), lookupsOnPath(lookupsAround) {}
+    CopyMeasure(uint64_t limit, const BTLib* lib, const std::vector<String>& lookupsAround, bool fetches = true)
+        : limit(limit), lib(lib), fetches(fetches), lookupsOnPath(lookupsAround) {}
 
     void walk(const BTTask& node, int32_t depth) {
         if (refusal != CopyRefusal::None)
@@ -137,14 +151,19 @@ public:
             return refuse(CopyRefusal::Cycle);
         if (++count > limit)
             return refuse(CopyRefusal::TooManyNodes);
-        if (const BTSubtreeLookup* lookup = dynamic_cast<const BTSubtreeLookup*>(&node))
-            return walkFetched(*lookup, depth);
+        if (fetches)
+            if (const BTSubtreeLookup* lookup = dynamic_cast<const BTSubtreeLookup*>(&node))
+                return walkFetched(*lookup, depth);
         path.push_back(id);
         for (const Handle<BTTask>& h : node.getChildren())
             if (const BTTask* child = h.lookup().get())
                 walk(*child, depth + 1);
         path.pop_back();
     }
+
+    // Counts as a cycle meeting `id` anywhere below: the node the walked
+    // tree is to be added to.
+    void startBelow(uint32_t id) { path.push_back(id); }
 
     uint64_t count = 0;
     CopyRefusal refusal = CopyRefusal::None;
@@ -180,6 +199,7 @@ private:
 
     const uint64_t limit;
     const BTLib* lib;
+    const bool fetches;
     std::vector<uint32_t> path;  // the nodes from the root to the one walked
     size_t copyStart = 0;        // where the innermost fetched copy starts in `path`
     std::vector<BTType> lookupsOnPath;
@@ -209,6 +229,11 @@ String BTTask::copyRefusalReason(CopyRefusal why, const RunningTreePlace* into) 
         case CopyRefusal::None:
             return String();
         case CopyRefusal::TooManyNodes:
+            if (into && into->added)
+                return formatText(
+                    "the running tree would then hold more than %u nodes (it holds %llu already), counting a node "
+                    "once for each place it is listed.",
+                    unsigned(kMaxCopiedNodes), static_cast<unsigned long long>(into->held));
             if (into)
                 return formatText(
                     "the running tree would then hold more than %u nodes (it holds %llu already), counting the "
@@ -219,6 +244,8 @@ String BTTask::copyRefusalReason(CopyRefusal why, const RunningTreePlace* into) 
                 "(a node listed under several parents is copied once for each place).",
                 unsigned(kMaxCopiedNodes));
         case CopyRefusal::TooDeep:
+            if (into && into->added)
+                return formatText("it nests deeper than %d levels.", int(kMaxTreeDepth));
             if (into)
                 return formatText(
                     "its root would run %d levels below the running tree's root, so that tree would then nest "
@@ -227,6 +254,8 @@ String BTTask::copyRefusalReason(CopyRefusal why, const RunningTreePlace* into) 
             return formatText("it nests deeper than %d levels, counting the trees its subtree lookups fetch.",
                               int(kMaxTreeDepth));
         case CopyRefusal::Cycle:
+            if (into && into->added)
+                return "the running tree's child lists would then form a cycle, which would never end."_s;
             break;
     }
     return "its child lists form a cycle, which would never end."_s;
@@ -241,9 +270,13 @@ bool BTTask::copyWithinLimits(const String& treeName, const BTLib* lib) const {
     return false;
 }
 
-void BTTask::joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget) {
+std::shared_ptr<BTCopyBudget> BTTask::getCopyBudget() const {
+    return inRunningTree ? BTCopyBudget::ofNode(this) : nullptr;
+}
+
+uint64_t BTTask::joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget) {
     // Each node once: a node listed twice, or reached again through a
-    // cycle, is one node held.
+    // cycle, is one node.
     std::unordered_set<uint32_t> visited;
     std::vector<BTTask*> pending{this};
     uint64_t nodes = 0;
@@ -253,12 +286,41 @@ void BTTask::joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget) {
         if (!visited.insert(node->getHandle().getId()).second)
             continue;
         ++nodes;
-        node->copyBudget = budget;
+        node->inRunningTree = true;
+        BTCopyBudget::setOfNode(node, budget);
         for (const Handle<BTTask>& h : node->children)
             if (BTTask* child = h.lookup().get())
                 pending.push_back(child);
     }
-    budget->add(nodes);
+    return nodes;
+}
+
+Handle<BTTask> BTTask::addToRunningTree(const Handle<BTTask>& child) {
+    const std::shared_ptr<BTCopyBudget> budget = BTCopyBudget::ofNode(this);
+    BTTask* joining = child.lookup().get();
+    if (!budget || !joining) {
+        // A child that does not resolve brings nothing to count.
+        takeChild(child);
+        return child;
+    }
+    // Measured as the tick will run it, before it is taken: each place a
+    // node is listed is a node to run, and a child that holds this node
+    // would run itself without end.
+    CopyMeasure measure(budget->room(), nullptr, {}, false);
+    measure.startBelow(getHandle().getId());
+    measure.walk(*joining, 0);
+    if (measure.refusal != CopyRefusal::None) {
+        const RunningTreePlace place{budget->held(), 0, true};
+        if (budget->firstReport(formatText("added: %d", int(measure.refusal))))
+            KV_LOG(Logger_::I_ERROR, formatText("Behaviour tree node %s cannot be added to a running tree: %s",
+                                                joining->toString(), copyRefusalReason(measure.refusal, &place)));
+        return Handle<BTTask>();
+    }
+    if (takeChild(child)) {
+        joining->joinCopyBudget(budget);
+        budget->add(measure.count);
+    }
+    return child;
 }
 
 ErrorReturn<Handle<BTTask>> BTTask::cloneMeasured() {

@@ -53,9 +53,19 @@ public:
     // holds by then (see BTSubtreeLookup); so is the depth.
     static constexpr uint64_t kMaxCopiedNodes = 10000;
 
-    // Appends `child` and moves the position back to the first child; answers
-    // `child`. Nothing about the child is checked.
-    virtual Handle<BTTask> addChild(Handle<BTTask> child);
+    // Appends `child` and moves the position back to the first child (as the
+    // node's class takes children: a decorator keeps only its first); answers
+    // `child`. Nothing about the child is checked, unless this node belongs
+    // to a running tree (a copy handed out by the tree library, with what it
+    // has fetched and been given since): there the child becomes part of that
+    // tree, counted against its node limit as it will run, once for each
+    // place a node is listed, and its subtree lookups fetch within the room
+    // the tree has left. A child that would take the tree past
+    // kMaxCopiedNodes, nest deeper than kMaxTreeDepth or make its child lists
+    // a cycle is refused: not added, reported once for that tree, answered
+    // with the invalid handle. Every way of adding a child ends here, C++ and
+    // scripts alike (BTLib::BTAddChild too).
+    Handle<BTTask> addChild(Handle<BTTask> child);
     // One tick of this node.
     virtual StatusCode run() = 0;
     // Sets `terminated` and terminates every child that resolves.
@@ -87,14 +97,17 @@ public:
     CopyRefusal measureCopy(uint64_t room, int32_t depth, const std::vector<String>& lookupsAround,
                             const BTLib* lib) const;
     // Where a refused copy was to go: into a running tree that holds `held`
-    // nodes, its root `depth` levels below that tree's root.
+    // nodes, its root `depth` levels below that tree's root; or, `added`,
+    // the child refused by addChild, as it stands.
     struct RunningTreePlace {
         uint64_t held;
         int32_t depth;
+        bool added = false;
     };
-    // Why a copy is refused, in words, to follow "cannot be copied: " in the
-    // report: a copy of its own when `into` is null, else a fetch into the
-    // running tree that `into` describes. Empty for CopyRefusal::None.
+    // Why a copy is refused, in words, to follow "cannot be copied: " (or
+    // "cannot be added to a running tree: ") in the report: a copy of its own
+    // when `into` is null, else a fetch or a child added into the running
+    // tree that `into` describes. Empty for CopyRefusal::None.
     static String copyRefusalReason(CopyRefusal why, const RunningTreePlace* into);
     // clone() for a caller that has measured the copy already: the copy is
     // not measured again.
@@ -102,12 +115,13 @@ public:
     // The node budget of the running tree this node belongs to (see
     // BTCopyBudget); null for a template and for a tree built by hand, whose
     // subtree lookups each make a budget of their own when they first run.
-    const std::shared_ptr<BTCopyBudget>& getCopyBudget() const { return copyBudget; }
+    std::shared_ptr<BTCopyBudget> getCopyBudget() const;
     // Makes this node and every node below it (the trees that its subtree
     // lookups have fetched included) part of the running tree that `budget`
-    // counts, and charges them to it: from then on their lookups fetch
-    // within the room that tree has left.
-    void joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget);
+    // counts: from then on their lookups fetch within the room that tree has
+    // left, and what is added to them is measured against it. Charges
+    // nothing; answers the number of nodes that joined (each once).
+    uint64_t joinCopyBudget(const std::shared_ptr<BTCopyBudget>& budget);
     //! \endcond
     // Makes `baseEntity` the object parent of this node and of every node
     // below it.
@@ -122,6 +136,13 @@ public:
 protected:
     BTTask();
     ~BTTask() override;
+
+    //! \cond
+    // How this node's class takes a child that addChild lets in: appended,
+    // and the position moved back to the first child. False when the node
+    // does not take it (a decorator that has its child).
+    virtual bool takeChild(const Handle<BTTask>& child);
+    //! \endcond
 
     // Runs `child` one level deeper; SC_Failure (reported once per tick) when
     // that would exceed kMaxTreeDepth.
@@ -159,16 +180,23 @@ protected:
     virtual void murderOwned() {}
 
     bool terminated;
+    //! \cond
+    // This node belongs to a running tree, whose budget BTCopyBudget keeps
+    // for it: off the node, as every tick reads the nodes and none of their
+    // budgets (in padding the node has anyway).
+    bool inRunningTree = false;
+    //! \endcond
     TaskList children;
     TaskListIt activeTask;
     // Set only on an action leaf that runs a plain function, which runChild
     // then calls itself (see BTLeafFunction). Not in the class records.
     //! \cond
     BTLeafFunction leafFunction;
-    // Shared by every node of the running tree; running state, not copied
-    // (a copy joins the budget of the tree it is fetched or added into).
-    std::shared_ptr<BTCopyBudget> copyBudget;
     //! \endcond
+
+private:
+    // addChild on a node of a running tree.
+    Handle<BTTask> addToRunningTree(const Handle<BTTask>& child);
 };
 
 // Counts the nesting of the walks over trees (one thread: the main one).

@@ -1,5 +1,8 @@
 #include "platform/gl/PngFile.h"
 
+#include "platform/os/AtomicFileWriter.h"
+#include "platform/os/PlatformFailure.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
@@ -8,7 +11,7 @@ namespace gfx {
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4)
-        return false;
+        return PlatformFailure::fail("the picture's size and its bytes disagree");
     // The window shows no transparency, so neither does its picture: the
     // screen passes leave alpha 0 where they draw, which a viewer would show
     // as see-through. The alpha byte is dropped.
@@ -20,7 +23,16 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     // pixel check in plain Python) takes the pixels straight from the
     // inflated data instead of undoing a filter byte by byte.
     stbi_write_force_png_filter = 0;
-    return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+    std::vector<uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3))
+        return PlatformFailure::fail("the picture cannot be encoded");
+    // A write that fails part way leaves the picture that was there.
+    AtomicFileWriter out;
+    return out.open(path) && out.write(png.data(), png.size()) && out.commit();
 }
 
 }  // namespace gfx

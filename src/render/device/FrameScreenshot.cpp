@@ -4,6 +4,7 @@
 #include "core/base/Logger.h"
 #include "platform/gl/GfxDevice.h"
 #include "platform/gl/PngFile.h"
+#include "platform/os/PlatformFailure.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +34,6 @@ bool FrameScreenshot::write(gfx::Device* device, const std::string& path) {
     const std::vector<uint8_t> pixels = device->readPixels(back, 0, 0, desc.width, desc.height);
     if (gfx::writePng(path, desc.width, desc.height, pixels))
         return true;
-    KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be written.", path));
+    KV_LOG(Logger_::I_ERROR, formatText("The screenshot %s could not be written: %s.", path, PlatformFailure::last()));
     return false;
 }

@@ -2,11 +2,12 @@
 
 #include "core/base/FormatText.h"
 #include "core/base/Logger.h"
+#include "platform/os/AtomicFileWriter.h"
+#include "platform/os/PlatformFailure.h"
 #include "render/model/ModelFileReader.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -66,19 +67,23 @@ bool ModelFile::save(const String& filename) const {
             return false;
         }
     }
-    std::ofstream out(filename.toCString(), std::ios::binary | std::ios::trunc);
+    // Written beside the file and put in its place only when whole: a save
+    // that fails part way (a full disk) leaves the model that was there.
+    AtomicFileWriter out;
     const ModelFileHeader header = getFileHeader();
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    for (const Mesh& mesh : meshes) {
+    bool written = out.open(filename.toCString()) && out.write(&header, sizeof header);
+    for (size_t i = 0; written && i < meshes.size(); ++i) {
+        const Mesh& mesh = meshes[i];
         const MeshChunkHeader h = mesh.getChunkHeader();
-        out.write(reinterpret_cast<const char*>(&h), sizeof h);
-        if (h.totalIndexSize)
-            out.write(reinterpret_cast<const char*>(mesh.getIndexBufferData()), h.totalIndexSize);
-        if (h.totalVertexSize)
-            out.write(reinterpret_cast<const char*>(mesh.getVertexBufferData()), h.totalVertexSize);
+        written = out.write(&h, sizeof h) &&
+                  (!h.totalIndexSize || out.write(mesh.getIndexBufferData(), h.totalIndexSize)) &&
+                  (!h.totalVertexSize || out.write(mesh.getVertexBufferData(), h.totalVertexSize));
     }
-    out.close();
-    return out.good();
+    if (written && out.commit())
+        return true;
+    KV_LOG(Logger_::I_ERROR, formatText("The model file %s is not written: %s. A file of that name is kept as it was.",
+                                        filename, PlatformFailure::last()));
+    return false;
 }
 
 ModelFileHeader ModelFile::getFileHeader() const {

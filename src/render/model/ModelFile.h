@@ -25,7 +25,9 @@ public:
     // file stores. `why`, when given, gets the reason of a refusal in a few
     // words and nothing is written to the standard error stream.
     bool load(const String& filename, std::string* why = nullptr);
-    // Writes every mesh; false when the file cannot be written completely.
+    // Writes every mesh, in place of the file of that name only once all of
+    // it is written (see AtomicFileWriter); false, with the reason in the
+    // log and the old file as it was, when it cannot be written completely.
     // A mesh that load would refuse (see ModelFileReader::refusal) is
     // reported in the log and nothing is written.
     bool save(const String& filename) const;

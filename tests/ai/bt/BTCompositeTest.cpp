@@ -192,6 +192,24 @@ TEST_F(BTTest, ParallelRunActiveTaskOutsideARunIsHarmless) {
     EXPECT_TRUE(journal().empty());
 }
 
+// A child added while a pass is under way takes part from the next tick,
+// also while the children before it keep running, which ends no pass.
+TEST_F(BTTest, ParallelCompositesRunChildrenAddedWhileTheirChildrenKeepRunning) {
+    for (bool selector : {false, true}) {
+        SCOPED_TRACE(selector ? "parallel selector" : "parallel sequence");
+        journal().clear();
+        Handle<BTTask> root = selector ? keep(node<BTParallelSelector>()) : keep(node<BTParallelSequence>());
+        get(root)->addChild(leaf("old", {Nm}));
+        get(root)->addChild(leaf("old", {Nm}));
+        EXPECT_EQ(statusText(ticks(root, 1)), "N");
+        for (int i = 0; i < 3; ++i)
+            get(root)->addChild(leaf("new", {Nm}));
+        EXPECT_EQ(statusText(ticks(root, 30)), statusText(std::vector<S>(30, Nm)));
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "new:run"), 3 * 30);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "old:run"), 2 * 31);
+    }
+}
+
 TEST_F(BTTest, ChildThatDoesNotResolve) {
     Handle<BTTask> gone = leaf("gone");
     get(gone)->murder();

@@ -462,6 +462,86 @@ TEST_F(BTComponentTest, ChildrenAddedToARunningTreeStayWithinItsNodeLimit) {
     }
 }
 
+// A running copy of "Host" (a parallel selector over a fail filter, a
+// sequence, a random selector and a parallel sequence) is given a lookup of
+// "Big" (a parallel sequence over 5,000 leaves that keep running) through
+// each of those nodes' own addChild, which each class takes children by in
+// its own way. Every lookup joins the running tree: the first to run fetches
+// "Big"; the other three are refused, with the running tree's one line, and
+// leave the pass. So one copy of the leaves runs a tick, not four.
+TEST_F(BTLibTest, EveryWayOfAddingAChildJoinsTheRunningTree) {
+    frametest::LogLines log;
+    Handle<BTTask> big = lib->BTCreateParallelSequence();
+    for (int i = 0; i < 5000; ++i)
+        lib->BTAddChild(big, leaf("big", {SC_NeedMoreTime}));
+    lib->addBehaviorTree(str("Big"), big);
+    Handle<BTTask> host = unchecked_handle_cast<BTTask>(node<BTParallelSelector>());
+    for (Handle<BTTask> parent : {lib->BTCreateDecorator(BTDecorator::DT_FailFilter), lib->BTCreateSequence(),
+                                  lib->BTCreateRandomSelector(), lib->BTCreateParallelSequence()})
+        lib->BTAddChild(host, parent);
+    lib->addBehaviorTree(str("Host"), host);
+    Handle<BTTask> tree = keep(lib->BTLookUp(str("Host")).value);
+    ASSERT_TRUE(tree.lookup());
+    get(tree)->setTreeParent(entity);
+    for (const Handle<BTTask>& parent : get(tree)->getChildren()) {
+        SCOPED_TRACE(get(parent)->getType()->getName().toCString());
+        Handle<BTTask> lookup = lib->BTCreateSubtreeLookup(str("Big"));
+        EXPECT_EQ(get(parent)->addChild(lookup), lookup);
+        EXPECT_EQ(get(lookup)->getCopyBudget(), get(tree)->getCopyBudget());
+    }
+    for (int tick = 0; tick < 2; ++tick) {
+        journal().clear();
+        EXPECT_EQ(get(tree)->run(), SC_NeedMoreTime);
+        EXPECT_EQ(journal().size(), 5000u) << "leaves run in tick " << tick;
+    }
+    EXPECT_EQ(log.count("Behaviour tree \"Big\" cannot be copied into a running tree for its subtree lookup: the "
+                        "running tree would then hold more than 10000 nodes (it holds 5010 already)"),
+              1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// What a child would bring into a running tree is counted as the tick will
+// run it, once for each place a node is listed: a chain of 14 sequences that
+// each list the next one twice is 16,383 places, too many; a child that holds
+// the node it is added to would make the tree a cycle. Either is refused
+// with one line, the child lists stay as they were, and the tree runs on.
+TEST_F(BTLibTest, AChildThatWouldTakeARunningTreePastItsLimitIsRefused) {
+    Handle<BTTask> host = lib->BTCreateSequence();
+    lib->BTAddChild(host, lib->BTCreateSequence());
+    lib->addBehaviorTree(str("Host"), host);
+    Handle<BTTask> doubled = keep(node<BTSequence>());
+    Handle<BTTask> last = doubled;
+    for (int i = 1; i < 14; ++i) {
+        Handle<BTTask> inner = unchecked_handle_cast<BTTask>(node<BTSequence>());
+        lib->BTAddChild(last, inner);
+        lib->BTAddChild(last, inner);
+        last = inner;
+    }
+    struct Case {
+        const char* what;
+        bool cycle;
+        const char* why;
+    };
+    for (const Case& c : {Case{"shared nodes", false,
+                               "the running tree would then hold more than 10000 nodes (it holds 2 already), counting "
+                               "a node once for each place it is listed."},
+                          Case{"its own root", true,
+                               "the running tree's child lists would then form a cycle, which would never end."}}) {
+        SCOPED_TRACE(c.what);
+        frametest::LogLines log;
+        Handle<BTTask> tree = keep(lib->BTLookUp(str("Host")).value);
+        ASSERT_TRUE(tree.lookup());
+        const Handle<BTTask> inner = get(tree)->getChildren()[0];
+        const Handle<BTTask> child = c.cycle ? tree : doubled;
+        EXPECT_FALSE(get(inner)->addChild(child).isValid());
+        EXPECT_FALSE(lib->BTAddChild(inner, child).isValid());
+        EXPECT_TRUE(get(inner)->getChildren().empty());
+        EXPECT_EQ(statusText(ticks(tree, 2)), "F F");
+        EXPECT_EQ(log.count(std::string("cannot be added to a running tree: ") + c.why, Logger_::I_ERROR), 1u);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
 TEST_F(BTComponentTest, GoToBehaviorSwitchesAtTheNextFrame) {
     Handle<ActGoToBehavior> go = construct<ActGoToBehavior>(btAllocationCategory);
     get(go)->setBehaviorLookup(str("B"));

@@ -3,6 +3,7 @@
 
 #include "ai/bt/BTComponent.h"
 #include "ai/bt/BTLib.h"
+#include "ai/bt/BTParallelSelector.h"
 #include "reflection/python/PythonModuleFunctions.h"
 
 namespace frametest {
@@ -85,6 +86,41 @@ TEST_F(BTScriptTest, BehavioursFromAScriptList) {
     call("configure", {handle, Variant(more)});
     EXPECT_EQ(get(c)->getBehaviorMap().size(), 2u);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
+}
+
+// A script adds 20 lookups of "Big" (a parallel sequence over 999 leaves
+// that keep running) to a running copy of an empty parallel selector through
+// the node's own reflected addChild. They join the running tree as through
+// BTLib.BTAddChild: nine copies of "Big" fit beside the 21 nodes, the tenth
+// lookup is refused with the tree's one line and the ones after it silently.
+TEST_F(BTScriptTest, LookupsAScriptAddsToARunningTreeStayWithinItsLimit) {
+    BTLib* lib = library();
+    Handle<BTTask> big = lib->BTCreateParallelSequence();
+    for (int i = 0; i < 999; ++i) {
+        Handle<BTScriptedTask> leaf = construct<BTScriptedTask>(btAllocationCategory);
+        get(leaf)->script = {SC_NeedMoreTime};
+        lib->BTAddChild(big, unchecked_handle_cast<BTTask>(leaf));
+    }
+    lib->addBehaviorTree(str("Big"), big);
+    lib->addBehaviorTree(str("Empty"),
+                         unchecked_handle_cast<BTTask>(construct<BTParallelSelector>(btAllocationCategory)));
+    Handle<BTTask> tree = lib->BTLookUp(str("Empty")).value;
+    ASSERT_TRUE(tree.lookup());
+    get(tree)->setTreeParent(entity);
+    LogLines log;
+    call("addLookups", {Variant(lib->getTypedHandle()), Variant(tree), Variant(str("Big")), Variant(int64_t(20))});
+    ASSERT_EQ(get(tree)->getChildren().size(), 20u);
+    for (int tick = 0; tick < 2; ++tick) {
+        BTScriptedTask::journal().clear();
+        EXPECT_EQ(get(tree)->run(), SC_NeedMoreTime);
+        EXPECT_EQ(BTScriptedTask::journal().size(), size_t(9 * 999)) << "leaves run in tick " << tick;
+    }
+    EXPECT_EQ(log.count("Behaviour tree \"Big\" cannot be copied into a running tree for its subtree lookup: the "
+                        "running tree would then hold more than 10000 nodes (it holds 9021 already)"),
+              1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+    BTScriptedTask::journal().clear();
+    get(tree)->DeleteTree();
 }
 
 }  // namespace

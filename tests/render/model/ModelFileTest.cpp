@@ -1,6 +1,7 @@
 #include "render/model/MeshBuilder.h"
 #include "render/model/ModelFile.h"
 #include "render/model/ModelFileReader.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,46 @@ TEST(ModelFileTest, SaveToAnUnwritablePlaceFails) {
     ModelFile file;
     file.addMesh(triangleMesh());
     EXPECT_FALSE(file.save("/nonexistent-folder/x.KivraModel"_s));
+}
+
+// A save that fails part way, as on a full disk (a file-size limit of 4 KB
+// under a model of 8 KB), answers false and says why; the model saved there
+// before stays whole and nothing is left beside it. Without the limit the
+// same save replaces it.
+TEST(ModelFileTest, ASaveThatFailsPartWayKeepsTheOldFile) {
+    const std::filesystem::path folder = tempPath("kivra_failed_save");
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "model.KivraModel").string();
+    auto bytesOf = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ModelFile old;
+    old.addMesh(triangleMesh());
+    ASSERT_TRUE(old.save(String::copyFrom(path)));
+    const std::string oldBytes = bytesOf();
+    ModelFile large;
+    Mesh points;
+    points.setData(Mesh::VertexBufferType(150, vertexAt(0, 0, 0)), {}, MPT_POINTS);
+    large.addMesh(points);
+
+    const int refused = inChildWithFileSizeLimit(4096, [&] {
+        LogCapture log;
+        if (large.save(String::copyFrom(path)))
+            return 1;
+        const bool toldWhy = log.count("The model file " + path + " is not written: writing failed (File too large)",
+                                       Logger_::I_ERROR) == 1;
+        return toldWhy && log.lines.size() == 1 ? 0 : 2;
+    });
+    EXPECT_EQ(refused, 0) << "1: the save answered true; 2: it did not say why in one error line";
+    const std::string after = bytesOf();
+    EXPECT_EQ(after.size(), oldBytes.size());
+    EXPECT_TRUE(after == oldBytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+    ASSERT_TRUE(large.save(String::copyFrom(path)));
+    EXPECT_EQ(bytesOf().size(), sizeof(ModelFileHeader) + sizeof(MeshChunkHeader) + 150 * sizeof(DefaultMeshVertex));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ModelFileTest, ZeroChunksLoadAsNoMeshes) {
