@@ -4,12 +4,13 @@
 //
 // It reads no command line: the first level is named by the Python module
 // "GameConfig", the scripts and assets are found beside the working folder
-// ("../scripts", "../assets/..."), so the program runs from bin/. Two
+// ("../scripts", "../assets/..."), so the program runs from bin/. Three
 // environment variables of its own are for scripted runs: KIVRA_FIXED_STEP=1
 // makes every frame last 1/60 s of game time whatever the wall clock says,
-// so that input played by frame number does the same every run, and
-// KIVRA_PROBE makes the loop report the game's state after every frame
-// (StateProbe).
+// so that input played by frame number does the same every run;
+// KIVRA_FRAME_TIMES gives chosen frames of such a run other lengths
+// (FrameTimes); and KIVRA_PROBE makes the loop report the game's state after
+// every frame (StateProbe).
 
 #include "core/base/Assertions.h"
 #include "core/base/FormatText.h"
@@ -23,11 +24,14 @@
 #include "core/time/TimeSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "platform/input/EventPump.h"
+#include "program/FrameTimes.h"
 #include "program/GameScripts.h"
 #include "program/StateProbe.h"
 #include "reflection/python/PythonIntegration.h"
 #include "render/device/GraphicsSystem2.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,20 +62,47 @@ void loadFirstLevel() {
 
 // Start-up step, for scripted runs (KIVRA_FIXED_STEP=1): the time source is
 // the fixed-step one whose clock is its frames, before the first level can
-// read the clock (the logo screen measures its wait on it).
-void useFixedStepIfAsked() {
+// read the clock (the logo screen measures its wait on it). Answers whether
+// the clock is the fixed-step one.
+bool useFixedStepIfAsked() {
     const char* fixed = std::getenv("KIVRA_FIXED_STEP");
     if (!fixed || std::strcmp(fixed, "1") != 0)
-        return;
+        return false;
     TimeSystem* time = getSystemDeref<TimeSystem>();
     if (!time)
-        return;
+        return false;
     if (TimeSource* made = time->getSource().lookup().get())
         made->murder();
     time->setSource(Handle<TimeSource>());
     time->setSource(ReflectorPtr(SteppedTimeSource::staticType));
     time->checkTPS();
     KV_LOG(Logger_::I_INFO, "Every frame lasts 1/60 s of game time (KIVRA_FIXED_STEP).");
+    return true;
+}
+
+// Start-up step, for scripted runs: the frame lengths of KIVRA_FRAME_TIMES.
+// Only the fixed-step clock plays them: on the wall clock a frame lasts as
+// long as it takes.
+std::unique_ptr<FrameTimes> frameTimesIfAsked(bool fixedStep) {
+    if (fixedStep)
+        return FrameTimes::fromEnvironment();
+    const char* times = std::getenv("KIVRA_FRAME_TIMES");
+    if (times && *times)
+        KV_LOG(Logger_::I_WARNING, "KIVRA_FRAME_TIMES is ignored without KIVRA_FIXED_STEP=1.");
+    return nullptr;
+}
+
+// Before each frame of a scripted run with chosen frame lengths: the
+// fixed-step clock's length of that frame (loop passes counted from 1).
+void setFrameLength(const FrameTimes& times, uint64_t frame) {
+    TimeSystem* time = getSystemDeref<TimeSystem>();
+    SteppedTimeSource* source =
+        time ? checked_handle_cast<SteppedTimeSource>(time->getSource()).lookup().get() : nullptr;
+    if (!source)
+        return;
+    const double seconds = times.secondsOf(frame);
+    source->setFrameTicks(seconds > 0.0 ? TimerTicks(std::llround(seconds * double(SteppedTimeSource::tickRate)))
+                                        : SteppedTimeSource::kFrameTicks);
 }
 
 // Start-up step: a time source exists, and the first frame's interval starts
@@ -85,9 +116,9 @@ void startClock() {
         source->newFrame();
 }
 
-int runMainLoop(StateProbe* probe) {
+int runMainLoop(StateProbe* probe, const FrameTimes* frameTimes) {
     SystemSystem::setMainLoopRunning(true);
-    for (;;) {
+    for (uint64_t frame = 1;; ++frame) {
         InputSystem* input = getSystemDeref<InputSystem>();
         if (input)
             input->update();
@@ -101,6 +132,8 @@ int runMainLoop(StateProbe* probe) {
         if (!window->pumpMessages())
             break;
 
+        if (frameTimes)
+            setFrameLength(*frameTimes, frame);
         if (GameLoopSystem* loop = getSystemDeref<GameLoopSystem>())
             loop->doFrame();
         if (probe)
@@ -125,7 +158,7 @@ int main() {
     SystemSystem::bootstrap();
     initPython();
     installScriptSystemConfigurator();
-    useFixedStepIfAsked();
+    const std::unique_ptr<FrameTimes> frameTimes = frameTimesIfAsked(useFixedStepIfAsked());
 
     loadFirstLevel();
     startClock();
@@ -138,7 +171,7 @@ int main() {
     getSystemDeref<GraphicsSystem2>();
 
     const std::unique_ptr<StateProbe> probe = StateProbe::fromEnvironment();
-    const int exitCode = runMainLoop(probe.get());
+    const int exitCode = runMainLoop(probe.get(), frameTimes.get());
     shutDown();
     return exitCode;
 }

@@ -35,6 +35,13 @@ cellar's exit, after which the picture whitens, the credits roll and the
 program ends by itself. The pause menu's Quit ends the --broken and --short
 runs.
 
+After the full route the program runs once more, for a short route through
+the store room at frames of a quarter of a second with a stall of a second
+among them (KIVRA_FRAME_TIMES names those frames): its checks compare the
+speed a second of its walk and sprint, and of the store door's swing, with
+the full route's at 1/60 s a frame, and see that the shut door holds the
+player back.
+
 With --short it only walks, pauses and quits: the sanitizer build runs that
 much, for the leak check at the end of a real game.
 
@@ -49,9 +56,9 @@ import tempfile
 
 from playthrough import program
 from playthrough.checking import Checks, check_run, report
-from playthrough.checks import BROKEN_MUST_FAIL, BROKEN_MUST_PASS, CHECKS
+from playthrough.checks import BROKEN_MUST_FAIL, BROKEN_MUST_PASS, CHECKS, LONG_CHECKS
 from playthrough.pictures import FontReader
-from playthrough.route import build_route
+from playthrough.route import build_long_route, build_route
 
 
 def font_reader(game_scripts):
@@ -73,14 +80,25 @@ def main(argv):
         return 2
     binary, game_scripts, python_zip, artefacts = args
     route = build_route(broken, short)
+    # The full route's run is the one the run at long frames is compared
+    # with; the others have no such run.
+    long_route = None if broken or short else build_long_route()
     checks = Checks()
     root = tempfile.mkdtemp(prefix="kivra-playthrough-")
     try:
         program.lay_out(root, binary, game_scripts, python_zip)
         code, log, probe, seconds = program.run(root, route)
         print("the playthrough took %.1f s for %d frames" % (seconds, route.frame))
-        figures = check_run(route, code, probe, checks, CHECKS, font_reader(game_scripts))
-        report(figures, route)
+        run = check_run(route, code, probe, checks, CHECKS, font_reader(game_scripts))
+        report(run.figures, route)
+        long_probe = None
+        if long_route is not None:
+            long_code, long_log, long_probe, seconds = program.run(root, long_route, "long")
+            print("the run at long frames took %.1f s for %d frames" % (seconds, long_route.frame))
+            check_run(long_route, long_code, long_probe, checks, LONG_CHECKS, reference=run,
+                      label=" (the run at long frames)")
+            if long_code != 0:
+                log += "\n---- the run at long frames ----\n" + long_log
         if broken:
             wrongly_passed = BROKEN_MUST_FAIL & set(checks.passed)
             unexpected = BROKEN_MUST_PASS & set(checks.failed)
@@ -99,6 +117,9 @@ def main(argv):
             else:
                 os.makedirs(kept, exist_ok=True)
             shutil.copy2(os.path.join(root, "input.txt"), kept)
+            if long_probe is not None and os.path.isdir(long_probe):
+                shutil.copytree(long_probe, os.path.join(kept, "long"))
+                shutil.copy2(os.path.join(root, "long-input.txt"), os.path.join(kept, "long"))
             print("The run's pictures, sound, state and log are kept in %s" % kept)
             print(log[-6000:])
             return 1

@@ -241,6 +241,44 @@ def test_probe_writes_the_title_and_the_lamps(binary, game_scripts, fixture, pyt
           "the cellar's lamp waits for its switch, in its colour: %r" % (cellar,))
 
 
+def test_frame_times_give_chosen_frames_their_lengths(binary, game_scripts, fixture, python_zip):
+    """On the fixed-step clock, KIVRA_FRAME_TIMES gives the frames it names
+    their lengths (the probe's frame times say so); a list that cannot be
+    read is refused whole, with an error, and every frame lasts 1/60 s."""
+    for times, expected in (("2:0.25,3-3:1", [1 / 60.0, 0.25, 1.0, 1 / 60.0]), ("2:0.25,3:none", [1 / 60.0] * 4)):
+        with tempfile.TemporaryDirectory(prefix="kivra-program-") as root:
+            lay_out(root, binary, game_scripts, fixture, python_zip)
+            for name in ("GameConfig.py", "serialization.py"):
+                shutil.copy2(os.path.join(game_scripts, name), os.path.join(root, "scripts", name))
+            probe = os.path.join(root, "probe")
+            env = environment()
+            env.update({"KIVRA_FIXED_STEP": "1", "KIVRA_FRAME_TIMES": times, "KIVRA_PROBE": probe,
+                        "KIVRA_LEVEL": "Beta"})
+            states_path = os.path.join(probe, "state.jsonl")
+            with open(os.path.join(root, "log.txt"), "w") as log:
+                process = subprocess.Popen(["./Kivra"], cwd=os.path.join(root, "bin"), env=env,
+                                           stdout=subprocess.DEVNULL, stderr=log)
+                deadline = time.time() + TIMEOUT_SECONDS
+                lines = []
+                while time.time() < deadline and process.poll() is None and len(lines) < len(expected):
+                    time.sleep(0.2)
+                    if os.path.exists(states_path):
+                        with open(states_path) as f:
+                            lines = [line for line in f.read().splitlines() if line.strip()]
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=TIMEOUT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+            with open(os.path.join(root, "log.txt"), errors="replace") as f:
+                err = f.read()
+        dts = [json.loads(line).get("dt") for line in lines[:len(expected)]]
+        check(len(dts) == len(expected) and all(abs(a - b) < 1e-4 for a, b in zip(dts, expected)),
+              "%s: the first frames last %s s (they lasted %s)" % (times, expected, dts))
+        refused = "KIVRA_FRAME_TIMES cannot be read" in err and '"3:none"' in err
+        check(refused == times.endswith("none"), "%s: a list that cannot be read is reported, naming its item" % times)
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__)
@@ -251,6 +289,7 @@ def main(argv):
     test_non_text_first_level_reports_the_python_error(binary, game_scripts, fixture, python_zip)
     test_level_that_fails_leaves_the_game_running(binary, game_scripts, fixture, python_zip)
     test_probe_writes_the_title_and_the_lamps(binary, game_scripts, fixture, python_zip)
+    test_frame_times_give_chosen_frames_their_lengths(binary, game_scripts, fixture, python_zip)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

@@ -9,8 +9,8 @@ TimerTicks SteppedTimeSource::ticksPerSecond() {
 }
 
 TimerTicks SteppedTimeSource::newFrame() {
-    reading += kFrameTicks;
-    return kFrameTicks;
+    reading += frameTicks;
+    return frameTicks;
 }
 
 TimerTicks SteppedTimeSource::now() {

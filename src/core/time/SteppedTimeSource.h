@@ -15,14 +15,25 @@ public:
 
     // tickRate.
     TimerTicks ticksPerSecond() override;
-    // kFrameTicks, whatever time has passed; the reading advances by as much.
+    // The frame's ticks (kFrameTicks unless set), whatever time has passed;
+    // the reading advances by as much.
     TimerTicks newFrame() override;
-    // The frame boundaries so far times kFrameTicks.
+    // The frame boundaries so far times their frames' ticks.
     TimerTicks now() override;
+
+    //! \cond
+    // The length of the frames from the next boundary on, in ticks: a
+    // scripted run plays chosen frames long (a slow machine, a stall) and
+    // the others at kFrameTicks. A length below one tick is taken as one.
+    // Engine code only.
+    void setFrameTicks(TimerTicks ticks) noexcept { frameTicks = ticks < 1 ? 1 : ticks; }
+    TimerTicks getFrameTicks() const noexcept { return frameTicks; }
+    //! \endcond
 
 private:
     SteppedTimeSource();
     ~SteppedTimeSource() override;
 
     TimerTicks reading;
+    TimerTicks frameTicks = kFrameTicks;
 };

@@ -2,10 +2,11 @@
 // lets the player through, the sliding door opens as the player walks up to
 // it, the title names the room the player is in, the cellar's switch
 // clicks and works its lamp and its third time on wakes the pulsing corner
-// lamps, the creature wanders, hears the player, comes to them along its
-// path and drains their sanity while it touches them, leaning follows Q and
-// C and stops short of the walls, the tutorial's prompts leave in time, and
-// the way out beyond the cellar ends the game.
+// lamps, the creature wanders, hears the player (but not through a wall or a
+// shut door), comes to them along its path (around what stands in the
+// straight way) and drains their sanity while it touches them, leaning
+// follows Q and C and stops short of the walls, the tutorial's prompts leave
+// in time, and the way out beyond the cellar ends the game.
 
 #include "support/BetaLevelSupport.h"
 
@@ -25,6 +26,7 @@
 #include "physics/shapes/BoundingVolume.h"
 #include "physics/shapes/BoxFrame.h"
 #include "platform/audio/AudioLibrary.h"
+#include "platform/input/VirtualKeys.h"
 #include "reflection/python/PythonModuleFunctions.h"
 #include "render/components/LightComponent.h"
 #include "render/scene/GraphicsManager2.h"
@@ -375,6 +377,105 @@ TEST_F(BetaRouteTest, TheCreatureHearsThePlayerComesToThemAndDrainsTheirSanity) 
     stand(0.0f, -8.0f, 0.0f);
     frames(3);
     EXPECT_FALSE(player()->getBlobColliding());
+}
+
+// The creature hears and sees the player only where nothing stands between
+// them: the same player, as near, is neither heard through a wall nor
+// through the shut store door, and is heard through the open one. Each
+// player walks (or sprints) into what stands in front of them, and so stays
+// where they are.
+TEST_F(BetaRouteTest, TheCreatureSensesThePlayerOnlyWhenNothingStandsBetweenThem) {
+    BTComponent* mind = at<BTComponent>("beta/Creature/behaviors");
+    TransformComponent* body = at<TransformComponent>("beta/Creature/transform");
+    PhysicsComponent* motion = at<PhysicsComponent>("beta/Creature/physics");
+    DoorPhysics* door = at<DoorPhysics>("beta/storeDoor/physics");
+    ASSERT_TRUE(mind && body && motion && door);
+    const float south = std::numbers::pi_v<float>;
+    struct Spot {
+        float x, z;
+    };
+    struct Case {
+        const char* what;
+        Spot player;
+        float facing;
+        bool sprints;
+        Spot creature;
+        bool doorOpen;
+        bool hunts;
+    };
+    const Case cases[] = {
+        // Sprinting (heard 12 units off) in the corridor against its south
+        // wall, 8 units from the creature in the cellar beyond the cellar's
+        // west wall.
+        {"a wall between", {19.0f, 6.3f}, south, true, {24.0f, 0.0f}, false, false},
+        // Walking (heard 6 off, and seen 3.5 off in the dark) into the shut
+        // store door, 3 units from the creature in the corridor.
+        {"the shut door between", {10.43f, 6.4f}, quarterTurn, false, {13.5f, 6.4f}, false, false},
+        {"the open door between", {10.43f, 6.4f}, quarterTurn, false, {13.5f, 6.4f}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.doorOpen) {
+            stand(9.3f, 7.0f, quarterTurn);
+            press('E');
+            frames(40);
+            ASSERT_GT(std::fabs(door->getPrevAngle()), 1.4f);
+        }
+        // Each case starts with the creature prowling where it is set down.
+        mind->setBehavior(str("CreatureProwl"));
+        body->setPosition(Vec4(c.creature.x, 0.0f, c.creature.z, 1.0f));
+        motion->setVelocity(Vec4());
+        stand(c.player.x, c.player.z, c.facing);
+        if (c.sprints)
+            KeyDownMessage.call(int64_t(VK_SHIFT));
+        press('W');
+        // Once it has heard or seen the player, it hunts for seconds.
+        frames(10);
+        const bool hunting = mind->getActiveBehavior().view() == "CreatureHunt";
+        release('W');
+        if (c.sprints)
+            KeyUpMessage.call(int64_t(VK_SHIFT));
+        EXPECT_EQ(hunting, c.hunts) << "the player at " << feet().x << ", " << feet().z << "; the creature at "
+                                    << body->getPosition().x << ", " << body->getPosition().z;
+    }
+}
+
+// Hunting, the creature follows the path the path search found around what
+// stands in the straight way: from south of a pillar of the store room to
+// a player on the pillar's far side. Going straight at the player, it would
+// run into the pillar and stay there.
+TEST_F(BetaRouteTest, TheHuntingCreatureGoesAroundAPillarAlongItsPath) {
+    BTComponent* mind = at<BTComponent>("beta/Creature/behaviors");
+    TransformComponent* body = at<TransformComponent>("beta/Creature/transform");
+    PhysicsComponent* motion = at<PhysicsComponent>("beta/Creature/physics");
+    ASSERT_TRUE(mind && body && motion);
+    // The pillar at (5, 2) is a unit square. The player stands against its
+    // north face, facing it, and walks into it; the creature, in the open
+    // east of the pillar, hears that and starts the hunt.
+    body->setPosition(Vec4(8.5f, 0.0f, 0.0f, 1.0f));
+    motion->setVelocity(Vec4());
+    stand(5.0f, 3.0f, std::numbers::pi_v<float>);
+    press('W');
+    for (int i = 0; i < 10 && mind->getActiveBehavior().view() != "CreatureHunt"; ++i)
+        frames(1);
+    ASSERT_EQ(mind->getActiveBehavior().view(), "CreatureHunt");
+
+    // Set down south of the pillar, the player straight ahead beyond it, it
+    // comes around to them (in three seconds) and touches them; one that
+    // ran into the pillar would stay there until it gave the hunt up.
+    body->setPosition(Vec4(5.0f, 0.0f, 0.0f, 1.0f));
+    motion->setVelocity(Vec4());
+    bool touched = false;
+    float nearest = 100.0f;
+    for (int i = 0; i < 120 && !touched; ++i) {
+        frames(1);
+        touched = player()->getBlobColliding();
+        const Vec4 d = body->getPosition() - feet();
+        nearest = std::min(nearest, std::sqrt(d.x * d.x + d.z * d.z));
+    }
+    release('W');
+    EXPECT_TRUE(touched) << "the creature came no nearer than " << nearest << " and stays at " << body->getPosition().x
+                         << ", " << body->getPosition().z;
 }
 
 TEST_F(BetaRouteTest, QAndCLeanThePlayerWhileHeld) {

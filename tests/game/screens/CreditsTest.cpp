@@ -6,14 +6,17 @@
 #include "support/LevelScriptsSupport.h"
 #include "support/ScreenSupport.h"
 
+#include "core/level/TransformComponent.h"
 #include "core/system/GameLoopSystem.h"
 #include "core/window/WindowSystem2.h"
 #include "physics/bodies/PlayerPhysics.h"
 #include "platform/input/EventPump.h"
 #include "render/scene/GraphicsComponent2.h"
 #include "render/scene/GraphicsManager2.h"
+#include "render/text/TextComponent2.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,56 @@ TEST_F(CreditsTest, WinningWhitensThePictureRollsTheCreditsAndEndsTheGame) {
     EXPECT_TRUE(EventPump::quitRequested()) << "still running after " << frames << " frames";
     EXPECT_EQ(EventPump::quitCode(), 0);
     EXPECT_GT(frames, 60 * 5) << "the credits stay up a while";
+}
+
+// The credits say the lines their script lists, each its own words, one
+// below the other in the list's order: none is lost, none is a copy of
+// another, none stands out of its place.
+TEST_F(CreditsTest, TheLinesAreTheScriptsListEachItsOwnAndInOrder) {
+    Handle<Coordinator> credits = makeCurrent("Credits");
+    ASSERT_TRUE(credits.lookup());
+
+    // The list as the script holds it: (words, line height) pairs.
+    std::vector<std::string> listed;
+    PyObject* module = PyImport_ImportModule("Credits");
+    ASSERT_NE(module, nullptr);
+    PyObject* lines = PyObject_GetAttrString(module, "LINES");
+    Py_DECREF(module);
+    ASSERT_NE(lines, nullptr);
+    for (Py_ssize_t i = 0; i < PySequence_Size(lines); ++i) {
+        PyObject* line = PySequence_GetItem(lines, i);
+        PyObject* words = line ? PySequence_GetItem(line, 0) : nullptr;
+        const char* text = words ? PyUnicode_AsUTF8(words) : nullptr;
+        listed.push_back(text ? text : "(not a str)");
+        Py_XDECREF(words);
+        Py_XDECREF(line);
+    }
+    Py_DECREF(lines);
+    PyErr_Clear();
+    ASSERT_GE(listed.size(), 2u);
+
+    // The lines the level shows, top to bottom as named.
+    std::vector<std::string> shown;
+    std::vector<float> heights;
+    for (size_t i = 0;; ++i) {
+        const std::string path = "Credits/Line" + std::to_string(i);
+        TextComponent2* text =
+            checked_handle_cast<TextComponent2>(get(credits)->getDescendantByPath(str((path + "/graphics2").c_str())))
+                .lookup()
+                .get();
+        TransformComponent* place = checked_handle_cast<TransformComponent>(
+                                        get(credits)->getDescendantByPath(str((path + "/transform").c_str())))
+                                        .lookup()
+                                        .get();
+        if (!text || !place)
+            break;
+        shown.emplace_back(text->getText().view());
+        heights.push_back(place->getPosition().y);
+    }
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size()) << "a line repeats another";
+    for (size_t i = 1; i < heights.size(); ++i)
+        EXPECT_LT(heights[i], heights[i - 1]) << "line " << i << " is not below line " << i - 1;
 }
 
 }  // namespace

@@ -105,19 +105,22 @@ class Checks:
             print("    " + line)
 
 
-def check_run(route, code, probe, checks, rows, font=None):
-    """Every row that the route plays, in order; answers the run's figures."""
-    checks.check("the program ends with code 0", code == 0, "code %r" % (code, ))
+def check_run(route, code, probe, checks, rows, font=None, reference=None, label=""):
+    """Every row that the route plays, in order; answers the run (and its
+    figures). `reference` is the run its figures are compared with, and
+    `label` tells its own checks of the program from the full route's."""
+    checks.check("the program ends with code 0" + label, code == 0, "code %r" % (code, ))
     run = Run(route, code, probe, font)
+    run.reference = reference
     if not run.states:
-        checks.check("the probe wrote the game's state", False)
-        return {}
+        checks.check("the probe wrote the game's state" + label, False)
+        return run
     for row in rows:
         if not row.applies(route):
             continue
         holds, measured, missed = row.judge(run)
         checks.check(row.what, holds, "%s: %s" % (row.where(), measured), missed)
-    return run.figures
+    return run
 
 
 def report(figures, route):

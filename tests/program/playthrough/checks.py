@@ -4,7 +4,7 @@ its figures, and the phase it is compared against."""
 
 from playthrough import figures as f
 from playthrough.checking import Row, above, at_least, at_most, below, between, equals
-from playthrough.route import logo_skipped
+from playthrough.route import STALL, logo_skipped
 
 # The seconds from the credits' first frame to the end of the program (the
 # last line comes up after 3.2 s and stays 4 s), and their lines.
@@ -28,8 +28,10 @@ CHECKS = [
     Row("dark", "F switches the flashlight off and on", f.flashlight_switched,
         {"on once taken": equals(True), "on after F": equals(False), "on after F again": equals(True)}, "lit",
         needs=("taken", )),
+    # The beam's full reach lifts the lit fraction by 0.13 and the far
+    # wall's green by 15; a quarter of it by 0.036 and by nothing.
     Row("lit", "the lit fraction rises when the flashlight comes on", f.flashlight_lights,
-        {"rise of the lit fraction": above(0.03)}, "dark"),
+        {"rise of the lit fraction": above(0.08), "rise of the far wall's green": above(5.0)}, "dark"),
     Row("inhand", "the flashlight in hand is drawn as a flashlight", f.flashlight_in_hand,
         {"part of the corner that stays": above(0.8), "fall of the top edge": above(0.15)}, "lit"),
     # A second of light costs a second of charge; a charge that never fell
@@ -146,3 +148,22 @@ BROKEN_MUST_FAIL = {"the flashlight is picked up", "F switches the flashlight of
 BROKEN_MUST_PASS = {"the program ends with code 0", "the logo comes first",
                     "Beta follows the logo without input", "W walks the player forward",
                     "the menu's Quit ends the game"}
+
+# The checks of the run at long frames (frames of a quarter of a second, one
+# of a second), compared with the full route's run at 1/60 s a frame.
+LONG_CHECKS = [
+    Row("longwalk", "the long frames and the stall are played as the route lists them", f.long_frames_played,
+        {"frames not played as listed": equals(0), "longest frame (s)": equals(STALL)}),
+    # The sprint's push is worked out once a frame, so over its first
+    # three quarters of a second it picks up speed a little sooner in long
+    # frames (1.07 times as far); a step that simulates less than its frame
+    # leaves both at a quarter, and no sub-steps the walk at 0.85.
+    Row("longwalk", "walking and sprinting cover as much a second at long frames as at 1/60 s", f.long_speeds,
+        {"walk a second over the full route's": between(0.93, 1.07),
+         "sprint a second over the full route's": between(0.85, 1.15)}, needs=("longsprint", )),
+    Row("longswing", "E swings the store door open and shut at long frames, as fast a second", f.long_swing,
+        {"swing a second over the full route's": between(0.9, 1.1), "open at the end (rad)": above(1.5),
+         "shut again (rad)": below(0.1)}, needs=("longdoor", "longshut")),
+    Row("doorpush", "the shut store door holds the player back at long frames and through a stall", f.door_holds,
+        {"farthest x of the feet": between(10.3, 10.9), "largest angle of the door (rad)": below(0.1)}),
+]

@@ -15,6 +15,10 @@ from playthrough.route import LOGO_SKIP_FRAME
 # panel, as (left, top, right, bottom) fractions of the picture.
 HUD_COUNT = (0.76, 0.03, 0.84, 0.10)
 PAUSE_PANEL = (0.34, 0.43, 0.66, 0.82)
+# The wall of the store room beyond the flashlight's crate, as the player
+# sees it looking down at the flashlight: left of the next crate, below the
+# title.
+FAR_WALL = (0.0, 0.13, 0.55, 0.33)
 # The bottom right corner, where the flashlight in hand is drawn.
 HAND_BOX = (0.8, 0.74, 1.0, 1.0)
 # The level's title at the top left, and its words in each room (the words
@@ -129,8 +133,16 @@ def flashlight_switched(run):
 
 
 def flashlight_lights(run):
-    dark, lit = run.picture("dark").figures["lit"], run.picture("lit").figures["lit"]
-    return {"rise of the lit fraction": lit - dark}, "%.4f -> %.4f" % (dark, lit)
+    # The beam lights the crate in front and reaches on to the room's wall
+    # beyond it, some six units away, where the lamps alone leave it dim; a
+    # beam of a quarter of its reach lights the crate and stops short of
+    # the wall.
+    dark, lit = run.picture("dark"), run.picture("lit")
+    rise = lit.figures["lit"] - dark.figures["lit"]
+    wall = lit.mean(FAR_WALL) - dark.mean(FAR_WALL)
+    return {"rise of the lit fraction": rise, "rise of the far wall's green": wall}, \
+        "lit fraction %.4f -> %.4f; the far wall's mean green %.1f -> %.1f" % (
+            dark.figures["lit"], lit.figures["lit"], dark.mean(FAR_WALL), lit.mean(FAR_WALL))
 
 
 def flashlight_in_hand(run):
@@ -490,10 +502,12 @@ def picture_wobbles(run):
     expected = math.tan(fov0 / 2) / math.tan(fov1 / 2)
     narrow, still = _tilt(run, "calm")[1], _tilt(run, "calm2")[1]
     wide = _tilt(run, "meeting", expected)[1]
+    # The scripted sanity, which the picture follows, as the probe read it:
+    # none when it has none, and 0 is 0 (the picture at its most distorted).
     sanity = run.player(run.last("meeting")).get("sanity")
     # Straightness falls by about 0.2; a moment apart at full sanity it
     # stays within a thousandth.
-    return {"sanity": sanity or 100.0, "straightness change at full sanity (either way)": abs(still - narrow),
+    return {"sanity": sanity, "straightness change at full sanity (either way)": abs(still - narrow),
             "straightness lost": narrow - wide}, \
         "edge straightness %.3f at full sanity (%.3f a moment later), %.3f at sanity %s" % (narrow, still, wide,
                                                                                             sanity)
@@ -629,3 +643,85 @@ def quit_frame(run):
     last = max(run.states) if run.states else 0
     click = run.first("quitting") - 3
     return {"frames from the click to the end": last - click}, "last frame %d, click at %d" % (last, click)
+
+
+# ---- the store room at long frames -----------------------------------------------------------
+#
+# The run at long frames is compared with the full route's run, its
+# reference: over the same game time after a key went down, played in
+# quarters of a second by the one and in sixtieths by the other.
+
+# The windows (seconds after the key went down) over which a walk and a
+# sprint are measured: from when each has picked up speed, to before the
+# walk reaches the wall ahead and before the sprint at 1/60 s ends.
+WALK_WINDOW = (0.5, 2.0)
+SPRINT_WINDOW = (0.25, 0.75)
+# The swing of the store door is measured over its first three quarters of
+# a second: it reaches its stop, a quarter turn, a little after a second.
+SWING_WINDOW = 0.75
+
+
+def _reference(run):
+    if run.reference is None or not run.reference.states:
+        raise Missing("no run at 1/60 s a frame to compare with")
+    return run.reference
+
+
+def _speed_after(run, key, window):
+    """How fast the feet went across the floor over `window` (seconds after
+    the frame `key`, where the key went down)."""
+    a, b = run.after(key, window[0]), run.after(key, window[1])
+    return _moved(run, a, b) / (window[1] - window[0])
+
+
+def long_frames_played(run):
+    listed = run.route.frame_times
+    missed = [f for f, seconds in sorted(listed.items()) if abs((run.state(f).get("dt") or 0.0) - seconds) > 1e-4]
+    longest = max((run.state(f).get("dt") or 0.0) for f in listed) if listed else 0.0
+    return {"frames not played as listed": len(missed), "longest frame (s)": longest}, \
+        "%d frames listed; played otherwise: %s" % (len(listed), missed[:10] or "none")
+
+
+def long_speeds(run):
+    # The same window after the key in both runs: a long frame that moved
+    # the player less (a step cut short) or more than its time shows here.
+    reference = _reference(run)
+    walk = _speed_after(run, run.first("longwalk"), WALK_WINDOW)
+    sprint = _speed_after(run, run.first("longsprint"), SPRINT_WINDOW)
+    walk_ref = _speed_after(reference, reference.first("walk"), WALK_WINDOW)
+    sprint_ref = _speed_after(reference, reference.first("sprint"), SPRINT_WINDOW)
+    return {"walk a second over the full route's": ratio(walk, walk_ref),
+            "sprint a second over the full route's": ratio(sprint, sprint_ref)}, \
+        "walking %.2f units a second at long frames, %.2f at 1/60 s; sprinting %.2f, %.2f" % (
+            walk, walk_ref, sprint, sprint_ref)
+
+
+def long_swing(run):
+    # E opens the shut door, and it turns as far in the same game time as
+    # it does at 1/60 s a frame; it reaches its stop, and E shuts it again.
+    reference = _reference(run)
+    press = run.route.presses["longdoor"][0]
+    press_ref = reference.route.presses["storedoor"][0]
+    before = _store_door(run, run.last("longdoor"))
+    swung = abs(_store_door(run, run.after(press, SWING_WINDOW)) or 0.0)
+    swung_ref = abs(_store_door(reference, reference.after(press_ref, SWING_WINDOW)) or 0.0)
+    opened = abs(_store_door(run, run.last("longswing")) or 0.0)
+    shut = _store_door(run, run.last("longshut"))
+    return {"swing a second over the full route's": ratio(swung, swung_ref), "open at the end (rad)": opened,
+            "shut again (rad)": abs(shut) if shut is not None else 9.0}, \
+        "angle %s before E, %.3f rad %.2f s after it (%.3f at 1/60 s), %.3f at the end; %s after E again" % (
+            before, swung, SWING_WINDOW, swung_ref, opened, shut)
+
+
+def door_holds(run):
+    # A sprint into the shut door, the third frame a stall of a second, and
+    # a walk: the door's face is at x 10.925, and the player's box reaches
+    # half a unit ahead of the feet. A step that carried the player's middle
+    # past the door's would leave them in the corridor, beyond x 11.
+    first, last = run.route.phases["doorpush"]
+    frames = range(first, last + 3)
+    xs = [(run.player(f).get("position") or [0.0])[0] for f in frames]
+    angles = [abs(_store_door(run, f) or 0.0) for f in frames]
+    return {"farthest x of the feet": max(xs), "largest angle of the door (rad)": max(angles)}, \
+        "feet at x %s; frame times %s" % (" ".join("%.3f" % x for x in xs),
+                                          " ".join("%g" % (run.state(f).get("dt") or 0.0) for f in frames))

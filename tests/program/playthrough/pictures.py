@@ -57,6 +57,11 @@ class Picture:
         a, b = box_of(self.image, box), box_of(other.image, box)
         return ImageStat.Stat(ImageChops.difference(a, b)).mean[channel]
 
+    def mean(self, box=(0.0, 0.0, 1.0, 1.0), channel=1):
+        """The mean of one channel (0 red, 1 green, 2 blue) over `box`,
+        0..255."""
+        return ImageStat.Stat(box_of(self.image, box).getchannel(channel)).mean[0]
+
     def changed(self, other, box, level=12):
         """The fraction of the pixels of `box` whose brightness (luma)
         differs by more than `level` from `other`'s."""

@@ -25,11 +25,12 @@ def lay_out(root, binary, game_scripts, python_zip):
     os.symlink(assets, os.path.join(root, "assets"))
 
 
-def run(root, route):
-    """Plays the route in the folder `root`: answers the exit code (None
-    after a time-out), the log, the probe's folder and the seconds taken."""
-    probe = os.path.join(root, "probe")
-    script = os.path.join(root, "input.txt")
+def run(root, route, name="probe"):
+    """Plays the route in the folder `root`, its probe's output in the
+    folder `name` there: answers the exit code (None after a time-out), the
+    log, the probe's folder and the seconds taken."""
+    probe = os.path.join(root, name)
+    script = os.path.join(root, "input.txt" if name == "probe" else name + "-input.txt")
     with open(script, "w") as f:
         f.write(route.text())
     env = dict(os.environ)
@@ -45,6 +46,9 @@ def run(root, route):
         "KIVRA_PROBE": probe,
         "KIVRA_PROBE_SHOTS": ",".join(str(f) for f in sorted(route.shots)),
     })
+    env.pop("KIVRA_FRAME_TIMES", None)
+    if route.frame_times:
+        env["KIVRA_FRAME_TIMES"] = route.frame_times_text()
     started = time.time()
     try:
         done = subprocess.run(["./Kivra"], cwd=os.path.join(root, "bin"), env=env, stdout=subprocess.PIPE,
@@ -69,6 +73,12 @@ def read_states(path):
     return states
 
 
+def _under(value, limit):
+    """Whether a figure of the probe is there and below `limit` (a sanity of
+    0 is the lowest there is, not a missing one)."""
+    return value is not None and value < limit
+
+
 class Missing(Exception):
     """A figure cannot be taken: a picture, a state or an event of the run
     is not there. The check that needs it fails with this reason."""
@@ -89,6 +99,9 @@ class Run:
         self.sound = sounds.Sound(sound) if self.states and os.path.exists(sound) else None
         self.figures = {}  # phase (or found span) -> its picture and sound figures
         self._pictures = {}
+        # The run that another run's figures are compared with (the full
+        # route's, for the run at long frames).
+        self.reference = None
 
     def first(self, phase):
         return self.route.phases[phase][0]
@@ -98,6 +111,24 @@ class Run:
 
     def state(self, frame):
         return self.states.get(frame) or {}
+
+    def after(self, first, seconds):
+        """The frame that ends `seconds` of game time after frame `first`
+        begins (by the probe's frame times), so that spans of runs whose
+        frames differ in length are compared over the same game time. The
+        probe writes a frame's time to five figures: a sixtieth is short by
+        a third of a millionth of a second."""
+        elapsed = 0.0
+        frame = first
+        while frame in self.states:
+            elapsed += self.states[frame].get("dt") or 0.0
+            if abs(elapsed - seconds) < 1e-5 * (frame - first + 1):
+                return frame
+            if elapsed > seconds:
+                break
+            frame += 1
+        raise Missing("no frame ends %.3f s after frame %d begins (%.3f s by frame %d)" %
+                      (seconds, first, elapsed, frame))
 
     def player(self, frame):
         return self.state(frame).get("player") or {}
@@ -198,7 +229,7 @@ class Run:
 
     def below80(self):
         frames = range(self.touch(), self.last("meeting") + 1)
-        found = self.first_frame(frames, lambda s: ((s.get("player") or {}).get("audioSanity") or 100.0) < 80.0)
+        found = self.first_frame(frames, lambda s: _under((s.get("player") or {}).get("audioSanity"), 80.0))
         if found is None:
             raise Missing("the sanity stays above 80 (%s at the end)" %
                           self.player(self.last("meeting")).get("audioSanity"))

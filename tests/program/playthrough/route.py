@@ -6,7 +6,12 @@ the wall). The route decides which frames are pictured.
 
 The frames are fixed: the game advances 1/60 s a frame, so a frame number
 means the same moment in every run, and a phase added over frames the route
-already plays leaves every other phase where it was."""
+already plays leaves every other phase where it was.
+
+A second, short route plays the store room as a slow machine would: most of
+its frames last a quarter of a second and one stalls for a second
+(`build_long_route`). The route names each frame that does not last 1/60 s,
+so those too play the same way every run."""
 
 import math
 
@@ -56,6 +61,26 @@ ENDED_FRAMES = 120
 # upright long before the turn at the doorway.
 WALL_SIDE_FRAMES = 15
 WALL_LEAN_FRAMES = 60
+# The route at long frames (at_long_frames): a slow machine's frame and the
+# stall among them, and the frames of each part, long ones unless said: the
+# walk east (on into the east wall) and the sprint north whose speed is
+# measured, the walk on into the north wall and the step right into the
+# room's north-east corner; from there, in frames of 1/60 s, S and A back to
+# where the full route stands at the store door (measured in runs), each
+# followed by a rest; the door's swing open and shut; and the push into the
+# shut door, a sprint, whose third frame is the stall, and then a walk.
+LONG_FRAME = 0.25
+STALL = 1.0
+LONG_WALK_FRAMES = 11
+LONG_SPRINT_FRAMES = 4
+TO_THE_NORTH_WALL = 6
+TO_THE_CORNER = 3
+CORNER_TO_THE_DOOR = (60, 23)
+REST_FRAMES = 2
+SWING_FRAMES = 6
+SHUT_FRAMES = 8
+PUSH_FRAMES = 5
+PUSH_SPRINT_FRAMES = 3
 
 
 def yaw_of(pixels):
@@ -84,6 +109,7 @@ class Route:
         self.window = window
         self.yaw = 0.0  # where the player faces, in radians from +z towards +x
         self.presses = {}  # name -> the frames a key went down for it
+        self.frame_times = {}  # frame -> its seconds, for the frames not of 1/60 s
 
     def at(self, frame, event):
         self.lines.append("%d %s" % (frame, event))
@@ -167,8 +193,34 @@ class Route:
         if shot:
             self.shots.add(last)
 
+    def lengthen(self, first, frames, seconds=LONG_FRAME):
+        """The `frames` frames from `first` on last `seconds` each."""
+        for frame in range(first, first + frames):
+            self.frame_times[frame] = seconds
+
+    def long_wait(self, frames):
+        self.lengthen(self.frame, frames)
+        self.wait(frames)
+
     def text(self):
         return "\n".join(self.lines) + "\n"
+
+    def frame_times_text(self):
+        """The long frames as the program reads them (KIVRA_FRAME_TIMES):
+        runs of frames of one length as first-last:seconds; empty when
+        every frame lasts 1/60 s."""
+        items = []
+        frames = sorted(self.frame_times)
+        i = 0
+        while i < len(frames):
+            j = i
+            seconds = self.frame_times[frames[i]]
+            while j + 1 < len(frames) and frames[j + 1] == frames[j] + 1 and \
+                    self.frame_times[frames[j + 1]] == seconds:
+                j += 1
+            items.append("%d-%d:%r" % (frames[i], frames[j], seconds))
+            i = j + 1
+        return ",".join(items)
 
 
 # ---- the phases, in the order they are played ------------------------------------------------
@@ -258,7 +310,7 @@ def open_the_store_door(r):
     r.wait(45)
     r.look(49, 0, 4)
     r.phase("atdoor", 30, shot=False)
-    r.tap("E")
+    r.tap("E", name="storedoor")
     r.phase("dooropen", 60, shot=False)
     r.look(-DOOR_LOOK, 0, 2)
     r.wait(2)
@@ -413,6 +465,75 @@ def pause_and_quit(r):
     r.press_button(QUIT_BUTTON)
     r.phase("quitting", 15, shot=False)
     return r
+
+
+def at_long_frames(r):
+    """The store room at a quarter of a second a frame, with the player's
+    speed a second measured as it walks east across the room into its east
+    wall and sprints north along it, on into the north wall and right into
+    the north-east corner. From there, at 1/60 s a frame, back to the shut
+    store door's middle (about (9.2, 0, 6.4), as the full route comes to
+    it), where at long frames again E opens it and, with a look left at its
+    face, E shuts it; then, facing it square on, a sprint into it whose
+    third frame stalls for a second, and a walk, which it holds back."""
+    r.long_wait(2)
+    r.face(math.pi / 2)
+    r.at(r.frame, "keydown W")
+    r.lengthen(r.frame, LONG_WALK_FRAMES)
+    r.phase("longwalk", LONG_WALK_FRAMES, shot=False)
+    r.at(r.frame, "keyup W")
+    r.long_wait(1)
+    r.face(0.0)
+    r.at(r.frame, "keydown Left Shift")
+    r.at(r.frame + LONG_SPRINT_FRAMES, "keyup Left Shift")
+    r.at(r.frame, "keydown W")
+    r.lengthen(r.frame, LONG_SPRINT_FRAMES)
+    r.phase("longsprint", LONG_SPRINT_FRAMES, shot=False)
+    r.long_wait(TO_THE_NORTH_WALL)
+    r.at(r.frame, "keyup W")
+    r.at(r.frame, "keydown D")
+    r.long_wait(TO_THE_CORNER)
+    r.at(r.frame, "keyup D")
+    r.long_wait(1)
+    r.phase("corner", 1, shot=False)
+    r.hold("S", CORNER_TO_THE_DOOR[0])
+    r.long_wait(REST_FRAMES)
+    r.hold("A", CORNER_TO_THE_DOOR[1])
+    r.long_wait(REST_FRAMES)
+
+    r.face(math.pi / 2)
+    r.phase("longdoor", 1, shot=False)
+    r.presses.setdefault("longdoor", []).append(r.frame)
+    r.at(r.frame, "keydown E")
+    r.at(r.frame + 1, "keyup E")
+    r.lengthen(r.frame, SWING_FRAMES)
+    r.phase("longswing", SWING_FRAMES, shot=False)
+    r.look(-DOOR_LOOK, 0, 2)
+    r.wait(2)
+    r.at(r.frame, "keydown E")
+    r.at(r.frame + 1, "keyup E")
+    r.lengthen(r.frame, SHUT_FRAMES)
+    r.phase("longshut", SHUT_FRAMES, shot=False)
+
+    r.face(math.pi / 2)
+    first = r.frame
+    r.lengthen(first, PUSH_FRAMES)
+    r.lengthen(first + 2, 1, STALL)
+    r.at(first, "keydown Left Shift")
+    r.at(first + PUSH_SPRINT_FRAMES, "keyup Left Shift")
+    r.at(first, "keydown W")
+    r.phase("doorpush", PUSH_FRAMES, shot=False)
+    r.at(r.frame, "keyup W")
+    r.long_wait(2)
+
+
+def build_long_route(window=(1024, 768)):
+    """The store room on a slow machine (see at_long_frames): the logo ended
+    with a key, the long frames, and the pause menu's Quit."""
+    r = Route(False, window)
+    logo(r, skip=True)
+    at_long_frames(r)
+    return pause_and_quit(r)
 
 
 def build_route(broken=False, short=False, window=(1024, 768)):

@@ -1,8 +1,13 @@
 #include "support/SceneTestSupport.h"
 
 #include "core/base/Logger.h"
+#include "core/time/TimeKeeper.h"
+#include "core/time/TimeSystem.h"
+#include "game/player/PlayerComponent.h"
 #include "render/model/MeshFormat.h"
 #include "support/LogCapture.h"
+
+#include <algorithm>
 
 using namespace scenetest;
 
@@ -61,6 +66,52 @@ TEST_F(SceneFrameTest, AFrameWhoseGBufferStaysEmptyHasTheCombinedPictureWithoutS
     EXPECT_EQ(device->drawCallCount() - before2, 2u);
     EXPECT_EQ(screen(Width / 2, Height / 2), flat);
     EXPECT_EQ(screen(2, 2), flat);
+}
+
+// The picture's wobble at low sanity moves with the level's clock: the same
+// scene drawn a moment later lies elsewhere along its edges. Standing still
+// it would read as a bent but steady picture; at full sanity nothing moves.
+TEST_F(SceneFrameTest, TheInsanityWobbleMovesWithTheLevelsClock) {
+    gm()->pushCamera(camera(Vec4(0, 0, -5, 1)));
+    gm()->setSceneAmbient(5.0f);
+    // Red squares on black: their edges are what the wobble moves.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Square" + std::to_string(i);
+        Placed square = placed(name.c_str(), Vec4(-2.4f + 1.6f * float(i), 0, 0, 1), Vec4(1, 2, 1, 0));
+        Handle<QuadComponent2> q = quad(square, "red.dds", SceneGraph::WORLD_UNCONDITIONAL);
+        get(q)->setHorizontalAnchorPoint(FlatGraphicsComponent::H_MIDDLE);
+        get(q)->setVerticalAnchorPoint(FlatGraphicsComponent::V_MIDDLE);
+    }
+    PlayerComponent* player = get(add<PlayerComponent>(entity("Player"), "player"));
+    TimeKeeper* clock = get(level)->getMasterTimer();
+    TimeSystem* time = getSystemDeref<TimeSystem>();
+    ASSERT_TRUE(player && clock && time);
+    const TimerTicks halfSecond = time->toTicks(0.5);
+    auto picture = [&] {
+        frame();
+        return device->readPixels(target("screen"), 0, 0, Width, Height);
+    };
+    // Pixels whose colour differs by more than a trace between two pictures.
+    auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
+            n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
+        return n;
+    };
+
+    for (const float sanity : {100.0f, 0.0f}) {
+        SCOPED_TRACE(sanity);
+        player->setSanity(sanity);
+        const std::vector<uint8_t> first = picture();
+        ASSERT_EQ(first.size(), size_t(Width * Height * 4));
+        EXPECT_EQ(changed(first, picture()), 0) << "the clock stood still";
+        clock->newFrame(halfSecond);
+        const int moved = changed(first, picture());
+        if (sanity == 100.0f)
+            EXPECT_EQ(moved, 0) << "a steady picture at full sanity";
+        else
+            EXPECT_GT(moved, 60) << "the wobble moved the squares' edges";
+    }
 }
 
 TEST_F(SceneFrameTest, ScreenQuadsCoverTheirAnchoredRectangles) {
