@@ -4,6 +4,12 @@
 set(KIVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(KIVRA_WERROR)
     list(APPEND KIVRA_WARNINGS -Werror)
+    # gcc 12's -O3 inlines std::string's concatenation down to a memcpy whose
+    # size it cannot bound and reports it as an overflow (gcc bug 105329):
+    # the warning stays, as a warning, in the -O3 build only.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        list(APPEND KIVRA_WARNINGS $<$<CONFIG:Release>:-Wno-error=stringop-overflow>)
+    endif()
 endif()
 # Variable tracking makes gcc follow every optimised local through its passes
 # for a slightly better "print x" in a debugger: about a quarter of an
