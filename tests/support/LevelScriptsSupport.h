@@ -18,9 +18,9 @@
 #include "core/system/GameLoopSystem.h"
 #include "platform/gl/GfxDevice.h"
 #include "program/GameScripts.h"
-#include "render/device/GraphicsSystem2.h"
 #include "reflection/database/AutoReflector.h"
 #include "reflection/python/PythonIntegration.h"
+#include "render/device/GraphicsSystem2.h"
 
 #include <gtest/gtest.h>
 
