@@ -8,8 +8,8 @@
 #   make test-shuffled the test program in one process, shuffled by TEST_SEED
 #   make layer-check   every layer a shared library linked with -z defs
 #   make sanitize      every layer a shared library linked with -z defs, built with
-#                      AddressSanitizer + UndefinedBehaviorSanitizer, every file
-#                      compiled alone, and the tests under them (leaks included)
+#                      AddressSanitizer + UndefinedBehaviorSanitizer, merged units
+#                      in reverse order, and the tests under them (leaks included)
 #   make release       the -O3 build
 #   make format / format-check
 JOBS ?= $(shell nproc)
@@ -85,9 +85,9 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # The sanitizer build links every layer with -z defs, so it is the layer
-# check too: CI builds the engine twice, not three times. It also compiles
-# every file alone, so a name clash that the default build's merged units
-# hide fails there.
+# check too: CI builds the engine twice, not three times. It merges each
+# unit's files in the opposite order to the default build, so a file that
+# leans on a neighbour's include fails in one of the two.
 ci: test test-shuffled sanitize format-check
 
 clean:

@@ -4,6 +4,12 @@
 set(KIVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(KIVRA_WERROR)
     list(APPEND KIVRA_WARNINGS -Werror)
+    # gcc 12's -O3 inlines std::string's concatenation down to a memcpy whose
+    # size it cannot bound and reports it as an overflow (gcc bug 105329):
+    # the warning stays, as a warning, in the -O3 build only.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        list(APPEND KIVRA_WARNINGS $<$<CONFIG:Release>:-Wno-error=stringop-overflow>)
+    endif()
 endif()
 # Variable tracking makes gcc follow every optimised local through its passes
 # for a slightly better "print x" in a debugger: about a quarter of an
@@ -92,10 +98,15 @@ endif()
 # Sources with flags of their own (the generated records, the unit that names
 # the source folder) stay units of their own.
 #
-# KIVRA_MERGED_UNITS=OFF compiles every file alone (the sanitizer build does,
-# so that a name clash that merging hides fails there; or to find which file
-# a clash comes from).
+# A file of a merged unit also sees what the files before it include and
+# define, so a missing include goes unnoticed there. KIVRA_MERGED_REVERSED=ON
+# (the sanitizer build) merges the same groups with their files in the
+# opposite order: a file that leans on a neighbour's include compiles in at
+# most one of the two builds, which CI both runs, at no extra compile time.
+# KIVRA_MERGED_UNITS=OFF compiles every file alone (to find which file a
+# clash comes from, or to be sure of a file's includes).
 option(KIVRA_MERGED_UNITS "Compile the tests' and the layers' files in merged units" ON)
+option(KIVRA_MERGED_REVERSED "Merge each unit's files in the opposite order" OFF)
 set(KIVRA_MERGED_UNIT_SIZE 8)
 
 # kivra_merge_groups(<target> <result variable>)
@@ -166,5 +177,11 @@ function(kivra_unity_build target)
     foreach(name IN LISTS merge_names)
         set_source_files_properties(${merge_${name}} PROPERTIES UNITY_GROUP ${name})
     endforeach()
+    # A group unit includes its files in the target's order of sources.
+    if(KIVRA_MERGED_REVERSED)
+        get_target_property(sources ${target} SOURCES)
+        list(REVERSE sources)
+        set_target_properties(${target} PROPERTIES SOURCES "${sources}")
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()

@@ -16,9 +16,11 @@
 #include "support/ScriptFolderSupport.h"
 
 #include "core/system/GameLoopSystem.h"
+#include "platform/gl/GfxDevice.h"
 #include "program/GameScripts.h"
 #include "reflection/database/AutoReflector.h"
 #include "reflection/python/PythonIntegration.h"
+#include "render/device/GraphicsSystem2.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,25 @@ protected:
         Handle<Coordinator> level = loadLevel(str(name));
         if (level.isValid())
             owned.push_back(up(level));
+        if (!drawsLevels())
+            standDeviceLost();
         return level;
+    }
+
+    // Whether the levels of this fixture are drawn. A level that is not
+    // drawn runs every manager of its frame but the drawing passes, which
+    // skip their work while the graphics device is lost: rasterising frames
+    // that no test looks at would cost most of such a test's time.
+    virtual bool drawsLevels() const { return false; }
+
+    // The graphics device lost until the next test's systems: drawing
+    // passes skip their frames as they do on any lost device.
+    static void standDeviceLost() {
+        GraphicsSystem2* graphics = GraphicsSystem2::current();
+        if (!graphics || !graphics->getDevice())
+            return;
+        graphics->getDevice()->simulateLoss(-1);
+        graphics->lostDevice();
     }
 
     // A level as the game's current one.
@@ -138,6 +158,7 @@ protected:
 // A scripted level test whose levels draw: they open SDL's offscreen window.
 class DrawnLevelTest : public ScriptedLevelTest {
 protected:
+    bool drawsLevels() const override { return true; }
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ScriptedLevelTest::SetUp();

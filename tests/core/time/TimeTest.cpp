@@ -28,7 +28,7 @@ namespace {
 using objtest::LogCapture;
 
 template <class T>
-Handle<T> make() {
+Handle<T> timeTestObject() {
     return construct<T>(defaultAllocationCategory);
 }
 
@@ -55,7 +55,7 @@ protected:
     // A clock or source that the test owns (not parented to a system).
     template <class T>
     Handle<T> own() {
-        Handle<T> h = make<T>();
+        Handle<T> h = timeTestObject<T>();
         owned.push_back(unchecked_handle_cast<Object>(h));
         return h;
     }
