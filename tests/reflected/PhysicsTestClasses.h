@@ -1,9 +1,14 @@
 #pragma once
 
 // Stand-ins for the light and the player component that the light test of a
-// partitioning dummy reads, for the physics tests.
+// partitioning dummy reads, and a body whose sub-steps take time on the
+// manual clock, for the physics tests.
+
+#include "reflected/ScreenTestClasses.h"
 
 #include "core/level/SimpleComponent.h"
+#include "core/time/TimeTypes.h"
+#include "physics/bodies/RigidBody.h"
 #include "physics/shapes/LightExposure.h"
 #include "reflection/runtime/EnableReflector.h"
 
@@ -33,4 +38,18 @@ public:
     void addLightSanityInfluence(float amount) override { influence += amount; }
 
     float influence = 0.0f;
+};
+
+// A rigid body whose every sub-step takes `cost` ticks of the manual clock
+// (ManualTimeSource), as a costly body takes time on the wall clock.
+class ClockedBody : public RigidBody {
+    ENABLE_REFLECTOR_AND_DC(ClockedBody)
+public:
+    ClockedBody() = default;
+    void advance(Seconds step) override {
+        RigidBody::advance(step);
+        manualClock() += cost;
+    }
+
+    TimerTicks cost = 0;
 };

@@ -11,12 +11,18 @@ constexpr double kRounding = 1e-9;
 
 }  // namespace
 
+bool StepPlan::steppable(Seconds frameTime) {
+    return frameTime >= 0.0 && std::isfinite(frameTime);
+}
+
 StepPlan StepPlan::forFrame(Seconds frameTime, float speed, float push) {
     StepPlan plan;
-    if (!(frameTime > 0.0) || !std::isfinite(frameTime)) {
-        plan.step = plan.simulated = frameTime;
+    if (!steppable(frameTime)) {
+        plan.count = 0;
         return plan;
     }
+    if (frameTime == 0.0)
+        return plan;
     plan.simulated = std::min(frameTime, kLongestFrame);
     // A body's speed never exceeds its speed at the start plus what its push
     // adds over the frame (damping only slows it), so that bounds the way

@@ -12,12 +12,16 @@
 // walking player through it. So no step is longer than kLongestStep, nor
 // long enough for a body to cover more than kLongestTravel across the floor.
 // A frame of kLongestStep or less is one step, the step the bodies always
-// took.
+// took, as long as no body that can meet a solid is faster than
+// kLongestTravel / kLongestStep, about 21 units a second (the player's
+// sprint is 17.5); a faster one takes more.
 //
 // The count is bounded by kMostSteps: a frame longer than a second (a stall,
 // a breakpoint) simulates one second and the time beyond it is dropped, as
 // if the stall had not happened; the per-frame work of the bodies still sees
-// the whole frame.
+// the whole frame. The physics step may take fewer steps than planned, of
+// the same length, when they cost more than it can afford (see
+// PhysicsManager).
 class StepPlan {
 public:
     static constexpr Seconds kLongestStep = 1.0 / 60.0;
@@ -30,11 +34,14 @@ public:
     static constexpr int kMostSteps = 60;
     static constexpr Seconds kLongestFrame = 1.0;
 
+    // Whether a frame of frameTime seconds can be stepped at all: a finite
+    // number, 0 or more.
+    static bool steppable(Seconds frameTime);
     // The plan for a frame in which no body is faster than `speed` across
     // the floor (x and z) nor pushed harder than `push` (its acceleration
-    // across the floor) at the frame's start. A frame of no time, of
-    // negative time or of no number at all is one step of that time, as it
-    // comes. Speeds that are not numbers count as nothing; infinite ones
+    // across the floor) at the frame's start. A frame that is not steppable
+    // (negative, infinite or no number) is no step at all: count 0, nothing
+    // simulated. Speeds that are not numbers count as nothing; infinite ones
     // take the most steps.
     static StepPlan forFrame(Seconds frameTime, float speed = 0.0f, float push = 0.0f);
 

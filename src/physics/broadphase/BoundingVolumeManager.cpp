@@ -1,17 +1,22 @@
 #include "physics/broadphase/BoundingVolumeManager.h"
 
-#include "physics/shapes/BoundingVolume.h"
-
 BoundingVolumeManager::BoundingVolumeManager() = default;
 
 BoundingVolumeManager::~BoundingVolumeManager() = default;
 
 void BoundingVolumeManager::doFrame() {
+    // Every volume registers itself in its doFrame, those that come during
+    // the pass too.
     SimpleManager::doFrame();
+    arrivals.clear();
 }
 
-void BoundingVolumeManager::updateRegistrations() {
-    for (const Handle<SimpleComponent>& handle : getComponents())
-        if (BoundingVolume* volume = dynamic_cast<BoundingVolume*>(handle.lookup().get()))
-            volume->updateRegistration();
+void BoundingVolumeManager::insertComponent(const Handle<SimpleComponent>& component) {
+    SimpleManager::insertComponent(component);
+    arrivals.push_back(component);
+}
+
+void BoundingVolumeManager::takeArrivals(std::vector<Handle<SimpleComponent>>& out) {
+    out.clear();
+    out.swap(arrivals);
 }

@@ -3,6 +3,8 @@
 #include "core/level/SimpleManager.h"
 #include "reflection/runtime/EnableReflector.h"
 
+#include <vector>
+
 // The level's manager of the key "boundingVolume": every frame each volume
 // brings its cells in its map's partitioning grid up to date. Runs also while
 // the level is stopped.
@@ -12,14 +14,20 @@ public:
     // Each volume's doFrame, in ascending id order; handles that no longer
     // resolve are skipped and stay in the set.
     void doFrame() override;
-    // Between the physics step's sub-steps: each volume's
-    // updateRegistration, in ascending id order, so that the grids list the
-    // volumes where the last sub-step moved them. The volumes' own work of
-    // the frame (event triggers, force volumes) and their colliders wait
-    // for doFrame.
-    void updateRegistrations();
+    //! \cond
+    // Between the physics step's sub-steps: hands over (into `out`) the
+    // volumes that came since the last doFrame, which no grid lists yet, so
+    // that the step registers them for its sub-steps. Engine code only.
+    void takeArrivals(std::vector<Handle<SimpleComponent>>& out);
+    //! \endcond
 
 protected:
     BoundingVolumeManager();
     ~BoundingVolumeManager() override;
+
+    void insertComponent(const Handle<SimpleComponent>& component) override;
+
+private:
+    // The volumes that came since the last doFrame.
+    std::vector<Handle<SimpleComponent>> arrivals;
 };

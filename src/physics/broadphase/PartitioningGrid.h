@@ -5,6 +5,7 @@
 #include "core/math/Random.h"
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
+#include "physics/broadphase/SettleCounts.h"
 #include "physics/contacts/Collision.h"
 #include "physics/shapes/RayCollision.h"
 #include "reflection/runtime/EnableReflector.h"
@@ -59,10 +60,6 @@ typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
 // dynamic volumes whose earlier one's table refuses the other while the
 // other's table tests it is offered the other way round.
 void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
-// The solid pairs of one cell between the physics step's sub-steps: the
-// same pairs with the same receivers, through BoundingVolume::solidContact;
-// a pair whose contact out holds already (from another cell) is passed over.
-void collideCellSolids(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
 
 // A uniform grid of square cells over the XZ plane of one map, the
 // component "partitioning" of the map's child ".MapData_partitioningGrid".
@@ -109,6 +106,13 @@ public:
     // previousMin/previousMax, into those of its current footprint. The old
     // position and orientation are not used.
     void moveVolume(Handle<BoundingVolume> vol, Vec4 oldPosition, Quaternion oldOrientation, bool staticVol);
+    //! \cond
+    // Re-registers a volume after it moved between the physics step's
+    // sub-steps: out of the cells of its recorded footprint that its current
+    // one leaves, into those it enters; it keeps its place in the lists of
+    // the cells it stays in. Engine code only.
+    void followVolume(BoundingVolume& vol, bool staticVol);
+    //! \endcond
     // Moves vol from the cell rectangle oldMin..oldMax (cell coordinates) to
     // that of the world corners minPos..maxPos, touching only the cells that
     // differ.
@@ -120,11 +124,28 @@ public:
     // Resolves the frame's contacts in the order found and frees them. The
     // frame time is not used.
     void resolveCollisions(double frameTime);
-    // Between the physics step's sub-steps: the contacts of the solid pairs
-    // sharing a cell (collideCellSolids), resolved in the order found and
-    // freed. Triggers, colliders and the frame's other pair work wait for
-    // the broad phase after the last sub-step.
-    void settleSolidContacts();
+    // ---- between the physics step's sub-steps: the solid contacts of what
+    // ---- moved. The step marks each volume that moved (see
+    // ---- BoundingVolume::markMoved) and lists its cells here; then the
+    // ---- grid settles the listed cells. Triggers, colliders and the
+    // ---- frame's other pair work wait for the broad phase after the last
+    // ---- sub-step.
+    //! \cond
+    // Lists the cells of the moved volume's footprint (as registered) for
+    // settleMovedCells under `mark`, each cell once; answers whether it is
+    // the first volume listed under that mark (what was listed under another
+    // mark is dropped then).
+    bool listMovedCells(const BoundingVolume& moved, uint64_t mark);
+    // The solid pairs of the listed cells that hold a volume moved under
+    // `mark`: in each cell, in the order of checkCollisions, every pair with
+    // a moved volume in it, tested once (in the first cell the two share)
+    // and only when their shapes' extents across the floor overlap, through
+    // BoundingVolume::solidContact; walls against moved volumes alike. The
+    // contacts are resolved in the order found and freed; the list is
+    // emptied. Pairs without a moved volume, and cells without one, are not
+    // looked at: nothing in them changed since the last sub-step.
+    void settleMovedCells(uint64_t mark, SettleCounts& counts);
+    //! \endcond
     // Removes vol from every cell of the rectangle min..max (cell
     // coordinates).
     void removeVolume(const Vec4& min, const Vec4& max, Handle<BoundingVolume> vol, bool staticVol);
@@ -214,6 +235,22 @@ private:
     VolumeList& listOf(int x, int z, bool staticVol) {
         return (staticVol ? staticGrid : grid)[static_cast<size_t>(columns) * z + x];
     }
+    // The cells of a volume's registered footprint, clipped to the grid.
+    Range cellsOf(const BoundingVolume& vol) const;
+    // A volume of a cell as the settling between sub-steps reads it: its
+    // cells, and the middle and half extents across the floor (in cell
+    // units) of what its shape covers.
+    struct SettleEntry {
+        BoundingVolume* volume;
+        Range cells;
+        float x, z, halfX, halfZ;
+        // Whether the pair is tested in cell (cellX, cellZ) (see
+        // settleMovedCells).
+        bool firstSharedAt(const SettleEntry& other, int cellX, int cellZ) const;
+    };
+    SettleEntry settleEntry(BoundingVolume* vol) const;
+    // The solid pairs of one listed cell (see settleMovedCells).
+    void settleCell(size_t cell, uint64_t mark, SettleCounts& counts);
 
     int rows;
     int columns;
@@ -224,4 +261,13 @@ private:
     RequestMarkGrid lastRequestMarkings;
     float cellSize;
     CollisionList collisions;
+    // The cells listed for the next settling, and the mark each cell was
+    // last listed under (sized with the cells when first needed).
+    std::vector<uint32_t> movedCells;
+    std::vector<uint64_t> movedCellMarks;
+    uint64_t listedUnder = 0;  // the mark movedCells was listed under
+    // Reused by settleCell: the cell's volumes, walls and moved volumes.
+    std::vector<SettleEntry> cellVolumes;
+    std::vector<SettleEntry> cellWalls;
+    std::vector<uint32_t> cellMoved;
 };

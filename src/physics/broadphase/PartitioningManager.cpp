@@ -19,11 +19,3 @@ void PartitioningManager::doFrame() {
             grid->resolveCollisions(frameTime);
         }
 }
-
-void PartitioningManager::settleSolidContacts() {
-    // A contact's resolution may run script code: walk a copy of the set.
-    const std::vector<Handle<PartitioningGrid>> grids(components.begin(), components.end());
-    for (const Handle<PartitioningGrid>& h : grids)
-        if (PartitioningGrid* grid = h.lookup().get())
-            grid->settleSolidContacts();
-}

@@ -18,9 +18,6 @@ public:
     // The broad phase and contact resolution of every grid that resolves, in
     // ascending id order, with the frame time of the level's "master" timer.
     void doFrame() override;
-    // Between the physics step's sub-steps: every grid's solid contacts
-    // (PartitioningGrid::settleSolidContacts), in the same order.
-    void settleSolidContacts();
 
     const ComponentSet& getComponents() const { return components; }
 

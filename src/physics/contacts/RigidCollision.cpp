@@ -28,8 +28,10 @@ RigidCollision::Side RigidCollision::side(int i) const {
         return s;
     s.volumeResolves = true;
     s.isPlayer = volume->getVolumeType() == BV_PLAYER;
-    s.body = volume->getSiblingAs<PhysicsComponent>("physics"_s).lookupNoCheck().get();
-    s.transform = volume->getSiblingAs<TransformComponent>("transform"_s).lookupNoCheck().get();
+    // The volume keeps both once found (the resolution asks for each side
+    // a dozen times).
+    s.body = volume->body();
+    s.transform = volume->transform();
     return s;
 }
 

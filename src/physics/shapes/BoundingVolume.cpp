@@ -85,18 +85,35 @@ void BoundingVolume::doFrame() {
 }
 
 void BoundingVolume::updateRegistration() {
+    registerInGrid(false);
+}
+
+bool BoundingVolume::followMove() {
+    return registerInGrid(true);
+}
+
+bool BoundingVolume::registerInGrid(bool keepGrid) {
     TransformComponent* t = transform();
     if (!t)
-        return;
+        return false;
     static const String gridPath = ".MapData_partitioningGrid/partitioning"_s;
-    const Handle<MapRootEntity> map = t->findMap();
+    // Between sub-steps a volume placed in its map's space stays in that
+    // map unless it moved in the object tree since it was registered.
     PartitioningGrid* grid = nullptr;
-    if (MapRootEntity* root = map.lookup().get())
+    Handle<MapRootEntity> map = previousMap;
+    if (keepGrid && placedAsRegistered && t->getNativeSpace() == TransformComponent::MAP_SPACE)
+        grid = registeredGrid.lookup().get();
+    if (!grid) {
+        map = t->findMap();
+        grid = keepGrid && map == previousMap ? registeredGrid.lookup().get() : nullptr;
+    }
+    if (MapRootEntity* root = grid ? nullptr : map.lookup().get())
         grid = checked_handle_cast<PartitioningGrid>(root->getDescendantByPath(gridPath)).lookup().get();
     Vec4 p = t->getPosition();
     p.y = 0.0f;
     const Quaternion q = t->getOrientation();
     const Handle<PartitioningGrid> gridHandle = grid ? grid->getTypedHandle() : Handle<PartitioningGrid>();
+    bool changed = true;
     if (map != previousMap || gridHandle != registeredGrid) {
         // A new map (or its grid came or went): out of the old grid's cells,
         // into the new one's.
@@ -106,15 +123,23 @@ void BoundingVolume::updateRegistration() {
             registeredGrid = gridHandle;
         }
     } else if (grid && (p != previousPosition || q != previousOrientation)) {
-        grid->moveVolume(getTypedHandle(), previousPosition, previousOrientation, volumeType == BV_WALL);
+        if (keepGrid)
+            grid->followVolume(*this, volumeType == BV_WALL);
+        else
+            grid->moveVolume(getTypedHandle(), previousPosition, previousOrientation, volumeType == BV_WALL);
+    } else {
+        changed = false;
     }
     previousPosition = p;
     previousOrientation = q;
     previousMap = map;
+    placedAsRegistered = true;
+    return changed;
 }
 
 void BoundingVolume::onHierarchyChange(Handle<Object> reparentedObject, Handle<Object> oldParent) {
     SimpleComponent::onHierarchyChange(reparentedObject, oldParent);
+    placedAsRegistered = false;
     // What a reader of the grid found through this volume's owner may now
     // belong to another object.
     if (PartitioningGrid* grid = registeredGrid.lookup().get())
@@ -155,15 +180,26 @@ bool BoundingVolume::colliding(Handle<BoundingVolume> otherHandle, CollisionList
 }
 
 bool BoundingVolume::solidContact(BoundingVolume& other, CollisionList& list) {
+    return canMakeSolidContact(other) && testPair(other, list);
+}
+
+bool BoundingVolume::canMakeSolidContact(const BoundingVolume& other) const {
     using B = BoundingVolume;
     const DetectCollision test = getCollisionTest(other.volumeType);
     if (test != &B::boxToBox && test != &B::sphereToBox && test != &B::boxToSphere && test != &B::sphereToSphere)
         return false;
+    const bool withPlayer = volumeType == BV_PLAYER || other.volumeType == BV_PLAYER;
     // colliding takes such a pair's contact back: the player passes through
     // triggers.
-    if ((trigger || other.trigger) && (volumeType == BV_PLAYER || other.volumeType == BV_PLAYER))
+    if ((trigger || other.trigger) && withPlayer)
         return false;
-    return testPair(other, list);
+    // A contact needs both bodies, and between two immovable ones it moves
+    // nothing (the player's slide along a surface aside).
+    const PhysicsComponent* mine = body();
+    const PhysicsComponent* theirs = mine ? other.body() : nullptr;
+    if (!theirs)
+        return false;
+    return withPlayer || mine->getInverseMass() != 0.0f || theirs->getInverseMass() != 0.0f;
 }
 
 void BoundingVolume::fireTrigger(BoundingVolume& other, CollisionList& list, size_t before) {

@@ -75,9 +75,22 @@ public:
     // it left), re-registered when its position in the XZ plane or its
     // orientation changed. Then records the position (y 0), orientation and
     // map. Without a transform, a map or a grid nothing is registered. The
-    // physics step calls it between its sub-steps, where the colliders and
-    // the volume's own work of the frame are left alone.
+    // physics step calls it between its sub-steps for a volume that came
+    // since the last frame, where the colliders and the volume's own work of
+    // the frame are left alone.
     void updateRegistration();
+    //! \cond
+    // The same between the physics step's sub-steps, where no script runs
+    // that could give a map another grid or move the volume in the object
+    // tree: a volume still in the map it was registered in keeps the grid
+    // that lists it, unless that grid is gone, and one placed in its map's
+    // space is in that map still, unless it moved in the object tree since
+    // (onHierarchyChange). A volume that stays in its cells keeps its place
+    // in their lists (PartitioningGrid::followVolume). Answers whether the
+    // registration changed (the volume moved across the floor, turned, or
+    // came into or left a grid). Engine code only.
+    bool followMove();
+    //! \endcond
     // Withdraws the volume from its grid's cells, then leaves the manager.
     void onMurder() override;
     // Drops what readers of the grid keep beside the volume's entries.
@@ -96,13 +109,18 @@ public:
     virtual bool colliding(Handle<BoundingVolume> other, CollisionList& collisions);
 
     // The solid part of a pair between the physics step's sub-steps: when
-    // the table's test for other's type is one that makes contacts
-    // (spheres and boxes) and the pair is no trigger with the player, runs
-    // it, which appends the contact when both have bodies. Nothing else of
-    // colliding: no colliders recorded, no trigger function, and none of the
-    // tests whose touch does something (bullets, lights) or makes no
-    // contact (containers).
+    // the pair can make a solid contact (canMakeSolidContact), runs the
+    // table's test, which appends the contact. Nothing else of colliding: no
+    // colliders recorded, no trigger function.
     bool solidContact(BoundingVolume& other, CollisionList& collisions);
+    // Whether the pair can make a contact that does something, decided
+    // without the shapes' test: the table's test for other's type is one
+    // that makes contacts (spheres and boxes; not the tests whose touch does
+    // something else, bullets and lights, nor containers), the pair is no
+    // trigger with the player (colliding takes that contact back), both
+    // have bodies, and a contact can move one of them (one is movable, or
+    // is the player, which a contact always slows).
+    bool canMakeSolidContact(const BoundingVolume& other) const;
 
     VolumeType getVolumeType() const { return volumeType; }
     // Stores t and refills the collision table with the row of t; BV_PARTICLE
@@ -241,6 +259,13 @@ public:
     }
     // The grid whose cells list this volume (invalid when none).
     Handle<PartitioningGrid> getRegisteredGrid() const { return registeredGrid; }
+    //! \cond
+    // The physics step marks a volume that moved since the last sub-step
+    // with the mark of the coming settling of contacts (see
+    // PartitioningGrid::settleMovedCells); engine code only.
+    void markMoved(uint64_t mark) { movedMark = mark; }
+    bool movedUnder(uint64_t mark) const { return movedMark == mark; }
+    //! \endcond
 
     // The entity's transform and body, checked for their classes. The pair
     // tests ask for them on every pair, so each is kept once found and looked
@@ -292,6 +317,10 @@ protected:
     BoundingVolume();
     ~BoundingVolume() override;
 
+    // updateRegistration; with keepGrid, the grid of an unchanged map is
+    // the one that lists the volume (followMove). Answers whether the
+    // registration changed.
+    bool registerInGrid(bool keepGrid);
     // Takes the volume out of every cell of its footprint in the grid that
     // lists it, dynamic and static lists alike.
     void withdrawFromGrid();
@@ -347,4 +376,7 @@ protected:
     Handle<AbstractComponent> foundComponent;
     bool isPartitioningDummy;
     Handle<PartitioningGrid> registeredGrid;
+    uint64_t movedMark = 0;
+    // Registered, and not moved in the object tree since.
+    bool placedAsRegistered = false;
 };

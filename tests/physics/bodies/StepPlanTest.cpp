@@ -23,9 +23,7 @@ TEST(StepPlanTest, AFrameIsTakenInEqualStepsOfAtMostASixtiethAndAtMostASecondOfT
         {0.235, 15, 0.235},
         {1.0, 60, 1.0},
         {5.0, 60, 1.0},  // a stall of five seconds simulates one
-        {0.0, 1, 0.0},   // no time, or time that is no number, is taken as it comes
-        {-0.25, 1, -0.25},
-        {inf, 1, inf},
+        {0.0, 1, 0.0},   // no time is one step of none
     };
     for (const Case& c : cases) {
         const StepPlan plan = StepPlan::forFrame(c.frameTime);
@@ -33,8 +31,17 @@ TEST(StepPlanTest, AFrameIsTakenInEqualStepsOfAtMostASixtiethAndAtMostASecondOfT
         EXPECT_EQ(plan.simulated, c.simulated) << c.frameTime;
         EXPECT_EQ(plan.step, c.simulated / c.count) << c.frameTime;
     }
-    EXPECT_TRUE(std::isnan(StepPlan::forFrame(nan).step));
     EXPECT_EQ(StepPlan::forFrame(1.0 / 60.0).step, 1.0 / 60.0);
+    // A frame that is negative or no finite number is no step at all.
+    for (const double bad : {-0.25, -1e9, inf, -inf, nan}) {
+        EXPECT_FALSE(StepPlan::steppable(bad)) << bad;
+        const StepPlan plan = StepPlan::forFrame(bad, 5.0f, 5.0f);
+        EXPECT_EQ(plan.count, 0) << bad;
+        EXPECT_EQ(plan.step, 0.0) << bad;
+        EXPECT_EQ(plan.simulated, 0.0) << bad;
+    }
+    EXPECT_TRUE(StepPlan::steppable(0.0));
+    EXPECT_TRUE(StepPlan::steppable(1e300));
 }
 
 TEST(StepPlanTest, AFastBodyTakesStepsShortEnoughToKeepItsWayUnderAThirdOfAUnit) {
@@ -47,6 +54,9 @@ TEST(StepPlanTest, AFastBodyTakesStepsShortEnoughToKeepItsWayUnderAThirdOfAUnit)
         // The player's sprint along a diagonal: 17.5 units a second, pushed
         // by 28.6, covers 0.29 in 1/60 s: one step.
         {17.52f, 28.58f, 1.0 / 60.0, 1},
+        // A frame of 1/60 s is one step up to about 21 units a second.
+        {20.9f, 0.0f, 1.0 / 60.0, 1},
+        {21.1f, 0.0f, 1.0 / 60.0, 2},
         {30.0f, 0.0f, 1.0 / 60.0, 2},    // 0.5 in a frame of 1/60 s
         {0.0f, 1200.0f, 1.0 / 60.0, 1},  // 0.33
         {15.0f, 24.5f, 0.25, 16},        // (15 + 6.125) * 0.25 = 5.28 units
