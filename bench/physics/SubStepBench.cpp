@@ -24,6 +24,7 @@
 
 #include "PhysicsBenchLevel.h"
 #include "support/InterleavedPair.h"
+#include "support/ScriptedEngine.h"
 #include "support/SourceTree.h"
 
 #include "core/level/Coordinator.h"
@@ -74,36 +75,18 @@ struct PhysicsFrame {
 
 // The level "Beta" as the game's scripts build it.
 struct BetaPhysics {
-    BetaPhysics() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("KIVRA_HEADLESS", "1", 0);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(gameTreeRoot()) / "bin");
-        AutoReflector::initAutoReflector();
-        if (!isPythonInitialized())
-            initPython();
-        PySys_SetObject("dont_write_bytecode", Py_True);
-        PyRun_SimpleString("import importlib, sys\nsys.path_importer_cache.clear()\nimportlib.invalidate_caches()\n");
-        setPythonHooksConnected(true);
-        previousConfigurator = SystemSystem::setSystemConfigurator(&configureSystemThroughScripts);
-        SystemSystem::bootstrap();
-        level = loadLevel("Beta"_s);
-    }
+    // First: it outlives the level the destructor murders.
+    ScriptedEngine engine;
+
+    BetaPhysics() { level = loadLevel("Beta"_s); }
     ~BetaPhysics() {
         if (Coordinator* c = level.lookup().get())
             if (!c->isDying())
                 c->murder();
-        cremateDeadObjects();
-        SystemSystem::shutdown();
-        SystemSystem::setSystemConfigurator(previousConfigurator);
-        PyErr_Clear();
-        std::filesystem::current_path(previous);
     }
     Coordinator* get() { return level.lookup().get(); }
     Handle<Object> map() { return get()->getDescendantByPath("beta"_s); }
 
-    std::filesystem::path previous;
-    SystemSystem::SystemConfigurator previousConfigurator = nullptr;
     Handle<Coordinator> level;
 };
 

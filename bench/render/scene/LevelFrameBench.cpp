@@ -13,6 +13,7 @@
 #include <Python.h>
 
 #include "support/InterleavedPair.h"
+#include "support/ScriptedEngine.h"
 #include "support/SourceTree.h"
 
 #include "core/level/Coordinator.h"
@@ -45,21 +46,10 @@
 namespace {
 
 struct BetaWorld {
+    // First: it outlives the levels the destructor murders.
+    ScriptedEngine engine;
+
     BetaWorld() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("KIVRA_HEADLESS", "1", 0);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::filesystem::path(gameTreeRoot()) / "bin");
-        AutoReflector::initAutoReflector();
-        if (!isPythonInitialized())
-            initPython();
-        PySys_SetObject("dont_write_bytecode", Py_True);
-        // Another benchmark of this process may have imported from a folder
-        // of its own under the same relative names.
-        PyRun_SimpleString("import importlib, sys\nsys.path_importer_cache.clear()\nimportlib.invalidate_caches()\n");
-        setPythonHooksConnected(true);
-        previousConfigurator = SystemSystem::setSystemConfigurator(&configureSystemThroughScripts);
-        SystemSystem::bootstrap();
         if (TimeSystem* time = getSystemDeref<TimeSystem>())
             time->setSource("BSTimeSource"_s);
         if (WindowSystem2* window = getSystemDeref<WindowSystem2>()) {
@@ -92,11 +82,6 @@ struct BetaWorld {
             if (Coordinator* c = h.lookup().get())
                 if (!c->isDying())
                     c->murder();
-        cremateDeadObjects();
-        SystemSystem::shutdown();
-        SystemSystem::setSystemConfigurator(previousConfigurator);
-        PyErr_Clear();
-        std::filesystem::current_path(previous);
     }
 
     template <class T>
@@ -152,8 +137,6 @@ struct BetaWorld {
         return player->isFlashlightOn();
     }
 
-    std::filesystem::path previous;
-    SystemSystem::SystemConfigurator previousConfigurator = nullptr;
     GraphicsSystem2* graphics = nullptr;
     Handle<Coordinator> beta;
     Handle<Coordinator> empty;
