@@ -52,8 +52,7 @@ void PartitioningGrid::updateSize() {
     grid.assign(cells, VolumeList());
     staticGrid.assign(cells, VolumeList());
     lastRequestMarkings.assign(cells, 0);
-    movedCells.clear();
-    movedCellMarks.clear();
+    settler.forgetCells();
     for (int z = 0; z < std::min(oldRows, rows); ++z)
         for (int x = 0; x < std::min(oldColumns, columns); ++x) {
             const size_t from = static_cast<size_t>(oldColumns) * z + x;
@@ -370,25 +369,18 @@ void PartitioningGrid::checkCollisions() {
     }
 }
 
-namespace {
-// Whether a pair of a cell goes to its later volume. A pair is offered to
-// the earlier volume of the cell. The rows of the collision table mirror
-// each other, so which side receives the pair does not matter, except for a
-// volume that rewrites its own row: a force volume refuses boxes, while a
-// box's row reaches it as a container. Moving re-lists a volume last in its
-// cells, so the box may be the earlier one in one frame and the later one in
-// the next; the pair goes to whichever side tests it, or the push would stop
-// as soon as the body moves.
-inline bool offeredToTheLater(const BoundingVolume& earlier, const BoundingVolume& later) {
+bool pairGoesToTheLater(const BoundingVolume& earlier, const BoundingVolume& later) {
     constexpr BoundingVolume::DetectCollision never = &BoundingVolume::neverCollide;
     return earlier.getCollisionTest(later.getVolumeType()) == never &&
            later.getCollisionTest(earlier.getVolumeType()) != never;
 }
+
+namespace {
 inline void offerPair(BoundingVolume& receiver, const Handle<BoundingVolume>& otherHandle, CollisionList& out) {
     BoundingVolume* other = otherHandle.lookup().get();
     if (!other)
         return;
-    if (offeredToTheLater(receiver, *other))
+    if (pairGoesToTheLater(receiver, *other))
         other->colliding(receiver.getTypedHandle(), out);
     else
         receiver.colliding(otherHandle, out);
@@ -420,137 +412,11 @@ PartitioningGrid::Range PartitioningGrid::cellsOf(const BoundingVolume& vol) con
 }
 
 bool PartitioningGrid::listMovedCells(const BoundingVolume& moved, uint64_t mark) {
-    const bool first = listedUnder != mark;
-    if (first) {
-        listedUnder = mark;
-        movedCells.clear();
-    }
-    if (movedCellMarks.size() != grid.size())
-        movedCellMarks.assign(grid.size(), 0);
-    const Range r = cellsOf(moved);
-    for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x) {
-            const size_t cell = static_cast<size_t>(columns) * z + x;
-            if (movedCellMarks[cell] != mark) {
-                movedCellMarks[cell] = mark;
-                movedCells.push_back(static_cast<uint32_t>(cell));
-            }
-        }
-    return first;
-}
-
-namespace {
-// The pair's test between sub-steps, with the receiver the broad phase
-// would give it; counted when it gets the full test.
-inline void settlePair(BoundingVolume& earlier, BoundingVolume& later, CollisionList& out, SettleCounts& counts) {
-    BoundingVolume& receiver = offeredToTheLater(earlier, later) ? later : earlier;
-    BoundingVolume& other = &receiver == &earlier ? later : earlier;
-    if (!receiver.canMakeSolidContact(other))
-        return;
-    ++counts.pairTests;
-    receiver.testPair(other, out);
-}
-}  // namespace
-
-PartitioningGrid::SettleEntry PartitioningGrid::settleEntry(BoundingVolume* vol) const {
-    SettleEntry e{vol, Range{0, -1, 0, -1}, 0.0f, 0.0f, 0.0f, 0.0f};
-    if (!vol)
-        return e;
-    e.cells = cellsOf(*vol);
-    // What the shape covers across the floor, in cell units, around the
-    // middle of its footprint. The footprint reaches as far from the middle
-    // as the hit box's full extents: twice a box's, and for a sphere (whose
-    // hit box's x is its diameter) as far as its turned hit box does.
-    // Any other shape is taken to reach as far as the footprint.
-    const Vec4 lo = vol->getPreviousMin(), hi = vol->getPreviousMax();
-    e.x = (lo.x + hi.x) * 0.5f;
-    e.z = (lo.z + hi.z) * 0.5f;
-    float share = 0.5f;
-    switch (vol->getVolumeType()) {
-        case BV_SPHERE:
-            e.halfX = e.halfZ = std::fabs(vol->getHitBox().x) * 0.5f / cellSize;
-            return e;
-        case BV_BOX:
-        case BV_WALL:
-        case BV_DOOR:
-        case BV_PLAYER:
-        case BV_SHADOW:
-        case BV_CONTAINER:
-            share = 0.25f;
-            break;
-        default:
-            break;
-    }
-    e.halfX = (hi.x - lo.x) * share;
-    e.halfZ = (hi.z - lo.z) * share;
-    return e;
-}
-
-bool PartitioningGrid::SettleEntry::firstSharedAt(const SettleEntry& other, int cellX, int cellZ) const {
-    // Two volumes that share several cells are tested in the first of them
-    // (the lowest row, then the lowest column): where their cell ranges
-    // begin to overlap. And only when their shapes' extents across the
-    // floor overlap, with a little to spare for the rounding of the cell
-    // coordinates.
-    constexpr float spare = 1e-3f;
-    return std::max(cells.x0, other.cells.x0) == cellX && std::max(cells.z0, other.cells.z0) == cellZ &&
-           std::fabs(x - other.x) <= halfX + other.halfX + spare &&
-           std::fabs(z - other.z) <= halfZ + other.halfZ + spare;
-}
-
-void PartitioningGrid::settleCell(size_t cell, uint64_t mark, SettleCounts& counts) {
-    const VolumeList& dynamicList = grid[cell];
-    const VolumeList& staticList = staticGrid[cell];
-    const int x = static_cast<int>(cell % static_cast<size_t>(columns));
-    const int z = static_cast<int>(cell / static_cast<size_t>(columns));
-    cellVolumes.clear();
-    cellMoved.clear();
-    for (size_t i = 0; i < dynamicList.size(); ++i) {
-        BoundingVolume* v = dynamicList[i].lookup().get();
-        if (v && v->movedUnder(mark))
-            cellMoved.push_back(static_cast<uint32_t>(i));
-        cellVolumes.push_back(settleEntry(v));
-    }
-    if (cellMoved.empty())
-        return;
-    ++counts.cells;
-    cellWalls.clear();
-    for (const GridEntry& entry : staticList)
-        if (BoundingVolume* wall = entry.lookup().get())
-            cellWalls.push_back(settleEntry(wall));
-    const size_t n = cellVolumes.size();
-    for (size_t j = 0; j < n; ++j) {
-        const SettleEntry& earlier = cellVolumes[j];
-        if (!earlier.volume)
-            continue;
-        // The pairs of the cell in the order of checkCollisions, those with a
-        // moved volume in them: a moved volume with every later one and with
-        // the walls, any other with the later moved ones.
-        if (earlier.volume->movedUnder(mark)) {
-            for (size_t k = j + 1; k < n; ++k)
-                if (const SettleEntry& later = cellVolumes[k]; later.volume && earlier.firstSharedAt(later, x, z))
-                    settlePair(*earlier.volume, *later.volume, collisions, counts);
-            for (const SettleEntry& wall : cellWalls)
-                if (earlier.firstSharedAt(wall, x, z) && earlier.volume->canMakeSolidContact(*wall.volume)) {
-                    ++counts.pairTests;
-                    earlier.volume->testPair(*wall.volume, collisions);
-                }
-        } else {
-            for (const uint32_t k : cellMoved)
-                if (k > j && earlier.firstSharedAt(cellVolumes[k], x, z))
-                    settlePair(*earlier.volume, *cellVolumes[k].volume, collisions, counts);
-        }
-    }
+    return settler.listMoved(*this, moved, mark);
 }
 
 void PartitioningGrid::settleMovedCells(uint64_t mark, SettleCounts& counts) {
-    FunctionTimeProfiler profile("PartitioningGrid::settleMovedCells"_s, "COLLISION"_s);
-    // A contact's resolution changes no list: the cells stay valid.
-    for (const uint32_t cell : movedCells)
-        if (cell < grid.size())
-            settleCell(cell, mark, counts);
-    movedCells.clear();
-    Collision::resolveAll(collisions);
+    settler.settle(*this, mark, counts);
 }
 
 // --- Segment queries --------------------------------------------------------

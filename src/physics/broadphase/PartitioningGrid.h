@@ -6,6 +6,7 @@
 #include "core/math/Vector.h"
 #include "core/object/Handle.h"
 #include "physics/broadphase/SettleCounts.h"
+#include "physics/broadphase/SubStepSettler.h"
 #include "physics/contacts/Collision.h"
 #include "physics/shapes/RayCollision.h"
 #include "reflection/runtime/EnableReflector.h"
@@ -60,6 +61,15 @@ typedef std::pair<RayCollision, Handle<BoundingVolume>> SegmentHit;
 // dynamic volumes whose earlier one's table refuses the other while the
 // other's table tests it is offered the other way round.
 void collideCellLists(const VolumeList& dynamicList, const VolumeList& staticList, CollisionList& out);
+// Whether a pair of a cell goes to its later volume. A pair is offered to
+// the earlier volume of the cell. The rows of the collision table mirror
+// each other, so which side receives the pair does not matter, except for a
+// volume that rewrites its own row: a force volume refuses boxes, while a
+// box's row reaches it as a container. Moving re-lists a volume last in its
+// cells, so the box may be the earlier one in one frame and the later one in
+// the next; the pair goes to whichever side tests it, or the push would stop
+// as soon as the body moves.
+bool pairGoesToTheLater(const BoundingVolume& earlier, const BoundingVolume& later);
 
 // A uniform grid of square cells over the XZ plane of one map, the
 // component "partitioning" of the map's child ".MapData_partitioningGrid".
@@ -125,25 +135,15 @@ public:
     // frame time is not used.
     void resolveCollisions(double frameTime);
     // ---- between the physics step's sub-steps: the solid contacts of what
-    // ---- moved. The step marks each volume that moved (see
-    // ---- BoundingVolume::markMoved) and lists its cells here; then the
-    // ---- grid settles the listed cells. Triggers, colliders and the
-    // ---- frame's other pair work wait for the broad phase after the last
-    // ---- sub-step.
+    // ---- moved (see SubStepSettler, which does the work on this grid's
+    // ---- cells).
     //! \cond
     // Lists the cells of the moved volume's footprint (as registered) for
-    // settleMovedCells under `mark`, each cell once; answers whether it is
-    // the first volume listed under that mark (what was listed under another
-    // mark is dropped then).
+    // settleMovedCells under `mark`; answers whether it is the first volume
+    // listed under that mark.
     bool listMovedCells(const BoundingVolume& moved, uint64_t mark);
-    // The solid pairs of the listed cells that hold a volume moved under
-    // `mark`: in each cell, in the order of checkCollisions, every pair with
-    // a moved volume in it, tested once (in the first cell the two share)
-    // and only when their shapes' extents across the floor overlap, through
-    // BoundingVolume::solidContact; walls against moved volumes alike. The
-    // contacts are resolved in the order found and freed; the list is
-    // emptied. Pairs without a moved volume, and cells without one, are not
-    // looked at: nothing in them changed since the last sub-step.
+    // Tests the pairs with a moved volume in the listed cells and resolves
+    // their contacts (SubStepSettler::settle).
     void settleMovedCells(uint64_t mark, SettleCounts& counts);
     //! \endcond
     // Removes vol from every cell of the rectangle min..max (cell
@@ -237,20 +237,6 @@ private:
     }
     // The cells of a volume's registered footprint, clipped to the grid.
     Range cellsOf(const BoundingVolume& vol) const;
-    // A volume of a cell as the settling between sub-steps reads it: its
-    // cells, and the middle and half extents across the floor (in cell
-    // units) of what its shape covers.
-    struct SettleEntry {
-        BoundingVolume* volume;
-        Range cells;
-        float x, z, halfX, halfZ;
-        // Whether the pair is tested in cell (cellX, cellZ) (see
-        // settleMovedCells).
-        bool firstSharedAt(const SettleEntry& other, int cellX, int cellZ) const;
-    };
-    SettleEntry settleEntry(BoundingVolume* vol) const;
-    // The solid pairs of one listed cell (see settleMovedCells).
-    void settleCell(size_t cell, uint64_t mark, SettleCounts& counts);
 
     int rows;
     int columns;
@@ -261,13 +247,7 @@ private:
     RequestMarkGrid lastRequestMarkings;
     float cellSize;
     CollisionList collisions;
-    // The cells listed for the next settling, and the mark each cell was
-    // last listed under (sized with the cells when first needed).
-    std::vector<uint32_t> movedCells;
-    std::vector<uint64_t> movedCellMarks;
-    uint64_t listedUnder = 0;  // the mark movedCells was listed under
-    // Reused by settleCell: the cell's volumes, walls and moved volumes.
-    std::vector<SettleEntry> cellVolumes;
-    std::vector<SettleEntry> cellWalls;
-    std::vector<uint32_t> cellMoved;
+    SubStepSettler settler;
+
+    friend class SubStepSettler;
 };
