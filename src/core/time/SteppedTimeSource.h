@@ -27,7 +27,6 @@ public:
     // the others at kFrameTicks. A length below one tick is taken as one.
     // Engine code only.
     void setFrameTicks(TimerTicks ticks) noexcept { frameTicks = ticks < 1 ? 1 : ticks; }
-    TimerTicks getFrameTicks() const noexcept { return frameTicks; }
     //! \endcond
 
 private:

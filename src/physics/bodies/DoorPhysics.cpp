@@ -203,8 +203,7 @@ void DoorPhysics::advance(Seconds step) {
         angle = prevAngle + t * spin;
         return isFinite(turning) && std::isfinite(spin) && std::isfinite(angle);
     };
-    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
-        stopRunaway(step);
+    if (!integrateFinite(step, integrate)) {
         spin = 0.0f;
         angle = prevAngle;
     }

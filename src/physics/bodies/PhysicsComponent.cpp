@@ -168,8 +168,7 @@ void PhysicsComponent::advance(Seconds step) {
         moved = (velocity + a * t) * k;
         return isFinite(position) && isFinite(change) && isFinite(moved);
     };
-    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
-        stopRunaway(step);
+    if (!integrateFinite(step, integrate)) {
         position = start;
         change = moved = Vec4();
     }

@@ -145,6 +145,19 @@ protected:
     // Even without them, the body's own motion would: a warning, and the
     // body stops where it stands (velocity 0).
     void stopRunaway(Seconds step);
+    // Every body's sub-step keeps to one rule: `integrate` works the step's
+    // results out into the caller's locals and answers whether they are
+    // finite. When they are not, the accumulated push is refused and the
+    // step worked out again without it; when even that fails, the body
+    // stops (stopRunaway) and the answer is false: the caller then keeps
+    // the body where it stands.
+    template <class Integrate>
+    bool integrateFinite(Seconds step, Integrate&& integrate) {
+        if (integrate() || (refuseAccumulated(step) && integrate()))
+            return true;
+        stopRunaway(step);
+        return false;
+    }
 
     Vec4 velocity;
     Vec4 acceleration;

@@ -106,8 +106,7 @@ void RigidBody::advance(Seconds step) {
         return std::isfinite(orientation.r) && std::isfinite(orientation.i) && std::isfinite(orientation.j) &&
                std::isfinite(orientation.k);
     };
-    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
-        stopRunaway(step);
+    if (!integrateFinite(step, integrate)) {
         position = start;
         orientation = turnedFrom;
         linear = angular = change = Vec4();

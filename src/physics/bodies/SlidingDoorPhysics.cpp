@@ -83,8 +83,7 @@ void SlidingDoorPhysics::advance(Seconds step) {
     };
     // A force or torque that would carry the door beyond finite numbers is
     // refused; a door whose own motion would stops (see RigidBody).
-    if (!integrate() && (!refuseAccumulated(step) || !integrate())) {
-        stopRunaway(step);
+    if (!integrateFinite(step, integrate)) {
         linear = angular = change = Vec4();
     }
     accLastFrame = change;

@@ -37,8 +37,10 @@ public:
     // The solid pairs of the listed cells that hold a volume moved under
     // `mark`: in each cell, in the order of the broad phase, every pair with
     // a moved volume in it, tested once (in the first cell the two share)
-    // and only when their shapes' extents across the floor overlap, through
-    // BoundingVolume::solidContact; walls against moved volumes alike. The
+    // and only when their shapes' extents across the floor overlap and the
+    // pair can make a solid contact (BoundingVolume::canMakeSolidContact),
+    // through the table's test alone (no colliders, no trigger function);
+    // walls against moved volumes alike. The
     // contacts are resolved in the order found and freed, and the list is
     // emptied. Pairs without a moved volume, and cells without one, are not
     // looked at: nothing in them changed since the last sub-step.

@@ -179,10 +179,6 @@ bool BoundingVolume::colliding(Handle<BoundingVolume> otherHandle, CollisionList
     return true;
 }
 
-bool BoundingVolume::solidContact(BoundingVolume& other, CollisionList& list) {
-    return canMakeSolidContact(other) && testPair(other, list);
-}
-
 bool BoundingVolume::canMakeSolidContact(const BoundingVolume& other) const {
     using B = BoundingVolume;
     const DetectCollision test = getCollisionTest(other.volumeType);

@@ -108,11 +108,6 @@ public:
     // entity).
     virtual bool colliding(Handle<BoundingVolume> other, CollisionList& collisions);
 
-    // The solid part of a pair between the physics step's sub-steps: when
-    // the pair can make a solid contact (canMakeSolidContact), runs the
-    // table's test, which appends the contact. Nothing else of colliding: no
-    // colliders recorded, no trigger function.
-    bool solidContact(BoundingVolume& other, CollisionList& collisions);
     // Whether the pair can make a contact that does something, decided
     // without the shapes' test: the table's test for other's type is one
     // that makes contacts (spheres and boxes; not the tests whose touch does
