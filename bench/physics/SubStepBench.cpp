@@ -90,6 +90,20 @@ struct BetaPhysics {
     Handle<Coordinator> level;
 };
 
+// Whether Beta loaded with the managers of its physics; a benchmark that
+// cannot run is skipped with the reason.
+bool readyOrSkip(benchmark::State& state, BetaPhysics& beta) {
+    if (!beta.get()) {
+        state.SkipWithError("Beta did not load");
+        return false;
+    }
+    if (!PhysicsFrame(*beta.get()).ready()) {
+        state.SkipWithError("no physics managers");
+        return false;
+    }
+    return true;
+}
+
 // An entity under `parent` with a transform at `pos`, a rigid body (unless
 // it is a trigger) and a box volume of `size`; answers the volume.
 BoundingVolume* addBox(Handle<Object> parent, const std::string& name, Vec4 pos, Vec4 size, bool trigger = false) {
@@ -137,17 +151,15 @@ void compare(benchmark::State& state, Ours&& ours, Anchor&& anchor, double goal)
 
 void BM_StrayBodyFrameVsBeta(benchmark::State& state) {
     BetaPhysics beta;
-    if (!beta.get()) {
-        state.SkipWithError("Beta did not load");
+    if (!readyOrSkip(state, beta))
         return;
-    }
     PhysicsFrame frame(*beta.get());
     // A child of the level, in world space: no map holds it.
     BoundingVolume* strayVolume =
         addBox(unchecked_handle_cast<Object>(beta.level), "stray", Vec4(5050, 1, 0), Vec4(1, 1, 1, 0));
     RigidBody* stray = bodyOf(strayVolume);
-    if (!frame.ready() || !stray) {
-        state.SkipWithError("no physics managers");
+    if (!stray) {
+        state.SkipWithError("the stray body was not made");
         return;
     }
     // Plain Beta's frames take the stray body out of the step: a wall's
@@ -217,15 +229,9 @@ BENCHMARK(BM_EmptyBigMapLongFrameVsShort)->Unit(benchmark::kMicrosecond)->Iterat
 
 void BM_TriggerFloorsLongFrameVsShort(benchmark::State& state) {
     BetaPhysics beta;
-    if (!beta.get()) {
-        state.SkipWithError("Beta did not load");
+    if (!readyOrSkip(state, beta))
         return;
-    }
     PhysicsFrame frame(*beta.get());
-    if (!frame.ready()) {
-        state.SkipWithError("no physics managers");
-        return;
-    }
     // Floors of 18 x 0.2 x 18 across the store room, each a little off the
     // last: every one overlaps every other and the player standing on them.
     // Triggers without bodies, as a sensor is: they stop nothing.
@@ -242,15 +248,9 @@ BENCHMARK(BM_TriggerFloorsLongFrameVsShort)->Unit(benchmark::kMicrosecond)->Iter
 
 void BM_ManyCratesFrameAfterAStallVsShort(benchmark::State& state) {
     BetaPhysics beta;
-    if (!beta.get()) {
-        state.SkipWithError("Beta did not load");
+    if (!readyOrSkip(state, beta))
         return;
-    }
     PhysicsFrame frame(*beta.get());
-    if (!frame.ready()) {
-        state.SkipWithError("no physics managers");
-        return;
-    }
     // 10,000 crates of 0.6 on a lattice 0.8 apart over the map's open
     // ground around the rooms (x -12 to 44, z -12 to 17 kept clear), each
     // sliding slowly its own way.
